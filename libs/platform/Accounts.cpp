@@ -1,0 +1,130 @@
+#include "platform/Accounts.h"
+
+#include <pwd.h>
+#include <sys/fsuid.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+#include <sstream>
+#include <utility>
+
+#include "platform/MachineDescription.h"
+#include "platform/Root.h"
+
+namespace platform {
+namespace {
+
+// Debian gives this range to people.
+constexpr uid_t kFirstPersonalUid = 1000;
+constexpr uid_t kLastPersonalUid = 59999;
+
+using PasswordBuffer = std::array<char, 16 * 1024>;
+
+thread_local const Account* scopedAccount = nullptr;
+
+Account makeAccount(const std::string& login, uid_t uid, gid_t gid) {
+    return {login, uid, gid, realPath(login == "root" ? "/var/root" : "/Users/" + login)};
+}
+
+Account realAccount() {
+    passwd entry{};
+    passwd* found = nullptr;
+    PasswordBuffer buffer;
+    const uid_t uid = ::geteuid();
+    ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found);
+    return makeAccount(found ? entry.pw_name : "user" + std::to_string(uid), uid, ::getegid());
+}
+
+std::vector<Account> realAccounts() {
+    static std::mutex listPosition;
+    const std::lock_guard lock(listPosition);
+
+    std::vector<Account> result;
+    passwd entry{};
+    passwd* found = nullptr;
+    PasswordBuffer buffer;
+    ::setpwent();
+    while (::getpwent_r(&entry, buffer.data(), buffer.size(), &found) == 0) {
+        if (entry.pw_uid == 0 || (entry.pw_uid >= kFirstPersonalUid && entry.pw_uid <= kLastPersonalUid))
+            result.push_back(makeAccount(entry.pw_name, entry.pw_uid, entry.pw_gid));
+    }
+    ::endpwent();
+    return result;
+}
+
+std::vector<Account> describedAccounts(const MachineDescription& description) {
+    std::vector<Account> result;
+    for (const auto& line : description.values("account")) {
+        std::istringstream fields(line);
+        std::string login;
+        uid_t uid = 0;
+        gid_t gid = 0;
+        if (!(fields >> login >> uid >> gid))
+            continue;
+        result.push_back(makeAccount(login, uid, gid));
+        if (std::string home; fields >> home)
+            result.back().home = realPath(home);
+    }
+    return result;
+}
+
+std::vector<Account> accountsOf(const MachineDescription& description) {
+    auto described = describedAccounts(description);
+    return described.empty() ? realAccounts() : described;
+}
+
+template <typename Field>
+std::optional<Account> findAccount(const std::vector<Account>& list, Field Account::*field, const Field& value) {
+    const auto found = std::ranges::find(list, value, field);
+    return found == list.end() ? std::nullopt : std::optional(*found);
+}
+
+std::optional<Account> accountNamedBy(const MachineDescription& description, const std::string& key) {
+    const auto login = description.value(key);
+    return login.empty() ? std::nullopt : findAccount(accountsOf(description), &Account::login, login);
+}
+
+}  // namespace
+
+std::vector<Account> accounts() {
+    return accountsOf(MachineDescription());
+}
+
+Account currentAccount() {
+    if (scopedAccount)
+        return *scopedAccount;
+    const MachineDescription description;
+    if (auto named = accountNamedBy(description, "self"))
+        return *named;
+    if (auto described = findAccount(describedAccounts(description), &Account::uid, ::geteuid()))
+        return *described;
+    return realAccount();
+}
+
+std::optional<Account> consoleUser() {
+    return accountNamedBy(MachineDescription(), "console-user");
+}
+
+// The file-system user id belongs to one thread; seteuid would switch every thread of the host.
+ScopedAccount::ScopedAccount(Account account)
+    : m_account(std::move(account)),
+      m_outerAccount(std::exchange(scopedAccount, &m_account)),
+      m_outerFileUid(static_cast<uid_t>(::setfsuid(m_account.uid))) {}
+
+ScopedAccount::~ScopedAccount() {
+    ::setfsuid(m_outerFileUid);
+    scopedAccount = m_outerAccount;
+}
+
+std::optional<uid_t> peerUserId(int socket) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+        return std::nullopt;
+    return peer.uid;
+}
+
+}  // namespace platform

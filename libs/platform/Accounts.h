@@ -1,0 +1,46 @@
+// The machine's accounts: those of its description, or else the real ones with their homes moved below the root.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct Account {
+    std::string login;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::string home;  // a real path
+};
+
+// The superuser and the people who use the machine; the operating system's own service accounts are left out.
+std::vector<Account> accounts();
+
+// The account that the calling thread acts as: the process's own, except inside a ScopedAccount.
+Account currentAccount();
+
+// The user who is logged in at the console.
+std::optional<Account> consoleUser();
+
+// Makes the calling thread, and no other, act as an account: its standard folders are answered and, where the
+// process may switch, files are reached and made with its user id. Scopes nest.
+class ScopedAccount {
+public:
+    explicit ScopedAccount(Account account);
+    ScopedAccount(const ScopedAccount&) = delete;
+    ScopedAccount& operator=(const ScopedAccount&) = delete;
+    ~ScopedAccount();
+
+private:
+    Account m_account;
+    const Account* m_outerAccount;
+    uid_t m_outerFileUid;
+};
+
+// The user id of the process at the other end of a connected local socket.
+std::optional<uid_t> peerUserId(int socket);
+
+}  // namespace platform

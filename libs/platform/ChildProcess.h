@@ -1,0 +1,23 @@
+// Running the system's tools.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// What of a child's writing is kept; the rest goes to the null device.
+enum class Capture { Nothing, Output, OutputAndErrors };
+
+struct ProcessResult {
+    int exitCode = -1;  // -1 when a signal ended the child
+    std::string output;
+};
+
+// Runs the program at a real path, without a shell, and waits for it. The child reads the null device, has no
+// terminal to prompt on and inherits none of the host's descriptors. Nothing when it cannot be started.
+std::optional<ProcessResult> runProcess(const std::string& program, const std::vector<std::string>& arguments,
+                                        Capture capture = Capture::Nothing);
+
+}  // namespace platform

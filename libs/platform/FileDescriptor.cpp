@@ -1,0 +1,81 @@
+#include "platform/FileDescriptor.h"
+
+#include <unistd.h>
+
+#include <array>
+
+namespace platform {
+namespace {
+
+// Hands each block up to the end of the input to `take`, until that answers false.
+template <typename Take>
+bool forEachBlock(const FileDescriptor& input, Take take) {
+    std::array<char, 32 * 1024> block;
+    while (true) {
+        const auto count = input.read(block.data(), block.size());
+        if (count <= 0)
+            return count == 0;
+        if (!take(std::string_view(block.data(), static_cast<size_t>(count))))
+            return false;
+    }
+}
+
+}  // namespace
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+    FileDescriptor former(std::exchange(m_descriptor, other.release()));
+    return *this;
+}
+
+FileDescriptor::~FileDescriptor() {
+    const int callersError = errno;
+    close();
+    errno = callersError;
+}
+
+FileDescriptor FileDescriptor::open(const std::string& path, int flags, mode_t mode) {
+    return FileDescriptor(retryOnInterrupt([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); }));
+}
+
+bool FileDescriptor::close() {
+    return m_descriptor < 0 || ::close(release()) == 0;
+}
+
+ssize_t FileDescriptor::read(void* buffer, size_t size) const {
+    return retryOnInterrupt([&] { return ::read(m_descriptor, buffer, size); });
+}
+
+std::optional<std::string> FileDescriptor::readToEnd() const {
+    std::string content;
+    const bool complete = forEachBlock(*this, [&](std::string_view block) {
+        content += block;
+        return true;
+    });
+    return complete ? std::optional(std::move(content)) : std::nullopt;
+}
+
+bool FileDescriptor::writeAll(std::string_view bytes) const {
+    while (!bytes.empty()) {
+        const auto count = retryOnInterrupt([&] { return ::write(m_descriptor, bytes.data(), bytes.size()); });
+        if (count < 0)
+            return false;
+        bytes.remove_prefix(static_cast<size_t>(count));
+    }
+    return true;
+}
+
+bool FileDescriptor::copyTo(const FileDescriptor& destination) const {
+    // The kernel copies between regular files by itself. The plain loop takes over wherever that stops, and is
+    // the one to tell the end from a failure.
+    constexpr size_t kLargestStep = 1 << 30;
+    while (::copy_file_range(m_descriptor, nullptr, destination.get(), nullptr, kLargestStep, 0) > 0) {
+    }
+    return forEachBlock(*this, [&](std::string_view block) { return destination.writeAll(block); });
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+    const auto file = FileDescriptor::open(path, O_RDONLY);
+    return file ? file.readToEnd() : std::nullopt;
+}
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+#include "platform/System.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include <Poco/NumberParser.h>
+
+#include "platform/MachineDescription.h"
+
+namespace platform {
+
+OsVersion osVersion() {
+    std::istringstream text(MachineDescription().value("os-version", "14.0.0"));
+    OsVersion version;
+    char dot = 0;
+    text >> version.major >> dot >> version.minor >> dot >> version.patch;
+    return version;
+}
+
+Processor processor() {
+    return MachineDescription().value("processor") == "x86_64" ? Processor::Intel64 : Processor::Arm64;
+}
+
+std::vector<std::string> preferredLanguages() {
+    std::istringstream tags(MachineDescription().value("languages", "en-US"));
+    return {std::istream_iterator<std::string>(tags), {}};
+}
+
+std::string localeIdentifier() {
+    return MachineDescription().value("locale", "en_US");
+}
+
+int threadId() {
+    return ::gettid();
+}
+
+std::string executablePath() {
+    std::error_code ignored;
+    return std::filesystem::read_symlink("/proc/self/exe", ignored);
+}
+
+void sleep(std::chrono::nanoseconds duration) {
+    if (unsigned percent = 0; Poco::NumberParser::tryParseUnsigned(MachineDescription().value("wait-percent"), percent))
+        duration = duration / 100 * percent;
+    std::this_thread::sleep_for(duration);
+}
+
+}  // namespace platform

@@ -1,0 +1,36 @@
+// Facts about the operating system and the running process, and the one way to wait.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct OsVersion {
+    int major = 0;
+    int minor = 0;
+    int patch = 0;
+};
+
+enum class Processor { Intel64, Arm64 };
+
+OsVersion osVersion();
+Processor processor();
+
+// The user's language tags, the most wanted first, such as "de-CH".
+std::vector<std::string> preferredLanguages();
+
+// The user's region setting, such as "de_CH".
+std::string localeIdentifier();
+
+// The kernel's id of the calling thread.
+int threadId();
+
+// The file of the running program; empty when the system does not tell.
+std::string executablePath();
+
+// Waits on purpose, as between two attempts. The machine's description can shorten these waits.
+void sleep(std::chrono::nanoseconds duration);
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+#include "support/ChildProcesses.h"
+
+#include <grp.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+namespace support {
+
+ChildProcess::ChildProcess(const std::function<void()>& work) {
+    std::fflush(nullptr);
+    m_pid = ::fork();
+    EXPECT_GE(m_pid, 0);
+    if (m_pid != 0)
+        return;
+    EXPECT_NO_THROW(work());
+    std::fflush(nullptr);
+    std::_Exit(testing::Test::HasFailure() ? EXIT_FAILURE : EXIT_SUCCESS);
+}
+
+void ChildProcess::wait() {
+    if (m_pid <= 0)
+        return;
+    int status = -1;
+    ::waitpid(std::exchange(m_pid, 0), &status, 0);
+    EXPECT_EQ(status, 0) << "a child process of the test failed";
+}
+
+void runAs(const platform::Account& account, const std::function<void()>& work) {
+    const ChildProcess child([&] {
+        if (::geteuid() != account.uid) {
+            ASSERT_TRUE(::setgroups(0, nullptr) == 0 && ::setgid(account.gid) == 0 && ::setuid(account.uid) == 0);
+            // A change of user closes the process's own entries in /proc to it.
+            ::prctl(PR_SET_DUMPABLE, 1);
+        }
+        work();
+    });
+}
+
+}  // namespace support

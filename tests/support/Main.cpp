@@ -1,0 +1,84 @@
+// Runs one test in one process with one throw-away root, since the library reads its root once per process.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include <gmock/gmock.h>
+
+#include "platform/ChildProcess.h"
+#include "platform/System.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ThrowAwayRoot : public testing::Environment {
+public:
+    void SetUp() override {
+        // Short, because the path of the helper's socket below it must fit a socket address.
+        std::string folder = "/tmp/kivo-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+        m_folder = folder;
+        ::chmod(folder.c_str(), 0755);
+        ::umask(022);
+        ::setenv("KIVO_ROOT", folder.c_str(), 1);
+    }
+
+    void TearDown() override {
+        if (m_folder.empty())
+            return;
+        openUp(m_folder);
+        fs::remove_all(m_folder);
+    }
+
+private:
+    // Tests leave folders behind that not even their owner may enter.
+    static void openUp(const fs::path& folder) {
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (fs::is_directory(entry.symlink_status()))
+                openUp(entry);
+        }
+    }
+
+    fs::path m_folder;
+};
+
+// CTest asks for one test at a time. Asked for several, the program starts itself once for each.
+class OneProcessPerTest : public testing::EmptyTestEventListener {
+    void OnTestProgramStart(const testing::UnitTest& tests) override {
+        if (tests.test_to_run_count() < 2)
+            return;
+        int failed = 0;
+        for (int i = 0; i < tests.total_test_suite_count(); ++i) {
+            const auto& suite = *tests.GetTestSuite(i);
+            for (int j = 0; j < suite.total_test_count(); ++j) {
+                if (const auto& test = *suite.GetTestInfo(j); test.should_run())
+                    failed += runAlone(std::string(suite.name()) + '.' + test.name()) ? 0 : 1;
+            }
+        }
+        std::cout << tests.test_to_run_count() - failed << " passed, " << failed << " failed" << std::endl;
+        std::_Exit(failed == 0 ? EXIT_SUCCESS : EXIT_FAILURE);
+    }
+
+    static bool runAlone(const std::string& name) {
+        const auto run = platform::runProcess(platform::executablePath(), {"--gtest_filter=" + name},
+                                              platform::Capture::OutputAndErrors);
+        const bool passed = run && run->exitCode == 0;
+        if (!passed)
+            std::cout << name << " failed\n" << (run ? run->output : "");
+        return passed;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleMock(&argc, argv);
+    // GoogleTest owns what it is handed here.
+    testing::UnitTest::GetInstance()->listeners().Append(new OneProcessPerTest);
+    testing::AddGlobalTestEnvironment(new ThrowAwayRoot);
+    return RUN_ALL_TESTS();
+}
