@@ -1,0 +1,456 @@
+// The public interface of KivoCoreLib: statuses, types, callbacks and the exported functions.
+//
+// A host calls KivoInit first and KivoTerminate last, and never calls from two threads at once. It allocates and
+// owns every record that it passes. A text field holds a zero-terminated text unless the text fills the field.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace CORVANE_KIVO {
+
+// ---- Statuses ----
+
+// A negative value is a failure; any other is success.
+using KivoStatus = std::int32_t;
+
+inline constexpr KivoStatus kSuccess = 0;
+inline constexpr KivoStatus kErrFailed = -1;  // no more is known
+
+// Files and folders, exceptions, the privileged helper, unpacking and the cipher.
+inline constexpr KivoStatus kErrPackageNotReadable = -151;
+inline constexpr KivoStatus kErrPathNotExaminable = -154;
+inline constexpr KivoStatus kErrWriteFailed = -155;
+inline constexpr KivoStatus kErrCopyFailed = -156;
+inline constexpr KivoStatus kErrDeleteFailed = -157;
+inline constexpr KivoStatus kErrCreateFileFailed = -158;
+inline constexpr KivoStatus kErrUnknownPackageType = -159;
+inline constexpr KivoStatus kErrPathNotFound = -160;
+inline constexpr KivoStatus kErrListFolderFailed = -161;
+inline constexpr KivoStatus kErrFileInPlaceOfFolder = -162;
+inline constexpr KivoStatus kErrSetModeFailed = -163;
+inline constexpr KivoStatus kErrCreateFolderFailed = -164;
+inline constexpr KivoStatus kErrFolderInPlaceOfFile = -165;
+inline constexpr KivoStatus kErrNotAFolder = -166;
+inline constexpr KivoStatus kErrNotAFile = -167;
+inline constexpr KivoStatus kErrInvalidPath = -168;     // empty or ill-formed, or the missing source of a copy
+inline constexpr KivoStatus kErrFolderNotFound = -169;  // a parent, standard or database folder
+inline constexpr KivoStatus kErrAccessDenied = -170;
+inline constexpr KivoStatus kErrFileLocked = -171;
+inline constexpr KivoStatus kErrBadPlugInConfigFile = -174;
+inline constexpr KivoStatus kErrHelperUnavailable = -175;
+inline constexpr KivoStatus kErrHelperDeleteFailed = -176;
+inline constexpr KivoStatus kErrHelperCopyFailed = -178;
+inline constexpr KivoStatus kErrHelperCreateFolderFailed = -179;
+inline constexpr KivoStatus kErrUnknownException = -180;
+inline constexpr KivoStatus kErrNoInstalledFiles = -181;
+inline constexpr KivoStatus kErrNotALink = -183;
+inline constexpr KivoStatus kErrHelperSetModeFailed = -184;
+inline constexpr KivoStatus kErrRenameFailed = -190;
+inline constexpr KivoStatus kErrHubroNotUpdated = -192;
+inline constexpr KivoStatus kErrSystemDBMissing = -193;
+inline constexpr KivoStatus kErrPocoException = -194;
+inline constexpr KivoStatus kErrStdException = -195;
+inline constexpr KivoStatus kErrCorvaneFolderMissing = -196;
+inline constexpr KivoStatus kErrAnchorFolderMissing = -198;  // the folder to build below, which may not be made
+inline constexpr KivoStatus kErrSymbolicLink = -199;
+inline constexpr KivoStatus kErrHardLink = -200;
+inline constexpr KivoStatus kErrUnpackTarnFailed = -201;
+inline constexpr KivoStatus kErrDecryptFailed = -202;
+inline constexpr KivoStatus kErrEncryptFailed = -203;
+inline constexpr KivoStatus kErrUnpackHyloFailed = -204;
+inline constexpr KivoStatus kErrHelperRenameFailed = -210;
+
+// Descriptors, manifests and configuration files.
+inline constexpr KivoStatus kErrLumoConfigParseFailed = -251;
+inline constexpr KivoStatus kErrPavoParseFailed = -252;
+inline constexpr KivoStatus kErrDestinationWithoutToken = -253;
+inline constexpr KivoStatus kErrInvalidDestination = -254;  // it holds "..", or has no parent
+inline constexpr KivoStatus kErrSourceNotAFolder = -255;
+inline constexpr KivoStatus kErrUnknownDestinationToken = -256;
+inline constexpr KivoStatus kErrDependencyIdMissing = -257;
+inline constexpr KivoStatus kErrManifestNotFound = -259;
+inline constexpr KivoStatus kErrEntryNotFound = -260;  // an XML element or a stored counter
+inline constexpr KivoStatus kErrInvalidSpecialType = -261;
+inline constexpr KivoStatus kErrDownloadException = -262;
+inline constexpr KivoStatus kErrDownloadFailed = -263;
+inline constexpr KivoStatus kErrTodoParseFailed = -264;
+inline constexpr KivoStatus kErrXmlParseFailed = -265;
+inline constexpr KivoStatus kErrLumoConfigWriteFailed = -266;
+inline constexpr KivoStatus kErrInvalidManifest = -267;
+inline constexpr KivoStatus kErrUnsupportedManifestVersion = -268;
+inline constexpr KivoStatus kErrInvalidBundleId = -269;
+inline constexpr KivoStatus kErrBundleVersionMissing = -270;
+inline constexpr KivoStatus kErrManifestNotReadable = -271;
+inline constexpr KivoStatus kErrResourceParseFailed = -272;
+inline constexpr KivoStatus kErrUnknownHyloHost = -277;
+inline constexpr KivoStatus kErrJsonValueMissing = -281;
+
+// Arguments.
+inline constexpr KivoStatus kErrMissingArgument = -351;
+inline constexpr KivoStatus kErrBufferTooSmall = -352;
+
+// Extensions.
+inline constexpr KivoStatus kErrAgreementDeclined = -401;
+inline constexpr KivoStatus kErrInvalidSignature = -402;
+inline constexpr KivoStatus kErrExtensionNotFound = -406;
+inline constexpr KivoStatus kErrRequiredExtensionMissing = -407;
+inline constexpr KivoStatus kErrRequiredExtensionDisabled = -408;
+inline constexpr KivoStatus kErrDescriptorMissing = -410;
+inline constexpr KivoStatus kErrNoSupportedProduct = -411;
+inline constexpr KivoStatus kErrInstalledAsOtherKind = -412;
+inline constexpr KivoStatus kErrNestedManifestMissing = -413;
+inline constexpr KivoStatus kErrResourceFolderMissing = -415;
+inline constexpr KivoStatus kErrCreateExtensionFailed = -416;  // no extension could be made of a handle
+inline constexpr KivoStatus kErrDependencyRuleBroken = -417;
+inline constexpr KivoStatus kErrDowngradeRefused = -418;
+inline constexpr KivoStatus kErrDependenciesChanged = -419;
+inline constexpr KivoStatus kErrOverwriteDeclined = -422;
+inline constexpr KivoStatus kErrCannotInstallForAll = -424;
+inline constexpr KivoStatus kErrCannotRemoveForAll = -425;
+inline constexpr KivoStatus kErrPluginFolderNotFound = -426;
+inline constexpr KivoStatus kErrInvalidPluginState = -428;  // also a plug-in without a stored path
+inline constexpr KivoStatus kErrAlreadyInstalled = -429;
+inline constexpr KivoStatus kErrHashMismatch = -431;
+inline constexpr KivoStatus kErrReinstallNeedsRoot = -432;
+inline constexpr KivoStatus kErrHybridNotSupported = -433;
+inline constexpr KivoStatus kErrInvalidInstalledFile = -434;
+inline constexpr KivoStatus kErrNoSigningAuthority = -435;
+
+// Products and tokens.
+inline constexpr KivoStatus kErrProductNotFound = -451;
+inline constexpr KivoStatus kErrTokenNotFound = -453;
+inline constexpr KivoStatus kErrLibraryTooOld = -454;
+inline constexpr KivoStatus kErrTokenExpansionFailed = -455;
+inline constexpr KivoStatus kErrProductNotQuit = -456;
+inline constexpr KivoStatus kErrRequiredProductMissing = -458;
+inline constexpr KivoStatus kErrRequiredProductVersion = -459;
+
+// Databases.
+inline constexpr KivoStatus kErrDBConnectFailed = -501;
+inline constexpr KivoStatus kErrDBDisconnectFailed = -502;
+inline constexpr KivoStatus kErrDBException = -503;
+inline constexpr KivoStatus kErrDBNoSession = -504;
+inline constexpr KivoStatus kErrDBNotFound = -506;  // no matching row
+inline constexpr KivoStatus kErrDBSchemaFailed = -507;
+inline constexpr KivoStatus kErrInvalidDisplayName = -512;
+inline constexpr KivoStatus kErrHelperDBWriteFailed = -513;
+inline constexpr KivoStatus kErrT2EMigrationSetUpFailed = -515;
+inline constexpr KivoStatus kErrNoUserForExtension = -516;
+
+// The signed-in user, the services and the host.
+inline constexpr KivoStatus kErrNoAccessToken = -602;
+inline constexpr KivoStatus kErrServiceFailed = -604;
+inline constexpr KivoStatus kErrNoUserGuid = -606;
+inline constexpr KivoStatus kErrNoEndpoint = -608;
+inline constexpr KivoStatus kErrEmptyResponse = -612;
+inline constexpr KivoStatus kErrNoExtensionWaiting = -623;  // for the host's load report
+inline constexpr KivoStatus kErrElevationDeclined = -629;   // this and the next are the elevation launcher's answers
+inline constexpr KivoStatus kErrElevationFailed = -630;
+inline constexpr KivoStatus kErrHashTimedOut = -642;
+inline constexpr KivoStatus kErrGenericException = -651;  // in file work, any exception but POCO's
+
+// The machine.
+inline constexpr KivoStatus kErrNoUserName = -902;
+inline constexpr KivoStatus kErrNoMachineUsers = -903;
+inline constexpr KivoStatus kErrIncompatiblePlatform = -905;
+inline constexpr KivoStatus kErrNotRunningAsRoot = -908;
+inline constexpr KivoStatus kErrOrvoMigrationPending = -909;
+
+// The network.
+inline constexpr KivoStatus kErrNoNetwork = -953;
+inline constexpr KivoStatus kErrNetworkTimedOut = -954;
+inline constexpr KivoStatus kErrDiscoveryFailed = -955;
+inline constexpr KivoStatus kErrNetworkFailed = -956;
+inline constexpr KivoStatus kErrTooManyRequests = -957;
+
+// Finer causes, most of which reach the host as a sub-error code.
+inline constexpr KivoStatus kErrHelperNotConnected = -1002;
+inline constexpr KivoStatus kErrHelperStopped = -1005;
+inline constexpr KivoStatus kErrPPListEmpty = -1011;
+inline constexpr KivoStatus kErrPPListEmptyInDAVU = -1012;  // also a failed call of the installed-products library
+inline constexpr KivoStatus kErrPPListEmptyInBoth = -1013;
+inline constexpr KivoStatus kErrPPListNoMatch = -1014;
+inline constexpr KivoStatus kErrSaveBasicInfoFailed = -1020;
+inline constexpr KivoStatus kErrSaveProductInfoFailed = -1021;
+inline constexpr KivoStatus kErrSavePavoFileInfoFailed = -1022;
+inline constexpr KivoStatus kErrSaveInstalledFilesFailed = -1023;
+inline constexpr KivoStatus kErrReadDependencyCountFailed = -1024;
+inline constexpr KivoStatus kErrSaveDependencyNameFailed = -1025;
+inline constexpr KivoStatus kErrSaveDependencyFailed = -1026;
+inline constexpr KivoStatus kErrSaveResourcesFailed = -1027;
+inline constexpr KivoStatus kErrSaveCustomTokensFailed = -1028;
+inline constexpr KivoStatus kErrPluginRecordSkipped = -1053;
+inline constexpr KivoStatus kErrChangeOwnerFailed = -1101;
+inline constexpr KivoStatus kErrLinkCheckFailed = -1102;
+inline constexpr KivoStatus kErrForcefulPromptFailed = -1104;
+
+// ---- Enumerations ----
+
+enum class DbType : std::int32_t { User = 0, System = 1 };
+
+enum class ExtensionType : std::int32_t {
+    Pavo = 0,
+    Fenn = 1,
+    Hylo = 2,
+    Tarn = 3,  // only in a request for a list: Fenn and Pavo, the kinds that come in ".tarn" packages
+    Unknown = 4,
+};
+
+enum class ExtensionState : std::int32_t {
+    Enabled = 0,
+    Disabled = 1,
+    DisabledUninstall = 2,  // its host application was uninstalled
+    DisabledSignOut = 3,    // another user than its own is signed in
+    Uninstalling = 4,
+    NotInstalled = 5,  // only the answer of a lookup; never stored
+    Unknown = 6,       // as the argument of a lookup: any state
+};
+
+enum class KivoExtensionSpecialType : std::int32_t {
+    Ordinary = 0,
+    PlugInForAllUsers = 1,  // this and the next are plug-ins of the page-layout product
+    PlugInForCurrentUser = 2,
+    Fenn = 3,
+    Hybrid = 4,  // a Hylo plug-in with native add-ons
+};
+
+// When the privileged helper is asked for.
+enum class ElevationRequestTypes : std::int32_t { LumoConfigCopy = 0, AfterStartUp = 1, StartUp = 2 };
+
+enum class MigrationTrigger : std::int32_t {
+    AppLaunch = 1,
+    AppInstall = 2,
+    DbRecovery = 3,
+    FfSwitch = 4,
+    AppInstallForced = 5,
+};
+
+// How far a product's Orvo plug-ins have been migrated.
+enum class KivoMigratedState : std::int32_t { NotMigrated = 0, Migrated = 1, Failed = 2 };
+
+// The keys of the host's preferences. Those without a name here are stored and have no effect.
+enum class FeatureFlags : std::int32_t { SignatureCheck = 3 };
+
+// The host's answer to loading an extension. Every value but Loaded means that it was not loaded.
+enum class HostLoadResponse : std::int32_t { Loaded = 0, NotLoaded = 1 };
+
+enum class KivoUpdateProgressEvent : std::int32_t { Init = 1, Install = 2, Enable = 3, Disable = 4, Remove = 5 };
+
+enum class KivoPointProductQuitEvent : std::int32_t { Install = 0, Enable = 1, Disable = 2, Uninstall = 3 };
+
+// Every value but Closed refuses.
+enum class KivoPPQuitClientReturn : std::int32_t { Closed = 0, Refused = 1 };
+
+// ---- Callbacks ----
+//
+// Any function may be null. They are called on the caller's thread; the download thread may also call the
+// analytics sink and the elevation launcher.
+
+using KivoProgressFunction = void (*)(void* context, KivoUpdateProgressEvent event, int percent);
+
+// Asks the host to close the products, which are named as "A (ver 1.0), B (ver 2.0)". It is asked again for as long
+// as it answers Closed and one of them still runs.
+using KivoQuitProductsFunction = KivoPPQuitClientReturn (*)(void* context, KivoPointProductQuitEvent event,
+                                                            const char* products);
+
+// The structure is copied; the context and the functions must stay valid until KivoTerminate.
+struct KivoInitCallback {
+    void* context;
+    KivoProgressFunction progress;
+    KivoStatus (*launchElevatedHelper)(const char* helperPath, ElevationRequestTypes type);
+    void (*sendAnalytics)(const char* json, bool isAnonymous);
+    bool (*isAppRunning)(const char* applicationName);  // null answers false
+    KivoStatus (*sendRefreshMessage)();
+    void (*sendPluginInfoRefreshMessage)(const char*, const char*, const char*, const char*);
+    bool (*isEndpointAvailable)(const char* endpointName);  // null answers true
+    void (*triggerPhase1Migration)(const char* productCode, const char* version, const char* applicationId,
+                                   MigrationTrigger trigger, bool force);
+    // Asks the user for credentials before a hybrid plug-in is installed; a negative answer ends the install.
+    KivoStatus (*showForcefulPrompt)();
+};
+
+// A question whose function is null counts as answered with yes, but for the request to quit products.
+struct KivoInstallExtensionCallback {
+    void* context;
+    KivoProgressFunction progress;
+    bool (*confirmAgreement)(void* context, const char* licenseText, const char* licenseHref, const char* displayName,
+                             const char* descriptionHref, const char* descriptionSource, const char* descriptionText);
+    bool (*confirmOverwrite)(void* context, const char* installedDisplayName);
+    void* reserved[2];
+    KivoQuitProductsFunction quitProducts;
+};
+
+struct KivoEnableExtensionCallback {
+    void* context;
+    KivoProgressFunction progress;
+    KivoQuitProductsFunction quitProducts;
+};
+
+struct KivoDisableExtensionCallback {
+    void* context;
+    KivoProgressFunction progress;
+    KivoQuitProductsFunction quitProducts;
+};
+
+struct KivoRemoveExtensionCallback {
+    void* context;
+    KivoProgressFunction progress;
+    KivoQuitProductsFunction quitProducts;
+};
+
+// ---- Records ----
+
+// The handle of an installed extension.
+struct ExtIdDbInfo {
+    bool isSystem;  // the machine's database holds the record, not the user's
+    std::int32_t extID;
+
+    friend constexpr bool operator==(const ExtIdDbInfo&, const ExtIdDbInfo&) = default;
+};
+
+// What a lookup writes when it finds nothing.
+inline constexpr ExtIdDbInfo kEmptyHandle{false, -1};
+
+inline constexpr std::size_t kMaxRequiredExtensions = 32;
+
+struct KivoExtensionMetaData {
+    std::int64_t extensionId;
+    char name[256];
+    char localizedName[256];
+    char version[32];
+    char author[128];
+    char localizedAuthor[128];
+    char icon[1024];
+    ExtensionState state;
+    KivoExtensionSpecialType specialType;
+    bool isMultilingual;
+    bool isPreinstalled;
+    bool showFiles;
+    bool reserved;  // always false
+    char descriptionHref[1024];
+    char localizedDescriptionHref[1024];
+    char descriptionSource[1024];
+    char localizedDescriptionSource[1024];
+    std::uint64_t descriptionLength;
+    std::uint64_t localizedDescriptionLength;
+    char uiAccess[1024];
+    char localizedUIAccess[1024];
+    std::int64_t requiredExtensionIds[kMaxRequiredExtensions];  // unused entries are 0
+    char account[128];
+    char descriptorId[256];
+    char storeName[256];
+    ExtensionType type;
+    char hosts[256];  // the codes of its products, joined by " | "
+};
+
+// A failed install, kept under its account and extension id; the library only stores the other fields. The host
+// must be built with the same std::string as the library.
+struct Kivo_FailedExtension {
+    std::string CorvaneId;
+    std::string ExtensionId;  // a decimal number
+    std::int32_t Reason;
+    std::int32_t RetryTimeLast;
+    std::int32_t RetryTimePrevious;
+    bool InstallationFailure;
+    std::string PPQuit;
+};
+
+// The signed-in user. The library never writes this record.
+struct UserLoginInfo {
+    char reserved[1024];
+    char sigraGuid[256];  // the user's identity
+    char profileGuid[256];
+    char accessToken[4096];
+    char accountType[32];
+    char proxyUserName[1024];
+    char proxyPassword[1024];  // read up to its terminator, so a host's array may have another size
+};
+
+struct ProductInfo {
+    char DisplayName[64];
+    char ProdVersion[32];
+};
+
+// One product of an extension.
+struct KivoProductInfo {
+    std::int32_t ProdID;
+    char ProdName[64];
+    char DisplayName[64];
+    char FamilyName[64];
+    char ProdVersion[32];
+    char Specifier[64];
+    char AppPath[1024];
+    char LocaleInfo[256];
+};
+
+struct InstalledProductInfo {
+    char ProdName[64];
+    char FamilyName[64];
+    char ProdVersion[32];
+};
+
+inline constexpr std::size_t kMaxSapCodes = 60;
+
+struct KivoSapCodeList {
+    char sapCodes[kMaxSapCodes][64];
+    std::uint64_t sapCodeCount;
+};
+
+// A Hylo host of the remote configuration and its show-listing default.
+struct KivoShowListingVal {
+    char hostCode[10];
+    bool showListing;
+};
+
+inline constexpr std::size_t kMaxHosts = 100;
+
+// The hosts of one installed extension: entry i of each array belongs to host i. Entries from hostCount on are not
+// written.
+struct Kivo_HostInfo {
+    std::int32_t hostCount;
+    char specifiers[kMaxHosts][64];
+    char selkAppIds[kMaxHosts][64];
+    char installPaths[kMaxHosts][1024];
+};
+
+// ---- Layouts that built hosts rely on ----
+
+static_assert(sizeof(KivoInitCallback) == 10 * sizeof(void*));
+static_assert(sizeof(KivoInstallExtensionCallback) == 7 * sizeof(void*));
+static_assert(offsetof(KivoInstallExtensionCallback, quitProducts) == 6 * sizeof(void*));
+static_assert(sizeof(KivoEnableExtensionCallback) == 3 * sizeof(void*));
+static_assert(sizeof(KivoDisableExtensionCallback) == 3 * sizeof(void*));
+static_assert(sizeof(KivoRemoveExtensionCallback) == 3 * sizeof(void*));
+
+static_assert(sizeof(ExtIdDbInfo) == 8 && offsetof(ExtIdDbInfo, extID) == 4);
+
+static_assert(sizeof(KivoExtensionMetaData) == 9168);
+static_assert(offsetof(KivoExtensionMetaData, version) == 520);
+static_assert(offsetof(KivoExtensionMetaData, icon) == 808);
+static_assert(offsetof(KivoExtensionMetaData, state) == 1832);
+static_assert(offsetof(KivoExtensionMetaData, isMultilingual) == 1840);
+static_assert(offsetof(KivoExtensionMetaData, descriptionHref) == 1844);
+static_assert(offsetof(KivoExtensionMetaData, descriptionLength) == 5944);
+static_assert(offsetof(KivoExtensionMetaData, uiAccess) == 5960);
+static_assert(offsetof(KivoExtensionMetaData, requiredExtensionIds) == 8008);
+static_assert(offsetof(KivoExtensionMetaData, descriptorId) == 8392);
+static_assert(offsetof(KivoExtensionMetaData, type) == 8904);
+static_assert(offsetof(KivoExtensionMetaData, hosts) == 8908);
+
+static_assert(offsetof(UserLoginInfo, sigraGuid) == 1024);
+static_assert(offsetof(UserLoginInfo, profileGuid) == 1280);
+static_assert(offsetof(UserLoginInfo, accessToken) == 1536);
+static_assert(offsetof(UserLoginInfo, accountType) == 5632);
+static_assert(offsetof(UserLoginInfo, proxyUserName) == 5664);
+static_assert(offsetof(UserLoginInfo, proxyPassword) == 6688);
+
+static_assert(sizeof(ProductInfo) == 96);
+static_assert(sizeof(KivoProductInfo) == 1572 && offsetof(KivoProductInfo, AppPath) == 292);
+static_assert(sizeof(InstalledProductInfo) == 160);
+static_assert(sizeof(KivoSapCodeList) == 3848 && offsetof(KivoSapCodeList, sapCodeCount) == 3840);
+static_assert(sizeof(KivoShowListingVal) == 11);
+static_assert(sizeof(Kivo_HostInfo) == 115204 && offsetof(Kivo_HostInfo, installPaths) == 12804);
+
+}  // namespace CORVANE_KIVO
