@@ -25,6 +25,13 @@ Processor processor() {
     return MachineDescription().value("processor") == "x86_64" ? Processor::Intel64 : Processor::Arm64;
 }
 
+std::optional<bool> isProcessTranslated() {
+    const auto answer = MachineDescription().value("translated", "no");
+    if (answer != "yes" && answer != "no")
+        return std::nullopt;
+    return answer == "yes";
+}
+
 std::vector<std::string> preferredLanguages() {
     std::istringstream tags(MachineDescription().value("languages", "en-US"));
     return {std::istream_iterator<std::string>(tags), {}};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ enum class Processor { Intel64, Arm64 };
 
 OsVersion osVersion();
 Processor processor();
+
+// Whether the process runs translated from another processor's code; nothing when the system cannot tell.
+std::optional<bool> isProcessTranslated();
 
 // The user's language tags, the most wanted first, such as "de-CH".
 std::vector<std::string> preferredLanguages();

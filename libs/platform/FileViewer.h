@@ -1,0 +1,11 @@
+// Requests to the desktop's file viewer. Whether the user gets to see anything is not reported.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Shows the folder that holds the item, with the item selected.
+void showInFileViewer(const std::string& path);
+
+}  // namespace platform
