@@ -1,0 +1,46 @@
+// The one way to test, copy, move, delete and make files and folders. What the system refuses for lack of rights is
+// done again by the privileged helper, whose status is then the result. Each failure, an expected absence included,
+// leaves its path in the return data.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "KivoCoreLib.h"
+#include "foundation/MoroStatus.h"
+
+namespace CORVANE_KIVO::CFileOperation {
+
+// 0 is yes. These four trim white space from the path and do not follow a final link. Only kErrPathNotFound means
+// that nothing is there.
+KivoStatus exist(const std::string& path);
+KivoStatus isDirectory(const std::string& path);
+KivoStatus isFile(const std::string& path);
+KivoStatus isLink(const std::string& path);
+
+// Copies a file, a link or a whole folder between trimmed paths; the destination's parent must exist. With
+// `overwrite` an existing destination is deleted first, unless that would take some of the source with it.
+KivoStatus copyFile(const std::string& source, const std::string& destination, bool overwrite);
+
+// An overwriting copy, and then the deletion of the source. When that fails both stay.
+KivoStatus moveFile(const std::string& source, const std::string& destination);
+
+// Deletes a file, a link or a whole folder at the trimmed path. A missing one is success.
+KivoStatus deleteFile(const std::string& path);
+
+// The same, but it gives up at once on a path that cannot be examined.
+KivoStatus deleteFileIfExist(const std::string& path);
+
+// Makes the folder and its missing parents. An existing folder is success; a link to one is not.
+KivoStatus makeDirectory(const std::string& path);
+
+// For owner, group and others.
+KivoStatus addExecPermissionForFile(const std::string& path);
+
+// A failure leaves `isEmpty` as it was.
+KivoStatus directoryIsEmpty(const std::string& path, bool& isEmpty);
+
+// The whole content. This one never asks the helper and leaves no return data.
+std::pair<MoroStatus, std::string> readFile(const std::string& path);
+
+}  // namespace CORVANE_KIVO::CFileOperation

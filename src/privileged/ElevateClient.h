@@ -1,0 +1,101 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "KivoCoreLib.h"
+
+namespace CORVANE_KIVO {
+
+class CHelperService;
+struct HelperRequest;
+
+// The one client of the privileged helper, which does the file work and the writes to the system database that this
+// process has no right to do. The host starts the helper through its launch callback when a request first needs it.
+// There is no lock: the exported calls and the download thread take turns.
+class CKivoElevateClient {
+public:
+    using LaunchCallback = KivoStatus (*)(const char* helperPath, ElevationRequestTypes type);
+
+    // Making the client contacts nobody.
+    static CKivoElevateClient& getInstance();
+
+    // Asks a started helper to quit, closes the connections and puts the client back to its first state.
+    static void terminate();
+
+    // Without a callback every launch fails.
+    void setCallBack(LaunchCallback callback) { m_launchCallback = callback; }
+
+    // The type that the next launch hands to the host. CScopedElevationType sets it for a while.
+    void setElevationType(ElevationRequestTypes type);
+    ElevationRequestTypes elevationType() const { return m_elevationType; }
+
+    // Why the last launch failed; kErrHelperStopped after quitServer(), and 0 when there is nothing to tell.
+    KivoStatus lastError() const { return m_lastError; }
+    void clearLastError() { m_lastError = kSuccess; }
+
+    // Both ask the host for a launch, also of a started helper, and tell whether the helper answers.
+    bool launchElevateServer();
+    bool doesHubroHasPrivileges() { return launchElevateServer(); }
+
+    // The helper's answer to a connection test, or kErrHelperNotConnected after three attempts. Launches nothing.
+    KivoStatus isServerStartedAndHasAdminPrivilege();
+
+    // The next request launches the helper again.
+    void quitServer();
+
+    // Each request gives 0 or a failure status of its own. Without a helper it gives the host's kErrElevationDeclined
+    // or kErrElevationFailed, or else kErrHelperUnavailable. A path that is not UTF-8 gives kErrInvalidPath.
+    KivoStatus renameFile(const std::string& source, const std::string& destination);
+    KivoStatus copyFile(const std::string& source, const std::string& destination);
+    KivoStatus deleteFile(const std::string& path);
+    KivoStatus makeDir(const std::string& path);
+    KivoStatus addExecPermissionForFile(const std::string& path);
+    KivoStatus grantFullAccessToAllUsers(const std::string& path);
+    KivoStatus writeToSystemDB(const std::string& json);
+
+    // A missing path and a symbolic link are refused without a request.
+    KivoStatus changeOwnerToRoot(const std::string& path);
+
+    // 0 is yes. No is kErrPathNotFound, and kErrFailed for directoryIsEmpty; any other status is no answer.
+    KivoStatus exist(const std::string& path);
+    KivoStatus isFile(const std::string& path);
+    KivoStatus isDirectory(const std::string& path);
+    KivoStatus isLink(const std::string& path);
+    KivoStatus directoryIsEmpty(const std::string& path);
+
+private:
+    CKivoElevateClient();
+    ~CKivoElevateClient();
+
+    bool exchangeLaunchElevateServer();
+
+    // The helper's answer, or kErrHelperNotConnected. With `launchIfNeeded`, a request that fails on its way is sent
+    // once more after another launch.
+    int executeRequestWrapper(const HelperRequest& request, bool launchIfNeeded);
+
+    // The status of a request: `onRefusal` for a negative answer, `onSilence` when a started helper gave none.
+    KivoStatus perform(const HelperRequest& request, KivoStatus onRefusal, KivoStatus onSilence);
+    KivoStatus changePath(const HelperRequest& request, const std::string& path, KivoStatus onFailure);
+    KivoStatus askAboutPath(const char* call, const std::string& path, KivoStatus onNo);
+
+    std::unique_ptr<CHelperService> m_service;  // null until a request is sent
+    bool m_started = false;
+    LaunchCallback m_launchCallback = nullptr;
+    KivoStatus m_lastError = kSuccess;
+    ElevationRequestTypes m_elevationType{};
+};
+
+// Sets the elevation type until the end of the scope, and then puts back the one that it found. Scopes nest.
+class CScopedElevationType {
+public:
+    explicit CScopedElevationType(ElevationRequestTypes type);
+    CScopedElevationType(const CScopedElevationType&) = delete;
+    CScopedElevationType& operator=(const CScopedElevationType&) = delete;
+    ~CScopedElevationType();
+
+private:
+    ElevationRequestTypes m_previousType;
+};
+
+}  // namespace CORVANE_KIVO
