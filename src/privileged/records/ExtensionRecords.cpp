@@ -1,0 +1,240 @@
+// The member names are the helper's, also where they are not spelt as their columns are. It expects flags as numbers,
+// and all members of a row even in a deletion.
+#include "privileged/records/ExtensionRecords.h"
+
+#include "brindle/JsonValue.h"
+
+namespace CORVANE_KIVO {
+namespace {
+
+using brindle::serialize::JsonValue;
+using Data = JsonValue::Map;
+using enum QUERY_TYPE;
+
+constexpr int kNoSignature = -1;
+constexpr int kNoStatus = -1;
+
+CWriteRecord l10nRecord(QUERY_TYPE type, int extId, const CStructDBExtL10nInfo& texts = {}) {
+    return {RecordTable::ExtL10nInfo, type,
+            Data{{"ExtID", extId},
+                 {"Locale", texts.Locale},
+                 {"NameResStr", texts.NameResStr},
+                 {"AuthorResStr", texts.AuthorResStr},
+                 {"DescResStr", texts.DescResStr},
+                 {"DescHrefResStr", texts.DescHrefResStr},
+                 {"DescSourceResStr", texts.DescSourceResStr},
+                 {"EULAResStr", texts.EULAResStr},
+                 {"UIAccessResStr", texts.UIAccessResStr}}};
+}
+
+CWriteRecord requirementRecord(QUERY_TYPE type, int extId, const CExtProductInfo::Row& requirement = {}) {
+    return {RecordTable::ExtProductInfo, type,
+            Data{{"ExtID", extId},
+                 {"ProdName", requirement.ProdName},
+                 {"FamilyName", requirement.FamilyName},
+                 {"MinVersion", requirement.MinVersion},
+                 {"MaxVersion", requirement.MaxVersion},
+                 {"Required", int{requirement.Required}},
+                 {"LeftOpen", int{requirement.LeftOpen}},
+                 {"RightOpen", int{requirement.RightOpen}},
+                 {"Platform", toInt(requirement.Platform)},
+                 {"Bit", toInt(requirement.Bit)}}};
+}
+
+CWriteRecord fileEntryRecord(QUERY_TYPE type, int extId, const CExtFileInfo::Row& entry = {}) {
+    return {RecordTable::ExtFileInfo, type,
+            Data{{"ExtID", extId},
+                 {"FileSrc", entry.FileSrc},
+                 {"FileDest", entry.FileDest},
+                 {"Platform", toInt(entry.Platform)},
+                 {"Shared", int{entry.Shared}},
+                 {"SysFile", int{entry.SysFile}},
+                 {"WinExt", entry.WinExt},
+                 {"IsResFile", int{entry.IsResFile}},
+                 {"FileType", toInt(entry.FileType)},
+                 {"MinVersion", entry.MinVersion},
+                 {"MaxVersion", entry.MaxVersion},
+                 {"Locale", entry.Locale},
+                 {"Products", entry.Products},
+                 {"AddTotrustFile", int{entry.AddToTrustFile}}}};
+}
+
+CWriteRecord filePathRecord(QUERY_TYPE type, int fileId, const CFilePath::Row& file = {}) {
+    return {RecordTable::FilePath, type,
+            Data{{"FileID", fileId},
+                 {"FileSrc", file.FileSrc},
+                 {"FilePath", file.FilePath},
+                 {"FileType", toInt(file.FileType)},
+                 {"IsFolder", int{file.IsFolder}},
+                 {"IsShared", int{file.IsShared}},
+                 {"IsSysFile", int{file.IsSysFile}},
+                 {"IsResFile", int{file.IsResFile}},
+                 {"IsZentuSpecific", int{file.IsZentuSpecific}},
+                 {"AddTotrustFile", int{file.AddToTrustFile}}}};
+}
+
+CWriteRecord fileMapRecord(QUERY_TYPE type, int extId, int fileId) {
+    return {RecordTable::ExtFileMap, type, Data{{"ExtID", extId}, {"FileID", fileId}}};
+}
+
+Data productMapping(int extId, int prodId, const std::string& state = {}) {
+    return {{"ExtID", extId}, {"ProdID", prodId}, {"State", state}};
+}
+
+CWriteRecord tokenRecord(QUERY_TYPE type, int extId, const std::string& name = {}, const std::string& value = {}) {
+    return {RecordTable::CustomTokenInfo, type, Data{{"ExtID", extId}, {"TokenName", name}, {"TokenValue", value}}};
+}
+
+CWriteRecord dependencyRecord(QUERY_TYPE type, int extId, int requiredExtId = 0) {
+    return {RecordTable::ExtDependency, type, Data{{"ExtID", extId}, {"RequiredID", requiredExtId}}};
+}
+
+CWriteRecord dependencyNameRecord(QUERY_TYPE type, int extId, const std::string& requiredName = {}) {
+    return {RecordTable::ExtDependencyInfo, type, Data{{"ExtID", extId}, {"ExtName", requiredName}}};
+}
+
+CWriteRecord statusRecord(QUERY_TYPE type, int extId, int userId, int status = kNoStatus) {
+    return {RecordTable::ExtStatus, type, Data{{"ExtID", extId}, {"UserID", userId}, {"Status", status}}};
+}
+
+}  // namespace
+
+CWriteRecord CExtBasicInfo::row(int extId, const CStructDBExtBasicInfo& info, QUERY_TYPE type) {
+    return {RecordTable::ExtBasicInfo, type,
+            Data{{"ExtID", extId},
+                 {"UserID", info.UserID},
+                 {"FilePath", info.FilePath},
+                 {"ExtName", info.ExtName},
+                 {"ExtIDInFile", info.ExtIDInFile},
+                 {"ExtVersion", info.ExtVersion},
+                 {"AuthorName", info.AuthorName},
+                 {"ExtDestType", toInt(info.ExtDestType)},
+                 {"Multilingual", info.Multilingual},
+                 {"Enabled", info.Enabled},
+                 {"PreInstalled", info.PreInstalled},
+                 {"SignatureType", kNoSignature},
+                 {"NeedRestart", info.NeedRestart},
+                 {"ShowFiles", info.ShowFiles},
+                 {"SpecialType", toInt(info.SpecialType)},
+                 {"ForceQuit", info.ForceQuit},
+                 {"Icon", info.Icon},
+                 {"InstalledTime", info.InstalledTime},
+                 {"DescText", info.DescText},
+                 {"DescHref", info.DescHref},
+                 {"DescSource", info.DescSource},
+                 {"UpdateURL", info.UpdateURL},
+                 {"UpdateMethod", info.UpdateMethod},
+                 {"EULA", info.EULA},
+                 {"UIAccess", info.UIAccess},
+                 {"ConfigChanges", info.ConfigChanges},
+                 {"HelpChanges", info.HelpChanges},
+                 {"Publisher", ""},
+                 {"StoreName", info.StoreName},
+                 {"Account", info.Account},
+                 {"ExtType", CUtility::getExtensionTypeString(info.ExtType)},
+                 {"InstallSource", info.InstallSource}}};
+}
+
+// The one deletion that has nothing but its key.
+CWriteRecord CExtBasicInfo::deletion(int extId) {
+    return {RecordTable::ExtBasicInfo, Delete, Data{{"ExtID", extId}}};
+}
+
+CWriteRecord CExtL10nInfo::insertion(int extId, const CStructDBExtL10nInfo& texts) {
+    return l10nRecord(Insert, extId, texts);
+}
+
+CWriteRecord CExtL10nInfo::deletion(int extId) {
+    return l10nRecord(Delete, extId);
+}
+
+CWriteRecord CExtProductInfo::insertion(int extId, const Row& requirement) {
+    return requirementRecord(Insert, extId, requirement);
+}
+
+CWriteRecord CExtProductInfo::deletion(int extId) {
+    return requirementRecord(Delete, extId);
+}
+
+CWriteRecord CExtFileInfo::insertion(int extId, const Row& entry) {
+    return fileEntryRecord(Insert, extId, entry);
+}
+
+CWriteRecord CExtFileInfo::deletion(int extId) {
+    return fileEntryRecord(Delete, extId);
+}
+
+CWriteRecord CFilePath::insertion(const Row& file, int fileId) {
+    return filePathRecord(Insert, fileId, file);
+}
+
+CWriteRecord CFilePath::deletion(int fileId) {
+    return filePathRecord(Delete, fileId);
+}
+
+CWriteRecord CExtFileMap::insertion(int extId, int fileId) {
+    return fileMapRecord(Insert, extId, fileId);
+}
+
+CWriteRecord CExtFileMap::deletion(int extId, int fileId) {
+    return fileMapRecord(Delete, extId, fileId);
+}
+
+CWriteRecord CExtProductMap::insertion(const std::vector<int>& extIds, const std::vector<int>& prodIds,
+                                       const std::vector<std::string>& states) {
+    JsonValue::List rows;
+    for (std::size_t i = 0; i < extIds.size(); ++i)
+        rows.emplace_back(productMapping(extIds[i], prodIds.at(i), states.at(i)));
+    return {RecordTable::ExtProductMap, Insert, std::move(rows)};
+}
+
+CWriteRecord CExtProductMap::stateChange(int extId, int prodId, const std::string& state) {
+    return {RecordTable::ExtProductMap, Update, productMapping(extId, prodId, state)};
+}
+
+CWriteRecord CExtProductMap::deletion(int extId, int prodId) {
+    return {RecordTable::ExtProductMap, Delete, productMapping(extId, prodId)};
+}
+
+CWriteRecord CCustomToken::insertion(int extId, const std::string& name, const std::string& value) {
+    return tokenRecord(Insert, extId, name, value);
+}
+
+CWriteRecord CCustomToken::deletion(int extId) {
+    return tokenRecord(Delete, extId);
+}
+
+CWriteRecord CExtDependency::insertion(int extId, int requiredExtId) {
+    return dependencyRecord(Insert, extId, requiredExtId);
+}
+
+CWriteRecord CExtDependency::deletion(int extId) {
+    return dependencyRecord(Delete, extId);
+}
+
+CWriteRecord CExtDependencyInfo::insertion(int extId, const std::string& requiredName) {
+    return dependencyNameRecord(Insert, extId, requiredName);
+}
+
+CWriteRecord CExtDependencyInfo::deletion(int extId) {
+    return dependencyNameRecord(Delete, extId);
+}
+
+CWriteRecord CExtStatus::insertion(int extId, int userId, bool enabled) {
+    return statusRecord(Insert, extId, userId, int{enabled});
+}
+
+CWriteRecord CExtStatus::deletion(int extId, int userId) {
+    return statusRecord(Delete, extId, userId);
+}
+
+CWriteRecord CExtHash::row(const std::string& pluginId, const std::string& version, const std::string& hash,
+                           QUERY_TYPE type) {
+    return {RecordTable::ExtHash, type, Data{{"PluginId", pluginId}, {"PluginVersion", version}, {"PluginHash", hash}}};
+}
+
+CWriteRecord CExtHash::deletion(const std::string& pluginId, const std::string& version) {
+    return row(pluginId, version, {}, Delete);
+}
+
+}  // namespace CORVANE_KIVO
