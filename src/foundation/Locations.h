@@ -1,0 +1,45 @@
+// Where things are: the standard folders, and the files that are shipped beside the library.
+#pragma once
+
+#include <string>
+
+#include "foundation/MoroStatus.h"
+
+namespace CORVANE_KIVO {
+
+inline constexpr char kCorvaneFolder[] = "Corvane";
+
+namespace utils::CFileUtils {
+
+// The process user's private temporary folder, ending in "/"; kErrFolderNotFound when there is none.
+Result<std::string> getSystemTempFolderPath();
+
+// The user's Application Support folder and the "Corvane" folders in the user's and in the machine's, without a
+// trailing "/". The user is the one of the first call.
+Result<std::string> getUserDataFolderPath();
+Result<std::string> getUserCorvaneFolderPath();
+Result<std::string> getSystemCorvaneFolderPath();
+
+// Home folders on network shares have no second form on this platform: success and an empty text.
+Result<std::string> getUNCHomeFolder(const std::string& path);
+
+// The file that this code was loaded from; empty when the loader does not tell.
+std::string getLibraryPath();
+
+// The path of a file in the "Resources" folder beside the library's folder.
+std::string getLibraryResourcePath(const std::string& fileName);
+
+// The remote configuration that is shipped with the library.
+std::string getLibraryLumoConfigPath();
+
+// No remote configuration is built in on this platform: kErrPathNotFound.
+Result<std::string> getLumoConfigContent();
+
+// Loads the installed-products library from the library's own folder; null when that fails.
+void* getTrevoLibHandle();
+
+// Returns the loader's result, which is 0 for success.
+int closeLibrary(void* handle);
+
+}  // namespace utils::CFileUtils
+}  // namespace CORVANE_KIVO

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/MoroStatus.h"
+
+namespace CORVANE_KIVO {
+
+// One user account of the machine.
+struct CKivoUser {
+    int m_id = -1;  // the user's row in a database, once someone has looked it up
+    std::string m_homeFolder;
+    std::string m_userName;
+    uid_t m_uid = static_cast<uid_t>(-1);  // owns the files that are made for this user
+};
+
+namespace utils::CFileUtils {
+
+// The people who use the machine, without the superuser and the system's accounts; kErrNoMachineUsers for none.
+Result<std::vector<CKivoUser>> fetchAllMachineUsersInfo();
+
+// The login of the process's user, as it was at the first call.
+std::string getUserName();
+
+}  // namespace utils::CFileUtils
+}  // namespace CORVANE_KIVO

@@ -1,0 +1,27 @@
+#include "foundation/text/Paths.h"
+
+#include <algorithm>
+
+#include <Poco/Ascii.h>
+#include <Poco/String.h>
+
+#include "foundation/LibraryContext.h"
+#include "platform/Root.h"
+
+namespace CORVANE_KIVO::CUtility {
+
+bool isPlainName(const std::string& name) {
+    const auto isForbidden = [](char character) {
+        return character == '/' || Poco::Ascii::hasProperties(character, Poco::Ascii::ACP_CONTROL);
+    };
+    const auto trimmed = Poco::trim(name);
+    return !trimmed.empty() && trimmed != "." && trimmed != ".." && std::ranges::none_of(name, isForbidden);
+}
+
+void replaceUserHomeFolder(std::string& path, const std::string& otherHome) {
+    const auto home = context().gethomeFolder();
+    if (!home.empty() && platform::isWithin(path, home))
+        path.replace(0, home.size(), otherHome.empty() ? platform::realPath("") : otherHome);
+}
+
+}  // namespace CORVANE_KIVO::CUtility

@@ -1,0 +1,15 @@
+// Paths as text. Nothing here looks at the disk.
+#pragma once
+
+#include <string>
+
+namespace CORVANE_KIVO::CUtility {
+
+// Whether a name from outside may become one component of a path: it holds no "/" and no control character and,
+// trimmed, is not empty, "." or "..".
+bool isPlainName(const std::string& name);
+
+// Moves a path that lies in the process user's home folder to another home; an empty one means the root.
+void replaceUserHomeFolder(std::string& path, const std::string& otherHome);
+
+}  // namespace CORVANE_KIVO::CUtility
