@@ -1,0 +1,159 @@
+#include "SystemDatabase.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+#include <rapidjson/document.h>
+#include <sqlite3.h>
+
+#include "RecordStatements.h"
+#include "platform/Folders.h"
+
+namespace helper {
+namespace {
+
+using Json = rapidjson::Value;
+
+constexpr int kBusyTimeoutMilliseconds = 60'000;
+
+void require(bool condition, const char* failure) {
+    if (!condition)
+        throw std::runtime_error(failure);
+}
+
+const Json& memberOf(const Json& object, const char* name) {
+    require(object.IsObject(), "an object is expected");
+    const auto member = object.FindMember(name);
+    if (member == object.MemberEnd())
+        throw std::runtime_error(std::string(name) + " is missing");
+    return member->value;
+}
+
+std::string_view textOf(const Json& value) {
+    require(value.IsString(), "a text is expected");
+    return {value.GetString(), value.GetStringLength()};
+}
+
+int integerOf(const Json& value) {
+    require(value.IsInt(), "an integer is expected");
+    return value.GetInt();
+}
+
+bool carries(const Json& row, const Marker& marker) {
+    if (!marker.member)
+        return true;
+    const auto& value = memberOf(row, marker.member);
+    if (const auto* number = std::get_if<int>(&marker.value))
+        return integerOf(value) == *number;
+    return textOf(value) == std::get<const char*>(marker.value);
+}
+
+const RecordStatement& statementFor(int table, int type, const Json& row) {
+    const auto statement = std::ranges::find_if(recordStatements(), [&](const RecordStatement& candidate) {
+        return candidate.table == table && candidate.type == type && carries(row, candidate.onlyWith);
+    });
+    require(statement != recordStatements().end(), "the table takes no record of that type");
+    return *statement;
+}
+
+// A connection with one transaction, which is rolled back unless it is committed.
+class Transaction {
+public:
+    explicit Transaction(const std::string& path) {
+        sqlite3* connection = nullptr;
+        const int opened =
+            sqlite3_open_v2(path.c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+        m_connection.reset(connection);
+        check(opened);
+        check(sqlite3_busy_timeout(connection, kBusyTimeoutMilliseconds));
+        // Ordinary users could not read a write-ahead log in root's folder.
+        execute("PRAGMA foreign_keys=OFF; PRAGMA journal_mode=DELETE; BEGIN IMMEDIATE");
+    }
+
+    void run(const RecordStatement& statement, const Json& row) {
+        auto* prepared = prepareOnce(statement);
+        for (int index = 1; index <= sqlite3_bind_parameter_count(prepared); ++index) {
+            const auto& value = memberOf(row, sqlite3_bind_parameter_name(prepared, index) + 1);
+            check(value.IsString() ? sqlite3_bind_text64(prepared, index, value.GetString(), value.GetStringLength(),
+                                                         SQLITE_STATIC, SQLITE_UTF8)
+                                   : sqlite3_bind_int(prepared, index, integerOf(value)));
+        }
+        check(sqlite3_step(prepared), SQLITE_DONE);
+        check(sqlite3_reset(prepared));
+    }
+
+    void commit() { execute("COMMIT"); }
+
+private:
+    struct Release {
+        void operator()(sqlite3* connection) const { sqlite3_close(connection); }
+        void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+    };
+
+    void check(int result, int expected = SQLITE_OK) const {
+        if (result != expected)
+            throw std::runtime_error(sqlite3_errmsg(m_connection.get()));
+    }
+
+    void execute(const char* sql) { check(sqlite3_exec(m_connection.get(), sql, nullptr, nullptr, nullptr)); }
+
+    sqlite3_stmt* prepareOnce(const RecordStatement& statement) {
+        auto& kept = m_prepared[&statement];
+        if (!kept) {
+            sqlite3_stmt* prepared = nullptr;
+            check(sqlite3_prepare_v2(m_connection.get(), statement.sql.c_str(), -1, &prepared, nullptr));
+            kept.reset(prepared);
+        }
+        return kept.get();
+    }
+
+    std::unique_ptr<sqlite3, Release> m_connection;
+    std::map<const RecordStatement*, std::unique_ptr<sqlite3_stmt, Release>> m_prepared;
+};
+
+void applyRecord(Transaction& transaction, const Json& record) {
+    require(textOf(memberOf(record, "database")) == "Extension", "the record is for another database");
+    const int table = integerOf(memberOf(record, "table"));
+    const int type = integerOf(memberOf(record, "type"));
+    const auto applyRow = [&](const Json& row) { transaction.run(statementFor(table, type, row), row); };
+
+    if (const auto& data = memberOf(record, "data"); data.IsArray())
+        std::for_each(data.Begin(), data.End(), applyRow);
+    else
+        applyRow(data);
+}
+
+void applyRequest(const Json& request) {
+    const auto path = platform::standardFolder(platform::MachineFolder::ApplicationSupport) +
+                      "/Corvane/MORO/Configuration/DB/MoroSys.db";
+    require(std::filesystem::path(textOf(memberOf(request, "ExtensionDBPath"))).lexically_normal() == path,
+            "the path is not the system database's");
+    const auto& records = memberOf(request, "Query");
+    require(records.IsArray(), "the query is no array");
+
+    Transaction transaction(path);
+    for (const auto& record : records.GetArray())
+        applyRecord(transaction, record);
+    transaction.commit();
+}
+
+}  // namespace
+
+CORVANE_KIVO::KivoStatus writeToSystemDatabase(std::string_view json) {
+    try {
+        rapidjson::Document request;
+        require(!request.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size()).HasParseError(),
+                "the request is not JSON");
+        applyRequest(request);
+        return CORVANE_KIVO::kSuccess;
+    } catch (const std::exception& failure) {
+        std::cerr << "WriteToDB: " << failure.what() << '\n';
+        return CORVANE_KIVO::kErrHelperDBWriteFailed;
+    }
+}
+
+}  // namespace helper
