@@ -29,13 +29,12 @@ Account makeAccount(const std::string& login, uid_t uid, gid_t gid) {
     return {login, uid, gid, realPath(login == "root" ? "/var/root" : "/Users/" + login)};
 }
 
-Account realAccount() {
+std::optional<Account> realAccount(uid_t uid, gid_t gid) {
     passwd entry{};
     passwd* found = nullptr;
     PasswordBuffer buffer;
-    const uid_t uid = ::geteuid();
     ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found);
-    return makeAccount(found ? entry.pw_name : "user" + std::to_string(uid), uid, ::getegid());
+    return found ? std::optional(makeAccount(entry.pw_name, uid, gid)) : std::nullopt;
 }
 
 std::vector<Account> realAccounts() {
@@ -87,6 +86,15 @@ std::optional<Account> accountNamedBy(const MachineDescription& description, con
     return login.empty() ? std::nullopt : findAccount(accountsOf(description), &Account::login, login);
 }
 
+std::optional<Account> processAccount(uid_t uid, gid_t gid) {
+    const MachineDescription description;
+    if (auto named = accountNamedBy(description, "self"))
+        return named;
+    if (auto described = findAccount(describedAccounts(description), &Account::uid, uid))
+        return described;
+    return realAccount(uid, gid);
+}
+
 }  // namespace
 
 std::vector<Account> accounts() {
@@ -96,12 +104,13 @@ std::vector<Account> accounts() {
 Account currentAccount() {
     if (scopedAccount)
         return *scopedAccount;
-    const MachineDescription description;
-    if (auto named = accountNamedBy(description, "self"))
-        return *named;
-    if (auto described = findAccount(describedAccounts(description), &Account::uid, ::geteuid()))
-        return *described;
-    return realAccount();
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    return processAccount(uid, gid).value_or(makeAccount("user" + std::to_string(uid), uid, gid));
+}
+
+std::optional<Account> startingAccount() {
+    return processAccount(::getuid(), ::getgid());
 }
 
 std::optional<Account> consoleUser() {

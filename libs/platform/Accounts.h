@@ -22,6 +22,9 @@ std::vector<Account> accounts();
 // The account that the calling thread acts as: the process's own, except inside a ScopedAccount.
 Account currentAccount();
 
+// The account that started the process, whichever it acts as; nothing when its user id has none.
+std::optional<Account> startingAccount();
+
 // The user who is logged in at the console.
 std::optional<Account> consoleUser();
 

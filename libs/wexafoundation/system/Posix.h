@@ -9,6 +9,7 @@
 #include <sys/time.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <ctime>
 #include <string>
 
@@ -108,5 +109,7 @@ timeval TimeVal(double seconds);
 double TimeVal(const timeval& time);
 timespec TimeSpec(double seconds);
 double TimeSpec(const timespec& time);
+// As a time to wait, which is never negative.
+std::chrono::nanoseconds Duration(double seconds);
 
 }  // namespace wexafoundation::Posix
