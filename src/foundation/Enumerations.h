@@ -57,6 +57,10 @@ constexpr int toInt(Enum value) {
     return static_cast<int>(value);
 }
 
+constexpr DbType dbTypeOf(bool isSystem) {
+    return isSystem ? DbType::System : DbType::User;
+}
+
 namespace CUtility {
 
 // A value without a text gives "Unknown". A text is matched exactly; any other gives the enumeration's Unknown.

@@ -1,0 +1,149 @@
+#include <Poco/Data/DataException.h>
+#include <Poco/Data/SQLite/Connector.h>
+
+#include "analytics/AnalyticsSink.h"
+#include "analytics/DatabaseEvents.h"
+#include "database/Frame.h"
+#include "database/KivoDBWrapper.h"
+#include "files/Permissions.h"
+#include "foundation/LibraryContext.h"
+#include "foundation/Log.h"
+
+namespace CORVANE_KIVO {
+namespace {
+
+KivoStatus report(DbType type, const char* step, const MoroStatus& failure) {
+    createDBAnalytics(type, step, failure);
+    return failure.status;
+}
+
+std::unique_ptr<sql::Session> openFile(const std::string& path) {
+    try {
+        auto session = std::make_unique<sql::Session>(path);
+        return session->isConnected() ? std::move(session) : nullptr;
+    } catch (const Poco::Data::ConnectionFailedException&) {
+        return nullptr;
+    }
+}
+
+// Only a new file and the installer's custom hook change the schema, so an ordinary user's opening writes nothing.
+MoroStatus completeSchema(sql::Session& session, DbType type) {
+    if (!session.hasTable("Tb_ExtBasicInfo")) {
+        if (type == DbType::System)
+            context().m_isNewSystemDB = true;
+        if (auto created = CKivoDBWrapper::createExtensionTable(&session, type); created.failed()) {
+            logError("start system db failed");
+            return created;
+        }
+    }
+    if (type != DbType::System || !context().m_isSysteDBReadOnly)
+        return {};
+    auto created = CKivoDBWrapper::createHashTbl(&session, type);
+    if (created.failed())
+        logError("%s", created.message.c_str());
+    return created;
+}
+
+}  // namespace
+
+MoroStatus CKivoDBWrapper::startup(const std::string& systemDbPath, const std::string& userDbPath) {
+    logInfo("CKivoDBWrapper::startup");
+    if (m_systemSession || m_userSession)
+        return {kErrDBConnectFailed};
+    logTrace("CKivoDBWrapper::startup, All sessions are NULL");
+
+    try {
+        registerConnector();
+        if (const auto status = connectDBSession(systemDbPath, DbType::System, m_systemSession); status < 0)
+            return {
+                logFailure(status, "CKivoDBWrapper::startup failed. Failed to connect with system DB with status %d ")};
+        setConfigVersionReader([this] {
+            std::string version;
+            getLumoConfigVersion(version);
+            return version;
+        });
+        if (context().m_isRunningAsRoot || context().m_isSysteDBReadOnly)
+            return {};
+        if (const auto status = connectDBSession(userDbPath, DbType::User, m_userSession); status < 0)
+            return {
+                logFailure(status, "CKivoDBWrapper::startup failed. Failed to connect with user DB with status %d ")};
+        return {};
+    } catch (const Poco::Exception& exception) {
+        logError("Failed to connectdb, SQLiteException : %s", exception.displayText().c_str());
+        return {kErrDBConnectFailed, 0, "Failed to connectdb : " + exception.displayText()};
+    }
+}
+
+KivoStatus CKivoDBWrapper::connectUserDBSession(const std::string& path) {
+    logTrace("CKivoDBWrapper::connectUserDBSession");
+    if (m_userSession)
+        return kSuccess;
+    if (path.empty())
+        return logAndReturn(
+            kErrFolderNotFound,
+            "CKivoDBWrapper::connectDBSession, Failed to connect to user DB, specified DBpath is not found");
+
+    registerConnector();
+    const auto status = connectDBSession(path, DbType::User, m_userSession);
+    if (status == kErrDBConnectFailed)
+        logError("CKivoDBWrapper::connectUserDBSession, Failed to connect to user DB");
+    else if (status == kErrDBException)
+        logError("CKivoDBWrapper::connectUserDBSession failed with SQLiteException : ");
+    return status;
+}
+
+KivoStatus CKivoDBWrapper::connectDBSession(const std::string& path, DbType type,
+                                            std::unique_ptr<sql::Session>& session) {
+    logTrace("CKivoDBWrapper::connectDBSession type %s having path %s", CUtility::getDBTypeString(type).c_str(),
+             path.c_str());
+    if (path.empty()) {
+        logError("CKivoDBWrapper::connectDBSession, Failed to connect to DB type %d specified DBpath is not found",
+                 toInt(type));
+        return report(type, "createSession", {kErrFolderNotFound});
+    }
+    if (const auto links = utils::CFileUtils::validateLinksOnFile(path); links.failed())
+        return logFailure(links.status, "CKivoDBWrapper::connectDBSession: DB file is a link, error is %d!");
+
+    try {
+        auto opened = openFile(path);
+        if (!opened) {
+            logError("CKivoDBWrapper::connectDBSession, Failed to connect to DB type %d", toInt(type));
+            return report(type, "createSession", {kErrDBConnectFailed});
+        }
+        if (const auto schema = completeSchema(*opened, type); schema.failed())
+            return report(type, "completeDBSchemaCreation", schema);
+        session = std::move(opened);
+        return kSuccess;
+    } catch (const Poco::Exception& exception) {
+        logError("CKivoDBWrapper::connectDBSession failed with SQLiteException : ");
+        return report(type, "connectDBSession", {kErrDBException, 0, exception.displayText()});
+    }
+}
+
+KivoStatus CKivoDBWrapper::disconnectDBSession(std::unique_ptr<sql::Session>& session) {
+    if (!session)
+        return kSuccess;
+    session->close();
+    if (session->isConnected())
+        return kErrDBDisconnectFailed;
+    session.reset();
+    return kSuccess;
+}
+
+// POCO counts registrations, and the host may hold one of its own.
+void CKivoDBWrapper::registerConnector() {
+    if (!std::exchange(m_connectorRegistered, true))
+        Poco::Data::SQLite::Connector::registerConnector();
+}
+
+void CKivoDBWrapper::shutdown() {
+    if (m_systemSession)
+        setConfigVersionReader(nullptr);
+    m_session = nullptr;
+    disconnectDBSession(m_systemSession);
+    disconnectDBSession(m_userSession);
+    if (std::exchange(m_connectorRegistered, false))
+        Poco::Data::SQLite::Connector::unregisterConnector();
+}
+
+}  // namespace CORVANE_KIVO

@@ -1,0 +1,56 @@
+#include "database/Frame.h"
+
+#include <Poco/Data/SQLite/SQLiteException.h>
+
+#include "foundation/Exceptions.h"
+#include "foundation/Log.h"
+#include "foundation/ReturnData.h"
+#include "privileged/records/ElevateDBWrapper.h"
+
+namespace CORVANE_KIVO::sql {
+namespace {
+
+KivoStatus catching(const Step& step, const char* roadWording, const std::function<KivoStatus()>& body) {
+    try {
+        return body();
+    } catch (...) {
+        const auto caught = CaughtException::current();
+        auto wording = step.hasSmallError ? kSmallErrorWording : kCapitalErrorWording;
+        if (isSQLiteException())
+            wording.poco = step.sqliteWording ? step.sqliteWording : roadWording;
+        logError("%s", caught.message('"' + std::string(step.name) + step.suffix + '"', wording).c_str());
+        if (caught.isPoco() && step.addsReturnData)
+            addReturnData(kReturnDatabaseError, caught.text);
+        return kErrDBException;
+    }
+}
+
+}  // namespace
+
+KivoStatus run(const Step& step, Session* session, const Work& work) {
+    if (!session)
+        return kErrDBNoSession;
+    return catching(step, kReaderWording, [&] { return work(*session); });
+}
+
+KivoStatus runInTransaction(const Step& step, Session* session, const Work& work) {
+    if (!session)
+        return kErrDBNoSession;
+    return catching(step, kWriterWording, [&] { return session->transact([&] { return work(*session); }); });
+}
+
+KivoStatus queue(const Step& step, const Records& records) {
+    return catching(step, kWriterWording, [&] { return CKivoElevateDBWrapper::getInstance().write(records()); });
+}
+
+bool isSQLiteException() {
+    try {
+        throw;
+    } catch (const Poco::Data::SQLite::SQLiteException&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace CORVANE_KIVO::sql

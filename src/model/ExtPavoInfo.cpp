@@ -1,0 +1,57 @@
+#include "model/ExtPavoInfo.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+namespace CORVANE_KIVO {
+namespace {
+
+void insertNames(std::string_view commaList, std::set<std::string>& names) {
+    if (commaList.starts_with(','))
+        commaList.remove_prefix(1);
+    for (auto comma = commaList.find(','); comma != std::string_view::npos; comma = commaList.find(',')) {
+        names.emplace(commaList.substr(0, comma));
+        commaList.remove_prefix(comma + 1);
+    }
+    names.emplace(commaList);
+}
+
+}  // namespace
+
+CPavoProductInfo::CPavoProductInfo(std::string name, std::string minVersion, std::string maxVersion)
+    : m_name(std::move(name)), m_minVersion(std::move(minVersion)), m_maxVersion(std::move(maxVersion)) {}
+
+void CExtContentFile::setProducts(const std::string& commaList) {
+    insertNames(commaList, m_products);
+}
+
+void CExtContentFileList::setProducts(const std::string& commaList) {
+    insertNames(commaList, m_products);
+}
+
+void CExtContentFileList::addContentFile(CExtContentFile& file) {
+    if (file.m_fileType == KivoContentFileType::NotSet)
+        file.m_fileType = m_defaultFileType;
+    if (file.m_products.empty())
+        file.m_products = m_products;
+    if (file.m_lang.empty())
+        file.m_lang = m_lang;
+    m_files.push_back(file);
+}
+
+CExtPavoInfo::CExtPavoInfo(std::string name, std::string version, const CExtContentFileList& filesGroup)
+    : m_name(std::move(name)), m_version(std::move(version)), m_contentFileLists{filesGroup} {}
+
+void CExtPavoInfo::addDependency(const std::string& name) {
+    if (std::ranges::find(m_dependencies, name) == m_dependencies.end())
+        m_dependencies.push_back(name);
+}
+
+void CExtPavoInfo::addSuffix(const std::string& suffix) {
+    m_name += suffix;
+    for (auto& dependency : m_dependencies)
+        dependency += suffix;
+}
+
+}  // namespace CORVANE_KIVO
