@@ -73,6 +73,11 @@ bool FileDescriptor::copyTo(const FileDescriptor& destination) const {
     return forEachBlock(*this, [&](std::string_view block) { return destination.writeAll(block); });
 }
 
+bool FileDescriptor::avoidCaching() const {
+    errno = ::posix_fadvise(m_descriptor, 0, 0, POSIX_FADV_NOREUSE);
+    return errno == 0;
+}
+
 std::optional<std::string> readFile(const std::string& path) {
     const auto file = FileDescriptor::open(path, O_RDONLY);
     return file ? file.readToEnd() : std::nullopt;

@@ -37,6 +37,9 @@ public:
     // Writes all that is left to read here to `destination`.
     bool copyTo(const FileDescriptor& destination) const;
 
+    // Tells the system that the file's content is not worth keeping in its cache.
+    bool avoidCaching() const;
+
 private:
     int m_descriptor = -1;
 };

@@ -6,6 +6,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstring>
+
 #include "platform/FileDescriptor.h"
 #include "wexafoundation/system/SysError.h"
 
@@ -50,6 +52,18 @@ void FreeAddrInfo(addrinfo* list) noexcept;
 
 sockaddr_in IPv4Addr(const in_addr& address, int port);
 sockaddr_in6 IPv6Addr(const in6_addr& address, int port);
+
+// Between the address of one family and the general form that the calls take.
+template <class Address>
+const sockaddr* AsSockAddr(const Address& address) {
+    return reinterpret_cast<const sockaddr*>(&address);
+}
+template <class Address>
+Address AddressAs(const void* general) {
+    Address address;
+    std::memcpy(&address, general, sizeof address);
+    return address;
+}
 
 // The path of a Unix-domain address, "address : port" of an internet address, and nothing for an unknown family.
 IWexaString* ToString(const sockaddr* address, socklen_t length);
