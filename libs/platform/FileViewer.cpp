@@ -6,11 +6,23 @@
 #include "platform/Root.h"
 
 namespace platform {
+namespace {
 
-void showInFileViewer(const std::string& path) {
+void runViewer(std::vector<std::string> arguments, const std::string& path) {
     // An absolute path cannot be taken for an option.
     std::error_code ignored;
-    runProcess(realPath("/usr/bin/open"), {"-R", std::filesystem::absolute(path, ignored)});
+    arguments.push_back(std::filesystem::absolute(path, ignored));
+    runProcess(realPath("/usr/bin/open"), arguments);
+}
+
+}  // namespace
+
+void showInFileViewer(const std::string& path) {
+    runViewer({"-R"}, path);
+}
+
+void openInFileViewer(const std::string& folder) {
+    runViewer({}, folder);
 }
 
 }  // namespace platform

@@ -8,4 +8,7 @@ namespace platform {
 // Shows the folder that holds the item, with the item selected.
 void showInFileViewer(const std::string& path);
 
+// Shows what is in the folder.
+void openInFileViewer(const std::string& folder);
+
 }  // namespace platform
