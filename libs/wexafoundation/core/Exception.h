@@ -22,9 +22,11 @@ public:
     // The reason and the trace live as long as the exception, whatever pools are drained on its way.
     virtual IWexaString* What() const;
     virtual IWexaStackTrace* Trace() const;
-    // Writes the class, the reason and the trace to the foundation's log.
+    // Writes the description to the foundation's log.
     virtual void Log(WexaLogLevel level) const;
 
+    // Appends the class, the reason and the trace.
+    void Describe(IWexaStringAppender& out) const;
     IWexaString* ClassName() const;
 };
 

@@ -21,7 +21,7 @@ public:
     void Reserve(int capacity);
     // Opens a gap of `extra` units, which the caller fills, and answers its address.
     char16_t* EnsureCapacity(size_t extra, int at);
-    // Cuts the text, or lengthens it by whatever the buffer holds.
+    // Cuts the text, or lengthens it with zeros.
     void SetLength(int length);
 
     using IWexaStringAppender::Append;
@@ -52,7 +52,7 @@ protected:
     UTF16Builder(char16_t* inlineUnits, int inlineCapacity);
 
 private:
-    void Grow(size_t capacity);
+    void EndAt(int length);
     bool Holds(const char16_t* units) const;
 
     char16_t m_noUnits = 0;
