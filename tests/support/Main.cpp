@@ -9,6 +9,7 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/System.h"
+#include "support/LogFiles.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ public:
         if (m_folder.empty())
             return;
         openUp(m_folder);
+        support::removeLogLocksBelow(m_folder);
         fs::remove_all(m_folder);
     }
 
