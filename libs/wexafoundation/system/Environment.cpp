@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <span>
 
 #include "platform/Accounts.h"
 #include "platform/Root.h"
@@ -44,8 +43,10 @@ public:
         const WexaSynchronized lock(this);
         if (!m_arguments) {
             const auto arguments = IWexaMutableList::Create(0);
-            for (const char* argument : std::span(Posix::NSGetArgv(), Posix::NSGetArgc()))
-                arguments->Add(IWexaString::UTF8String(argument));
+            // A host that takes its options out of the vector leaves it shorter than the count.
+            char** const vector = Posix::NSGetArgv();
+            for (int i = 0; i < Posix::NSGetArgc() && vector[i]; ++i)
+                arguments->Add(IWexaString::UTF8String(vector[i]));
             m_arguments = arguments->Copy();
         }
         return m_arguments;
