@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include <gmock/gmock.h>
+
+#include "wexafoundation/core/Exception.h"
+
+namespace wexafoundation {
+
+// A test that runs inside an autorelease pool.
+class PoolTest : public testing::Test {
+protected:
+    // A string that holds UTF-16 units, unlike a literal.
+    static IWexaString* string(const std::string& text) { return IWexaString::UTF8String(text.data(), text.size()); }
+
+    static std::string textOf(const IWexaType* object) { return object->ToString()->ToStdString(); }
+
+    // The reason of the Exception that the action throws. An exception of another class fails the test.
+    template <class Exception, class Action>
+    static std::string reasonOf(Action action) {
+        try {
+            action();
+        } catch (const Exception& exception) {
+            return exception.What()->ToStdString();
+        }
+        return "nothing was thrown";
+    }
+
+private:
+    ScopedPool m_pool;
+};
+
+}  // namespace wexafoundation
