@@ -113,39 +113,44 @@ TEST_F(LogRotationTest, ALogThatCannotBeCopiedWholeIsNotEmptied) {
 }
 
 TEST_F(LogRotationTest, TwoProcessesLogThroughARotationAndLoseNothing) {
-    constexpr int kLines = 3000;
+    constexpr int kLines = 1000;
     const std::string filler(200, 'x');
-    const auto lineOf = [&](char writer, int number) { return writer + std::to_string(number) + filler; };
+    const auto textOf = [&](char writer, int number) { return writer + std::to_string(number) + filler; };
+    const auto write = [&](char writer, int number) { logger.error("", "%s", textOf(writer, number).c_str()); };
     writeFile(path, std::string(10 * kMebibyte - kLines * filler.size(), '-') + '\n');
+    ASSERT_TRUE(open(Log_Level::Warn));
 
-    int started[2];
-    ASSERT_EQ(::pipe(started), 0);
-    const auto write = [&](char writer) {
-        ASSERT_TRUE(open(Log_Level::Warn));
-        // Neither begins before the other is ready.
-        char token = 0;
-        ASSERT_EQ(writer == 'a' ? ::read(started[0], &token, 1) : ::write(started[1], &token, 1), 1);
-        for (int number = 0; number < kLines; ++number) {
-            const uint64_t second = getCurrentTime().tv_sec + number * 900;
-            core.log("test", {.level = Log_Level::Error, .timestampMs = second * 1000}, lineOf(writer, number).c_str());
-        }
-        core.unregisterTarget(&target);
-    };
-    {
-        const ChildProcess first([&] { write('a'); });
-        const ChildProcess second([&] { write('b'); });
-    }
+    // The other process writes without a pause from before the rotation until after it.
+    ChildProcess other([&] {
+        ASSERT_TRUE(core.unregisterTarget(&target) && open(Log_Level::Warn));
+        writeFile(at("/started"));
+        int number = 0;
+        while (!exists(at("/rotated")))
+            write('b', number++);
+        write('b', number++);
+        writeFile(at("/count"), std::to_string(number));
+    });
+    for (int waited = 0; !exists(at("/started")) && waited < 60'000; ++waited)
+        ::usleep(1000);
+    for (int number = 0; number < kLines; ++number)
+        write('a', number);
+    logLateLine();
+    write('a', kLines);
+    writeFile(at("/rotated"));
+    other.wait();
 
     ASSERT_THAT(copies(), SizeIs(1));
     auto written = logLinesOf(folder + '/' + copies()[0]);
     written.erase(written.begin());
+    std::erase(written, "[ERROR] late");
     std::ranges::copy(lines(), std::back_inserter(written));
     std::map<char, int> counts;
     for (const auto& line : written) {
         const char writer = line.at(line.find(' ') + 1);
-        ASSERT_EQ(line, "[ERROR] " + lineOf(writer, counts[writer]++));
+        ASSERT_EQ(line, "[ERROR] " + textOf(writer, counts[writer]++));
     }
-    EXPECT_THAT(counts, ElementsAre(std::pair('a', kLines), std::pair('b', kLines)));
+    EXPECT_EQ(counts['a'], kLines + 1);
+    EXPECT_EQ(std::to_string(counts['b']), contentOf(at("/count")));
 }
 
 class BinaryLockTest : public RootTest {
