@@ -2,19 +2,18 @@
 
 #include <string>
 
-#include <gmock/gmock.h>
-
+#include "support/RootTest.h"
 #include "wexafoundation/core/Exception.h"
 
 namespace wexafoundation {
 
 // A test that runs inside an autorelease pool.
-class PoolTest : public testing::Test {
+class PoolTest : public support::RootTest {
 protected:
     // A string that holds UTF-16 units, unlike a literal.
     static IWexaString* string(const std::string& text) { return IWexaString::UTF8String(text.data(), text.size()); }
 
-    static std::string textOf(const IWexaType* object) { return object->ToString()->ToStdString(); }
+    static std::string textOf(const IWexaType* object) { return object ? object->ToString()->ToStdString() : "(null)"; }
 
     // The reason of the Exception that the action throws. An exception of another class fails the test.
     template <class Exception, class Action>

@@ -32,8 +32,8 @@ TEST_F(DateTest, DatesCompareByTheirExactTime) {
 TEST_F(DateTest, ADateDescribesItselfInLocalTime) {
     ::setenv("TZ", "EAST-2", 1);
     ::tzset();
-    EXPECT_EQ(text(IWexaDate::Date(0.9)), "Thu Jan  1 02:00:00 1970");
-    EXPECT_EQ(text(IWexaDate::Date(1e15)), "1000000000000000");
+    EXPECT_EQ(textOf(IWexaDate::Date(0.9)), "Thu Jan  1 02:00:00 1970");
+    EXPECT_EQ(textOf(IWexaDate::Date(1e15)), "1000000000000000");
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST_F(FileTest, AJunctionNamesItsResolvedTarget) {
     EXPECT_FALSE(IWexaFile::IsJunction(link));
 
     IWexaFile::Junction(string(support::makeLink(at("/detour"), writeFile(path))), link);
-    EXPECT_EQ(text(IWexaFile::ReadJunction(link)), path);
+    EXPECT_EQ(textOf(IWexaFile::ReadJunction(link)), path);
     EXPECT_TRUE(IWexaFile::IsJunction(link) && !IWexaFile::IsJunction(file));
     IWexaFile::RemoveJunction(link);
     EXPECT_TRUE(!IWexaFile::Exists(link) && IWexaFile::Exists(file));
@@ -152,10 +152,10 @@ TEST_F(PathTest, SplitsAPath) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(text(IWexaPath::Directory(string(c.path))), c.directory);
-        EXPECT_EQ(text(IWexaPath::Filename(string(c.path))), c.filename);
-        EXPECT_EQ(text(IWexaPath::Extension(string(c.path))), c.extension);
-        EXPECT_EQ(text(IWexaPath::DeleteExtension(string(c.path))), c.withoutExtension);
+        EXPECT_EQ(textOf(IWexaPath::Directory(string(c.path))), c.directory);
+        EXPECT_EQ(textOf(IWexaPath::Filename(string(c.path))), c.filename);
+        EXPECT_EQ(textOf(IWexaPath::Extension(string(c.path))), c.extension);
+        EXPECT_EQ(textOf(IWexaPath::DeleteExtension(string(c.path))), c.withoutExtension);
     }
     EXPECT_THROW(IWexaPath::Filename(nullptr), WexaNullPtr);
     EXPECT_THROW(IWexaPath::Extension(string(std::string(1024, 'a'))), WexaSysError);
@@ -164,15 +164,15 @@ TEST_F(PathTest, SplitsAPath) {
 TEST_F(PathTest, JoinsPaths) {
     const char* const cases[][3] = {{"", "x", "x"}, {"/a", "/x", "/x"}, {"/a/", "x", "/a/x"}, {"/a", "x", "/a/x"}};
     for (const auto& [first, second, joined] : cases)
-        EXPECT_EQ(text(IWexaPath::Concat(string(first), string(second))), joined);
-    EXPECT_EQ(text(IWexaPath::AppendExtension(string("/é%s/"), string("app"))), "/é%s.app");
+        EXPECT_EQ(textOf(IWexaPath::Concat(string(first), string(second))), joined);
+    EXPECT_EQ(textOf(IWexaPath::AppendExtension(string("/é%s/"), string("app"))), "/é%s.app");
 }
 
 TEST_F(PathTest, OnlyAPathThatExistsIsResolved) {
     Posix::Chdir(at("/Users").c_str());
     support::makeLink(at("/Users/link"), writeFile(at("/file")));
-    EXPECT_EQ(text(IWexaPath::AbsolutePath(string("link"))), at("/file"));
-    EXPECT_EQ(text(IWexaPath::AbsolutePath(string("no/../x"))), at("/Users/no/../x"));
+    EXPECT_EQ(textOf(IWexaPath::AbsolutePath(string("link"))), at("/file"));
+    EXPECT_EQ(textOf(IWexaPath::AbsolutePath(string("no/../x"))), at("/Users/no/../x"));
     EXPECT_EQ(failureOf([] { IWexaPath::AbsolutePath(string("link/x")); }),
               "WexaFileNotFound: realpath('link/x') failed" + suffix(ENOTDIR));
 }

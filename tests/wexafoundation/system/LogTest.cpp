@@ -28,7 +28,7 @@ TEST_F(LogTest, TheCurrentLogWritesWhatPassesItsLevel) {
         const ScopedPool drainedSoon;
         WexaLog::SetDefault(IWexaLog::FileLog(string(path), false));
     }
-    EXPECT_THAT(text(WexaLog::Default()), testing::EndsWith("> { level = INFO }"));
+    EXPECT_THAT(textOf(WexaLog::Default()), testing::EndsWith("> { level = INFO }"));
     WexaLog::Fatal("%d %@", 1, string("é"));
     WexaLog::Error("2");
     WexaLog::Warn("3");
@@ -68,7 +68,7 @@ protected:
     // The traces that leave out no frame and one frame, taken `depth` calls further down.
     [[gnu::noinline]] static std::array<std::string, 2> tracesAt(int depth) {
         if (depth == 0)
-            return {text(IWexaStackTrace::Create(0).get()), text(IWexaStackTrace::Create(1).get())};
+            return {textOf(IWexaStackTrace::Create(0).get()), textOf(IWexaStackTrace::Create(1).get())};
         // The copy keeps the call from becoming a jump.
         const auto traces = tracesAt(depth - 1);
         return {traces[0], traces[1]};
@@ -80,13 +80,13 @@ TEST_F(DebugTest, ATraceSkipsFramesAndHoldsNoMoreThanItsRoom) {
     EXPECT_NE(whole, "");
     EXPECT_EQ(std::ranges::count(shortened, '\n'), std::ranges::count(whole, '\n') - 1);
     EXPECT_EQ(std::ranges::count(tracesAt(60)[0], '\n'), IWexaStackTrace::kMaxFrames);
-    EXPECT_EQ(text(IWexaStackTrace::Create(1000).get()), "");
+    EXPECT_EQ(textOf(IWexaStackTrace::Create(1000).get()), "");
 }
 
 TEST_F(DebugTest, NamesAreMadeReadable) {
-    EXPECT_EQ(text(WexaDebug::TypeName(typeid(WexaTimeOut))), "wexafoundation::WexaTimeOut");
-    EXPECT_EQ(text(WexaDebug::UndecorateSymbol("_ZN1a1bEi")), "a::b(int)");
-    EXPECT_EQ(text(WexaDebug::UndecorateSymbol("not mangled")), "not mangled");
+    EXPECT_EQ(textOf(WexaDebug::TypeName(typeid(WexaTimeOut))), "wexafoundation::WexaTimeOut");
+    EXPECT_EQ(textOf(WexaDebug::UndecorateSymbol("_ZN1a1bEi")), "a::b(int)");
+    EXPECT_EQ(textOf(WexaDebug::UndecorateSymbol("not mangled")), "not mangled");
 }
 
 }  // namespace

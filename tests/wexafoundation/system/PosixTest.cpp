@@ -37,7 +37,7 @@ TEST_F(PosixTest, TheErrorNumberChoosesTheException) {
         }
     }
     for (const int unknown : {0, -1, 100000})
-        EXPECT_EQ(text(PosixError::ToString(unknown)), "N/A");
+        EXPECT_EQ(textOf(PosixError::ToString(unknown)), "N/A");
 }
 
 TEST_F(PosixTest, ABrokenPipeOnADescriptorIsTheEndOfItsStream) {
@@ -54,7 +54,7 @@ TEST_F(PosixTest, ABrokenPipeOnADescriptorIsTheEndOfItsStream) {
             fail(errno = EPIPE);
         } catch (const WexaEndOfFile& end) {
             EXPECT_EQ(end.ChannelId(), 7);
-            EXPECT_EQ(text(end.What()), "send() failed" + suffix(EPIPE));
+            EXPECT_EQ(textOf(end.What()), "send() failed" + suffix(EPIPE));
         }
     }
 }

@@ -66,7 +66,7 @@ protected:
 
 TEST_F(EnvironmentTest, TellsAboutTheProcess) {
     EXPECT_EQ(environment.ProcessId(), ::getpid());
-    EXPECT_EQ(text(environment.MainExecutable()), platform::executablePath());
+    EXPECT_EQ(textOf(environment.MainExecutable()), platform::executablePath());
 
     const auto expected = testing::internal::GetArgvs();
     const IWexaList* arguments = nullptr;
@@ -75,20 +75,20 @@ TEST_F(EnvironmentTest, TellsAboutTheProcess) {
         arguments = environment.ProcessArguments();
     }
     EXPECT_EQ(environment.ProcessArguments(), arguments);
-    EXPECT_EQ(text(arguments->Get(0)), expected[0]);
+    EXPECT_EQ(textOf(arguments->Get(0)), expected[0]);
 
     environment.SetWorkingDirectory(stringAt("/Users"));
-    EXPECT_EQ(text(environment.WorkingDirectory()), at("/Users"));
+    EXPECT_EQ(textOf(environment.WorkingDirectory()), at("/Users"));
 }
 
 TEST_F(EnvironmentTest, SetsAndRemovesVariables) {
     auto* name = string("TMPDIR");
     environment.Set(name, string("/first"));
     environment.Set(name, string("/zweité"));
-    EXPECT_EQ(text(environment.TempDirectory()), "/zweité");
+    EXPECT_EQ(textOf(environment.TempDirectory()), "/zweité");
     environment.Set(name, nullptr);
     EXPECT_EQ(environment.Get(name, nullptr), nullptr);
-    EXPECT_EQ(text(environment.TempDirectory()), at("/tmp"));
+    EXPECT_EQ(textOf(environment.TempDirectory()), at("/tmp"));
 }
 
 TEST_F(EnvironmentTest, ASnapshotTakesTheFirstValueAndSkipsWhatIsMalformed) {
@@ -97,19 +97,19 @@ TEST_F(EnvironmentTest, ASnapshotTakesTheFirstValueAndSkipsWhatIsMalformed) {
     const auto* variables = environment.Snapshot();
     environ = real;
     EXPECT_TRUE(variables->Equals(IWexaMap::MapWithArgs(string("A"), string("1=2"), string("B"), string(""))))
-        << text(variables);
+        << textOf(variables);
 }
 
 TEST_F(EnvironmentTest, TheUsersFoldersLieInTheHome) {
-    EXPECT_EQ(text(environment.UserName()), "ann");
-    EXPECT_EQ(text(environment.GetAppDataDirectory(string("Tool"))), ann.home + "/Library/Application Support/Tool");
-    EXPECT_EQ(text(environment.GetCachesDirectory(nullptr)), ann.home + "/Library/Caches");
+    EXPECT_EQ(textOf(environment.UserName()), "ann");
+    EXPECT_EQ(textOf(environment.GetAppDataDirectory(string("Tool"))), ann.home + "/Library/Application Support/Tool");
+    EXPECT_EQ(textOf(environment.GetCachesDirectory(nullptr)), ann.home + "/Library/Caches");
 }
 
 TEST_F(EnvironmentTest, AUserIdWithoutAnAccountHasTheEmptyHome) {
     SKIP_UNLESS_ROOT();
     describe("self", "");
-    support::runAs({"stranger", 54321, 54321}, [&] { EXPECT_EQ(text(environment.UserHome()), at("/var/empty")); });
+    support::runAs({"stranger", 54321, 54321}, [&] { EXPECT_EQ(textOf(environment.UserHome()), at("/var/empty")); });
 }
 
 TEST_F(EnvironmentTest, RedirectsTheStandardStreams) {

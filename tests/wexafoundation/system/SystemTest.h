@@ -3,16 +3,14 @@
 #include <string>
 #include <system_error>
 
-#include "support/RootTest.h"
+#include "../PoolTest.h"
 #include "wexafoundation/system/SysError.h"
 
 namespace wexafoundation {
 
-class SystemTest : public support::RootTest {
+class SystemTest : public PoolTest {
 protected:
-    static IWexaString* string(const std::string& text) { return IWexaString::UTF8String(text.c_str()); }
     static IWexaString* stringAt(const std::string& machinePath) { return string(at(machinePath)); }
-    static std::string text(const IWexaType* object) { return object ? object->ToString()->ToStdString() : "(null)"; }
 
     // The class and the reason of what the action throws, as "WexaFileExists: reason".
     template <class Action>
@@ -20,8 +18,8 @@ protected:
         try {
             action();
         } catch (const WexaException& failure) {
-            const auto name = text(failure.ClassName());
-            return name.substr(name.rfind(':') + 1) + ": " + text(failure.What());
+            const auto name = textOf(failure.ClassName());
+            return name.substr(name.rfind(':') + 1) + ": " + textOf(failure.What());
         }
         return "no failure";
     }
@@ -30,9 +28,6 @@ protected:
     static std::string suffix(int error) {
         return " <" + std::to_string(error) + ": " + std::system_category().message(error) + ">";
     }
-
-private:
-    ScopedPool m_pool;
 };
 
 }  // namespace wexafoundation
