@@ -174,6 +174,23 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &facts) == 0;
 }
 
+// The kernel resolves the whole path in one step, where realpath asks for each component.
+std::optional<std::string> resolved(const std::string& path) {
+    const auto item = FileDescriptor::open(path, O_PATH);
+    if (!item)
+        return std::nullopt;
+    std::error_code error;
+    const auto target = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(item.get()), error);
+    return error ? std::filesystem::canonical(path, error) : target;
+}
+
+bool areDifferentRegularFiles(const std::string& first, const std::string& second) {
+    struct stat one {};
+    struct stat other {};
+    return ::stat(first.c_str(), &one) == 0 && ::lstat(second.c_str(), &other) == 0 && S_ISREG(one.st_mode) &&
+           S_ISREG(other.st_mode) && one.st_ino != other.st_ino;
+}
+
 std::string spellingIn(const std::string& folder, const std::string& name) {
     if (exists(folder + name))
         return name;
@@ -198,6 +215,24 @@ FileResult removeItem(const std::string& path) {
     if (const auto name = std::filesystem::path(item).filename(); name == "." || name == "..")
         return {FileError::Other, EINVAL};
     return removeEntry({AT_FDCWD, item.c_str()});
+}
+
+std::string placeOf(const std::string& path) {
+    const std::filesystem::path item = itemPath(path.starts_with('/') ? path : "./" + path);
+    const auto parent = item.parent_path();
+    if (parent.empty() || parent == item)
+        return resolved(item).value_or(item);
+    const auto folder = resolved(parent);
+    return std::filesystem::path(folder ? *folder : placeOf(parent)) / item.filename();
+}
+
+bool overlaps(const std::string& source, const std::string& destination) {
+    if (areDifferentRegularFiles(source, destination))
+        return false;
+    const auto from = placeOf(source);
+    const auto to = placeOf(destination);
+    return isWithin(source, destination) || isWithin(from, to) || isWithin(to, from) ||
+           isWithin(resolved(source).value_or(""), to);
 }
 
 bool setModeWithoutFollowing(const std::string& path, mode_t mode) {

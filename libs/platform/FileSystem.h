@@ -24,6 +24,12 @@ FileResult copyItem(const std::string& source, const std::string& destination);
 
 FileResult removeItem(const std::string& path);
 
+// Where an item is or would be: its absolute path with the links in those of its parents that exist resolved.
+std::string placeOf(const std::string& path);
+
+// Whether removing `destination` would take with it `source`, a part of it, or what it links to.
+bool overlaps(const std::string& source, const std::string& destination);
+
 // Sets the mode of the path itself. A link has no mode to set and fails.
 bool setModeWithoutFollowing(const std::string& path, mode_t mode);
 

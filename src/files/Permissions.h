@@ -7,10 +7,7 @@
 
 #include "KivoCoreLib.h"
 #include "foundation/MoroStatus.h"
-
-namespace CORVANE_KIVO {
-struct CKivoUser;
-}
+#include "foundation/User.h"
 
 namespace CORVANE_KIVO::utils::CFileUtils {
 

@@ -66,6 +66,7 @@ public:
 
 private:
     CKivoElevateClient();
+    CKivoElevateClient& operator=(CKivoElevateClient&&) noexcept;
     ~CKivoElevateClient();
 
     bool exchangeLaunchElevateServer();
@@ -76,8 +77,8 @@ private:
 
     // The status of a request: `onRefusal` for a negative answer, `onSilence` when a started helper gave none.
     KivoStatus perform(const HelperRequest& request, KivoStatus onRefusal, KivoStatus onSilence);
-    KivoStatus changePath(const HelperRequest& request, const std::string& path, KivoStatus onFailure);
-    KivoStatus askAboutPath(const char* call, const std::string& path, KivoStatus onNo);
+    KivoStatus change(const HelperRequest& request, KivoStatus onFailure);
+    KivoStatus ask(const char* call, const std::string& path, KivoStatus onNo);
 
     std::unique_ptr<CHelperService> m_service;  // null until a request is sent
     bool m_started = false;

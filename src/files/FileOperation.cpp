@@ -1,0 +1,296 @@
+#include "files/FileOperation.h"
+
+#include <sys/stat.h>
+
+#include <Poco/DirectoryIterator.h>
+#include <Poco/Exception.h>
+#include <Poco/File.h>
+#include <Poco/String.h>
+
+#include "foundation/Exceptions.h"
+#include "foundation/Log.h"
+#include "foundation/ReturnData.h"
+#include "platform/FileDescriptor.h"
+#include "platform/FileSystem.h"
+#include "privileged/ElevateClient.h"
+
+namespace CORVANE_KIVO::CFileOperation {
+namespace {
+
+using platform::FileError;
+
+CKivoElevateClient& helper() {
+    return CKivoElevateClient::getInstance();
+}
+
+KivoStatus failAt(const std::string& path, KivoStatus status) {
+    addReturnData(kReturnSourcePath, path);
+    return status;
+}
+
+// The trimmed path of an item to copy or delete. Empty when trimming would turn it into the path of a folder around
+// the item, as for "folder/ " and "folder/.. ".
+std::string itemPath(const std::string& path) {
+    const auto lastComponent = [](std::string_view text) { return text.substr(text.rfind('/') + 1); };
+    auto trimmed = Poco::trim(path);
+    const auto name = lastComponent(trimmed);
+    if (name != lastComponent(path) && (name.empty() || name == "." || name == ".."))
+        trimmed.clear();
+    return trimmed;
+}
+
+struct Kind {
+    mode_t typeBits;
+    KivoStatus otherKind;
+    KivoStatus (CKivoElevateClient::*askHelper)(const std::string&);
+    const char* logPrefix;
+    const char* logName;
+};
+
+constexpr Kind kFolder{S_IFDIR, kErrNotAFolder, &CKivoElevateClient::isDirectory, " ", "Directory"};
+constexpr Kind kRegularFile{S_IFREG, kErrNotAFile, &CKivoElevateClient::isFile, "", "File"};
+constexpr Kind kLink{S_IFLNK, kErrNotALink, &CKivoElevateClient::isLink, "", "Link"};
+
+KivoStatus isOfKind(const std::string& path, const Kind& kind) {
+    const auto trimmed = Poco::trim(path);
+    if (trimmed.empty())
+        return failAt(path, kErrInvalidPath);
+    if (struct stat facts{}; ::lstat(trimmed.c_str(), &facts) == 0) {
+        const bool matches = (facts.st_mode & S_IFMT) == kind.typeBits;
+        return matches ? kSuccess : failAt(kind.typeBits == S_IFDIR ? trimmed : path, kind.otherKind);
+    }
+
+    const auto status = errno == EACCES ? (helper().*kind.askHelper)(trimmed) : kErrPathNotFound;
+    if (status >= 0)
+        return status;
+    logDebug("%s%s : is not %s", kind.logPrefix, trimmed.c_str(), kind.logName);
+    return failAt(path, status);
+}
+
+// What deleteFile does once the item is not known to be absent.
+KivoStatus deletePresent(const std::string& path) {
+    const auto item = itemPath(path);
+    if (item.empty())
+        return failAt(path, kErrInvalidPath);
+    const auto result = platform::removeItem(item);
+    if (result)
+        return kSuccess;
+
+    logError("CFileOperation::deleteFile: Failed to delete file \"%s\".", path.c_str());
+    if (result.error == FileError::AccessDenied)
+        return helper().deleteFile(path);
+    return failAt(path, result.error == FileError::Locked ? kErrFileLocked : kErrDeleteFailed);
+}
+
+// One copy: its paths as the caller passed them, and trimmed.
+struct Copy {
+    const std::string& source;
+    const std::string& destination;
+    std::string from = itemPath(source);
+    std::string to = itemPath(destination);
+
+    KivoStatus fail(int errorNumber) const {
+        logError("CFileOperation::copyFile: Failed to copy file \"%s\" to \"%s\" with error %d.", from.c_str(),
+                 to.c_str(), errorNumber);
+        addReturnData(kReturnDestinationPath, destination);
+        return failAt(source, kErrCopyFailed);
+    }
+
+    // `deletion` tells how it went with what stood at the destination.
+    KivoStatus run(KivoStatus deletion) const {
+        const auto result = platform::copyItem(from, to);
+        if (result)
+            return deletion;
+        if (result.error == FileError::Locked) {
+            logError("CFileOperation::copyFile: File is locked. Failed to copy file \"%s\" to \"%s\".", from.c_str(),
+                     to.c_str());
+            return failAt(destination, kErrFileLocked);
+        }
+        if (result.error == FileError::AccessDenied) {
+            logWarning(
+                "File Permission issue. Failed to copy file \"%s\" to \"%s\". Trying again with elevated permission.",
+                from.c_str(), to.c_str());
+            return helper().copyFile(source, destination);
+        }
+        if (result.error == FileError::Exists && deletion < 0)
+            return logAndReturn(deletion, "CFileOperation::copyFile: Overwritting the file %s failed ", to.c_str());
+        return fail(result.code);
+    }
+};
+
+KivoStatus createFolders(const std::string& path) {
+    try {
+        Poco::File(path).createDirectories();
+        return kSuccess;
+    } catch (const Poco::PathNotFoundException& exception) {
+        logError("CFileOperation::makeDirectory: Path not found \"%s\". Poco::PathNotFoundException : %s", path.c_str(),
+                 exception.displayText().c_str());
+        return failAt(path, kErrFolderNotFound);
+    } catch (const Poco::FileAccessDeniedException& exception) {
+        logWarning("CFileOperation::makeDirectory: Access denied \"%s\", Poco::FileAccessDeniedException : %s",
+                   path.c_str(), exception.displayText().c_str());
+        return helper().makeDir(path);
+    } catch (const Poco::PathSyntaxException& exception) {
+        logError("CFileOperation::makeDirectory: Path syntax error \"%s\", Poco::PathSyntaxException: %s", path.c_str(),
+                 exception.displayText().c_str());
+        return failAt(path, kErrInvalidPath);
+    } catch (const Poco::FileException& exception) {
+        logError("CFileOperation::makeDirectory  FileException thrown \"%s\", Poco::FileException: %s", path.c_str(),
+                 exception.displayText().c_str());
+        return failAt(path, kErrCreateFolderFailed);
+    }
+}
+
+void logListingFailure(const std::string& path, const char* kind, const Poco::Exception& exception) {
+    logError("CFileOperation::directoryIsEmpty: Failed to list files in directory \"%s\", Poco::%s : %s", path.c_str(),
+             kind, exception.displayText().c_str());
+}
+
+// POCO's file stream would take a failed read for the end of the file, so only its exceptions are used.
+std::string contentOrThrow(const std::string& path) {
+    auto content = platform::readFile(path);
+    if (!content)
+        Poco::File::handleLastError(path);
+    return std::move(content).value();
+}
+
+}  // namespace
+
+KivoStatus exist(const std::string& path) {
+    const auto trimmed = Poco::trim(path);
+    if (trimmed.empty())
+        return failAt(path, kErrInvalidPath);
+    if (struct stat facts{}; ::lstat(trimmed.c_str(), &facts) == 0)
+        return kSuccess;
+    if (errno != EACCES)
+        return failAt(path, kErrPathNotFound);
+
+    logError("CFileOperation::exist: Access denied when checking existence of file %s", trimmed.c_str());
+    const auto status = helper().exist(trimmed);
+    return status >= 0 ? status : failAt(path, status);
+}
+
+KivoStatus isDirectory(const std::string& path) {
+    return isOfKind(path, kFolder);
+}
+
+KivoStatus isFile(const std::string& path) {
+    return isOfKind(path, kRegularFile);
+}
+
+KivoStatus isLink(const std::string& path) {
+    return isOfKind(path, kLink);
+}
+
+KivoStatus copyFile(const std::string& source, const std::string& destination, bool overwrite) {
+    const Copy copy{source, destination};
+    if (copy.from.empty() || copy.to.empty() || exist(copy.from) != kSuccess)
+        return failAt(source, kErrInvalidPath);
+    if (!overwrite || exist(copy.to) != kSuccess)
+        return copy.run(kSuccess);
+    if (platform::overlaps(copy.from, copy.to))
+        return copy.fail(EINVAL);
+
+    const auto deletion = deletePresent(copy.to);
+    if (deletion < 0)
+        logError("CFileOperation::copyFile: Failed to delete file  %s with status %d", copy.to.c_str(), deletion);
+    return copy.run(deletion);
+}
+
+KivoStatus moveFile(const std::string& source, const std::string& destination) {
+    if (const auto status = copyFile(source, destination, true); status < 0) {
+        return logAndReturn(status,
+                            "CFileOperation::moveFile: copyFile() failed to copy \"%s\" to \"%s\", status = %d!",
+                            source.c_str(), destination.c_str(), status);
+    }
+    if (const auto status = deleteFile(source); status < 0) {
+        return logAndReturn(status, "CFileOperation::moveFile: deleteFile() failed for \"%s\", status = %d!",
+                            source.c_str(), status);
+    }
+    return kSuccess;
+}
+
+KivoStatus deleteFile(const std::string& path) {
+    if (itemPath(path).empty())
+        return failAt(path, kErrInvalidPath);
+    return exist(path) == kErrPathNotFound ? kSuccess : deletePresent(path);
+}
+
+KivoStatus deleteFileIfExist(const std::string& path) {
+    const auto presence = exist(path);
+    if (presence == kErrPathNotFound)
+        return kSuccess;
+    if (presence != kSuccess) {
+        return logAndReturn(presence, "CFileOperation::deleteFileIfExist: exist() failed for file %s, status = %d!",
+                            path.c_str(), presence);
+    }
+    const auto status = deletePresent(path);
+    if (status < 0)
+        logError("CFileOperation::deleteFileIfExist: deleteFile() failed for file %s, status is %d!", path.c_str(),
+                 status);
+    return status;
+}
+
+KivoStatus makeDirectory(const std::string& path) {
+    if (const auto presence = exist(path); presence != kSuccess)
+        return presence == kErrInvalidPath ? presence : createFolders(path);
+    if (isDirectory(path) == kSuccess)
+        return kSuccess;
+    logError("There is already a file with the same name as the directory \"%s\".", path.c_str());
+    return failAt(path, kErrCreateFolderFailed);
+}
+
+KivoStatus addExecPermissionForFile(const std::string& path) {
+    if (struct stat facts{}; ::lstat(path.c_str(), &facts) == 0) {
+        if (platform::setModeWithoutFollowing(path, (facts.st_mode & ALLPERMS) | S_IXUSR | S_IXGRP | S_IXOTH))
+            return kSuccess;
+        logError("CFileOperation::addExecPermissionForFile: failed to set %s permision, result = %d!", path.c_str(),
+                 errno);
+        return failAt(path, kErrSetModeFailed);
+    }
+
+    const auto status = errno == EACCES ? helper().addExecPermissionForFile(path) : kErrPathNotFound;
+    if (status >= 0)
+        return status;
+    logDebug("CFileOperation::addExecPermissionForFile: File doesn't exist: %s", path.c_str());
+    return failAt(path, status);
+}
+
+KivoStatus directoryIsEmpty(const std::string& path, bool& isEmpty) {
+    try {
+        isEmpty = Poco::DirectoryIterator(path) == Poco::DirectoryIterator();
+        return kSuccess;
+    } catch (const Poco::FileAccessDeniedException& exception) {
+        logListingFailure(path, "FileAccessDeniedException", exception);
+    } catch (const Poco::Exception& exception) {
+        logListingFailure(path, "RuntimeException", exception);
+        return failAt(path, kErrListFolderFailed);
+    }
+
+    const auto status = helper().directoryIsEmpty(path);
+    if (status != kSuccess && status != kErrFailed)
+        return status;
+    isEmpty = status == kSuccess;
+    return kSuccess;
+}
+
+std::pair<MoroStatus, std::string> readFile(const std::string& path) {
+    const auto forPath = " for filepath " + path;
+    MoroStatus failure{.message = "CFileOperation::readFile: "};
+    try {
+        return {MoroStatus(), contentOrThrow(path)};
+    } catch (const Poco::FileAccessDeniedException& exception) {
+        failure.message += "Poco::FileAccessDeniedException " + exception.displayText() + forPath;
+        failure.status = logAndReturn(kErrAccessDenied, "%s", failure.message.c_str());
+    } catch (const Poco::Exception& exception) {
+        failure.message += "Poco::Exception " + exception.displayText();
+        failure.status = logAndReturn(kErrPocoException, "%s", failure.message.c_str());
+        failure.message += forPath;
+    } catch (...) {
+        failure.message += "Generic Exception, Last Error " + CaughtException::current().lastError + forPath;
+        failure.status = logAndReturn(kErrGenericException, "%s", failure.message.c_str());
+    }
+    return {failure, {}};
+}
+
+}  // namespace CORVANE_KIVO::CFileOperation

@@ -1,0 +1,249 @@
+#include "privileged/ElevateClient.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "foundation/Exceptions.h"
+#include "foundation/Locations.h"
+#include "foundation/Log.h"
+#include "foundation/ReturnData.h"
+#include "platform/System.h"
+#include "privileged/HelperProtocol.h"
+#include "privileged/HelperService.h"
+
+namespace CORVANE_KIVO {
+namespace {
+
+using namespace helper_protocol;
+
+constexpr char kHelperName[] = "CorvaneExtensionsService";
+constexpr int kConnectionTests = 3;
+constexpr std::chrono::seconds kPauseAfterFailedTest(2);
+
+HelperRequest requestOn(const char* call, const std::string& path) {
+    return {call, {{kSourcePath, path}}};
+}
+
+HelperRequest requestOn(const char* call, const std::string& path, const HelperRequest::Parameter& second) {
+    return {call, {{kSourcePath, path}, second}};
+}
+
+// Whether the request itself failed, as against the launch of the helper.
+bool isRequestFailure(KivoStatus status) {
+    return status < 0 && status != kErrHelperUnavailable && status != kErrElevationDeclined &&
+           status != kErrElevationFailed;
+}
+
+KivoStatus reportPath(KivoStatus status, const std::string& path) {
+    if (isRequestFailure(status))
+        addReturnData(kReturnSourcePath, path);
+    return status;
+}
+
+KivoStatus logOutcome(KivoStatus status, const char* operation) {
+    if (status == kSuccess)
+        logInfo("%s succeded", operation);
+    else if (isRequestFailure(status))
+        logError("ERROR : %s Failed", operation);
+    return status;
+}
+
+}  // namespace
+
+CKivoElevateClient::CKivoElevateClient() = default;
+CKivoElevateClient& CKivoElevateClient::operator=(CKivoElevateClient&&) noexcept = default;
+CKivoElevateClient::~CKivoElevateClient() = default;
+
+CKivoElevateClient& CKivoElevateClient::getInstance() {
+    // Never destroyed: a process that is exiting cannot safely talk to the helper.
+    static union Storage {
+        Storage() : client() {}
+        ~Storage() {}
+        CKivoElevateClient client;
+    } storage;
+    return storage.client;
+}
+
+void CKivoElevateClient::terminate() {
+    auto& client = getInstance();
+    try {
+        if (client.m_started)
+            client.quitServer();
+    } catch (...) {
+        logException("CKivoElevateClient::terminate");
+    }
+    client = CKivoElevateClient();
+}
+
+void CKivoElevateClient::setElevationType(ElevationRequestTypes type) {
+    logTrace("CKivoElevateClient::setElevationType called with %d", static_cast<int>(type));
+    m_elevationType = type;
+}
+
+bool CKivoElevateClient::launchElevateServer() {
+    logTrace("CKivoElevateClient::launchElevateServer");
+    return exchangeLaunchElevateServer();
+}
+
+bool CKivoElevateClient::exchangeLaunchElevateServer() {
+    logTrace("CKivoElevateClient::exchangeLaunchElevateServer");
+    const auto path = utils::CFileUtils::getLibraryResourcePath(kHelperName);
+    logDebug("CorvaneExtensionsService launch path %s", path.c_str());
+
+    m_started = false;
+    const auto launch = m_launchCallback ? m_launchCallback(path.c_str(), m_elevationType) : kErrHelperUnavailable;
+    if (launch < 0) {
+        m_lastError = logFailure(launch, "exchangeLaunchElevateServer failed, Reason: %d");
+        return false;
+    }
+    if (const auto test = isServerStartedAndHasAdminPrivilege(); test < 0) {
+        m_lastError = logFailure(test, "exchangeLaunchElevateServer failed, status is %d");
+        return false;
+    }
+    logInfo("exchangeLaunchElevateServer successfully launched");
+    m_started = true;
+    return true;
+}
+
+KivoStatus CKivoElevateClient::isServerStartedAndHasAdminPrivilege() {
+    const HelperRequest test{kTestConnection, {{kTestConnection, std::string_view(kTestConnection)}}};
+    for (int attempt = 0; attempt < kConnectionTests; ++attempt) {
+        if (const auto answer = executeRequestWrapper(test, false); answer != kErrHelperNotConnected)
+            return answer;
+        platform::sleep(kPauseAfterFailedTest);
+    }
+    m_started = false;
+    return kErrHelperNotConnected;
+}
+
+void CKivoElevateClient::quitServer() {
+    logDebug("QUIT SERVER");
+    executeRequestWrapper({kQuitServer}, false);
+    // A connection kept to the helper that is gone would cost the next launch a failed test and its pause.
+    m_service.reset();
+    m_started = false;
+    m_lastError = kErrHelperStopped;
+}
+
+int CKivoElevateClient::executeRequestWrapper(const HelperRequest& request, bool launchIfNeeded) {
+    if (launchIfNeeded && !m_started && !launchElevateServer())
+        return logAndReturn(kErrHelperNotConnected,
+                            "CKivoElevateClient::executeRequestWrapper: launchElevateServer failed");
+    if (!m_service)
+        m_service = std::make_unique<CHelperService>();
+
+    auto outcome = m_service->execute(request);
+    if (!outcome.answer && launchIfNeeded && launchElevateServer()) {
+        logDebug("CKivoElevateClient::executeRequestWrapper: %s", outcome.failure);
+        outcome = m_service->execute(request);
+    }
+    if (!outcome.answer)
+        return logAndReturn(kErrHelperNotConnected, "CKivoElevateClient::executeRequestWrapper: %s", outcome.failure);
+    logDebug("CKivoElevateClient::executeRequestWrapper: launchElevateServer succeeded");
+    return *outcome.answer;
+}
+
+KivoStatus CKivoElevateClient::perform(const HelperRequest& request, KivoStatus onRefusal, KivoStatus onSilence) {
+    if (!request.isWellFormed()) {
+        logError("CKivoElevateClient::perform: %s is not sent, its text is not UTF-8", request.call);
+        return request.call == std::string_view(kWriteToDB) ? onRefusal : kErrInvalidPath;
+    }
+    const auto answer = executeRequestWrapper(request, true);
+    if (!m_started) {
+        const bool isHostsAnswer = m_lastError == kErrElevationDeclined || m_lastError == kErrElevationFailed;
+        return isHostsAnswer ? m_lastError : kErrHelperUnavailable;
+    }
+    if (answer >= 0)
+        return kSuccess;
+    return answer == kErrHelperNotConnected ? onSilence : onRefusal;
+}
+
+KivoStatus CKivoElevateClient::change(const HelperRequest& request, KivoStatus onFailure) {
+    return perform(request, onFailure, onFailure);
+}
+
+KivoStatus CKivoElevateClient::ask(const char* call, const std::string& path, KivoStatus onNo) {
+    return reportPath(perform(requestOn(call, path), onNo, kErrHelperUnavailable), path);
+}
+
+KivoStatus CKivoElevateClient::renameFile(const std::string& source, const std::string& destination) {
+    logTrace("CKivoElevateClient::renameFile");
+    return change(requestOn(kRenameFile, source, {kDestinationPath, destination}), kErrHelperRenameFailed);
+}
+
+KivoStatus CKivoElevateClient::copyFile(const std::string& source, const std::string& destination) {
+    logTrace("CKivoElevateClient::copyFile");
+    const auto status = change(requestOn(kCopyFile, source, {kDestinationPath, destination}), kErrHelperCopyFailed);
+    if (isRequestFailure(status))
+        addReturnData(kReturnDestinationPath, destination);
+    return reportPath(status, source);
+}
+
+KivoStatus CKivoElevateClient::deleteFile(const std::string& path) {
+    return reportPath(change(requestOn(kDeleteFile, path, {kForceDelete, false}), kErrHelperDeleteFailed), path);
+}
+
+KivoStatus CKivoElevateClient::makeDir(const std::string& path) {
+    return reportPath(change(requestOn(kCreateDirectory, path, {kRecurse, true}), kErrHelperCreateFolderFailed), path);
+}
+
+KivoStatus CKivoElevateClient::addExecPermissionForFile(const std::string& path) {
+    return reportPath(change(requestOn(kAddExecPermission, path), kErrHelperSetModeFailed), path);
+}
+
+KivoStatus CKivoElevateClient::grantFullAccessToAllUsers(const std::string& path) {
+    return reportPath(change(requestOn(kGrantFullAccess, path), kErrHelperSetModeFailed), path);
+}
+
+KivoStatus CKivoElevateClient::writeToSystemDB(const std::string& json) {
+    logDebug("CKivoElevateClient::writeToSystemDB, JSON : %s", json.c_str());
+    return logOutcome(change({kWriteToDB, {{kJson, json}}}, kErrHelperDBWriteFailed), "writeToSystemDB");
+}
+
+KivoStatus CKivoElevateClient::changeOwnerToRoot(const std::string& path) {
+    logDebug("changeOwnerToRoot");
+    struct stat facts {};
+    if (::lstat(path.c_str(), &facts) != 0 && (errno != EACCES || exist(path) < 0)) {
+        addReturnData(kReturnSourcePath, path);
+        return logAndReturn(kErrPathNotFound, "CKivoElevateClient::changeOwnerToRoot: %s does NOT exist!",
+                            path.c_str());
+    }
+    if (S_ISLNK(facts.st_mode)) {
+        logError("CKivoElevateClient::changeOwnerToRoot: input path  %s!, is a symlink", path.c_str());
+        return kErrSymbolicLink;
+    }
+    // Callers know this failure by the status of a failed batch.
+    return logOutcome(change(requestOn(kChangeOwner, path), kErrHelperDBWriteFailed), "changeOwnerToRoot");
+}
+
+KivoStatus CKivoElevateClient::exist(const std::string& path) {
+    return ask(kExist, path, kErrPathNotFound);
+}
+
+KivoStatus CKivoElevateClient::isFile(const std::string& path) {
+    return ask(kIsFile, path, kErrPathNotFound);
+}
+
+KivoStatus CKivoElevateClient::isDirectory(const std::string& path) {
+    return ask(kIsDirectory, path, kErrPathNotFound);
+}
+
+KivoStatus CKivoElevateClient::isLink(const std::string& path) {
+    return ask(kIsLink, path, kErrPathNotFound);
+}
+
+KivoStatus CKivoElevateClient::directoryIsEmpty(const std::string& path) {
+    return ask(kDirectoryIsEmpty, path, kErrFailed);
+}
+
+CScopedElevationType::CScopedElevationType(ElevationRequestTypes type)
+    : m_previousType(CKivoElevateClient::getInstance().elevationType()) {
+    CKivoElevateClient::getInstance().setElevationType(type);
+}
+
+CScopedElevationType::~CScopedElevationType() {
+    CKivoElevateClient::getInstance().setElevationType(m_previousType);
+}
+
+}  // namespace CORVANE_KIVO

@@ -1,0 +1,37 @@
+// The words that the library and the privileged helper have agreed on.
+#pragma once
+
+namespace CORVANE_KIVO::helper_protocol {
+
+// A machine path.
+inline constexpr char kSocketPath[] = "/tmp/com.corvane.kivo7_0.fileoperationserver";
+
+// Call names.
+inline constexpr char kRenameFile[] = "renameFile";
+inline constexpr char kCopyFile[] = "CopyFile";
+inline constexpr char kDeleteFile[] = "DeleteFile";
+inline constexpr char kCreateDirectory[] = "CreateDirectory";
+inline constexpr char kExist[] = "Exist";
+inline constexpr char kIsFile[] = "IsFile";
+inline constexpr char kIsDirectory[] = "IsDirectory";
+inline constexpr char kIsLink[] = "IsLink";
+inline constexpr char kAddExecPermission[] = "addExecPermission";
+inline constexpr char kGrantFullAccess[] = "grantFullAccessToAll";
+inline constexpr char kDirectoryIsEmpty[] = "directoryIsEmpty";
+inline constexpr char kWriteToDB[] = "WriteToDB";
+inline constexpr char kChangeOwner[] = "ChangeOwner";
+inline constexpr char kTestConnection[] = "TestConnection";
+inline constexpr char kQuitServer[] = "QuitServer";
+
+// The keys of a request's parameters.
+inline constexpr char kSourcePath[] = "srcPath";
+inline constexpr char kDestinationPath[] = "destPath";
+inline constexpr char kForceDelete[] = "forceDelete";
+inline constexpr char kRecurse[] = "recurse";
+inline constexpr char kJson[] = "json";
+inline constexpr char kHash[] = "hash";
+
+// The key of the helper's answer, a number that is negative for a failure or a no.
+inline constexpr char kResults[] = "results";
+
+}  // namespace CORVANE_KIVO::helper_protocol

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+
+#include "privileged/HelperRequest.h"
+#include "wexafoundation/service/Service.h"
+
+namespace CORVANE_KIVO {
+
+// The pooled connections to the privileged helper's socket. The object foundation's exceptions end here.
+class CHelperService {
+public:
+    struct Outcome {
+        std::optional<int> answer;
+        const char* failure = "";  // without an answer, the kind of exception that took its place
+    };
+
+    CHelperService() = default;
+    CHelperService(const CHelperService&) = delete;
+    CHelperService& operator=(const CHelperService&) = delete;
+    ~CHelperService();
+
+    // Sends the request once, with its hash, and waits for as long as the helper takes. Whoever listens at the socket
+    // must be the superuser or this process's own user.
+    Outcome execute(const HelperRequest& request);
+
+private:
+    wexafoundation::WexaRef<wexafoundation::ncomm::INCService> m_service;  // null until the first request
+};
+
+}  // namespace CORVANE_KIVO

@@ -1,0 +1,141 @@
+#include "Connection.h"
+
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "FileCalls.h"
+#include "SystemDatabase.h"
+#include "privileged/HashUtil.h"
+#include "privileged/HelperProtocol.h"
+#include "wexafoundation/collections/List.h"
+#include "wexafoundation/collections/Map.h"
+#include "wexafoundation/io/Buffered.h"
+#include "wexafoundation/service/Protocol.h"
+#include "wexafoundation/system/SysError.h"
+#include "wexafoundation/values/Null.h"
+#include "wexafoundation/values/Number.h"
+
+namespace helper {
+namespace {
+
+using namespace CORVANE_KIVO::helper_protocol;
+using namespace wexafoundation;
+
+constexpr size_t kBufferSize = 8192;
+constexpr int kFinalResponse = static_cast<int>(ncomm::ResponseKind::Result);
+constexpr int kYes = 0;
+constexpr int kNo = -1;
+
+struct Request {
+    std::string text(const char* key) const {
+        const auto* value = dynamic_cast<IWexaString*>(parameters->Get(IWexaString::UTF8String(key)));
+        if (!value)
+            throw std::runtime_error(std::string("no text under ") + key);
+        return value->ToStdString();
+    }
+
+    std::string call;
+    const IWexaMap* parameters;
+    const std::function<void()>& quit;
+};
+
+using Handler = bool (*)(const Request&);
+
+template <bool (*question)(const std::string&)>
+bool askAboutPath(const Request& request) {
+    return question(request.text(kSourcePath));
+}
+
+template <void (*change)(const std::string&)>
+bool changePath(const Request& request) {
+    change(request.text(kSourcePath));
+    return true;
+}
+
+template <void (*transfer)(const std::string&, const std::string&)>
+bool transferItem(const Request& request) {
+    transfer(request.text(kSourcePath), request.text(kDestinationPath));
+    return true;
+}
+
+bool writeBatch(const Request& request) {
+    return writeToSystemDatabase(request.text(kJson)) >= 0;
+}
+
+bool quitServer(const Request& request) {
+    request.quit();
+    return true;
+}
+
+Handler handlerOf(const std::string& call) {
+    static const std::map<std::string, Handler> handlers{
+        {kTestConnection, [](const Request&) { return true; }},
+        {kQuitServer, quitServer},
+        {kExist, askAboutPath<exists>},
+        {kIsFile, askAboutPath<isFile>},
+        {kIsDirectory, askAboutPath<isFolder>},
+        {kIsLink, askAboutPath<isLink>},
+        {kDirectoryIsEmpty, askAboutPath<isEmptyFolder>},
+        {kCopyFile, transferItem<copyItem>},
+        {kRenameFile, transferItem<renameItem>},
+        {kDeleteFile, changePath<deleteItem>},
+        {kCreateDirectory, changePath<createFolders>},
+        {kAddExecPermission, changePath<addExecPermission>},
+        {kGrantFullAccess, changePath<grantFullAccess>},
+        {kChangeOwner, changePath<takeOwnership>},
+        {kWriteToDB, writeBatch},
+    };
+    const auto found = handlers.find(call);
+    if (found == handlers.end())
+        throw std::runtime_error("no such call");
+    return found->second;
+}
+
+// A failure is a negative answer and never an error response, on which the client would send the request again.
+int answerTo(const Request& request) {
+    try {
+        if (request.text(kHash) != CORVANE_KIVO::utils::HashUtil::getRequestHash(request.call, request.parameters))
+            throw std::runtime_error("wrong hash");
+        return handlerOf(request.call)(request) ? kYes : kNo;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "%s failed: %s\n", request.call.c_str(), failure.what());
+        return kNo;
+    }
+}
+
+// False once the client has said that it leaves.
+bool serveRequest(IWexaSerializer* serializer, const std::function<void()>& quit) {
+    const ScopedPool pool;
+    auto* message = serializer->Deserialize();
+    if (message == IWexaNull::Null())
+        return false;
+    const auto* parts = WexaCast<IWexaList>(message);
+    const Request request{WexaCast<IWexaString>(parts->Get(0))->ToStdString(), WexaCast<IWexaMap>(parts->Get(1)), quit};
+
+    auto* results = IWexaMap::MapWithArgs(Literal(kResults), IWexaNumber::Int(answerTo(request)));
+    serializer->Serialize(IWexaList::ListWithArgs(IWexaNumber::Int(kFinalResponse), results));
+    serializer->Flush();
+    return true;
+}
+
+}  // namespace
+
+void serveConnection(int socket, const std::function<void()>& quit) {
+    const ScopedPool pool;
+    try {
+        auto* channel = IWexaChannel::Wrap(socket, true);
+        auto* serializer = ncomm::NCUtils::Connect(IWexaBufferedReader::Reader(channel, kBufferSize),
+                                                   IWexaBufferedWriter::Writer(channel, kBufferSize));
+        ncomm::NCUtils::DoHandshake(serializer, ncomm::NCUtils::HandshakeInfo());
+        while (serveRequest(serializer, quit)) {
+        }
+    } catch (const WexaEndOfFile&) {
+        // A client may end without a word.
+    } catch (const WexaException& failure) {
+        std::fprintf(stderr, "connection dropped: %s\n", failure.What()->UTF8String());
+    }
+}
+
+}  // namespace helper

@@ -1,0 +1,29 @@
+// The helper's file work. It reaches only what lies below the root, however a path is spelt or linked. What fails or
+// is refused throws a std::exception that says why.
+#pragma once
+
+#include <string>
+
+namespace helper {
+
+// These never follow a final link.
+bool exists(const std::string& path);
+bool isFile(const std::string& path);
+bool isFolder(const std::string& path);
+bool isLink(const std::string& path);
+bool isEmptyFolder(const std::string& path);
+
+// These two trim their paths, as the library does before it tries by itself. A copy replaces its destination, and
+// deleting what is not there succeeds.
+void copyItem(const std::string& source, const std::string& destination);
+void deleteItem(const std::string& path);
+
+void renameItem(const std::string& source, const std::string& destination);
+void createFolders(const std::string& path);
+
+// These refuse a symbolic link and a file with a second hard link.
+void addExecPermission(const std::string& path);
+void grantFullAccess(const std::string& path);
+void takeOwnership(const std::string& path);
+
+}  // namespace helper

@@ -1,0 +1,110 @@
+// What an ordinary user's process gets done in root's folders.
+#include "files/FileOperation.h"
+#include "files/FileUtils.h"
+#include "files/Permissions.h"
+#include "foundation/ReturnData.h"
+#include "platform/Folders.h"
+#include "support/HelperTest.h"
+
+namespace CORVANE_KIVO {
+namespace {
+
+using namespace CFileOperation;
+using namespace utils::CFileUtils;
+using namespace support;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+class ElevationTest : public HelperTest {
+protected:
+    void SetUp() override { SKIP_UNLESS_ROOT(); }
+
+    const std::string shared = makeFolder(at("/Library/Shared"));
+    const std::string closed = makeFolder(at("/Library/Closed"), 0700);
+};
+
+TEST_F(ElevationTest, ChangesGoThroughTheHelper) {
+    writeFile(shared + "/plug-in/stale");
+    runAs(ann, [&] {
+        const auto source = ann.home + "/plug-in";
+        writeFile(source + "/tool", "code", 0755);
+        makeLink(source + "/link", "tool");
+
+        EXPECT_EQ(copyFile(source, shared + "/plug-in", true), kSuccess);
+        EXPECT_THAT(treeOf(shared), ElementsAre("plug-in/", "plug-in/link", "plug-in/tool"));
+        EXPECT_EQ(ownerOf(shared + "/plug-in/tool"), 0);
+        EXPECT_EQ(modeOf(shared + "/plug-in/tool"), 0755);
+        EXPECT_EQ(isLink(shared + "/plug-in/link"), kSuccess);
+
+        EXPECT_EQ(makeDirectory(shared + "/a/b"), kSuccess);
+        EXPECT_EQ(writeContentToFile(shared + "/a/b/draft", "text"), kSuccess);
+        EXPECT_EQ(renameFile(shared + "/a/b/draft", shared + "/a/final"), (MoroStatus{kErrRenameFailed, -1}));
+        EXPECT_EQ(renameFileWithElevationWrapper(shared + "/a/b/draft", shared + "/a/final"), MoroStatus());
+        EXPECT_EQ(renameFileWithElevationWrapper(shared + "/a/b/draft", shared + "/a/final").status,
+                  kErrHelperRenameFailed);
+        EXPECT_EQ(deleteFile(shared + "/plug-in"), kSuccess);
+
+        EXPECT_EQ(grantFullAccessToAllUsers(shared + "/a", false),
+                  (MoroStatus{kErrSetModeFailed, -1, "CFileUtils::grantFullAccessToAllUsers: lchmod failed"}));
+        EXPECT_EQ(setLumoConfigNewDirPermission(shared + "/a", true), MoroStatus());
+        EXPECT_EQ(client().changeOwnerToRoot(source + "/tool"), kSuccess);
+        EXPECT_EQ(ownerOf(source + "/tool"), 0);
+    });
+    EXPECT_THAT(treeOf(shared), ElementsAre("a/", "a/b/", "a/final"));
+    EXPECT_EQ(contentOf(shared + "/a/final"), "text");
+    EXPECT_EQ(modeOf(shared + "/a"), 0777);
+    EXPECT_EQ(launcher.launchCount(), 1);
+}
+
+TEST_F(ElevationTest, TheHelperLooksIntoAClosedFolder) {
+    const auto file = writeFile(closed + "/file", "content");
+    const auto secret = writeFile(closed + "/secret", "content", 0600);
+    const auto link = makeLink(closed + "/link", "file");
+    const auto folder = makeFolder(closed + "/folder");
+    runAs(ann, [&] {
+        EXPECT_EQ(exist(file), kSuccess);
+        EXPECT_EQ(exist(closed + "/missing"), kErrPathNotFound);
+        EXPECT_EQ(isFile(file), kSuccess);
+        EXPECT_EQ(isFile(link), kErrPathNotFound);
+        EXPECT_EQ(isLink(link), kSuccess);
+        EXPECT_EQ(isDirectory(folder), kSuccess);
+
+        bool isEmpty = false;
+        EXPECT_EQ(directoryIsEmpty(folder, isEmpty), kSuccess);
+        EXPECT_TRUE(isEmpty);
+        EXPECT_EQ(directoryIsEmpty(closed, isEmpty), kSuccess);
+        EXPECT_FALSE(isEmpty);
+
+        EXPECT_EQ(fileNameToContent(file), "content");
+        EXPECT_EQ(fileNameToContent(secret), "");
+        EXPECT_THAT(treeOf(platform::temporaryFolder()), IsEmpty());
+
+        EXPECT_EQ(addExecPermissionForFile(file), kSuccess);
+        EXPECT_THAT(validateLinksOnFile(file), testing::FieldsAre(kErrLinkCheckFailed, kErrPocoException, testing::_));
+    });
+    EXPECT_EQ(modeOf(file), 0755);
+}
+
+TEST_F(ElevationTest, WithoutAHelperNothingReadsAsAbsentOrDone) {
+    const auto hidden = writeFile(closed + "/file");
+    const auto old = writeFile(shared + "/file", "old");
+    launcher.answerWith(kErrElevationDeclined);
+    runAs(ann, [&] {
+        EXPECT_EQ(exist(hidden), kErrElevationDeclined);
+        EXPECT_EQ(returnData(kReturnSourcePath), hidden);
+        EXPECT_EQ(deleteFile(hidden), kErrElevationDeclined);
+        EXPECT_EQ(deleteFileIfExist(hidden), kErrElevationDeclined);
+        EXPECT_EQ(makeDirectory(shared + "/new"), kErrElevationDeclined);
+        bool isEmpty = true;
+        EXPECT_EQ(directoryIsEmpty(closed, isEmpty), kErrElevationDeclined);
+        EXPECT_TRUE(isEmpty);
+
+        const auto own = writeFile(ann.home + "/file", "new");
+        EXPECT_EQ(moveFile(own, old), kErrElevationDeclined);
+        EXPECT_EQ(contentOf(own), "new");
+        EXPECT_EQ(contentOf(old), "old");
+    });
+}
+
+}  // namespace
+}  // namespace CORVANE_KIVO

@@ -1,0 +1,203 @@
+#include <Poco/SHA2Engine.h>
+
+#include "KivoSettings.h"
+#include "ScriptedHelper.h"
+#include "foundation/ReturnData.h"
+#include "privileged/ElevateClient.h"
+#include "support/HelperTest.h"
+
+namespace CORVANE_KIVO {
+namespace {
+
+using namespace support;
+using namespace std::string_literals;
+using testing::HasSubstr;
+
+using Client = CKivoElevateClient;
+
+class ElevateClientTest : public HelperTest {
+protected:
+    const std::string file = writeFile(at("/Library/file"));
+};
+
+// The host reports a launch, and what listens is up to the test.
+class ScriptedPeerTest : public ElevateClientTest {
+protected:
+    ScriptedPeerTest() { launcher.answerWith(kSuccess); }
+};
+
+std::string saltedHash(const std::string& text) {
+    Poco::SHA2Engine digest;
+    digest.update(text + std::string(settings::kRequestSalt, 32));
+    return wire::text(Poco::DigestEngine::digestToHex(digest.digest()));
+}
+
+TEST_F(ElevateClientTest, LaunchesOnFirstNeedAndAgainAfterAQuitOrACrash) {
+    client().setElevationType(ElevationRequestTypes::AfterStartUp);
+    {
+        const CScopedElevationType outer(ElevationRequestTypes::StartUp);
+        { const CScopedElevationType inner(ElevationRequestTypes::LumoConfigCopy); }
+        EXPECT_EQ(client().exist(file), kSuccess);
+        EXPECT_EQ(client().isFile(file), kSuccess);
+    }
+    EXPECT_EQ(launcher.launchCount(), 1);
+    EXPECT_EQ(launcher.lastType(), ElevationRequestTypes::StartUp);
+    EXPECT_THAT(launcher.lastPath(), testing::EndsWith("/../Resources/CorvaneExtensionsService"));
+
+    client().quitServer();
+    EXPECT_EQ(client().lastError(), kErrHelperStopped);
+    EXPECT_EQ(client().isServerStartedAndHasAdminPrivilege(), kErrHelperNotConnected);
+    EXPECT_EQ(client().exist(file), kSuccess);
+    EXPECT_EQ(launcher.lastType(), ElevationRequestTypes::AfterStartUp);
+
+    launcher.killHelper();
+    EXPECT_EQ(client().deleteFile(file), kSuccess);
+    EXPECT_FALSE(exists(file));
+    EXPECT_EQ(launcher.launchCount(), 3);
+
+    Client::terminate();
+    EXPECT_FALSE(exists(at("/tmp/com.corvane.kivo7_0.fileoperationserver")));
+}
+
+TEST_F(ElevateClientTest, AFailedLaunchGivesTheHostsStatusOrUnavailable) {
+    ASSERT_TRUE(client().doesHubroHasPrivileges());
+    launcher.killHelper();
+
+    const struct {
+        KivoStatus hostsAnswer, status, lastError;
+    } cases[] = {
+        {kSuccess, kErrHelperUnavailable, kErrHelperNotConnected},
+        {kErrElevationDeclined, kErrElevationDeclined, kErrElevationDeclined},
+        {kErrElevationFailed, kErrElevationFailed, kErrElevationFailed},
+        {-7, kErrHelperUnavailable, -7},
+    };
+    for (const auto& expected : cases) {
+        launcher.answerWith(expected.hostsAnswer);
+        EXPECT_EQ(client().deleteFile(file), expected.status);
+        EXPECT_EQ(client().lastError(), expected.lastError);
+        EXPECT_FALSE(client().doesHubroHasPrivileges());
+    }
+    client().setCallBack(nullptr);
+    EXPECT_EQ(client().exist(file), kErrHelperUnavailable);
+    EXPECT_EQ(returnData(kReturnSourcePath), "(none)");
+}
+
+TEST_F(ElevateClientTest, RefusesSomeRequestsWithoutAHelper) {
+    EXPECT_EQ(client().changeOwnerToRoot(file + ".missing"), kErrPathNotFound);
+    EXPECT_EQ(client().changeOwnerToRoot(makeLink(at("/Library/link"), file)), kErrSymbolicLink);
+    // An overlong "/", a stray continuation byte, a cut sequence, a surrogate and a value beyond Unicode.
+    for (const char* bytes : {"\xC0\xAF", "\x80", "\xE2\x82", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
+        EXPECT_EQ(client().deleteFile(file + bytes), kErrInvalidPath);
+        EXPECT_EQ(client().copyFile(file, file + bytes), kErrInvalidPath);
+        EXPECT_EQ(client().writeToSystemDB("\""s + bytes), kErrHelperDBWriteFailed);
+    }
+    EXPECT_EQ(launcher.launchCount(), 0);
+}
+
+TEST_F(ScriptedPeerTest, SendsEachRequestWithItsHashAndNamesItsFailure) {
+    const ScriptedHelper peer(ScriptedHelper::whenConnected(wire::result(-1)));
+    // The request's bytes, but for the place of the hash among its parameters.
+    const auto expectSent = [&](const std::string& call, const std::string& hashed,
+                                const std::vector<std::pair<std::string, std::string>>& parameters) {
+        const auto hashEntry = wire::text("hash") + saltedHash(call + hashed);
+        auto expected = wire::list({wire::text(call), wire::map(parameters)});
+        expected.replace(8 + wire::text(call).size() + 4, 4, wire::word(static_cast<int>(parameters.size()) + 1));
+        auto sent = peer.requests().back();
+        ASSERT_THAT(sent, HasSubstr(hashEntry)) << call;
+        EXPECT_EQ(sent.erase(sent.find(hashEntry), hashEntry.size()), expected);
+    };
+    const std::pair source{"srcPath", wire::text("/Library/X")};
+
+    ASSERT_TRUE(client().launchElevateServer());
+    expectSent("TestConnection", "TesTes", {{"TestConnection", wire::text("TestConnection")}});
+
+    const std::tuple<KivoStatus (Client::*)(const std::string&), const char*, KivoStatus> onOnePath[] = {
+        {&Client::exist, "Exist", kErrPathNotFound},
+        {&Client::isFile, "IsFile", kErrPathNotFound},
+        {&Client::isDirectory, "IsDirectory", kErrPathNotFound},
+        {&Client::isLink, "IsLink", kErrPathNotFound},
+        {&Client::directoryIsEmpty, "directoryIsEmpty", kErrFailed},
+        {&Client::addExecPermissionForFile, "addExecPermission", kErrHelperSetModeFailed},
+        {&Client::grantFullAccessToAllUsers, "grantFullAccessToAll", kErrHelperSetModeFailed},
+    };
+    for (const auto& [operation, call, failure] : onOnePath) {
+        clearReturnDataList();
+        EXPECT_EQ((client().*operation)("/Library/X"), failure);
+        EXPECT_EQ(returnData(kReturnSourcePath), "/Library/X");
+        expectSent(call, "src/Li", {source});
+    }
+
+    EXPECT_EQ(client().deleteFile("/Library/X"), kErrHelperDeleteFailed);
+    expectSent("DeleteFile", "forfalsrc/Li", {{"forceDelete", wire::boolean(false)}, source});
+    EXPECT_EQ(client().makeDir("/Library/X"), kErrHelperCreateFolderFailed);
+    expectSent("CreateDirectory", "src/Lirectru", {source, {"recurse", wire::boolean(true)}});
+    // The hash counts bytes, and may cut a character.
+    EXPECT_EQ(client().copyFile("/Library/X", "ab\U0001F600"), kErrHelperCopyFailed);
+    expectSent("CopyFile", "src/Lidesab\xF0", {source, {"destPath", wire::text("ab\U0001F600")}});
+    EXPECT_EQ(returnData(kReturnDestinationPath), "ab\U0001F600");
+
+    clearReturnDataList();
+    EXPECT_EQ(client().renameFile("/Library/X", ""), kErrHelperRenameFailed);
+    expectSent("renameFile", "src/Lides", {source, {"destPath", wire::text("")}});
+    EXPECT_EQ(client().changeOwnerToRoot(file), kErrHelperDBWriteFailed);
+    expectSent("ChangeOwner", "src" + file.substr(0, 3), {{"srcPath", wire::text(file)}});
+    EXPECT_EQ(client().writeToSystemDB("{}"), kErrHelperDBWriteFailed);
+    expectSent("WriteToDB", "jso{}", {{"json", wire::text("{}")}});
+    EXPECT_EQ(returnData(kReturnSourcePath), "(none)");
+    client().quitServer();
+    expectSent("QuitServer", "", {});
+    EXPECT_EQ(launcher.launchCount(), 1);
+}
+
+TEST_F(ScriptedPeerTest, ARequestWithoutAnAnswerIsSentTwiceAndNeverReadsAsNo) {
+    const std::optional<std::string> answers[] = {
+        std::nullopt,
+        "garbage!",
+        wire::text("no list"),
+        wire::list({wire::integer(0)}),
+        wire::list({wire::integer(0), wire::map({})}),
+        wire::list({wire::integer(0), wire::map({{"results", wire::text("0")}})}),
+        wire::list({wire::integer(1), wire::map({{"errWhy", wire::text("no")}})}),
+        wire::word(4) + wire::word(-1),
+    };
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(testing::PrintToString(answer));
+        const ScriptedHelper peer(ScriptedHelper::whenConnected(answer));
+        EXPECT_EQ(client().copyFile("/a", "/b"), kErrHelperCopyFailed);
+        const auto sent = peer.requests();
+        ASSERT_THAT(sent, testing::ElementsAre(HasSubstr("TestConnection"), HasSubstr("CopyFile"),
+                                               HasSubstr("TestConnection"), HasSubstr("CopyFile")));
+        EXPECT_EQ(sent[1], sent[3]);
+
+        EXPECT_EQ(client().exist("/a"), kErrHelperUnavailable);
+        EXPECT_EQ(client().directoryIsEmpty("/a"), kErrHelperUnavailable);
+        client().quitServer();
+    }
+}
+
+TEST_F(ScriptedPeerTest, AHelperThatRefusesTheRelaunchCountsAsNotStarted) {
+    const ScriptedHelper peer([tests = 0](const std::string& call) mutable {
+        return call == "TestConnection" ? std::optional(wire::result(++tests == 1 ? 0 : -9)) : std::nullopt;
+    });
+    EXPECT_EQ(client().deleteFile(file), kErrHelperUnavailable);
+    EXPECT_EQ(client().lastError(), -9);
+    EXPECT_EQ(peer.requests().size(), 3);
+}
+
+TEST_F(ScriptedPeerTest, SendsNothingToAPeerWithAnotherGreeting) {
+    const ScriptedHelper peer(ScriptedHelper::whenConnected(wire::result(0)), "HTTP/1.1 400 Bad Request\r\n");
+    EXPECT_EQ(client().deleteFile(file), kErrHelperUnavailable);
+    EXPECT_EQ(peer.requests().size(), 0);
+}
+
+TEST_F(ScriptedPeerTest, SendsNothingToAnotherUsersSocket) {
+    SKIP_UNLESS_ROOT();
+    ASSERT_EQ(::seteuid(bob.uid), 0);
+    const ScriptedHelper peer(ScriptedHelper::whenConnected(wire::result(0)));
+    ASSERT_EQ(::seteuid(0), 0);
+    EXPECT_EQ(client().writeToSystemDB("{}"), kErrHelperUnavailable);
+    EXPECT_EQ(peer.requests().size(), 0);
+}
+
+}  // namespace
+}  // namespace CORVANE_KIVO

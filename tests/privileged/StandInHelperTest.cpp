@@ -1,0 +1,126 @@
+#include <sys/file.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <list>
+
+#include "platform/ChildProcess.h"
+#include "platform/FileDescriptor.h"
+#include "platform/FileSystem.h"
+#include "support/HelperTest.h"
+#include "wexafoundation/core/Exception.h"
+#include "wexafoundation/service/Service.h"
+#include "wexafoundation/values/Number.h"
+
+namespace CORVANE_KIVO {
+namespace {
+
+using namespace support;
+using testing::ElementsAre;
+
+class StandInHelperTest : public HelperTest {
+protected:
+    static int startHelperBelow(const std::string& root) {
+        const auto helper = builtFile("bundle/Resources/CorvaneExtensionsService");
+        return platform::runProcess("/usr/bin/env", {"KIVO_ROOT=" + root, helper}).value().exitCode;
+    }
+
+    const std::string work = makeFolder(at("/work"));
+};
+
+TEST_F(StandInHelperTest, CopiesOverADestinationButNotOverItsSource) {
+    writeFile(work + "/new/é \U0001F600", "content", 0640);
+    writeFile(work + "/old/stale");
+    EXPECT_EQ(client().copyFile(work + "/new", work + "/old "), kSuccess);
+    EXPECT_THAT(treeOf(work + "/old"), ElementsAre("é \U0001F600"));
+    EXPECT_EQ(modeOf(work + "/old/é \U0001F600"), 0640);
+
+    const auto before = treeOf(work);
+    EXPECT_EQ(client().copyFile(work + "/new", work), kErrHelperCopyFailed);
+    EXPECT_EQ(client().copyFile(work + "/missing", work + "/old"), kErrHelperCopyFailed);
+    EXPECT_EQ(client().deleteFile(work + "/missing"), kSuccess);
+    EXPECT_EQ(treeOf(work), before);
+    EXPECT_EQ(launcher.launchCount(), 1);
+}
+
+TEST_F(StandInHelperTest, RefusesLinksInModeAndOwnerCalls) {
+    const auto file = writeFile(work + "/file", "", 0600);
+    EXPECT_EQ(client().changeOwnerToRoot(file), kSuccess);
+    std::filesystem::create_hard_link(file, work + "/hard");
+    for (const auto& link : {makeLink(work + "/link", file), work + "/hard"}) {
+        EXPECT_EQ(client().grantFullAccessToAllUsers(link), kErrHelperSetModeFailed);
+        EXPECT_EQ(client().addExecPermissionForFile(link), kErrHelperSetModeFailed);
+    }
+    EXPECT_EQ(client().changeOwnerToRoot(work + "/hard"), kErrHelperDBWriteFailed);
+    EXPECT_EQ(modeOf(file), 0600);
+}
+
+TEST_F(StandInHelperTest, ReachesNothingOutsideItsRoot) {
+    // Its name begins with the root's.
+    const auto outside = platform::root() + "-outside";
+    const auto name = std::filesystem::path(outside).filename().string();
+    writeFile(outside + "/file");
+    const auto inside = writeFile(work + "/file");
+    makeLink(work + "/way-out", outside);
+
+    for (const auto& folder : {outside, work + "/way-out", at("/../" + name), work + "/missing/../way-out"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(client().exist(folder + "/file"), kErrPathNotFound);
+        EXPECT_EQ(client().copyFile(folder + "/file", work + "/copy"), kErrHelperCopyFailed);
+        EXPECT_EQ(client().copyFile(inside, folder + "/copy"), kErrHelperCopyFailed);
+        EXPECT_EQ(client().renameFile(inside, folder + "/moved"), kErrHelperRenameFailed);
+        EXPECT_EQ(client().makeDir(folder + "/new/deep"), kErrHelperCreateFolderFailed);
+        EXPECT_EQ(client().grantFullAccessToAllUsers(folder + "/file"), kErrHelperSetModeFailed);
+        EXPECT_EQ(client().deleteFile(folder + "/file"), kErrHelperDeleteFailed);
+    }
+    EXPECT_EQ(client().deleteFile(platform::root()), kErrHelperDeleteFailed);
+    EXPECT_EQ(client().deleteFile(work + std::string("\0/x", 3)), kErrHelperDeleteFailed);
+    EXPECT_THAT(treeOf(outside), ElementsAre("file"));
+    EXPECT_THAT(treeOf(work), ElementsAre("file", "way-out"));
+    platform::removeItem(outside);
+}
+
+TEST_F(StandInHelperTest, DoesNothingForAWrongHash) {
+    using namespace wexafoundation;
+    using namespace wexafoundation::ncomm;
+    ASSERT_TRUE(client().launchElevateServer());
+    const ScopedPool pool;
+    const auto textOf = [](const std::string& text) { return IWexaString::UTF8String(text.c_str()); };
+    auto* socket = INCChannelFactory::PipeFactory(textOf(at("/tmp/com.corvane.kivo7_0.fileoperationserver")));
+    auto* request = INCRequest::Request(textOf("DeleteFile"));
+    request->Params()->Set(textOf("srcPath"), textOf(work))->Set(textOf("hash"), textOf(std::string(64, '0')));
+
+    const auto* results = INCService::Service(socket, 1, 0)->Execute(request)->Results();
+    EXPECT_LT(WexaCast<IWexaNumber>(results->Get(textOf("results")))->IntValue(), 0);
+    EXPECT_TRUE(exists(work));
+}
+
+TEST_F(StandInHelperTest, OneHelperServesSeveralProcessesAtOnce) {
+    {
+        std::list<ChildProcess> processes;
+        for (const char* name : {"/a/", "/b/", "/c/", "/d/", "/e/"}) {
+            processes.emplace_back([&] {
+                for (int i = 0; i < 20; ++i)
+                    EXPECT_EQ(client().makeDir(work + name + std::to_string(i)), kSuccess);
+            });
+        }
+    }
+    EXPECT_EQ(treeOf(work).size(), 105);
+    EXPECT_EQ(launcher.launchCount(), 5);
+}
+
+TEST_F(StandInHelperTest, NeedsARootOfItsOwnAndEndsWithIt) {
+    EXPECT_EQ(startHelperBelow(""), EXIT_FAILURE);
+    EXPECT_EQ(startHelperBelow("/usr/.."), EXIT_FAILURE);
+
+    ASSERT_EQ(startHelperBelow(work), EXIT_SUCCESS);
+    // A living helper keeps the socket's folder locked.
+    const auto folder = platform::FileDescriptor::open(work + "/tmp", O_RDONLY);
+    ASSERT_NE(::flock(folder.get(), LOCK_EX | LOCK_NB), 0);
+    std::filesystem::rename(work, at("/gone"));
+    ::alarm(60);
+    EXPECT_EQ(::flock(folder.get(), LOCK_EX), 0);
+}
+
+}  // namespace
+}  // namespace CORVANE_KIVO
