@@ -1,0 +1,152 @@
+#include <filesystem>
+
+#include <sqlite3.h>
+
+#include "foundation/LibraryContext.h"
+#include "privileged/records/ElevateDBWrapper.h"
+#include "privileged/records/ExtensionRecords.h"
+#include "privileged/records/SystemRecords.h"
+#include "support/HelperTest.h"
+
+namespace {
+
+using namespace CORVANE_KIVO;
+
+constexpr const char* kTables = R"(
+    CREATE TABLE Tb_ConfigParam(ParamName TEXT PRIMARY KEY, ParamValue TEXT);
+    CREATE TABLE Tb_ExtStatus(ExtID, UserID, Enabled, PRIMARY KEY(ExtID, UserID));
+    CREATE TABLE Tb_ExtFileMap(ExtID, FileID, PRIMARY KEY(ExtID, FileID));
+    CREATE TABLE Tb_FilePath(FileID INTEGER PRIMARY KEY NOT NULL, FileSrc, FilePath, FileType, IsFolder, IsShared,
+        IsSysFile, IsResFile, IsZentuSpecific, AddToTrustFile);
+    CREATE TABLE Tb_ProductInfo(ProdID INTEGER PRIMARY KEY, ProdName, DisplayName, FamilyName, ProdVersion,
+        Specifier UNIQUE, AppPath, LocaleInfo, SuiteID, HyloPluginInstallFolder, IsUWP, ProdState, HyloPluginDataFolder))";
+
+// Runs SQL on a file, and gives the first column of its rows, each followed by ";".
+std::string query(const std::string& path, const std::string& sql) {
+    std::string rows;
+    const auto collect = [](void* target, int, char** values, char**) {
+        static_cast<std::string*>(target)->append(values[0]).push_back(';');
+        return 0;
+    };
+    sqlite3* connection = nullptr;
+    sqlite3_open(path.c_str(), &connection);
+    EXPECT_EQ(sqlite3_exec(connection, sql.c_str(), collect, &rows, nullptr), SQLITE_OK) << sqlite3_errmsg(connection);
+    sqlite3_close(connection);
+    return rows;
+}
+
+class SystemDatabaseWritesTest : public support::HelperTest {
+protected:
+    SystemDatabaseWritesTest() {
+        context().m_systemDBFilePath = support::writeFile(database);
+        query(database, kTables);
+    }
+
+    std::string select(const std::string& rest) const { return query(database, "SELECT " + rest); }
+    std::string parameters() const { return select("ParamName || '=' || ParamValue FROM Tb_ConfigParam ORDER BY 1"); }
+    KivoStatus set(const char* name, const char* value) { return batch.write({CConfigParam::insertion(name, value)}); }
+
+    const std::string database = at("/Library/Application Support/Corvane/MORO/Configuration/DB/MoroSys.db");
+    CKivoElevateDBWrapper& batch = CKivoElevateDBWrapper::getInstance();
+};
+
+TEST_F(SystemDatabaseWritesTest, TheFirstClosingSendsANestedBatchInOrder) {
+    batch.openBatch();
+    EXPECT_EQ(set("a", "1"), kSuccess);
+    batch.openBatch();
+    EXPECT_EQ(batch.write({CConfigParam::insertion("b", "old"), CConfigParam::insertion("b", "'\"%é\n")}), kSuccess);
+    EXPECT_EQ(parameters(), "");
+    EXPECT_EQ(batch.closeBatch(), kSuccess);
+    EXPECT_EQ(parameters(), "a=1;b='\"%é\n;");
+
+    EXPECT_EQ(set("b", "2"), kSuccess);
+    EXPECT_EQ(parameters(), "a=1;b=2;");
+    EXPECT_EQ(batch.closeBatch(), kSuccess);
+}
+
+TEST_F(SystemDatabaseWritesTest, ADroppedOrFailedBatchLeavesNothingBehind) {
+    const std::function<void()> endings[] = {
+        [&] { batch.dropBatch(); },
+        CKivoElevateDBWrapper::terminate,
+        [&] {
+            batch.write({CExtFileMap::insertion(1, 1), CExtFileMap::insertion(1, 1)});
+            EXPECT_EQ(batch.closeBatch(), kErrHelperDBWriteFailed);
+        },
+    };
+    for (const auto& end : endings) {
+        batch.openBatch();
+        set("lost", "1");
+        end();
+        EXPECT_FALSE(batch.isTransaction());
+
+        batch.openBatch();
+        set("kept", "1");
+        EXPECT_EQ(batch.closeBatch(), kSuccess);
+        EXPECT_EQ(parameters(), "kept=1;");
+    }
+}
+
+TEST_F(SystemDatabaseWritesTest, OnlyRecordsNeedTheHelper) {
+    client().setCallBack(nullptr);
+    EXPECT_EQ(batch.write({}), kSuccess);
+    batch.openBatch();
+    EXPECT_EQ(batch.write({}), kSuccess);
+    EXPECT_EQ(batch.closeBatch(), kSuccess);
+    EXPECT_EQ(set("a", "1"), kErrHelperUnavailable);
+}
+
+TEST_F(SystemDatabaseWritesTest, TheHelperKnowsTheSpecialValues) {
+    const auto product = [](int id, const char* specifier) {
+        return CProductInfo::row({.ProdID = id, .Specifier = specifier, .ProdState = "Installed"}, QUERY_TYPE::Insert);
+    };
+    EXPECT_EQ(
+        batch.write({product(0, "V"), product(0, "V"), product(1, "A"), product(2, "B"),
+                     CProductInfo::stateChange(1, "Removed"), CProductInfo::deletion(2), CProductInfo::deletion(9)}),
+        kSuccess);
+    EXPECT_EQ(batch.write({product(1, "A")}), kErrHelperDBWriteFailed);
+    EXPECT_EQ(select("ProdID || ProdState FROM Tb_ProductInfo"), "0Installed;1Removed;");
+
+    query(database, "INSERT INTO Tb_ExtStatus VALUES (1,-1,1), (1,5,1), (2,-1,1), (2,5,1);"
+                    "INSERT INTO Tb_ExtFileMap VALUES (1,1), (1,2), (2,1), (2,2), (3,1), (3,2)");
+    EXPECT_EQ(batch.write({CExtStatus::deletion(1, kAllUsersId), CExtStatus::deletion(2, CExtStatus::kAnyUser),
+                           CExtFileMap::deletion(kAnyId, kAnyId), CExtFileMap::deletion(kAnyId, 1),
+                           CExtFileMap::deletion(2, kAnyId)}),
+              kSuccess);
+    EXPECT_EQ(select("ExtID || ',' || UserID FROM Tb_ExtStatus"), "1,5;");
+    EXPECT_EQ(select("ExtID || ',' || FileID FROM Tb_ExtFileMap"), "1,2;3,2;");
+}
+
+TEST_F(SystemDatabaseWritesTest, ALargeBatchGetsThePredictedFileIds) {
+    constexpr int kFirstId = 41;
+    constexpr int kFiles = 20000;
+    batch.openBatch();
+    batch.write({CFilePath::insertion({}, kFirstId - 1)});
+    for (int id = kFirstId; id < kFirstId + kFiles; ++id)
+        batch.write({CFilePath::insertion({.FilePath = std::to_string(id)}), CExtFileMap::insertion(1, id)});
+    EXPECT_EQ(batch.closeBatch(), kSuccess);
+    EXPECT_EQ(select("COUNT(*) FROM Tb_ExtFileMap JOIN Tb_FilePath USING (FileID) WHERE FilePath + 0 = FileID"),
+              std::to_string(kFiles) + ";");
+}
+
+TEST_F(SystemDatabaseWritesTest, TheHelperRefusesWhatIsNoBatchForTheSystemDatabase) {
+    for (const char* text :
+         {"[", "{}", "[1]", R"([{"data":{"ParamName":"a"},"database":"Extension","table":10,"type":0}])",
+          R"([{"data":{},"database":"Extension","table":15,"type":0}])"})
+        EXPECT_EQ(CKivoElevateDBWrapper::LaunchElevateProcess(text), kErrHelperDBWriteFailed) << text;
+
+    const auto other = at("/other.db");
+    std::filesystem::copy(database, other);
+    context().m_systemDBFilePath = other;
+    EXPECT_EQ(set("a", "1"), kErrHelperDBWriteFailed);
+
+    context().m_systemDBFilePath = database;
+    std::filesystem::remove(database);
+    EXPECT_EQ(set("a", "1"), kErrHelperDBWriteFailed);
+    EXPECT_FALSE(support::exists(database));
+
+    support::makeLink(database, other);
+    EXPECT_EQ(set("a", "1"), kErrHelperDBWriteFailed);
+    EXPECT_EQ(parameters(), "");
+}
+
+}  // namespace
