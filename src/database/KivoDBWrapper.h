@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -95,9 +96,64 @@ public:
     KivoStatus getLumoConfigVersion(std::string& version) const;
     // @@ products: declarations of the product, configuration and user tables replace this line.
 
-    // ---- Extension records ----
+    // ---- An extension's own row (ExtensionRow.cpp) ----
 
-    // @@ writers: declarations of the record writers replace this line.
+    // Rewrites the row `extId`; one of 0 or less asks for a new row and receives its id, which no earlier extension
+    // of this database had. A batch for the helper can hold only one new row, since ids are predicted from the file.
+    KivoStatus saveExtBasicInfo(const CStructDBExtBasicInfo& info, int& extId);
+
+    // ---- What the descriptor lists (DescriptorLists.cpp) ----
+
+    // Each replaces the rows that the extension has in its table.
+    KivoStatus saveExtProductInfoList(int extId, const std::vector<CPavoProductInfo>& requirements);
+    KivoStatus saveExtFileInfo(int extId, const std::vector<CExtContentFileList>& groups);
+    KivoStatus saveCustomTokenInfo(int extId, const std::vector<CExtensionFileToken>& tokens);
+    KivoStatus saveExtL10nInfo(int extId, const std::map<std::string, CStructDBExtL10nInfo>& textsByLocale);
+
+    // Overwrites every requirement of the extension, or adds its first. It never goes through the helper.
+    KivoStatus saveExtProductInfo(int extId, const CPavoProductInfo& requirement);
+
+    // kErrDBNotFound and an empty name when the extension has no texts for exactly that locale.
+    KivoStatus getDisplayNameOfExtension(int extId, const std::string& locale, std::string& displayName) const;
+
+    // Each adds one row; a pair that is stored already fails. `extId` requires the other.
+    KivoStatus saveExtDependencyInfo(int extId, const std::string& requiredName);
+    KivoStatus saveExtDependency(int extId, int requiredExtId);
+
+    // The number of required names.
+    KivoStatus getExtDependencyCount(int extId, int& count) const;
+
+    // ---- Installed files (InstalledFiles.cpp) ----
+
+    // Replaces the extension's list. A path has one row, whichever extensions list it and in whatever ASCII case;
+    // that row is never changed or deleted here.
+    KivoStatus saveInstalledFiles(int extId, const std::vector<CDestFileInfo>& files);
+
+    // With `longestFirst` all that a folder holds comes before the folder. A failure leaves `files` as it was.
+    KivoStatus getInstalledFiles(int extId, bool longestFirst, std::vector<CDestFileInfo>& files) const;
+    KivoStatus getInstalledFiles(int extId, std::vector<CDestFileInfo>& files) const {
+        return getInstalledFiles(extId, false, files);
+    }
+
+    // ---- What an install asks first (InstallLookups.cpp) ----
+
+    // Whether the product has an extension of that name for the current user or for all. Only when one is found are
+    // the other three written; of several, the last holds.
+    KivoStatus getExtensionStateByNameAndProdId(int prodId, const std::string& name, int& extId, bool& isFound,
+                                                bool& isEnabled, std::string& version) const;
+
+    // The users with a status row, kAllUsersId among them, in the database that the handle names.
+    KivoStatus getUserIdsByExtDbInfo(ExtIdDbInfo handle, std::vector<int>& userIds) const;
+
+    // Seeks a record of one of the kinds by its descriptor id or, if it has none, its name; the system database comes
+    // first. Without one only `state` is written, as NotInstalled. A record that no product maps, or all as
+    // Uninstalling, is taken only for want of another: it sets `isInconsistent` and has no state of its own, so `state`
+    // is left as it was for the system database and is NotInstalled for the user's. `isForAll` and `userId` only
+    // show in the log.
+    KivoStatus getExtensionInfoByPluginIdAndExtTypes(const std::string& pluginId,
+                                                     const std::vector<ExtensionType>& types, bool isForAll, int userId,
+                                                     ExtIdDbInfo& handle, ExtensionState& state, std::string& version,
+                                                     bool& isInconsistent) const;
 
     // ---- States and lookups ----
 
