@@ -1,17 +1,21 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "KivoCoreLib.h"
 #include "foundation/MoroStatus.h"
 #include "model/DestFileInfo.h"
 #include "model/ExtPavoInfo.h"
+#include "model/InstalledExtSummary.h"
 #include "model/MoroPlugin.h"
 #include "model/ProductData.h"
+#include "model/SharedFiles.h"
 #include "model/StructDBExtBasicInfo.h"
 #include "model/StructDBExtL10nInfo.h"
 
@@ -159,9 +163,136 @@ public:
 
     // @@ lookups: declarations of the state and lookup operations replace this line.
 
-    // ---- Read-back, removal and plug-ins ----
+    // ---- Reading an extension back (ExtensionReads.cpp) ----
 
-    // @@ readback: declarations of the read-back, removal and plug-in operations replace this line.
+    // Fills the record but for its ExtID, and lists the mapped products that are installed; without a mapping the
+    // list and `Enabled` stay. A missing row is no failure: only `isStored` tells.
+    KivoStatus getExtBasicInfoById(int extId, CStructDBExtBasicInfo& info, std::vector<int>& productIds,
+                                   bool* isStored = nullptr) const;
+
+    // Appends the extensions of all users that are mapped to the product, without their kind and install source.
+    KivoStatus getExtBasicInfobyProduct(int productId, std::vector<CStructDBExtBasicInfo>& records) const;
+
+    // The extensions of all users, kind by kind, without `UserID` and `Enabled`; kErrDBNotFound when there is none.
+    std::pair<MoroStatus, std::vector<CStructDBExtBasicInfo>> getExtBasicInfoByExtTypes(
+        const std::vector<ExtensionType>& types) const;
+
+    // Leaves `Locale` alone. Without a row the texts are emptied and the answer is kErrDBNotFound.
+    KivoStatus getExtL10nInfoByLocale(int extId, const std::string& locale, CStructDBExtL10nInfo& info) const;
+
+    // Without a row these two succeed and leave their output. The first reads the handle's database.
+    KivoStatus getExtensionDestType(ExtIdDbInfo handle, KivoExtensionDestType& destType) const;
+    KivoStatus getEULAbyExtensionHandle(int extId, std::string& eula) const;
+
+    // The current user's extension of that descriptor id that is enabled or disabled for the product. Without one,
+    // `extId` stays and the other two describe the extension that it names.
+    KivoStatus getExtInfoForUpdate(int productId, const std::string& pavoId, int& extId, std::string& version,
+                                   ExtensionState& state) const;
+
+    // ---- What extensions require (RequirementReads.cpp) ----
+
+    // Both append, the system database's rows first. The second gives all requirements of the product's extensions,
+    // also those that name other products.
+    KivoStatus getExtProductInfoList(std::vector<std::pair<ExtIdDbInfo, CPavoProductInfo>>& requirements) const;
+    KivoStatus getExtProductInfoListByProductId(int productId,
+                                                std::vector<std::pair<int, CPavoProductInfo>>& requirements) const;
+
+    // The lists are replaced. "Dependent" extensions are those that require this one.
+    KivoStatus getRequiredExtensions(int extId, std::vector<int>& requiredIds) const;
+    KivoStatus getDependentExtensions(int extId, std::vector<int>& dependentIds) const;
+    KivoStatus getDependencyInfo(int extId, std::vector<std::string>& names) const;
+    KivoStatus getRequiredExtensionsCount(int extId, int& count) const;
+    KivoStatus getDependentExtensionsCount(int extId, int& count) const;
+
+    // ---- Removing extensions (ExtensionRemoval.cpp); a missing row is no failure ----
+
+    // Removes all rows of the extension. The path rows of its files stay.
+    KivoStatus removeExtension(int extId);
+    KivoStatus removeExtensionForCurUser(int extId);
+
+    // The product's id comes first.
+    KivoStatus removeExtensionProductMapping(int productId, int extId);
+    KivoStatus removeExtensionsForProduct(int productId);
+
+    // Forgets the ids of the extensions that this one requires; their names stay.
+    KivoStatus deleteExtDependency(int extId);
+
+    // Removes exactly that user's extensions of the product, Fenn panels apart, with the path rows that no other
+    // extension maps. `packagePaths` is replaced by their stored `FilePath`.
+    KivoStatus removeProductExtension(int productId, int userId, std::vector<std::string>& packagePaths);
+
+    // ---- Paths of installed files (FilePaths.cpp) ----
+
+    // No index leads from a file to its extensions, so each of these two reads all mappings: a loop over files asks
+    // getSharedFiles once instead. When the first cannot tell it answers true, so that nothing is deleted on a guess.
+    bool doesFileMapExistForOtherExtensions(int fileId, int extId) const;
+    KivoStatus getEnabledExtIdListbyFileId(int fileId, std::vector<int>& extIds) const;
+    KivoStatus getSharedFiles(int extId, SharedFiles& shared) const;
+
+    // Removes one extension's mappings; the path rows stay. A loop over files collects its ids for the plural form.
+    KivoStatus removeInstalledFileFromFileMapTbl(int extId, int fileId);
+    KivoStatus removeInstalledFilesFromFileMapTbl(int extId, const std::vector<int>& fileIds);
+
+    // Removes path rows with the mappings of every extension to them. Likewise.
+    KivoStatus removeFilePath(int fileId);
+    KivoStatus removeFilePaths(const std::vector<int>& fileIds);
+
+    // Ignores the case of ASCII letters; false when it cannot tell.
+    bool doesFileExistInFilePathTbl(const std::string& path) const;
+
+    // Folders do not count.
+    KivoStatus getInstalledFilesCount(int extId, int& count) const;
+
+    // The folders of the system database and then, unless the process runs as root, of the user's.
+    KivoStatus getAllCreatedFolders(std::vector<std::string>& folders) const;
+
+    // For an extension with one path; of several they take any. Without one the answer is kErrDBNotFound, and the
+    // first empties `path`. The second never goes through the helper.
+    KivoStatus getFilePathByExtId(int extId, std::string& path) const;
+    KivoStatus setFilePathByExtId(const std::string& newPath, int extId);
+
+    // The descriptor's file entries, and the mapped paths. A count of 0 comes with kErrDBNotFound.
+    KivoStatus getFileInfoCountByExtId(std::uint64_t& count, int extId) const;
+    KivoStatus getFilePathCountByExtId(std::uint64_t& count, int extId) const;
+
+    // ---- Lists of what is installed (InstalledLists.cpp); the caller's lists are appended to ----
+
+    // One entry for each status row of the current user or of all users, with the state of the first mapping.
+    KivoStatus getInstalledExtBasicInfo(std::vector<InstalledExtSummary>& summaries) const;
+
+    // Sets an entry for each id, also for one without products.
+    KivoStatus getInstalledExtIdProdIdMap(const std::vector<int>& extIds,
+                                          std::map<int, std::vector<int>>& productIds) const;
+
+    // The Hylo plug-ins of the products by ascending id, with the versions that they ask of `hostCode`; in the system
+    // database only those for all users. A broken record is left out and sets `invalid`; one without any path is
+    // also added to `handlesToRemove`.
+    KivoStatus fetchInstalledPlugins(const std::vector<int>& productIds, const std::string& hostCode,
+                                     std::vector<CMoroPlugin>& plugins, bool& invalid,
+                                     std::vector<ExtIdDbInfo>& handlesToRemove) const;
+
+    // The current user's own extensions in the active databases, without path, state and host versions.
+    KivoStatus getInstalledPlugins(std::vector<CMoroPlugin>& plugins) const;
+
+    // Each plug-in id of the user's database once, with the state of its first mapping and its package as the path.
+    Result<std::vector<CMoroPlugin>> getAllUsersInstalledPluginsFromUserDB() const;
+
+    // Looks among the current user's own extensions, in the system database first. The first id that neither
+    // database has ends it with kErrDBNotFound.
+    KivoStatus getPluginsDbHandleByPluginId(const std::vector<std::string>& pluginIds,
+                                            std::vector<std::pair<std::string, ExtIdDbInfo>>& handles) const;
+
+    // The first fills handle, id, kind, install source and enabled flag. The second gives each a status row for
+    // another user in the current database, and stops at the first failure.
+    KivoStatus getPluginsOfUser(const std::string& sigraGuid, std::vector<CMoroPlugin>& plugins) const;
+    KivoStatus migratePluginsOfUser(int userId, const std::vector<CMoroPlugin>& plugins);
+
+    // ---- Plug-in hashes (PluginHashes.cpp), in the system database whichever is current ----
+
+    // Reading or removing a missing entry gives kErrDBNotFound, and reading it empties `hash`.
+    KivoStatus getPluginHash(const std::string& pluginId, const std::string& version, std::string& hash) const;
+    KivoStatus savePluginHash(const std::string& pluginId, const std::string& version, const std::string& hash);
+    KivoStatus removePluginHash(const std::string& pluginId, const std::string& version);
 
     // ---- The sessions themselves, for the tests of this class and its own files; null when not open ----
 
