@@ -28,6 +28,11 @@ class Work;
 struct Step;
 }  // namespace sql
 
+// Handles are ordered by id alone: a map or a set cannot hold the same id of both databases.
+constexpr bool operator<(const ExtIdDbInfo& left, const ExtIdDbInfo& right) {
+    return left.extID < right.extID;
+}
+
 // The only code that touches the two databases: the machine's ("system") and the user's, which have one schema.
 //
 // An operation works on the current session unless it says otherwise. It answers kErrDBNoSession when the session
@@ -159,9 +164,108 @@ public:
                                                      ExtIdDbInfo& handle, ExtensionState& state, std::string& version,
                                                      bool& isInconsistent) const;
 
-    // ---- States and lookups ----
+    // ---- State changes (tables/StateChanges.cpp); a mapping or row that does not exist is no failure ----
 
-    // @@ lookups: declarations of the state and lookup operations replace this line.
+    // Maps one extension to products, beside its mappings or in their place. The three lists are parallel.
+    KivoStatus saveExtProductsStateMap(const std::vector<int>& extIds, const std::vector<std::string>& states,
+                                       const std::vector<int>& prodIds, bool appendOnly);
+
+    // Adds the user's status row, unless that user or all users have the extension already.
+    KivoStatus saveExtensionStatus(int extId, int userId, bool enabled);
+
+    // For one product; the extension's id comes first.
+    KivoStatus updateExtensionStateInDB(int extId, int prodId, ExtensionState state);
+    KivoStatus updateExtProductState(int extId, const std::string& state, int prodId);
+
+    // For all its products. A handle means its own database, whichever session is current.
+    KivoStatus updateExtensionStateByExtId(int extId, ExtensionState state);
+    KivoStatus setExtensionStateByExtIdDbInfo(ExtIdDbInfo handle, ExtensionState state);
+
+    // Marks an extension of the user's database as one with mixed destinations; a system extension stays as it is.
+    KivoStatus updateMixedPavoInUserDB(ExtIdDbInfo handle);
+
+    // ---- State queries (tables/StateQueries.cpp); kErrDBNotFound without a matching mapping ----
+
+    // The state for one of its products, of an extension that the user has: the signed-in user, unless one is given.
+    // Only the last writes its result without a match too, as Unknown.
+    KivoStatus getExtensionStateByIdAndUserId(int extId, int userId, ExtensionState& state) const;
+    KivoStatus getExtensionStateById(int extId, bool& isEnabled) const;
+    KivoStatus getExtensionStateById(int extId, ExtensionState& state) const;
+    KivoStatus getUninstallingStateCountByExtDBId(int extId, unsigned long& count) const;
+
+    // Whoever has the extension. The extension's id comes first.
+    Result<ExtensionState> getExtState(int extId) const;
+    KivoStatus getExtProductState(int extId, int prodId, ExtensionState& state) const;
+    KivoStatus isExtProductMapExists(int extId, int prodId) const;
+
+    // The product's id comes first. A mapping that is being uninstalled is not seen; one for all users is by both.
+    KivoStatus getExtensionStatebyProductId(int prodId, int extId, ExtensionState& state) const;
+    KivoStatus getExtensionStateByProductIdForOtherUsers(int prodId, int extId, ExtensionState& state) const;
+
+    // These two read the user's database, take an extension once for each product, and succeed without a match.
+    // The first appends those that are installed for the signed-in user alone.
+    KivoStatus getExtensionsOfCurrentUserByState(ExtensionState state, std::vector<ExtIdDbInfo>& handles) const;
+    Result<int> getCountOfMixedPavoInDisabledSignOut() const;
+
+    // ---- Who has an extension (tables/ExtensionUsers.cpp); kAllUsersId counts as a user ----
+
+    // Every user of the system database.
+    KivoStatus getUserIdList(std::vector<int>& userIds) const;
+
+    // Only the first answers kErrDBNotFound when nobody has it.
+    KivoStatus getUserIdsByExtId(int extId, std::vector<int>& userIds) const;
+    Result<std::vector<int>> getUserIdsByExtIdFromUserDB(int extId) const;
+
+    // Whether at most one user has it. False when that cannot be read, so that nothing is deleted on a guess.
+    bool onlyOneUserLeft(int extId) const;
+
+    // Adds the enabled extensions of the user's database that others have and the signed-in user has not.
+    KivoStatus getEnabledExtensionsOfOtherUsers(std::map<ExtIdDbInfo, std::vector<int>>& usersByHandle) const;
+
+    // ---- Lookups (tables/Lookups.cpp), among the extensions that the signed-in user or a given one has ----
+
+    // In the system database and then the user's: kErrDBNotFound without a match. Root searches only the first, and
+    // gets kErrExtensionNotFound. The specifier comes before the descriptor's id.
+    KivoStatus getExtensionHandle(const std::string& name, ExtIdDbInfo& handle) const;
+    KivoStatus getExtensionHandleByUserID(int userId, const std::string& name, ExtIdDbInfo& handle) const;
+    KivoStatus getExtensionHandleByPavoIdAndVersion(const std::string& pavoId, const std::string& version,
+                                                    ExtIdDbInfo& handle) const;
+    KivoStatus getExtensionIdbyExtIdAndSpecifier(const std::string& specifier, const std::string& pavoId,
+                                                 ExtIdDbInfo& handle) const;
+
+    // The same, but a failure leaves the handle's id at -1, or at 0 when the first searched in vain. That one finds
+    // an extension without a descriptor's id by its name.
+    KivoStatus getExtensionHandleByPavoId(const std::string& pavoId, ExtIdDbInfo& handle) const;
+    KivoStatus getExtensionHandleByPavoIdAndState(const std::string& pavoId, ExtensionState state,
+                                                  ExtIdDbInfo& handle) const;
+
+    // In the current database: 0 and kErrDBNotFound without a match.
+    KivoStatus getExtensionHandle(const std::string& name, int& extId) const;
+    KivoStatus getExtensionHandleByPavoIdAndProductId(const std::string& pavoId, int prodId, int& extId) const;
+    KivoStatus getExtensionIdbyPavoIdAndProductSpecifier(const std::string& specifier, const std::string& pavoId,
+                                                         int& extId) const;
+
+    // ---- Lists and counts (tables/ExtensionLists.cpp); handles are appended, those of the system database first ----
+
+    // Every record: of both databases (for root the system's alone), and of the current one.
+    KivoStatus getAllextensionIds(std::vector<ExtIdDbInfo>& handles) const;
+    KivoStatus getExtensionCount(int& count) const;
+
+    // A product's extensions in any state, once for each status row of the signed-in user, or of the others. The row
+    // for all users counts for both. An unknown product has none.
+    KivoStatus getExtensionHandlesByProductName(const std::string& specifier, std::vector<ExtIdDbInfo>& handles) const;
+    KivoStatus getExtensionCountbyProductName(const std::string& specifier, int& count) const;
+    KivoStatus getExtensionHandlesByProductNameForOtherUsers(const std::string& specifier,
+                                                             std::vector<ExtIdDbInfo>& handles) const;
+
+    // A product's extensions as a host is shown them: none that is being uninstalled, and in each active database one
+    // for each name, descriptor's id and version. The user's id in the user's database comes first.
+    KivoStatus getExtensionListbyProductSpecifier(const std::string& specifier, int userDbUserId, int systemDbUserId,
+                                                  std::vector<ExtIdDbInfo>& handles) const;
+    KivoStatus getExtensionCountbyProductSpecifier(const std::string& specifier, int userDbUserId, int systemDbUserId,
+                                                   unsigned long& count) const;
+    static KivoStatus getExtIdListbyProductIdAndSession(int prodId, sql::Session* session, int userId,
+                                                        std::vector<int>& extIds);
 
     // ---- Reading an extension back (ExtensionReads.cpp) ----
 
