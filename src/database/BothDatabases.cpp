@@ -34,4 +34,11 @@ KivoStatus findHandle(const CKivoDBWrapper& wrapper, const Step& step, ExtIdDbIn
     return context().m_isRunningAsRoot ? kErrExtensionNotFound : kErrDBNotFound;
 }
 
+int findProductId(Session& systemSession, const std::string& specifier, KivoSuiteId latestSuite) {
+    int prodId = -1;
+    systemSession.selectOne("SELECT ProdID FROM Tb_ProductInfo WHERE Specifier=? AND SuiteID<=?",
+                            {specifier, latestSuite}, prodId);
+    return prodId;
+}
+
 }  // namespace CORVANE_KIVO::sql

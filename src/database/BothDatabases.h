@@ -2,7 +2,9 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <optional>
+#include <string>
 
 #include "database/Frame.h"
 #include "database/KivoDBWrapper.h"
@@ -25,5 +27,9 @@ KivoStatus readBoth(const CKivoDBWrapper& wrapper, const Step& step, const std::
 // handle is left alone and the answer is kErrDBNotFound, for root kErrExtensionNotFound.
 KivoStatus findHandle(const CKivoDBWrapper& wrapper, const Step& step, ExtIdDbInfo& handle,
                       const std::function<std::optional<int>(const Database&)>& find);
+
+// The id by which both databases know a product of the suite or an earlier one; else -1, which no mapping has.
+int findProductId(Session& systemSession, const std::string& specifier,
+                  KivoSuiteId latestSuite = std::numeric_limits<KivoSuiteId>::max());
 
 }  // namespace CORVANE_KIVO::sql

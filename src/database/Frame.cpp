@@ -19,7 +19,8 @@ KivoStatus catching(const Step& step, const char* roadWording, const std::functi
         if (isSQLiteException())
             wording.poco = step.sqliteWording ? step.sqliteWording : roadWording;
         logError("%s", caught.message('"' + std::string(step.name) + step.suffix + '"', wording).c_str());
-        if (caught.isPoco() && step.addsReturnData)
+        if ((step.returnData == Step::ReturnData::Poco && caught.isPoco()) ||
+            (step.returnData == Step::ReturnData::SQLite && isSQLiteException()))
             addReturnData(kReturnDatabaseError, caught.text);
         return kErrDBException;
     }
@@ -41,6 +42,15 @@ KivoStatus runInTransaction(const Step& step, Session* session, const Work& work
 
 KivoStatus queue(const Step& step, const Records& records) {
     return catching(step, kWriterWording, [&] { return CKivoElevateDBWrapper::getInstance().write(records()); });
+}
+
+bool ask(const char* wording, Session* session, bool onFailure, const std::function<bool(Session&)>& question) {
+    try {
+        return session ? question(*session) : onFailure;
+    } catch (...) {
+        logError("Failed in function %s%s", wording, CaughtException::current().text.c_str());
+        return onFailure;
+    }
 }
 
 bool isSQLiteException() {

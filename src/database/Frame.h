@@ -22,18 +22,21 @@ inline constexpr char kSpacedWording[] = "SQLite Exception : ";
 // How an operation's failure is reported. A bare name gives the usual way: the log line starts with "<name> failed"
 // in quotes, and the text of an SQLite or POCO exception is added to the return data.
 struct Step {
+    enum class ReturnData { None, SQLite, Poco };  // the exceptions whose text is added
+
     Step(const char* operation) : name(operation) {}
 
     Step withSuffix(const char* text) const { return with(&Step::suffix, text); }
     Step withWording(const char* text) const { return with(&Step::sqliteWording, text); }
     Step withSmallError() const { return with(&Step::hasSmallError, true); }
-    Step withoutReturnData() const { return with(&Step::addsReturnData, false); }
+    Step withoutReturnData() const { return with(&Step::returnData, ReturnData::None); }
+    Step withOnlySQLiteReturnData() const { return with(&Step::returnData, ReturnData::SQLite); }
 
     const char* name;
     const char* suffix = " failed";
     const char* sqliteWording = nullptr;  // by default that of the road: a reader's or a writer's
     bool hasSmallError = false;           // "Last error" in place of "Last Error"
-    bool addsReturnData = true;
+    ReturnData returnData = ReturnData::Poco;
 
 private:
     template <typename Field>
@@ -89,6 +92,10 @@ KivoStatus runInTransaction(const Step& step, Session* session, const Work& work
 
 // Hands the records, once all are made, to the open batch or at once to the helper.
 KivoStatus queue(const Step& step, const Records& records);
+
+// For an operation that answers yes or no, and `onFailure` when it cannot tell. An exception is logged as "Failed in
+// function ", the `wording` and its text.
+bool ask(const char* wording, Session* session, bool onFailure, const std::function<bool(Session&)>& question);
 
 // Whether the exception in flight was reported by SQLite itself. Only for use inside a catch block.
 bool isSQLiteException();
