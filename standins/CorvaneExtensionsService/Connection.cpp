@@ -112,7 +112,9 @@ bool serveRequest(IWexaSerializer* serializer, const std::function<void()>& quit
     if (message == IWexaNull::Null())
         return false;
     const auto* parts = WexaCast<IWexaList>(message);
-    const Request request{WexaCast<IWexaString>(parts->Get(0))->ToStdString(), WexaCast<IWexaMap>(parts->Get(1)), quit};
+    // Reading a map reverses the keys that share a bucket. Copying it restores the order that the client hashed.
+    const auto* parameters = WexaCast<IWexaMap>(parts->Get(1))->MutableMap();
+    const Request request{WexaCast<IWexaString>(parts->Get(0))->ToStdString(), parameters, quit};
 
     auto* results = IWexaMap::MapWithArgs(Literal(kResults), IWexaNumber::Int(answerTo(request)));
     serializer->Serialize(IWexaList::ListWithArgs(IWexaNumber::Int(kFinalResponse), results));
