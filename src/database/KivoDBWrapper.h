@@ -102,8 +102,131 @@ public:
     // Pads the stored versions of Hylo plug-ins to three parts.
     static KivoStatus fixHyloPluginVersionFormat(sql::Session* session);
 
+    // ---- Products (tables/Products.cpp); in the system database, whichever session is current ----
+
+    // Updates the row with the product's id, or adds one in place of any that holds the product's specifier.
+    KivoStatus saveProduct(const ProductData& product);
+
+    // Adds the virtual product's row unless it is there.
+    KivoStatus saveVirtualProduct(const ProductData& product);
+
+    // Fills the product from the row of its specifier, but for install folder, locales and suite. kErrDBNotFound
+    // without a row.
+    KivoStatus loadProduct(ProductData& product) const;
+
+    // Whether the row of the product's specifier says the same as the product, locales, suite and letter case aside.
+    KivoStatus isProdInDB(const ProductData& product, bool& isPresent) const;
+    KivoStatus saveProductState(int prodId, ProductState state);
+
+    // The mappings of extensions to the product stay, and so do its tokens when the helper does the writing.
+    KivoStatus uninstallProduct(int prodId);
+
+    // Stores and yields the specifier made of the code and the stored version. Never goes through the helper.
+    KivoStatus updateProductSpecifier(int prodId, const std::string& sapCode, std::string& specifier);
+
+    // Moves the extensions of one product to another, in both databases. The new id comes first.
+    KivoStatus updateOrvoProductId(int newProdId, int oldProdId);
+
+    // ---- Product queries (tables/ProductQueries.cpp); a product beyond kLatestSuite is not seen ----
+
+    // Products in any state. The list is appended to and leaves the virtual product out.
+    KivoStatus getProductSpeciferAndId(std::map<int, std::string>& specifiers) const;
+    KivoStatus getProductInfoList(std::vector<ProductPcdInfo>& products) const;
+
+    // Installed products. Specifiers are listed in the order of the display names; records are appended.
+    KivoStatus getInstalledProductSpeciferAndId(std::map<int, std::string>& specifiers) const;
+    KivoStatus getProductSpecifierList(std::vector<std::string>& specifiers) const;
+    KivoStatus getAllProductInfo(std::vector<InstalledProductInfo>& products) const;
+    KivoStatus getProductCount(int& count) const;
+
+    // Without a match these yield 0 and empty texts and answer kErrDBNotFound; of several matches they take one.
+    // A display text may name a version, as in "Name (ver 1.0)".
+    KivoStatus getProductIdByName(const std::string& prodName, int& prodId) const;
+    KivoStatus getProductIdByDisplayName(const std::string& displayText, int& prodId) const;
+    KivoStatus getProductInfoByProductId(int prodId, KivoProductInfoInternal& info) const;
+    KivoStatus getProductNameAndVersionById(int prodId, std::string& prodName, std::string& version) const;
+
+    // Without a match these succeed and leave the result as it was; two matches are a failure. The virtual product
+    // is found whatever the version. Despite its name, the last yields the display name.
+    KivoStatus getProductIdBySpecifier(const std::string& specifier, int& prodId) const;
+    KivoStatus getProductSpecifierByDisplayName(const std::string& displayName, std::string& specifier) const;
+    KivoStatus getProductSpecifierByDisplayNameAndVersion(const std::string& displayName, const std::string& version,
+                                                          std::string& specifier) const;
+    KivoStatus getProductSpecifierByName(const std::string& prodName, std::string& displayName) const;
+
+    // Empty texts without a match.
+    KivoStatus getProductInfoBySpecifier(const std::string& specifier, ProductInfo& info) const;
+
+    // These three see every suite. The first answers kErrDBNotFound; the list holds installed products only.
+    KivoStatus getProductIdfromSpecifier(const std::string& specifier, int& prodId) const;
+    KivoStatus getProductSpecifierListByDisplayName(const std::string& displayName,
+                                                    std::vector<std::string>& specifiers) const;
+    KivoStatus getProductVersionsCount(int& count, const std::string& displayName) const;
+
+    // The known products that an extension of the current database is mapped to. A count of 0 is kErrDBNotFound.
+    KivoStatus getProductIdListByExtId(int extId, std::vector<int>& prodIds) const;
+    KivoStatus getProductCountByExtId(int extId, unsigned long& count) const;
+
+    // Every mapping of the current database, as parallel lists in the order of the extensions' ids.
+    KivoStatus getExtensionProductStates(std::vector<int>& extIds, std::vector<int>& prodIds,
+                                         std::vector<std::string>& states) const;
+
+    // ---- Product tokens and file types (tables/ProductSettings.cpp); in the system database ----
+
+    // A writer adds and updates, and removes nothing; a reader replaces what the map held.
+    KivoStatus writeProductTokensToDB(int prodId, const std::map<std::string, std::string>& tokens);
+    KivoStatus readProductTokenFromDB(int prodId, std::map<std::string, std::string>& tokens) const;
+    KivoStatus saveNonTarnFileType(const NonTarnFileTypes& fileTypes);
+    KivoStatus readNonTarnFileType(NonTarnFileTypes& fileTypes) const;
+
+    // ---- Configuration keys (tables/Configuration.cpp) ----
+
+    // Keys live in the user's database, in the custom hook in the system's, whichever session is current. Reading an
+    // absent key succeeds and leaves the text as it was.
+    KivoStatus getConfigValueByKey(const std::string& key, std::string& value) const;
+    KivoStatus updateConfigValueByKey(const std::string& key, const std::string& value);
+    KivoStatus getKivoVersionFromDB(std::string& version) const;  // reads nothing as root
+    KivoStatus updateKivoVersion();
+    KivoStatus getCapsLastModifiedTime(std::string& time) const;
+    KivoStatus saveCapsLastModifiedTime(const std::string& time);
+
+    // The migration of one product's plug-ins, by its SAP code.
+    KivoStatus getMigratedState(const std::string& key, KivoMigratedState& state) const;
+    KivoStatus setMigratedState(const std::string& key, KivoMigratedState state);
+    KivoStatus getMigratedVersion(const std::string& key, std::string& version) const;
+    KivoStatus setMigratedVersion(const std::string& key, const std::string& version);
+
+    // How often the migration of a user's account failed; "0" once it succeeded.
+    KivoStatus getT2EMigrationCounterValue(int userId, DbType dbType, std::string& value) const;
+    KivoStatus incrementT2EMigrationCounter(int userId, DbType dbType, unsigned long& counter);
+    KivoStatus setT2EMigrationCounterValueOnSuccess(int userId, DbType dbType, std::string& value);
+
+    // The version of the remote configuration last applied, always in the system database.
     KivoStatus getLumoConfigVersion(std::string& version) const;
-    // @@ products: declarations of the product, configuration and user tables replace this line.
+    KivoStatus setLumoConfigVersion(const std::string& version);
+
+    // The system's counter moves when root changes the list of products. The user's is a copy, taken once that
+    // user's plug-ins have followed the change; kErrEntryNotFound when there is nothing to copy.
+    KivoStatus setSystemProdStateCounter(bool advance);
+    MoroStatus setUserProdStateCounter();
+    KivoStatus isProdStateCounterMismatch(bool& mismatch) const;
+
+    // ---- Users and failed installs (tables/Users.cpp) ----
+
+    // -1 and kErrDBNotFound for an unknown user.
+    KivoStatus getUserId(const std::string& userName, int& userId, const std::string& sigraGuid) const;
+
+    // Does not look whether the user is there. Inside a batch the row is only queued, which gives kErrDBNotFound.
+    KivoStatus addUser(const std::string& userName, int& userId, const std::string& sigraGuid);
+    static KivoStatus addUserUsingElevation(const std::string& userName, const std::string& sigraGuid);
+
+    // The host's retry records, by account and extension id, always in the user's database. Root has none: these
+    // then succeed and do nothing. For anyone else a missing record and a count of 0 are kErrDBNotFound.
+    KivoStatus saveFailedExtension(const Kivo_FailedExtension& record);
+    KivoStatus removeFailedExtension(const Kivo_FailedExtension& record);
+    KivoStatus getFailedExtension(const Kivo_FailedExtension& key, Kivo_FailedExtension& record) const;
+    KivoStatus getFailedExtensionList(const std::string& corvaneId, std::vector<int>& extensionIds) const;
+    KivoStatus getCountFailedExtension(const std::string& corvaneId, long& count) const;
 
     // ---- An extension's own row (ExtensionRow.cpp) ----
 

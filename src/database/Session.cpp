@@ -1,5 +1,6 @@
 #include "database/Session.h"
 
+#include <algorithm>
 #include <span>
 
 #include <Poco/Data/DataException.h>
@@ -95,6 +96,9 @@ void Session::run(const std::string& statement, const Values* rows, size_t rowCo
     // SQLite gives a transaction up by itself when, say, the disk is full. What follows must not be stored alone.
     if (m_transactionDepth > 0 && !isInTransaction())
         throw Data::SQLite::TransactionException("the transaction was rolled back");
+    // POCO reports too few values, but given too many it runs the statement for ever.
+    if (std::ssize(*rows) > std::ranges::count(statement, '?'))
+        throw Data::BindingException("more values than the statement takes");
 
     Data::Statement prepared(*m_connection);
     prepared << statement;

@@ -1,6 +1,7 @@
 // What is known of a product, without its behaviour.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,5 +55,29 @@ struct ProductData {
     bool m_isUWP = false;
     ProductState m_state = ProductState::Installed;
 };
+
+// A product's row as it is stored.
+struct KivoProductInfoInternal {
+    int id = 0;
+    std::string name;
+    std::string displayName;
+    std::string familyName;
+    std::string version;
+    std::string specifier;
+    std::string installPath;
+    std::string locales;  // joined by ","
+};
+
+// Where one product takes the files of a type that is no Tarn package.
+struct KivoNonTarnInfo {
+    int prodId = -1;
+    std::string prodName;
+    std::string destination;
+
+    bool operator==(const KivoNonTarnInfo&) const = default;
+};
+
+// By file-name extension; the virtual product takes the type "others".
+using NonTarnFileTypes = std::map<std::string, std::vector<KivoNonTarnInfo>>;
 
 }  // namespace CORVANE_KIVO
