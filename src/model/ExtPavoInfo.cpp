@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "foundation/text/StringUtil.h"
+
 namespace CORVANE_KIVO {
 namespace {
 
@@ -24,6 +26,10 @@ CPavoProductInfo::CPavoProductInfo(std::string name, std::string minVersion, std
 
 void CExtContentFile::setProducts(const std::string& commaList) {
     insertNames(commaList, m_products);
+}
+
+std::string CExtContentFile::productList() const {
+    return utils::CStringUtil::appendStringsWithSeparator({m_products.begin(), m_products.end()}, ",");
 }
 
 void CExtContentFileList::setProducts(const std::string& commaList) {

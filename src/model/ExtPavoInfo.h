@@ -31,6 +31,9 @@ struct CExtContentFile {
     // Adds the names between the commas, untrimmed. Empty names count too, but for one before a leading comma.
     void setProducts(const std::string& commaList);
 
+    // The names that are not empty, in order and joined by commas, as the databases hold them.
+    std::string productList() const;
+
     bool operator==(const CExtContentFile&) const = default;
 
     std::string m_source;       // inside the package

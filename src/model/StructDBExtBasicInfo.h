@@ -9,6 +9,10 @@ namespace CORVANE_KIVO {
 // The user id of an extension that is installed for everyone.
 inline constexpr int kAllUsersId = -1;
 
+// What the columns SignatureType and Publisher hold in every row that the library writes.
+inline constexpr int kNoSignature = -1;
+inline constexpr char kNoPublisher[] = "";
+
 // One row of Tb_ExtBasicInfo, under its columns' names. The flags are 0 or 1.
 struct CStructDBExtBasicInfo {
     int UserID = kAllUsersId;  // no column: the user that the row is read or written for

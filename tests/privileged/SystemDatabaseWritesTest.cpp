@@ -122,7 +122,7 @@ TEST_F(SystemDatabaseWritesTest, ALargeBatchGetsThePredictedFileIds) {
     batch.openBatch();
     batch.write({CFilePath::insertion({}, kFirstId - 1)});
     for (int id = kFirstId; id < kFirstId + kFiles; ++id)
-        batch.write({CFilePath::insertion({.FilePath = std::to_string(id)}), CExtFileMap::insertion(1, id)});
+        batch.write({CFilePath::insertion({.m_destination = std::to_string(id)}), CExtFileMap::insertion(1, id)});
     EXPECT_EQ(batch.closeBatch(), kSuccess);
     EXPECT_EQ(select("COUNT(*) FROM Tb_ExtFileMap JOIN Tb_FilePath USING (FileID) WHERE FilePath + 0 = FileID"),
               std::to_string(kFiles) + ";");

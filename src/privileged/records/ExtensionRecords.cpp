@@ -11,7 +11,6 @@ using brindle::serialize::JsonValue;
 using Data = JsonValue::Map;
 using enum QUERY_TYPE;
 
-constexpr int kNoSignature = -1;
 constexpr int kNoStatus = -1;
 
 CWriteRecord l10nRecord(QUERY_TYPE type, int extId, const CStructDBExtL10nInfo& texts = {}) {
@@ -27,50 +26,50 @@ CWriteRecord l10nRecord(QUERY_TYPE type, int extId, const CStructDBExtL10nInfo& 
                  {"UIAccessResStr", texts.UIAccessResStr}}};
 }
 
-CWriteRecord requirementRecord(QUERY_TYPE type, int extId, const CExtProductInfo::Row& requirement = {}) {
+CWriteRecord requirementRecord(QUERY_TYPE type, int extId, const CPavoProductInfo& requirement = {}) {
     return {RecordTable::ExtProductInfo, type,
             Data{{"ExtID", extId},
-                 {"ProdName", requirement.ProdName},
-                 {"FamilyName", requirement.FamilyName},
-                 {"MinVersion", requirement.MinVersion},
-                 {"MaxVersion", requirement.MaxVersion},
-                 {"Required", int{requirement.Required}},
-                 {"LeftOpen", int{requirement.LeftOpen}},
-                 {"RightOpen", int{requirement.RightOpen}},
-                 {"Platform", toInt(requirement.Platform)},
-                 {"Bit", toInt(requirement.Bit)}}};
+                 {"ProdName", requirement.m_name},
+                 {"FamilyName", requirement.m_familyName},
+                 {"MinVersion", requirement.m_minVersion},
+                 {"MaxVersion", requirement.m_maxVersion},
+                 {"Required", int{requirement.m_required}},
+                 {"LeftOpen", 0},
+                 {"RightOpen", 0},
+                 {"Platform", toInt(requirement.m_platform)},
+                 {"Bit", toInt(requirement.m_bit)}}};
 }
 
-CWriteRecord fileEntryRecord(QUERY_TYPE type, int extId, const CExtFileInfo::Row& entry = {}) {
+CWriteRecord fileEntryRecord(QUERY_TYPE type, int extId, const CExtContentFile& entry = {}) {
     return {RecordTable::ExtFileInfo, type,
             Data{{"ExtID", extId},
-                 {"FileSrc", entry.FileSrc},
-                 {"FileDest", entry.FileDest},
-                 {"Platform", toInt(entry.Platform)},
-                 {"Shared", int{entry.Shared}},
-                 {"SysFile", int{entry.SysFile}},
-                 {"WinExt", entry.WinExt},
-                 {"IsResFile", int{entry.IsResFile}},
-                 {"FileType", toInt(entry.FileType)},
-                 {"MinVersion", entry.MinVersion},
-                 {"MaxVersion", entry.MaxVersion},
-                 {"Locale", entry.Locale},
-                 {"Products", entry.Products},
-                 {"AddTotrustFile", int{entry.AddToTrustFile}}}};
+                 {"FileSrc", entry.m_source},
+                 {"FileDest", entry.m_destination},
+                 {"Platform", toInt(entry.m_platform)},
+                 {"Shared", int{entry.m_shared}},
+                 {"SysFile", int{entry.m_systemFile}},
+                 {"WinExt", entry.m_winExtension},
+                 {"IsResFile", int{entry.m_isResourceFile}},
+                 {"FileType", toInt(entry.m_fileType)},
+                 {"MinVersion", entry.m_minVersion},
+                 {"MaxVersion", entry.m_maxVersion},
+                 {"Locale", entry.m_lang},
+                 {"Products", entry.productList()},
+                 {"AddTotrustFile", int{entry.m_addToTrustFile}}}};
 }
 
-CWriteRecord filePathRecord(QUERY_TYPE type, int fileId, const CFilePath::Row& file = {}) {
+CWriteRecord filePathRecord(QUERY_TYPE type, int fileId, const CDestFileInfo& file) {
     return {RecordTable::FilePath, type,
             Data{{"FileID", fileId},
-                 {"FileSrc", file.FileSrc},
-                 {"FilePath", file.FilePath},
-                 {"FileType", toInt(file.FileType)},
-                 {"IsFolder", int{file.IsFolder}},
-                 {"IsShared", int{file.IsShared}},
-                 {"IsSysFile", int{file.IsSysFile}},
-                 {"IsResFile", int{file.IsResFile}},
-                 {"IsZentuSpecific", int{file.IsZentuSpecific}},
-                 {"AddTotrustFile", int{file.AddToTrustFile}}}};
+                 {"FileSrc", file.m_source},
+                 {"FilePath", file.m_destination},
+                 {"FileType", toInt(file.m_fileType)},
+                 {"IsFolder", int{file.m_isFolder}},
+                 {"IsShared", int{file.m_isShared}},
+                 {"IsSysFile", int{file.m_isSysFile}},
+                 {"IsResFile", int{file.m_isResFile}},
+                 {"IsZentuSpecific", int{file.m_isZentuSpecific}},
+                 {"AddTotrustFile", int{file.m_addToTrustFile}}}};
 }
 
 CWriteRecord fileMapRecord(QUERY_TYPE type, int extId, int fileId) {
@@ -128,7 +127,7 @@ CWriteRecord CExtBasicInfo::row(int extId, const CStructDBExtBasicInfo& info, QU
                  {"UIAccess", info.UIAccess},
                  {"ConfigChanges", info.ConfigChanges},
                  {"HelpChanges", info.HelpChanges},
-                 {"Publisher", ""},
+                 {"Publisher", kNoPublisher},
                  {"StoreName", info.StoreName},
                  {"Account", info.Account},
                  {"ExtType", CUtility::getExtensionTypeString(info.ExtType)},
@@ -148,7 +147,7 @@ CWriteRecord CExtL10nInfo::deletion(int extId) {
     return l10nRecord(Delete, extId);
 }
 
-CWriteRecord CExtProductInfo::insertion(int extId, const Row& requirement) {
+CWriteRecord CExtProductInfo::insertion(int extId, const CPavoProductInfo& requirement) {
     return requirementRecord(Insert, extId, requirement);
 }
 
@@ -156,7 +155,7 @@ CWriteRecord CExtProductInfo::deletion(int extId) {
     return requirementRecord(Delete, extId);
 }
 
-CWriteRecord CExtFileInfo::insertion(int extId, const Row& entry) {
+CWriteRecord CExtFileInfo::insertion(int extId, const CExtContentFile& entry) {
     return fileEntryRecord(Insert, extId, entry);
 }
 
@@ -164,12 +163,14 @@ CWriteRecord CExtFileInfo::deletion(int extId) {
     return fileEntryRecord(Delete, extId);
 }
 
-CWriteRecord CFilePath::insertion(const Row& file, int fileId) {
+CWriteRecord CFilePath::insertion(const CDestFileInfo& file, int fileId) {
     return filePathRecord(Insert, fileId, file);
 }
 
 CWriteRecord CFilePath::deletion(int fileId) {
-    return filePathRecord(Delete, fileId);
+    CDestFileInfo blank;
+    blank.m_fileType = KivoContentFileType::NotSet;
+    return filePathRecord(Delete, fileId, blank);
 }
 
 CWriteRecord CExtFileMap::insertion(int extId, int fileId) {

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Enumerations.h"
+#include "model/DestFileInfo.h"
+#include "model/ExtPavoInfo.h"
 #include "model/StructDBExtBasicInfo.h"
 #include "model/StructDBExtL10nInfo.h"
 #include "privileged/records/WriteRecord.h"
@@ -24,46 +25,14 @@ CWriteRecord deletion(int extId);
 
 // The products that an extension's descriptor requires.
 namespace CExtProductInfo {
-
-struct Row {
-    std::string ProdName;
-    std::string FamilyName;
-    std::string MinVersion;
-    std::string MaxVersion;
-    bool Required = false;
-    bool LeftOpen = false;
-    bool RightOpen = false;
-    KivoPlatform Platform = KivoPlatform::All;
-    KivoProductBitType Bit = KivoProductBitType::All;
-};
-
-CWriteRecord insertion(int extId, const Row& requirement);
+CWriteRecord insertion(int extId, const CPavoProductInfo& requirement);
 CWriteRecord deletion(int extId);
-
 }  // namespace CExtProductInfo
 
 // The file entries of an extension's descriptor.
 namespace CExtFileInfo {
-
-struct Row {
-    std::string FileSrc;
-    std::string FileDest;
-    KivoPlatform Platform = KivoPlatform::All;
-    bool Shared = false;
-    bool SysFile = false;
-    std::string WinExt;
-    bool IsResFile = false;
-    KivoContentFileType FileType = KivoContentFileType::NotSet;
-    std::string MinVersion;
-    std::string MaxVersion;
-    std::string Locale;
-    std::string Products;  // the names, joined by ","
-    bool AddToTrustFile = false;
-};
-
-CWriteRecord insertion(int extId, const Row& entry);
+CWriteRecord insertion(int extId, const CExtContentFile& entry);
 CWriteRecord deletion(int extId);
-
 }  // namespace CExtFileInfo
 
 // The installed files and folders.
@@ -72,19 +41,7 @@ namespace CFilePath {
 // Has the table hand out the id: one more than its largest at that point of the batch.
 inline constexpr int kNextFileId = -1;
 
-struct Row {
-    std::string FileSrc;
-    std::string FilePath;
-    KivoContentFileType FileType = KivoContentFileType::NotSet;
-    bool IsFolder = false;
-    bool IsShared = false;
-    bool IsSysFile = false;
-    bool IsResFile = false;
-    bool IsZentuSpecific = false;
-    bool AddToTrustFile = false;
-};
-
-CWriteRecord insertion(const Row& file, int fileId = kNextFileId);
+CWriteRecord insertion(const CDestFileInfo& file, int fileId = kNextFileId);
 CWriteRecord deletion(int fileId);
 
 }  // namespace CFilePath

@@ -1,0 +1,110 @@
+#include <optional>
+
+#include "database/Frame.h"
+#include "database/KivoDBWrapper.h"
+#include "foundation/LibraryContext.h"
+#include "foundation/Log.h"
+#include "foundation/text/Texts.h"
+
+namespace CORVANE_KIVO {
+namespace {
+
+struct PluginRecord {
+    ExtIdDbInfo handle;
+    std::string version;
+    std::optional<ExtensionState> state;  // that of the first mapping which is not Uninstalling
+};
+
+std::optional<ExtensionState> liveState(sql::Session& session, int extId) {
+    const auto states =
+        session.selectColumn<std::string>("SELECT State FROM Tb_ExtProductMap WHERE ExtID=? AND State<>?",
+                                          {extId, CUtility::getExtensionStateString(ExtensionState::Uninstalling)});
+    if (states.empty())
+        return std::nullopt;
+    return CUtility::getExtensionState(states.front());
+}
+
+// Leaves in `best` the first record with a state or else, counting one that it held before, the first of all.
+void seekPlugin(sql::Session& session, bool isSystem, const std::string& pluginId,
+                const std::vector<std::string>& kinds, std::optional<PluginRecord>& best) {
+    for (const auto& [extId, version, kind] : session.selectRows<int, std::string, std::string>(
+             "SELECT ExtID,ExtVersion,ExtType FROM Tb_ExtBasicInfo "
+             "WHERE (ExtIDInFile<>'' AND ExtIDInFile=?) OR (ExtIDInFile='' AND ExtName=?)",
+             {pluginId, pluginId})) {
+        if (!CUtility::strFound(kinds, kind))
+            continue;
+        const auto state = liveState(session, extId);
+        if (state || !best)
+            best = {{isSystem, extId}, version, state};
+        if (state)
+            return;
+    }
+}
+
+}  // namespace
+
+KivoStatus CKivoDBWrapper::getExtensionStateByNameAndProdId(int prodId, const std::string& name, int& extId,
+                                                            bool& isFound, bool& isEnabled,
+                                                            std::string& version) const {
+    return read("getExtensionStateByNameAndProdId", [&](sql::Session& session) {
+        const auto rows = session.selectRows<int, std::string, std::string>(
+            "SELECT Tb_ExtBasicInfo.ExtID,State,ExtVersion FROM Tb_ExtBasicInfo,Tb_ExtProductMap,Tb_ExtStatus "
+            "WHERE Tb_ExtBasicInfo.ExtID=Tb_ExtProductMap.ExtID AND Tb_ExtBasicInfo.ExtID=Tb_ExtStatus.ExtID "
+            "AND ExtName=? AND (UserID=-1 OR UserID=?) AND ProdID=?",
+            {name, getCurrentUserId(), prodId});
+        isFound = !rows.empty();
+        if (!isFound)
+            return;
+        std::string state;
+        std::tie(extId, state, version) = rows.back();
+        isEnabled = CUtility::getExtensionState(state) == ExtensionState::Enabled;
+    });
+}
+
+KivoStatus CKivoDBWrapper::getUserIdsByExtDbInfo(ExtIdDbInfo handle, std::vector<int>& userIds) const {
+    return sql::run(sql::Step("getUserIdsByExtDbInfo").withSmallError().withoutReturnData(),
+                    session(dbTypeOf(handle.isSystem)), [&](sql::Session& named) {
+                        userIds =
+                            named.selectColumn<int>("SELECT UserID FROM Tb_ExtStatus WHERE ExtID=?", {handle.extID});
+                    });
+}
+
+KivoStatus CKivoDBWrapper::getExtensionInfoByPluginIdAndExtTypes(const std::string& pluginId,
+                                                                 const std::vector<ExtensionType>& types, bool isForAll,
+                                                                 int userId, ExtIdDbInfo& handle, ExtensionState& state,
+                                                                 std::string& version, bool& isInconsistent) const {
+    logDebug("CKivoDBWrapper::getExtensionInfoByPluginIdAndExtTypes userId %d",
+             isForAll || context().m_isSysteDBReadOnly ? userId : getCurrentUserId());
+    const auto step = sql::Step("getExtensionInfoByPluginIdAndExtTypes").withSmallError().withoutReturnData();
+    const auto kinds = CUtility::getExtensionTypesString(CUtility::getExpectedExtensionTypes(types));
+
+    std::optional<PluginRecord> best;
+    for (auto* active : getActiveDBSessions()) {
+        // Once there is a record, the next database is only asked, if it is open, for one with a state.
+        if (best && (best->state || !active))
+            break;
+        const auto status = sql::run(step, active, [&](sql::Session& session) {
+            seekPlugin(session, active == m_systemSession.get(), pluginId, kinds, best);
+        });
+        if (status < 0)
+            return status;
+        if (!best)
+            state = ExtensionState::NotInstalled;
+    }
+
+    if (best) {
+        handle = best->handle;
+        version = best->version;
+        state = best->state.value_or(state);
+    }
+    if (best && !best->state) {
+        isInconsistent = true;
+        logInfo("CKivoDBWrapper::getExtensionInfoByPluginIdAndExtTypes: DB inconsistency encountered for plugin = %s",
+                pluginId.c_str());
+    }
+    logTrace("getExtensionInfoByPluginIdAndExtTypes succeeded, extid : %d, isSystem : %d, installed : %d", handle.extID,
+             best && best->handle.isSystem, best.has_value());
+    return kSuccess;
+}
+
+}  // namespace CORVANE_KIVO
