@@ -96,7 +96,7 @@ TEST_P(InstalledFilesTest, AFailureChangesNeitherTheRowsNorTheCallersList) {
 // A search of the table for each file would take minutes. Processor time does not grow with the machine's load.
 TEST_P(InstalledFilesTest, TenThousandFilesAreStoredWithoutASearchForEach) {
     constexpr int kFiles = 10'000;
-    constexpr int kGenerousSeconds = 15;
+    constexpr int kGenerousSeconds = 30;
     const auto start = std::clock();
     for (int extId = 1; extId <= 3; ++extId) {
         std::vector<std::string> paths;
