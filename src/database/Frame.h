@@ -97,6 +97,15 @@ KivoStatus queue(const Step& step, const Records& records);
 // function ", the `wording` and its text.
 bool ask(const char* wording, Session* session, bool onFailure, const std::function<bool(Session&)>& question);
 
+// For a query whose first column is COUNT(*): fills the variables from the other columns of one matching row, or else
+// with 0 and empty texts, which gives kErrDBNotFound.
+template <typename... Columns>
+KivoStatus selectCounted(Session& session, const std::string& query, const Values& values, Columns&... columns) {
+    int count = 0;
+    session.selectOne(query, values, count, columns...);
+    return count > 0 ? kSuccess : kErrDBNotFound;
+}
+
 // Whether the exception in flight was reported by SQLite itself. Only for use inside a catch block.
 bool isSQLiteException();
 

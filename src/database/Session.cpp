@@ -17,6 +17,8 @@ namespace {
 
 namespace Data = Poco::Data;
 
+// POCO keeps trying a file that cannot be opened for this long. Opening takes no lock, so there is nothing to wait for.
+constexpr size_t kOpenSeconds = 0;
 constexpr size_t kBusySeconds = 60;
 
 // Hands POCO the lists of values, one for each run of the prepared statement.
@@ -77,7 +79,7 @@ private:
 
 Session::Session(const std::string& path)
     : m_connection(std::make_unique<Data::Session>(
-          Data::SessionFactory::instance().create(Data::SQLite::Connector::KEY, path, kBusySeconds))) {
+          Data::SessionFactory::instance().create(Data::SQLite::Connector::KEY, path, kOpenSeconds))) {
     m_connection->setConnectionTimeout(kBusySeconds);
 }
 

@@ -18,4 +18,11 @@ void ProductPcdInfo::getLocale(std::string_view commaList) {
              specifier.c_str(), locale.c_str());
 }
 
+std::string ProductData::joinedLocales() const {
+    std::string joined;
+    for (const auto& locale : m_locales)
+        joined += (&locale == m_locales.data() ? "" : ",") + locale;
+    return joined;
+}
+
 }  // namespace CORVANE_KIVO

@@ -40,6 +40,9 @@ struct ProductPcdInfo {
 
 // The fields of a product, installed or virtual, that the database stores and the events report.
 struct ProductData {
+    // The locales as they are stored: joined by ",".
+    std::string joinedLocales() const;
+
     int m_id = -1;
     std::string m_name;
     std::string m_displayName;

@@ -97,7 +97,7 @@ TEST_F(SystemDatabaseWritesTest, OnlyRecordsNeedTheHelper) {
 
 TEST_F(SystemDatabaseWritesTest, TheHelperKnowsTheSpecialValues) {
     const auto product = [](int id, const char* specifier) {
-        return CProductInfo::row({.ProdID = id, .Specifier = specifier, .ProdState = "Installed"}, QUERY_TYPE::Insert);
+        return CProductInfo::row({.m_id = id, .m_specifier = specifier}, QUERY_TYPE::Insert);
     };
     EXPECT_EQ(
         batch.write({product(0, "V"), product(0, "V"), product(1, "A"), product(2, "B"),

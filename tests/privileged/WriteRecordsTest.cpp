@@ -23,8 +23,9 @@ void expectTexts(const std::vector<Expectation>& expectations) {
 
 TEST_F(WriteRecordsTest, RowsHaveTheMembersThatTheHelperReads) {
     expectTexts({
-        {CProductInfo::row({3, "n", "d", "f", "1.0", "s", "/a", "en,de", 9, "/h", true, "Installed", "/hd"},
-                           QUERY_TYPE::Update),
+        {CProductInfo::row(
+             {3, "n", "d", "f", "1.0", "s", KivoProductBitType::All, 9, {"en", "de"}, "/a", "/h", "/hd", true},
+             QUERY_TYPE::Update),
          0, 1,
          R"({"AppPath":"/a","DisplayName":"d","FamilyName":"f","HyloPluginDataFolder":"/hd","HyloPluginFolder":"/h",)"
          R"("ISUWP":1,"Locale":"en,de","ProdID":3,"ProdName":"n","ProdState":"Installed","ProdVersion":"1.0",)"

@@ -19,21 +19,21 @@ CWriteRecord productRecord(const char* form, QUERY_TYPE type, Data data) {
 
 }  // namespace
 
-CWriteRecord CProductInfo::row(const Row& product, QUERY_TYPE type) {
+CWriteRecord CProductInfo::row(const ProductData& product, QUERY_TYPE type) {
     return productRecord("jsonStringify", type,
-                         {{"ProdID", product.ProdID},
-                          {"ProdName", product.ProdName},
-                          {"DisplayName", product.DisplayName},
-                          {"FamilyName", product.FamilyName},
-                          {"ProdVersion", product.ProdVersion},
-                          {"Specifier", product.Specifier},
-                          {"AppPath", product.AppPath},
-                          {"Locale", product.Locale},
-                          {"SuiteID", product.SuiteID},
-                          {"HyloPluginFolder", product.HyloPluginFolder},
-                          {"ISUWP", int{product.ISUWP}},
-                          {"ProdState", product.ProdState},
-                          {"HyloPluginDataFolder", product.HyloPluginDataFolder}});
+                         {{"ProdID", product.m_id},
+                          {"ProdName", product.m_name},
+                          {"DisplayName", product.m_displayName},
+                          {"FamilyName", product.m_familyName},
+                          {"ProdVersion", product.m_version},
+                          {"Specifier", product.m_specifier},
+                          {"AppPath", product.m_installFolder},
+                          {"Locale", product.joinedLocales()},
+                          {"SuiteID", product.m_suite},
+                          {"HyloPluginFolder", product.m_hyloPluginInstallFolder},
+                          {"ISUWP", int{product.m_isUWP}},
+                          {"ProdState", CUtility::getProductStateString(product.m_state)},
+                          {"HyloPluginDataFolder", product.m_hyloPluginDataFolder}});
 }
 
 // The helper takes both as deletions and tells them apart by the state.

@@ -4,33 +4,16 @@
 
 #include <string>
 
+#include "model/ProductData.h"
 #include "privileged/records/WriteRecord.h"
 
 namespace CORVANE_KIVO {
 
 namespace CProductInfo {
-
-struct Row {
-    int ProdID = 0;
-    std::string ProdName;
-    std::string DisplayName;
-    std::string FamilyName;
-    std::string ProdVersion;
-    std::string Specifier;
-    std::string AppPath;
-    std::string Locale;  // the locales, joined by ","
-    int SuiteID = 0;
-    std::string HyloPluginFolder;
-    bool ISUWP = false;
-    std::string ProdState;
-    std::string HyloPluginDataFolder;
-};
-
-CWriteRecord row(const Row& product, QUERY_TYPE type);
+CWriteRecord row(const ProductData& product, QUERY_TYPE type);
 CWriteRecord stateChange(int prodId, const std::string& state);
 // The product's tokens stay.
 CWriteRecord deletion(int prodId);
-
 }  // namespace CProductInfo
 
 namespace CUserInfo {
