@@ -1,0 +1,60 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "foundation/Xml.h"
+#include "support/Files.h"
+#include "support/HostileXml.h"
+#include "support/RootTest.h"
+
+namespace CORVANE_KIVO {
+namespace {
+
+using XmlTest = support::RootTest;
+
+TEST_F(XmlTest, TheTreeKeepsTextAndExpandsHarmlessEntities) {
+    const std::string longText(2 * xml::kMaxMarkupSize, 'x');
+    const auto document =
+        xml::parse("<?xml version='1.0' encoding='windows-1252'?><!DOCTYPE r SYSTEM 'absent.dtd' [<!ENTITY v '1.0'>]>"
+                   "<r v='&v;' empty=''> <a>\x80</a><!--a--><b/><a><![CDATA[" +
+                   longText + "]]></a></r>");
+    const auto& root = *document->documentElement();
+
+    EXPECT_EQ(xml::findAttribute(root, "v"), "1.0");
+    EXPECT_EQ(xml::findAttribute(root, "empty"), "");
+    EXPECT_EQ(xml::findAttribute(root, "absent"), std::nullopt);
+    EXPECT_EQ(root.firstChild()->nodeValue(), " ");
+    const auto children = xml::childElements(root, "a");
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(children[0]->innerText(), "€");
+    EXPECT_TRUE(children[1]->innerText() == longText);
+}
+
+TEST_F(XmlTest, APrefixNeedsADeclarationOnlyWithNamespaces) {
+    EXPECT_THROW(xml::parse("<p:r/>"), Poco::Exception);
+    EXPECT_EQ(xml::parse("<p:r/>", xml::Namespaces::Off)->documentElement()->nodeName(), "p:r");
+}
+
+TEST_F(XmlTest, HostileDocumentsEndInAnException) {
+    const auto secret = at("/secret");
+    support::writeFile(secret, "secret");
+    for (const auto& [name, text] : support::hostileXml("r", secret)) {
+        SCOPED_TRACE(name);
+        xml::Handler handler;
+        EXPECT_THROW(xml::parse(text), Poco::Exception);
+        EXPECT_THROW(xml::parse(text, handler), Poco::Exception);
+    }
+}
+
+TEST_F(XmlTest, APathNamesARegularFileAndIsNoUri) {
+    const auto file = at("/a%20b #1?.xml");
+    support::writeFile(file, "<r/>");
+    EXPECT_EQ(xml::parseFile(file)->documentElement()->nodeName(), "r");
+
+    ASSERT_EQ(mkfifo(at("/pipe").c_str(), S_IRWXU), 0);
+    for (const auto& other : {"file://" + file, at("/pipe"), at("/tmp"), std::string()})
+        EXPECT_THROW(xml::parseFile(other), Poco::FileException) << other;
+}
+
+}  // namespace
+}  // namespace CORVANE_KIVO
