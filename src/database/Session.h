@@ -35,6 +35,14 @@ struct Value {
 
 using Values = std::vector<Value>;
 
+// The rows for a statement with one "?" that runs once for each element.
+std::vector<Values> oneEach(const auto& elements) {
+    std::vector<Values> rows;
+    for (const auto& element : elements)
+        rows.push_back({element});
+    return rows;
+}
+
 // The row at which a query stands. NULL reads as 0 or as the empty text.
 class Row {
 public:

@@ -1,0 +1,123 @@
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <set>
+
+#include "database/Frame.h"
+#include "database/KivoDBWrapper.h"
+#include "database/tables/Clauses.h"
+#include "foundation/Log.h"
+#include "privileged/records/ExtensionRecords.h"
+
+namespace CORVANE_KIVO {
+namespace {
+
+constexpr std::array kTablesOfAnExtension{
+    "Tb_ExtBasicInfo", "Tb_ExtProductMap",   "Tb_ExtStatus",         "Tb_ExtL10nInfo",   "Tb_ExtProductInfo",
+    "Tb_ExtFileInfo",  "Tb_CustomTokenInfo", "Tb_ExtDependencyInfo", "Tb_ExtDependency", "Tb_ExtFileMap"};
+
+WriteRecords recordsOfRemoval(int extId) {
+    return {CExtBasicInfo::deletion(extId),
+            CExtProductMap::deletion(extId, kAnyId),
+            CExtStatus::deletion(extId, CExtStatus::kAnyUser),
+            CExtL10nInfo::deletion(extId),
+            CExtProductInfo::deletion(extId),
+            CExtFileInfo::deletion(extId),
+            CCustomToken::deletion(extId),
+            CExtDependency::deletion(extId),
+            CExtDependencyInfo::deletion(extId),
+            CExtFileMap::deletion(extId, kAnyId)};
+}
+
+void deleteRows(sql::Session& session, int extId) {
+    for (const char* table : kTablesOfAnExtension)
+        session.execute(std::string("DELETE FROM ") + table + " WHERE ExtID=?", {extId});
+}
+
+void logRemoval(int extId) {
+    logDebug("CKivoDBWrapper::removeExtension, ExtID: %d", extId);
+}
+
+// The files that none but these extensions map.
+std::set<int> filesOfOnly(sql::Session& session, const std::set<int>& extIds) {
+    std::set<int> own;
+    std::set<int> others;
+    for (const auto& [extId, fileId] : session.selectRows<int, int>("SELECT ExtID,FileID FROM Tb_ExtFileMap"))
+        (extIds.contains(extId) ? own : others).insert(fileId);
+    std::erase_if(own, [&](int fileId) { return others.contains(fileId); });
+    return own;
+}
+
+}  // namespace
+
+KivoStatus CKivoDBWrapper::removeExtension(int extId) {
+    logRemoval(extId);
+    return write(
+        "removeExtension", [&] { return recordsOfRemoval(extId); },
+        [&](sql::Session& session) { deleteRows(session, extId); });
+}
+
+KivoStatus CKivoDBWrapper::removeExtensionForCurUser(int extId) {
+    const int userId = getCurrentUserId();
+    return write("removeExtensionBasicInfo", {CExtStatus::deletion(extId, userId)}, [&](sql::Session& session) {
+        session.execute("DELETE FROM Tb_ExtStatus WHERE ExtID=? and UserID=?", {extId, userId});
+    });
+}
+
+KivoStatus CKivoDBWrapper::removeExtensionProductMapping(int productId, int extId) {
+    // No row has such an id, and to the helper it would mean every row.
+    if (productId == kAnyId || extId == kAnyId)
+        return m_session ? kSuccess : kErrDBNoSession;
+    return write("removeExtensionProductMapping", {CExtProductMap::deletion(extId, productId)},
+                 [&](sql::Session& session) {
+                     session.execute("DELETE FROM Tb_ExtProductMap WHERE ProdID=? and ExtID=?", {productId, extId});
+                 });
+}
+
+KivoStatus CKivoDBWrapper::removeExtensionsForProduct(int productId) {
+    return write(
+        "removeExtensionsForProduct", {CExtProductMap::deletion(kAnyId, productId)},
+        [&](sql::Session& session) { session.execute("DELETE FROM Tb_ExtProductMap WHERE ProdID=?", {productId}); });
+}
+
+KivoStatus CKivoDBWrapper::deleteExtDependency(int extId) {
+    return write("deleteExtDependency", {CExtDependency::deletion(extId)}, [&](sql::Session& session) {
+        session.execute("DELETE FROM Tb_ExtDependency WHERE ExtID=?", {extId});
+    });
+}
+
+KivoStatus CKivoDBWrapper::removeProductExtension(int productId, int userId, std::vector<std::string>& packagePaths) {
+    const auto step = sql::Step("removeProductExtension").withWording(sql::kWriterWording);
+    std::set<int> extIds;
+    std::set<int> fileIds;
+    const auto status = read(step, [&](sql::Session& session) {
+        packagePaths.clear();
+        for (const auto& [extId, path] : session.selectRows<int, std::string>(
+                 std::string("SELECT ExtID,FilePath FROM ") + sql::clauses::kMappedExtensions +
+                     " WHERE UserID=? AND ProdID=? AND SpecialType<>?",
+                 {userId, productId, KivoExtensionSpecialType::Fenn})) {
+            logRemoval(extId);
+            extIds.insert(extId);
+            packagePaths.push_back(path);
+        }
+        fileIds = filesOfOnly(session, extIds);
+    });
+    if (status < 0)
+        return status;
+
+    const auto records = [&] {
+        WriteRecords all;
+        for (const int fileId : fileIds)
+            all.push_back(CFilePath::deletion(fileId));
+        for (const int extId : extIds)
+            std::ranges::move(recordsOfRemoval(extId), std::back_inserter(all));
+        return all;
+    };
+    return write(step, records, [&](sql::Session& session) {
+        session.executeForEach("DELETE FROM Tb_FilePath WHERE FileID=?", sql::oneEach(fileIds));
+        for (const int extId : extIds)
+            deleteRows(session, extId);
+    });
+}
+
+}  // namespace CORVANE_KIVO

@@ -1,0 +1,176 @@
+#include <unordered_set>
+
+#include "database/BothDatabases.h"
+#include "database/Frame.h"
+#include "database/KivoDBWrapper.h"
+#include "foundation/Log.h"
+#include "privileged/records/ExtensionRecords.h"
+
+namespace CORVANE_KIVO {
+namespace {
+
+constexpr char kDeletePath[] = "DELETE FROM Tb_FilePath WHERE FileID=?";
+
+struct Mapping {
+    int extId;
+    int fileId;
+};
+using Mappings = std::vector<Mapping>;
+
+// One pass over the table. Deleting by file id alone would make one for each file.
+Mappings mappingsOf(sql::Session& session, const std::vector<int>& fileIds) {
+    const std::unordered_set<int> wanted(fileIds.begin(), fileIds.end());
+    Mappings mappings;
+    session.forEachRow("SELECT ExtID,FileID FROM Tb_ExtFileMap", {}, [&](const sql::Row& row) {
+        Mapping mapping{};
+        row.read(mapping.extId, mapping.fileId);
+        if (wanted.contains(mapping.fileId))
+            mappings.push_back(mapping);
+    });
+    return mappings;
+}
+
+WriteRecords withDeletionsOf(const Mappings& mappings, WriteRecords records = {}) {
+    for (const auto& [extId, fileId] : mappings)
+        records.push_back(CExtFileMap::deletion(extId, fileId));
+    return records;
+}
+
+void deleteMappings(sql::Session& session, const Mappings& mappings) {
+    std::vector<sql::Values> rows;
+    for (const auto& [extId, fileId] : mappings)
+        rows.push_back({extId, fileId});
+    session.executeForEach("DELETE FROM Tb_ExtFileMap WHERE ExtID=? and FileID=?", rows);
+}
+
+KivoStatus countRows(sql::Session& session, const std::string& table, int extId, std::uint64_t& count) {
+    session.selectOne("SELECT COUNT(*) FROM " + table + " WHERE ExtID=?", {extId}, count);
+    return count > 0 ? kSuccess : kErrDBNotFound;
+}
+
+}  // namespace
+
+bool CKivoDBWrapper::doesFileMapExistForOtherExtensions(int fileId, int extId) const {
+    return sql::ask(
+        "doesFileMapExistForOtherExtensions, SQLiteException : ", m_session, true, [&](sql::Session& session) {
+            return session.count("select count(*) from Tb_ExtFileMap where FileID=? AND ExtID<>?", {fileId, extId}) > 0;
+        });
+}
+
+KivoStatus CKivoDBWrapper::getEnabledExtIdListbyFileId(int fileId, std::vector<int>& extIds) const {
+    return read("getEnabledExtIdListbyFileId", [&](sql::Session& session) {
+        extIds =
+            session.selectColumn<int>("SELECT DISTINCT ExtID FROM Tb_ExtProductMap JOIN Tb_ExtFileMap USING (ExtID) "
+                                      "WHERE FileID=? AND State='Enabled'",
+                                      {fileId});
+    });
+}
+
+KivoStatus CKivoDBWrapper::getSharedFiles(int extId, SharedFiles& shared) const {
+    return read("getSharedFiles", [&](sql::Session& session) {
+        shared = {};
+        for (const auto& [fileId, isEnabled] : session.selectRows<int, bool>(
+                 "SELECT FileID,ExtID IN (SELECT ExtID FROM Tb_ExtProductMap WHERE State='Enabled') FROM Tb_ExtFileMap "
+                 "WHERE ExtID<>? AND FileID IN (SELECT FileID FROM Tb_ExtFileMap WHERE ExtID=?)",
+                 {extId, extId})) {
+            shared.mapped.insert(fileId);
+            if (isEnabled)
+                shared.enabled.insert(fileId);
+        }
+    });
+}
+
+KivoStatus CKivoDBWrapper::removeInstalledFileFromFileMapTbl(int extId, int fileId) {
+    return removeInstalledFilesFromFileMapTbl(extId, {fileId});
+}
+
+KivoStatus CKivoDBWrapper::removeInstalledFilesFromFileMapTbl(int extId, const std::vector<int>& fileIds) {
+    Mappings mappings;
+    for (const int fileId : fileIds) {
+        // What was never stored has no row, and to the helper its id would mean every row.
+        if (extId != kAnyId && fileId != kAnyId)
+            mappings.push_back({extId, fileId});
+    }
+    const auto records = [&] {
+        logTrace(":CKivoDBWrapper::removeInstalledFileFromFileMapTbl, run with elevated rights");
+        return withDeletionsOf(mappings);
+    };
+    return write("removeInstalledFileFromFileMapTbl", records,
+                 [&](sql::Session& session) { deleteMappings(session, mappings); });
+}
+
+KivoStatus CKivoDBWrapper::removeFilePath(int fileId) {
+    return write("removeFilePath", {CFilePath::deletion(fileId), CExtFileMap::deletion(kAnyId, fileId)},
+                 [&](sql::Session& session) {
+                     session.execute(kDeletePath, {fileId});
+                     session.execute("DELETE FROM Tb_ExtFileMap WHERE FileID=?", {fileId});
+                 });
+}
+
+KivoStatus CKivoDBWrapper::removeFilePaths(const std::vector<int>& fileIds) {
+    if (!m_session)
+        return kErrDBNoSession;
+    const auto records = [&] {
+        WriteRecords paths;
+        for (const int fileId : fileIds)
+            paths.push_back(CFilePath::deletion(fileId));
+        return withDeletionsOf(mappingsOf(*m_session, fileIds), std::move(paths));
+    };
+    return write("removeFilePath", records, [&](sql::Session& session) {
+        session.executeForEach(kDeletePath, sql::oneEach(fileIds));
+        deleteMappings(session, mappingsOf(session, fileIds));
+    });
+}
+
+bool CKivoDBWrapper::doesFileExistInFilePathTbl(const std::string& path) const {
+    return sql::ask("doesFileExistInFilePathTbl, SQLiteException :", m_session, false, [&](sql::Session& session) {
+        return session.count("select count(*) from Tb_FilePath where lower(FilePath) = lower(?)", {path}) > 0;
+    });
+}
+
+KivoStatus CKivoDBWrapper::getInstalledFilesCount(int extId, int& count) const {
+    return read("getInstalledFilesCount", [&](sql::Session& session) {
+        count = session.count(
+            "SELECT count(*) FROM Tb_FilePath JOIN Tb_ExtFileMap USING (FileID) WHERE ExtID=? AND IsFolder=0", {extId});
+    });
+}
+
+KivoStatus CKivoDBWrapper::getAllCreatedFolders(std::vector<std::string>& folders) const {
+    return sql::readBoth(*this, "getAllCreatedFolders", [&](const sql::Database& db) {
+        if (db.isSystem)
+            folders.clear();
+        db.session.forEachRow("SELECT FilePath FROM Tb_FilePath WHERE IsFolder=1", {},
+                              [&](const sql::Row& row) { row.read(folders.emplace_back()); });
+    });
+}
+
+KivoStatus CKivoDBWrapper::getFilePathByExtId(int extId, std::string& path) const {
+    return read("getFilePathByExtId", [&](sql::Session& session) {
+        return sql::selectCounted(
+            session, "SELECT COUNT(*),FilePath FROM Tb_ExtFileMap JOIN Tb_FilePath USING (FileID) WHERE ExtID=?",
+            {extId}, path);
+    });
+}
+
+KivoStatus CKivoDBWrapper::setFilePathByExtId(const std::string& newPath, int extId) {
+    return read("setFilePathByExtId", [&](sql::Session& session) {
+        int fileId = 0;
+        const auto status =
+            sql::selectCounted(session, "SELECT COUNT(*),FileID FROM Tb_ExtFileMap WHERE ExtID=?", {extId}, fileId);
+        if (status >= 0)
+            session.execute("UPDATE Tb_FilePath SET FilePath=? WHERE FileID=?", {newPath, fileId});
+        return status;
+    });
+}
+
+KivoStatus CKivoDBWrapper::getFileInfoCountByExtId(std::uint64_t& count, int extId) const {
+    return read("getFileInfoCountByExtId",
+                [&](sql::Session& session) { return countRows(session, "Tb_ExtFileInfo", extId, count); });
+}
+
+KivoStatus CKivoDBWrapper::getFilePathCountByExtId(std::uint64_t& count, int extId) const {
+    return read("getFilePathCountByExtId",
+                [&](sql::Session& session) { return countRows(session, "Tb_ExtFileMap", extId, count); });
+}
+
+}  // namespace CORVANE_KIVO
