@@ -4,6 +4,7 @@
 
 #include <Poco/Ascii.h>
 #include <Poco/String.h>
+#include <Poco/StringTokenizer.h>
 
 #include "foundation/LibraryContext.h"
 #include "platform/Root.h"
@@ -16,6 +17,10 @@ bool isPlainName(const std::string& name) {
     };
     const auto trimmed = Poco::trim(name);
     return !trimmed.empty() && trimmed != "." && trimmed != ".." && std::ranges::none_of(name, isForbidden);
+}
+
+bool hasDotDotComponent(const std::string& path) {
+    return Poco::StringTokenizer(path, "/", Poco::StringTokenizer::TOK_TRIM).has("..");
 }
 
 void replaceUserHomeFolder(std::string& path, const std::string& otherHome) {

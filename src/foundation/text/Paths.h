@@ -9,6 +9,9 @@ namespace CORVANE_KIVO::CUtility {
 // trimmed, is not empty, "." or "..".
 bool isPlainName(const std::string& name);
 
+// Whether one of the path's components, trimmed, is "..".
+bool hasDotDotComponent(const std::string& path);
+
 // Moves a path that lies in the process user's home folder to another home; an empty one means the root.
 void replaceUserHomeFolder(std::string& path, const std::string& otherHome);
 
