@@ -1,0 +1,101 @@
+#include "products/PluginTest.h"
+#include "products/ProductManager.h"
+
+namespace {
+
+using namespace plugins;
+using namespace support;
+using testing::HasSubstr;
+using testing::IsSupersetOf;
+using testing::Not;
+
+constexpr auto kReason = UpdatePluginsInfoFileReason::Install;
+
+class PluginsInfoFileTest : public ProductTest {
+protected:
+    const std::string userFolder = userCorvane + "/HYLO/PluginsInfo/v1";
+    const std::string systemFolder = systemCorvane + "/HYLO/PluginsInfo/v1";
+};
+
+TEST_F(PluginsInfoFileTest, ListsThePluginsOfAllHostsThatShareTheCode) {
+    const auto beta = addProduct({21, "Beta", "PNTB", "26.0.0", {{"hylohostcode", "PT"}, {"minmoroversion", "3.0"}}});
+    const auto old = addProduct({22, "Old", "PNTR", "20.0.0", {{"hylohostcode", "PT"}}});
+    store(*beta, {.id = "a", .hostMaxVersion = "27.0", .specialType = KivoExtensionSpecialType::Hybrid});
+    store(*painter, {.id = "", .path = "b", .state = "Disabled", .name = "\"B\" ü"});
+    store(*painter, {.id = "gone", .state = "DisabledUninstall"});
+    store(*orvo, {"elsewhere"});
+    store(*old, {"own", "/plugins/own"});
+
+    ASSERT_EQ(painter->updatePluginsInfoFileWrapper(kReason, false), kSuccess);
+    EXPECT_EQ(treeOf(userFolder), Rows{"PT.json"});
+    EXPECT_EQ(contentOf(userFolder + "/PT.json"),
+              R"({"plugins":[{"hostMaxVersion":"27.0","hostMinVersion":"24.0.0","name":"Name of a",)"
+              R"("path":"$systemPlugins/ann/External/a_1.0","pluginId":"a","status":"enabled","type":"hylo",)"
+              R"("versionString":"1.0.0"},{"hostMinVersion":"24.0.0","name":"\"B\" ü",)"
+              R"("path":"$localPlugins/External/b","pluginId":"\"B\" ü","status":"disabled","type":"hylo",)"
+              R"("versionString":"1.0.0"}]})");
+    EXPECT_THAT(old->createPluginsInfoFileContent().second,
+                AllOf(HasSubstr(R"("path":"/plugins/own")"), Not(HasSubstr("External"))));
+
+    const auto sent = events("pluginsInfoGeneration");
+    ASSERT_EQ(sent.size(), 2U);
+    EXPECT_EQ(sent[0].at("event.subtype"), "init");
+    EXPECT_THAT(sent[1], IsSupersetOf(Event{{"content.name", "PNTR-25.2.0"},
+                                            {"event.subcategory", "Install"},
+                                            {"event.session_guid", "test-session"},
+                                            {"event.error_code", "0"}}));
+}
+
+TEST_F(PluginsInfoFileTest, RemovesARecordWithoutAPathAndSaysSo) {
+    store(*painter, {"broken", ""});
+    EXPECT_EQ(painter->updatePluginsInfoFile(false), (MoroStatus{kSuccess, kErrPluginRecordSkipped}));
+    EXPECT_EQ(contentOf(userFolder + "/PT.json"), R"({"plugins":[]})");
+    EXPECT_EQ(rows("Tb_ExtBasicInfo"), Rows{});
+}
+
+TEST_F(PluginsInfoFileTest, AnOrdinaryUserRewritesTheMachinesFileThroughTheHelper) {
+    SKIP_UNLESS_ROOT();
+    take(Road::Root);
+    store(*painter, {"a"});
+    writeFile(systemFolder + "/PT.json", "old");
+    CKivoDBWrapper::terminate();
+    runAs(ann, [&] {
+        take(Road::Helper);
+        EXPECT_EQ(painter->updatePluginsInfoFile(true), MoroStatus{});
+    });
+    EXPECT_EQ(treeOf(systemFolder), Rows{"PT.json"});
+    EXPECT_THAT(contentOf(systemFolder + "/PT.json"), HasSubstr(R"("path":"$systemPlugins/External/a_1.0")"));
+}
+
+TEST_F(PluginsInfoFileTest, AFailureKeepsTheOldFileAndNamesItsStep) {
+    const auto hostile = addProduct({21, "Hostile", "HSTL", "1.0.0", {{"hylohostcode", "../../x"}}});
+    EXPECT_EQ(hostile->updatePluginsInfoFile(false).status, kErrInvalidPath);
+    EXPECT_FALSE(exists(userCorvane + "/HYLO"));
+
+    writeFile(systemFolder);
+    EXPECT_EQ(painter->updatePluginsInfoFile(true),
+              (MoroStatus{kErrFileInPlaceOfFolder, 0,
+                          "CProduct::updatePluginsInfoFile: createPluginsInfoFilePath() failed!"}));
+
+    makeFolder(userFolder + "/ORVO.json");
+    EXPECT_EQ(orvo->updatePluginsInfoFile(false),
+              (MoroStatus{kErrRenameFailed, 0,
+                          "CProduct::updatePluginsInfoFile: updateFileWithContent() failed with errorCode = -1"}));
+
+    const auto file = writeFile(userFolder + "/PT.json", "old");
+    execute("DROP TABLE Tb_ExtProductMap");
+    EXPECT_EQ(painter->updatePluginsInfoFileWrapper(kReason, false), kErrDBException);
+    EXPECT_EQ(contentOf(file), "old");
+    EXPECT_EQ(events("pluginsInfoGeneration").at(1).at("event.error_desc"),
+              "CProduct::updatePluginsInfoFile: createPluginsInfoFileContent() failed!");
+}
+
+TEST_F(PluginsInfoFileTest, TheProductManagerPassesOverUnknownIdsAndGoesOnAfterAFailure) {
+    const ProductManager manager(catalogue().m_productList);
+    makeFolder(userFolder + "/PT.json");
+    EXPECT_EQ(manager.updatePluginsInfoFile({painter->m_id, orvo->m_id}, false, kReason).status, kErrRenameFailed);
+    EXPECT_TRUE(exists(userFolder + "/ORVO.json"));
+    EXPECT_EQ(manager.updatePluginsInfoFile({orvo->m_id, 99}, false, kReason), MoroStatus{});
+}
+
+}  // namespace

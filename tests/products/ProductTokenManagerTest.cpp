@@ -1,0 +1,68 @@
+#include "products/ProductTokenManager.h"
+#include "support/ContextTest.h"
+
+namespace {
+
+using namespace CORVANE_KIVO;
+using namespace support;
+
+using ProductTokenManagerTest = ContextTest;
+
+TEST_F(ProductTokenManagerTest, ExpandsReferencesForTheOwnLocaleAndForAnother) {
+    const struct {
+        const char* key;
+        const char* written;
+        std::string own;
+        std::string french = own;
+    } cases[] = {
+        {"$contents", "$InstallFolder/Contents", "/Apps/Host/Contents"},
+        {"$before", "$strings/a", "/Apps/Host/Contents/en_US/a", "/Apps/Host/Contents/fr_FR/a"},
+        {"$strings", "$contents/$Locale", "/Apps/Host/Contents/en_US", "/Apps/Host/Contents/fr_FR"},
+        {"$twice", "x$locale/$locale", "xen_US/en_US", "xfr_FR/fr_FR"},
+        {"$machine", "$downloads/x", at("/Users/ann/Downloads/x")},
+        {"$fonts", "own", "own"},
+        {"$hidden", "$fonts", "own"},
+        {"$price", "#*5/#*contents", "$5/$contents"},
+        {"$quote", "$price/x", "$5/$contents/x"},
+        {"$server", "port:localhost", "port:localhost"},
+        {"plain", "$unknown #*", "$unknown $"},
+    };
+    ProductTokens entry;
+    for (const auto& test : cases)
+        entry[test.key] = test.written;
+    CKivoProductTokenManager tokens("HOST", entry);
+    ASSERT_EQ(tokens.initFromLumoConfig("/Apps/Host", "en_US"), kSuccess);
+
+    for (const auto& [key, written, own, french] : cases) {
+        std::string value;
+        EXPECT_EQ(tokens.getText(key), own);
+        EXPECT_EQ(tokens.getTokenValueByLocale(key, "fr_FR", value), kSuccess);
+        EXPECT_EQ(value, french);
+    }
+}
+
+TEST_F(ProductTokenManagerTest, RefusesUnknownAndCircularReferences) {
+    const ProductTokens entries[] = {
+        {{"$a", "$installfolder.app"}},
+        {{"$a", "x/$"}},
+        {{"$a", "$a/x"}},
+        {{"$a", "$b"}, {"$b", "x/$c"}, {"$c", "$B/y"}},
+    };
+    for (const auto& entry : entries) {
+        EXPECT_EQ(CKivoProductTokenManager("HOST", entry).initFromLumoConfig("/Apps/Host", "en_US"),
+                  kErrTokenExpansionFailed)
+            << entry.at("$a");
+    }
+}
+
+TEST_F(ProductTokenManagerTest, OneProductKeepsItsUserDataOutOfTheRoamingProfile) {
+    play(addAccount("Roaming", 50003));
+    context().m_tokenManager.init();
+    for (const auto& [sapCode, home] : {std::pair("TRVP", "/Users/Local"), {"HOST", "/Users/Roaming"}}) {
+        CKivoProductTokenManager tokens(sapCode, {{"$data", "$userdatafolder"}});
+        ASSERT_EQ(tokens.initFromLumoConfig("/Apps/Host", "en_US"), kSuccess);
+        EXPECT_EQ(tokens.getText("$data"), at(home) + "/Library/Application Support");
+    }
+}
+
+}  // namespace
