@@ -79,4 +79,13 @@ KivoStatus CKivoDBWrapper::writeSystem(const sql::Step& step, const sql::Records
     return LaunchTezu() ? sql::queue(step, records) : sql::runInTransaction(step, m_systemSession.get(), work);
 }
 
+KivoStatus CKivoDBWrapper::readActive(const char* name, const sql::Work& work) const {
+    const auto step = sql::Step(name).withSmallError().withoutReturnData();
+    for (auto* active : getActiveDBSessions()) {
+        if (const auto status = sql::run(step, active, work); status < 0)
+            return status;
+    }
+    return kSuccess;
+}
+
 }  // namespace CORVANE_KIVO

@@ -482,7 +482,7 @@ public:
     KivoStatus getFileInfoCountByExtId(std::uint64_t& count, int extId) const;
     KivoStatus getFilePathCountByExtId(std::uint64_t& count, int extId) const;
 
-    // ---- Lists of what is installed (InstalledLists.cpp); the caller's lists are appended to ----
+    // ---- Lists of what is installed (InstalledLists.cpp, HostPlugins.cpp); the caller's lists are appended to ----
 
     // One entry for each status row of the current user or of all users, with the state of the first mapping.
     KivoStatus getInstalledExtBasicInfo(std::vector<InstalledExtSummary>& summaries) const;
@@ -545,6 +545,9 @@ private:
     // The same on the system session, whichever is current.
     KivoStatus readSystem(const sql::Step& step, const sql::Work& work) const;
     KivoStatus writeSystem(const sql::Step& step, const sql::Records& records, const sql::Work& work);
+
+    // Reads each active session in turn, up to the first failure, which adds no return data.
+    KivoStatus readActive(const char* name, const sql::Work& work) const;
 
     std::unique_ptr<sql::Session> m_systemSession;
     std::unique_ptr<sql::Session> m_userSession;

@@ -59,6 +59,7 @@ bool CKivoDBWrapper::doesFileMapExistForOtherExtensions(int fileId, int extId) c
 
 KivoStatus CKivoDBWrapper::getEnabledExtIdListbyFileId(int fileId, std::vector<int>& extIds) const {
     return read("getEnabledExtIdListbyFileId", [&](sql::Session& session) {
+        extIds.clear();
         extIds =
             session.selectColumn<int>("SELECT DISTINCT ExtID FROM Tb_ExtProductMap JOIN Tb_ExtFileMap USING (ExtID) "
                                       "WHERE FileID=? AND State='Enabled'",

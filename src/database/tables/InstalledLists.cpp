@@ -1,5 +1,6 @@
-#include <map>
-#include <set>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "database/Frame.h"
 #include "database/KivoDBWrapper.h"
@@ -12,65 +13,66 @@ namespace {
 
 using namespace sql::clauses;
 
-// The records of a listing. `idColumn` is the plug-in's id, `more` are its state and its path, and `rest` says from
-// where and which.
-std::vector<CMoroPlugin> selectPlugins(sql::Session& session, bool isSystem, const std::string& idColumn,
-                                       const std::string& more, const std::string& rest, const sql::Values& values) {
-    std::vector<CMoroPlugin> plugins;
-    session.forEachRow(
-        "SELECT ExtID," + idColumn + ",ExtName,ExtVersion,ExtType,InstallSource,ExtDestType,SpecialType," + more +
-            " FROM " + rest,
-        values, [&](const sql::Row& row) {
-            auto& plugin = plugins.emplace_back();
-            std::string type;
-            std::string state;
-            row.read(plugin.m_extIdDbInfo.extID, plugin.m_pluginId, plugin.m_name, plugin.m_version, type,
-                     plugin.m_installSource, plugin.m_destType, plugin.m_specialType, state, plugin.m_path);
-            plugin.m_extType = CUtility::getExtensionType(type);
-            plugin.m_state = CUtility::getExtensionState(state);
-            plugin.m_extIdDbInfo.isSystem = plugin.m_isSystemPlugin = isSystem;
-        });
-    return plugins;
+// The start of a query for readPlugin(); further columns may follow.
+std::string selectPlugin() {
+    return std::string("SELECT ExtID,") + kPluginId +
+           ",ExtName,ExtVersion,ExtType,InstallSource,ExtDestType,SpecialType";
 }
 
-// The Hylo plug-ins that the user has for any of the products, by id.
-std::map<int, CMoroPlugin> hyloPluginsOf(sql::Session& session, bool isSystem, const std::vector<int>& productIds) {
-    const int userId = isSystem ? kAllUsersId : context().m_userDBUser.id;
-    std::map<int, CMoroPlugin> plugins;
-    for (const int productId : productIds) {
-        for (auto& plugin : selectPlugins(
-                 session, isSystem, "ExtIDInFile", std::string(kFirstState) + ",''",
-                 std::string(kMappedExtensions) + " WHERE ExtType='HYLO' AND ProdID=?" + kOfUser, {productId, userId}))
-            plugins.emplace(plugin.m_extIdDbInfo.extID, std::move(plugin));
-    }
-    return plugins;
-}
-
-// The rows of a query whose first column is an extension's id, under that id.
 template <typename... Columns>
-std::multimap<int, std::tuple<Columns...>> byExtension(sql::Session& session, const std::string& query,
-                                                       const sql::Values& values) {
-    std::multimap<int, std::tuple<Columns...>> rows;
-    session.forEachRow(query, values, [&](const sql::Row& row) {
-        std::pair<int, std::tuple<Columns...>> entry;
-        std::apply([&](auto&... columns) { row.read(entry.first, columns...); }, entry.second);
-        rows.insert(std::move(entry));
-    });
-    return rows;
+CMoroPlugin readPlugin(const sql::Row& row, bool isSystem, Columns&... further) {
+    CMoroPlugin plugin{.m_extIdDbInfo = {isSystem, 0}, .m_isSystemPlugin = isSystem};
+    std::string kind;
+    row.read(plugin.m_extIdDbInfo.extID, plugin.m_pluginId, plugin.m_name, plugin.m_version, kind,
+             plugin.m_installSource, plugin.m_destType, plugin.m_specialType, further...);
+    plugin.m_extType = CUtility::getExtensionType(kind);
+    return plugin;
 }
+
+// The current user's own extensions in one database by plug-in id, read when the first is sought.
+class PluginIndex {
+public:
+    PluginIndex(sql::Session* session, DbType type) : m_session(session), m_type(type) {}
+
+    std::optional<ExtIdDbInfo> find(const std::string& pluginId) {
+        if (!m_session)
+            return std::nullopt;
+        if (!m_extIds)
+            load();
+        const auto found = m_extIds->find(pluginId);
+        if (found == m_extIds->end())
+            return std::nullopt;
+        return ExtIdDbInfo{m_type == DbType::System, found->second};
+    }
+
+private:
+    void load() {
+        m_extIds.emplace();
+        for (auto& [pluginId, extId] : m_session->selectRows<std::string, int>(
+                 std::string("SELECT ") + kPluginId + ",ExtID FROM " + kExtensions + " WHERE UserID=?",
+                 {context().currentUser(m_type).id}))
+            m_extIds->try_emplace(std::move(pluginId), extId);
+    }
+
+    sql::Session* m_session;
+    DbType m_type;
+    std::optional<std::unordered_map<std::string, int>> m_extIds;
+};
 
 }  // namespace
 
 KivoStatus CKivoDBWrapper::getInstalledExtBasicInfo(std::vector<InstalledExtSummary>& summaries) const {
+    const auto query =
+        std::string("SELECT ExtID,ExtName,") + kPluginId +
+        ",ExtVersion,ExtType,InstallSource,PreInstalled,SpecialType,"
+        "IFNULL((SELECT IFNULL(State,'') FROM Tb_ExtProductMap WHERE ExtID=Tb_ExtStatus.ExtID),'Enabled') "
+        "FROM Tb_ExtStatus LEFT JOIN Tb_ExtBasicInfo USING (ExtID) WHERE UserID=-1 OR UserID=?";
     return read("getInstalledExtBasicInfo", [&](sql::Session& session) {
-        const auto query = std::string("SELECT ExtID,ExtName,") + kPluginId + ",COALESCE(" + kFirstState +
-                           ",'Enabled'),ExtVersion,ExtType,InstallSource,PreInstalled,SpecialType "
-                           "FROM Tb_ExtStatus LEFT JOIN Tb_ExtBasicInfo USING (ExtID) WHERE UserID=-1 OR UserID=?";
         session.forEachRow(query, {getCurrentUserId()}, [&](const sql::Row& row) {
             auto& summary = summaries.emplace_back();
             std::string state;
-            row.read(summary.extId, summary.name, summary.descriptorId, state, summary.version, summary.typeText,
-                     summary.installSource, summary.isPreInstalled, summary.specialType);
+            row.read(summary.extId, summary.name, summary.descriptorId, summary.version, summary.typeText,
+                     summary.installSource, summary.isPreInstalled, summary.specialType, state);
             summary.state = CUtility::getExtensionState(state);
         });
     });
@@ -81,85 +83,51 @@ KivoStatus CKivoDBWrapper::getInstalledExtIdProdIdMap(const std::vector<int>& ex
     return read("getExtBasicInfoById", [&](sql::Session& session) {
         if (extIds.empty())
             return;
-        std::map<int, std::vector<int>> mapped;
+        std::unordered_map<int, std::vector<int>> stored;
         for (const auto& [extId, prodId] :
              session.selectRows<int, int>("SELECT ExtID,ProdID FROM Tb_ExtProductMap ORDER BY ExtID,ProdID"))
-            mapped[extId].push_back(prodId);
+            stored[extId].push_back(prodId);
         for (const int extId : extIds)
-            productIds[extId] = mapped[extId];
-    });
-}
-
-KivoStatus CKivoDBWrapper::fetchInstalledPlugins(const std::vector<int>& productIds, const std::string& hostCode,
-                                                 std::vector<CMoroPlugin>& plugins, bool& invalid,
-                                                 std::vector<ExtIdDbInfo>& handlesToRemove) const {
-    return read("fetchInstalledPlugins", [&](sql::Session& session) {
-        auto candidates = hyloPluginsOf(session, m_isSystemSession, productIds);
-        if (candidates.empty())
-            return;
-        const auto hostVersions = byExtension<std::string, std::string>(
-            session, "SELECT ExtID,MinVersion,MaxVersion FROM Tb_ExtProductInfo WHERE ProdName=?", {hostCode});
-        const auto paths = byExtension<std::string>(
-            session,
-            "SELECT ExtID,Tb_FilePath.FilePath FROM Tb_ExtBasicInfo CROSS JOIN Tb_ExtFileMap USING (ExtID) "
-            "CROSS JOIN Tb_FilePath USING (FileID) WHERE ExtType='HYLO'",
-            {});
-
-        for (auto& [extId, plugin] : candidates) {
-            if (hostVersions.count(extId) > 1) {
-                invalid = true;
-                logError("CKivoDBWrapper::fetchInstalledPlugins failed for ext id: %d with std::exception: %s, "
-                         "skipping the plugin!",
-                         extId, "Extraction error");
-            } else if (paths.count(extId) != 1) {
-                invalid = true;
-                if (!paths.contains(extId))
-                    handlesToRemove.push_back(plugin.m_extIdDbInfo);
-                logError("CKivoDBWrapper::fetchInstalledPlugins failed for ext id: %d with invalid count of "
-                         "destination filepath",
-                         extId);
-            } else {
-                if (const auto versions = hostVersions.find(extId); versions != hostVersions.end())
-                    std::tie(plugin.m_hostMinVersion, plugin.m_hostMaxVersion) = versions->second;
-                std::tie(plugin.m_path) = paths.find(extId)->second;
-                plugins.push_back(std::move(plugin));
-            }
-        }
+            productIds[extId] = stored[extId];
     });
 }
 
 KivoStatus CKivoDBWrapper::getInstalledPlugins(std::vector<CMoroPlugin>& plugins) const {
-    const auto step = sql::Step("getInstalledPlugins").withSmallError().withoutReturnData();
-    for (auto* active : getActiveDBSessions()) {
-        const bool isSystem = active == m_systemSession.get();
-        const auto status = sql::run(step, active, [&](sql::Session& session) {
-            for (auto& plugin :
-                 selectPlugins(session, isSystem, kPluginId, "'',''", std::string(kExtensions) + " WHERE UserID=?",
-                               {context().currentUser(dbTypeOf(isSystem)).id}))
-                plugins.push_back(std::move(plugin));
-        });
-        if (status < 0)
-            return status;
-    }
-    return kSuccess;
+    return readActive("getInstalledPlugins", [&](sql::Session& session) {
+        const bool isSystem = &session == m_systemSession.get();
+        session.forEachRow(selectPlugin() + " FROM " + kExtensions + " WHERE UserID=?",
+                           {context().currentUser(dbTypeOf(isSystem)).id},
+                           [&](const sql::Row& row) { plugins.push_back(readPlugin(row, isSystem)); });
+    });
 }
 
 Result<std::vector<CMoroPlugin>> CKivoDBWrapper::getAllUsersInstalledPluginsFromUserDB() const {
     if (!m_userSession)
         return {logAndReturn(kErrDBNoSession, "m_userSession is null, therefore return")};
-    Result<std::vector<CMoroPlugin>> result;
-    result.status = sql::run("getAllUsersInstalledPluginsFromUserDB", m_userSession.get(), [&](sql::Session& session) {
-        std::set<std::string> seen;
-        for (auto& plugin : selectPlugins(session, false, kPluginId, "State,FilePath",
-                                          "Tb_ExtBasicInfo JOIN Tb_ExtProductMap USING (ExtID)", {})) {
-            if (!seen.insert(plugin.m_pluginId).second)
-                continue;
-            logTrace("CKivoDBWrapper::getAllUsersInstalledPluginsFromUserDB: push the plugin with name %s",
-                     plugin.m_name.c_str());
-            result.value.push_back(std::move(plugin));
-        }
-    });
-    return result;
+
+    std::vector<CMoroPlugin> plugins;
+    std::unordered_set<std::string> listedIds;
+    const auto appendOnce = [&](const sql::Row& row) {
+        std::string path;
+        std::string state;
+        auto plugin = readPlugin(row, false, path, state);
+        if (!listedIds.insert(plugin.m_pluginId).second)
+            return;
+        logTrace("CKivoDBWrapper::getAllUsersInstalledPluginsFromUserDB: push the plugin with name %s",
+                 plugin.m_name.c_str());
+        plugin.m_path = std::move(path);
+        plugin.m_state = CUtility::getExtensionState(state);
+        plugins.push_back(std::move(plugin));
+    };
+    const auto status =
+        sql::run("getAllUsersInstalledPluginsFromUserDB", m_userSession.get(), [&](sql::Session& session) {
+            session.forEachRow(
+                selectPlugin() + ",FilePath,State FROM Tb_ExtBasicInfo JOIN Tb_ExtProductMap USING (ExtID)", {},
+                appendOnce);
+        });
+    if (status < 0)
+        return {status};
+    return {kSuccess, std::move(plugins)};
 }
 
 KivoStatus CKivoDBWrapper::getPluginsDbHandleByPluginId(
@@ -169,35 +137,30 @@ KivoStatus CKivoDBWrapper::getPluginsDbHandleByPluginId(
     if (!context().m_isRunningAsRoot && !m_userSession)
         return kErrDBNoSession;
 
-    return readSystem("getPluginsDbHandleByPluginId", [&](sql::Session&) {
-        std::map<std::string, ExtIdDbInfo> known;
-        for (const auto type : {DbType::System, DbType::User}) {
-            if (!isOpen(type))
-                continue;
-            for (const auto& [pluginId, extId] : session(type)->selectRows<std::string, int>(
-                     std::string("SELECT ") + kPluginId + ",ExtID FROM " + kExtensions + " WHERE UserID=?",
-                     {context().currentUser(type).id}))
-                known.emplace(pluginId, ExtIdDbInfo{type == DbType::System, extId});
-        }
+    return readSystem("getPluginsDbHandleByPluginId", [&](sql::Session& systemSession) {
+        PluginIndex inSystemDB(&systemSession, DbType::System);
+        PluginIndex inUserDB(m_userSession.get(), DbType::User);
         for (const auto& pluginId : pluginIds) {
-            const auto found = known.find(pluginId);
-            if (found == known.end())
+            auto handle = inSystemDB.find(pluginId);
+            if (!handle)
+                handle = inUserDB.find(pluginId);
+            if (!handle)
                 return kErrDBNotFound;
-            handles.emplace_back(*found);
+            handles.emplace_back(pluginId, *handle);
         }
         return kSuccess;
     });
 }
 
 KivoStatus CKivoDBWrapper::getPluginsOfUser(const std::string& sigraGuid, std::vector<CMoroPlugin>& plugins) const {
+    const auto query = std::string("SELECT ExtID,") + kPluginId + ",ExtType,InstallSource,Enabled FROM " + kExtensions +
+                       " JOIN Tb_UserInfo USING (UserID) WHERE SigraGuid=?";
     return read("getPluginsOfUser", [&](sql::Session& session) {
-        const auto query = std::string("SELECT ExtID,") + kPluginId + ",ExtType,InstallSource,Enabled FROM " +
-                           kExtensions + " JOIN Tb_UserInfo USING (UserID) WHERE SigraGuid=?";
         session.forEachRow(query, {sigraGuid}, [&](const sql::Row& row) {
             auto& plugin = plugins.emplace_back();
-            std::string type;
-            row.read(plugin.m_extIdDbInfo.extID, plugin.m_pluginId, type, plugin.m_installSource, plugin.m_enabled);
-            plugin.m_extType = CUtility::getExtensionType(type);
+            std::string kind;
+            row.read(plugin.m_extIdDbInfo.extID, plugin.m_pluginId, kind, plugin.m_installSource, plugin.m_enabled);
+            plugin.m_extType = CUtility::getExtensionType(kind);
             plugin.m_extIdDbInfo.isSystem = plugin.m_isSystemPlugin = m_isSystemSession;
         });
     });

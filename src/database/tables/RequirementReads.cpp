@@ -5,19 +5,23 @@
 namespace CORVANE_KIVO {
 namespace {
 
-// Hands `take` each requirement of an existing extension that the rest of the query lets through.
-void forEachRequirement(sql::Session& session, const std::string& rest, const sql::Values& values,
-                        const std::function<void(int extId, const CPavoProductInfo&)>& take) {
-    session.forEachRow("SELECT ExtID,ProdName,FamilyName,MinVersion,MaxVersion,Required,Platform,Bit "
-                       "FROM Tb_ExtBasicInfo JOIN Tb_ExtProductInfo USING (ExtID)" +
-                           rest,
-                       values, [&](const sql::Row& row) {
-                           int extId = 0;
-                           CPavoProductInfo info;
-                           row.read(extId, info.m_name, info.m_familyName, info.m_minVersion, info.m_maxVersion,
-                                    info.m_required, info.m_platform, info.m_bit);
-                           take(extId, info);
-                       });
+constexpr char kSelectRequirements[] = "SELECT ExtID,ProdName,FamilyName,MinVersion,MaxVersion,Required,Platform,Bit "
+                                       "FROM Tb_ExtBasicInfo JOIN Tb_ExtProductInfo USING (ExtID)";
+
+CPavoProductInfo readRequirement(const sql::Row& row, int& extId) {
+    CPavoProductInfo product;
+    row.read(extId, product.m_name, product.m_familyName, product.m_minVersion, product.m_maxVersion,
+             product.m_required, product.m_platform, product.m_bit);
+    return product;
+}
+
+template <typename Column>
+sql::Work listing(const char* query, int extId, std::vector<Column>& column) {
+    return [=, &column](sql::Session& session) { column = session.selectColumn<Column>(query, {extId}); };
+}
+
+sql::Work counting(const char* query, int extId, int& count) {
+    return [=, &count](sql::Session& session) { count = session.count(query, {extId}); };
 }
 
 }  // namespace
@@ -25,59 +29,53 @@ void forEachRequirement(sql::Session& session, const std::string& rest, const sq
 KivoStatus CKivoDBWrapper::getExtProductInfoList(
     std::vector<std::pair<ExtIdDbInfo, CPavoProductInfo>>& requirements) const {
     const auto append = [&](const sql::Step& step, bool isSystem) {
-        return sql::run(step, session(dbTypeOf(isSystem)), [&](sql::Session& opened) {
-            forEachRequirement(opened, "", {}, [&](int extId, const CPavoProductInfo& info) {
-                requirements.emplace_back(ExtIdDbInfo{isSystem, extId}, info);
+        return sql::run(step, session(dbTypeOf(isSystem)), [&](sql::Session& session) {
+            session.forEachRow(kSelectRequirements, {}, [&](const sql::Row& row) {
+                auto& [handle, product] = requirements.emplace_back();
+                handle.isSystem = isSystem;
+                product = readRequirement(row, handle.extID);
             });
         });
     };
-    const auto status = append(sql::Step("getExtProductInfoList").withSuffix(" failed for system DB"), true);
-    return status < 0 || context().m_isRunningAsRoot ? status : append("getExtProductInfoList", false);
+
+    const sql::Step step("getExtProductInfoList");
+    const auto status = append(step.withSuffix(" failed for system DB"), true);
+    return status < 0 || context().m_isRunningAsRoot ? status : append(step, false);
 }
 
 KivoStatus CKivoDBWrapper::getExtProductInfoListByProductId(
     int productId, std::vector<std::pair<int, CPavoProductInfo>>& requirements) const {
-    const auto step = sql::Step("getExtProductInfoListByProductId").withSmallError().withoutReturnData();
-    for (auto* active : getActiveDBSessions()) {
-        const auto status = sql::run(step, active, [&](sql::Session& opened) {
-            forEachRequirement(
-                opened, " JOIN Tb_ExtProductMap USING (ExtID) WHERE ProdID=?", {productId},
-                [&](int extId, const CPavoProductInfo& info) { requirements.emplace_back(extId, info); });
+    const auto query = std::string(kSelectRequirements) + " JOIN Tb_ExtProductMap USING (ExtID) WHERE ProdID=?";
+    return readActive("getExtProductInfoListByProductId", [&](sql::Session& session) {
+        session.forEachRow(query, {productId}, [&](const sql::Row& row) {
+            auto& [extId, product] = requirements.emplace_back();
+            product = readRequirement(row, extId);
         });
-        if (status < 0)
-            return status;
-    }
-    return kSuccess;
+    });
 }
 
 KivoStatus CKivoDBWrapper::getRequiredExtensions(int extId, std::vector<int>& requiredIds) const {
-    return read("getRequiredExtensions", [&](sql::Session& session) {
-        requiredIds = session.selectColumn<int>("SELECT RequiredExtID FROM Tb_ExtDependency WHERE ExtID=?", {extId});
-    });
+    return read("getRequiredExtensions",
+                listing("SELECT RequiredExtID FROM Tb_ExtDependency WHERE ExtID=?", extId, requiredIds));
 }
 
 KivoStatus CKivoDBWrapper::getDependentExtensions(int extId, std::vector<int>& dependentIds) const {
-    return read("getDependentExtensions", [&](sql::Session& session) {
-        dependentIds = session.selectColumn<int>("SELECT ExtID FROM Tb_ExtDependency WHERE RequiredExtID=?", {extId});
-    });
+    return read("getDependentExtensions",
+                listing("SELECT ExtID FROM Tb_ExtDependency WHERE RequiredExtID=?", extId, dependentIds));
 }
 
 KivoStatus CKivoDBWrapper::getDependencyInfo(int extId, std::vector<std::string>& names) const {
-    return read("getDependencyInfo", [&](sql::Session& session) {
-        names = session.selectColumn<std::string>("SELECT ExtName FROM Tb_ExtDependencyInfo WHERE ExtID=?", {extId});
-    });
+    return read("getDependencyInfo", listing("SELECT ExtName FROM Tb_ExtDependencyInfo WHERE ExtID=?", extId, names));
 }
 
 KivoStatus CKivoDBWrapper::getRequiredExtensionsCount(int extId, int& count) const {
-    return read("getRequiredExtensionsCount", [&](sql::Session& session) {
-        count = session.count("SELECT count(*) FROM Tb_ExtDependency WHERE ExtID=?", {extId});
-    });
+    return read("getRequiredExtensionsCount",
+                counting("SELECT COUNT(*) FROM Tb_ExtDependency WHERE ExtID=?", extId, count));
 }
 
 KivoStatus CKivoDBWrapper::getDependentExtensionsCount(int extId, int& count) const {
-    return read("getDependentExtensionsCount", [&](sql::Session& session) {
-        count = session.count("SELECT count(*) FROM Tb_ExtDependency WHERE RequiredExtID=?", {extId});
-    });
+    return read("getDependentExtensionsCount",
+                counting("SELECT COUNT(*) FROM Tb_ExtDependency WHERE RequiredExtID=?", extId, count));
 }
 
 }  // namespace CORVANE_KIVO
