@@ -12,10 +12,13 @@
 namespace platform {
 namespace {
 
-bool inheritMode(const FileDescriptor& file, const std::string& replacedPath) {
+bool inheritAccess(const FileDescriptor& file, const std::string& replacedPath) {
     struct stat facts {};
-    return ::lstat(replacedPath.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode) ||
-           ::fchmod(file.get(), facts.st_mode & ACCESSPERMS) == 0;
+    if (::lstat(replacedPath.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode))
+        return true;
+    // Only the superuser may give a file away; any other writer becomes its owner.
+    [[maybe_unused]] const int refused = ::fchown(file.get(), facts.st_uid, facts.st_gid);
+    return ::fchmod(file.get(), facts.st_mode & ACCESSPERMS) == 0;
 }
 
 }  // namespace
@@ -26,7 +29,7 @@ bool writeFileAtomically(const std::string& path, std::string_view content) {
     auto file = FileDescriptor::open(draft, O_WRONLY | O_CREAT | O_EXCL);
     if (!file)
         return false;
-    const bool written = inheritMode(file, path) && file.writeAll(content) && ::fsync(file.get()) == 0 &&
+    const bool written = inheritAccess(file, path) && file.writeAll(content) && ::fsync(file.get()) == 0 &&
                          file.close() && std::rename(draft.c_str(), path.c_str()) == 0;
     if (!written)
         ::unlink(draft.c_str());

@@ -3,13 +3,12 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 #include <Poco/StringTokenizer.h>
 
+#include "NestoUtils/text/StringUtils.h"
 #include "foundation/text/MoroString.h"
 #include "foundation/text/StringUtil.h"
 #include "platform/ChildProcess.h"
@@ -74,8 +73,7 @@ std::string getProcessorName() {
 }
 
 std::string GetLastSystemApiErrorString(int errorNumber) {
-    const int number = errorNumber == kCurrentError ? errno : errorNumber;
-    return "Error " + std::to_string(number) + ' ' + std::generic_category().message(number);
+    return StringUtils::GetLastErrorString(errorNumber);
 }
 
 std::string GetLastLoadLibraryErrorAsString() {

@@ -53,6 +53,19 @@ TEST_F(FileUtilsTest, NeverWritesThroughALink) {
 
     EXPECT_FALSE(CreateFileWithContentAtPath(makeFolder(at("/logs/folder")), "fourth"));
     EXPECT_THAT(treeOf(at("/logs")), ElementsAre("file", "folder/"));
+
+    const auto linkBelowLink = makeLink(at("/alias/link"), "file");
+    EXPECT_FALSE(CreateFileWithContentAtPath(linkBelowLink, "fifth"));
+    EXPECT_TRUE(IsSymbolicLink(linkBelowLink));
+}
+
+TEST_F(FileUtilsTest, AReplacedFileKeepsItsOwner) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can replace a file for another user";
+    const auto file = writeFile(bob.home + "/settings", "old");
+    ASSERT_EQ(::chown(file.c_str(), bob.uid, bob.gid), 0);
+    EXPECT_TRUE(CreateFileWithContentAtPath(file, "new"));
+    EXPECT_EQ(ownerOf(file), bob.uid);
 }
 
 TEST_F(FileUtilsTest, NewFoldersTakeAfterTheirNearestAncestor) {

@@ -168,6 +168,7 @@ TEST_F(LogTest, NothingIsWrittenThroughALink) {
     makeLink(folder + "/link.log", victim);
     EXPECT_FALSE(target.setLogFile("new.log", linkedFolder.c_str()));
     EXPECT_FALSE(target.setLogFile("link.log", linkedFolder.c_str()));
+    EXPECT_TRUE(std::filesystem::remove(folder + "/link.log"));
     EXPECT_THAT(treeOf(folder), ElementsAre("DAVU.log"));
 }
 

@@ -94,10 +94,7 @@ bool CreateDirectoryAtPath(const std::string& path, bool setPermissions, nesto::
 }
 
 bool CreateFileWithContentAtPath(const std::string& path, std::string_view content, bool skipLinkCheck) {
-    if (path.empty())
-        return false;
-    const auto type = skipLinkCheck ? FileType::Ordinary : CheckFileType(path, true, false);
-    if (type == FileType::BelowSymbolicLink || (type == FileType::SymbolicLink && !DeleteFileAtPath(path)))
+    if (path.empty() || (!skipLinkCheck && IsBelowSymbolicLink(path)))
         return false;
     return platform::writeFileAtomically(path, content);
 }

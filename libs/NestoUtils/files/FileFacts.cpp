@@ -35,17 +35,6 @@ std::optional<struct stat> factsOfItem(const std::string& path) {
     return ::lstat(path.c_str(), &facts) == 0 ? std::optional(facts) : std::nullopt;
 }
 
-bool hasLinkedParent(std::string path) {
-    const auto varFolder = platform::realPath("/var");
-    for (auto child = path; GetParentDirectory(path); child = path) {
-        if (path == child || path == varFolder || path == platform::root())
-            break;
-        if (IsSymbolicLink(path))
-            return true;
-    }
-    return false;
-}
-
 const char* whySpecial(std::string path) {
     if (RemoveSeparatorAtEnd(path) && path.empty())
         path = "/";
@@ -80,13 +69,24 @@ bool IsSymbolicLink(const std::string& path) {
     return facts && S_ISLNK(facts->st_mode);
 }
 
+bool IsBelowSymbolicLink(std::string path) {
+    const auto varFolder = platform::realPath("/var");
+    for (auto child = path; GetParentDirectory(path); child = path) {
+        if (path == child || path == varFolder || path == platform::root())
+            break;
+        if (IsSymbolicLink(path))
+            return true;
+    }
+    return false;
+}
+
 FileType CheckFileType(const std::string& path, bool checkParents, bool checkHardLinks) {
     const auto facts = factsOfItem(path);
     if (facts && S_ISLNK(facts->st_mode))
         return FileType::SymbolicLink;
     if (checkHardLinks && facts && (facts->st_nlink > 1 || S_ISDIR(facts->st_mode)))
         return FileType::HardLinked;
-    return checkParents && hasLinkedParent(path) ? FileType::BelowSymbolicLink : FileType::Ordinary;
+    return checkParents && IsBelowSymbolicLink(path) ? FileType::BelowSymbolicLink : FileType::Ordinary;
 }
 
 bool isDirectoryEmpty(const std::string& path) {

@@ -17,9 +17,11 @@ bool IsDirectory(const std::string& path);
 
 bool IsSymbolicLink(const std::string& path);
 
+// Parents are checked up to the machine's root or its "/var", which is itself a link on the library's home system.
+bool IsBelowSymbolicLink(std::string path);
+
 // Whether writing to the path could reach a file somewhere else. A missing path is ordinary and a folder counts as
-// hard-linked. Parents are checked up to the machine's root or its "/var", which is itself a link on the library's
-// home system.
+// hard-linked. Only the first finding is told: a link may also lie below a link.
 FileType CheckFileType(const std::string& path, bool checkParents, bool checkHardLinks);
 
 // A lone ".DS_Store" does not count. False when the folder cannot be listed.

@@ -17,9 +17,7 @@ namespace {
 namespace FileUtils = NestoUtils::FileUtils;
 
 Log_Level levelUnderMarkers(Log_Level requested, const std::string& fileName) {
-    auto folder = getMarkerLogsPath();
-    if (!folder)
-        folder = getTempPath();
+    const auto folder = getMarkerLogsPath();
     if (!folder)
         return requested;
 

@@ -30,20 +30,6 @@ fs::path tidy(const std::string& path) {
     return result;
 }
 
-std::optional<std::string> makeLogsFolderIn(const std::optional<std::string>& home) {
-    if (!home)
-        return std::nullopt;
-    // Made by the superuser, these private folders would be closed to the user whose home they are in.
-    const platform::ScopedAccount owner(platform::consoleUser().value_or(platform::currentAccount()));
-    auto folder = *home;
-    for (const char* name : {"/Library", "/Logs"}) {
-        folder += name;
-        if (::mkdir(folder.c_str(), S_IRWXU) != 0 && errno != EEXIST)
-            return std::nullopt;
-    }
-    return folder;
-}
-
 }  // namespace
 
 timeval getCurrentTime() {
@@ -83,11 +69,11 @@ std::optional<std::string> getUserFolder() {
 }
 
 std::optional<std::string> getTempPath() {
-    return makeLogsFolderIn(getUserFolder());
+    return getUserFolder() ? getMarkerLogsPath() : std::nullopt;
 }
 
 std::optional<std::string> getMarkerLogsPath() {
-    return makeLogsFolderIn(FileUtils::GetDirectoryPath(FileUtils::PathType::ConsoleUserHome));
+    return FileUtils::GetDirectoryPath(FileUtils::PathType::UserLogs);
 }
 
 std::string appendPath(const std::string& path, const std::string& component) {
@@ -158,11 +144,11 @@ std::optional<int64_t> getFileSize(const std::string& path) {
 }
 
 bool makeSafeToWrite(const std::string& path) {
-    auto type = FileUtils::CheckFileType(path, true, true);
-    // A link at the path hides from the check that a parent is one too.
-    if (type == FileUtils::FileType::SymbolicLink && FileUtils::DeleteFileAtPath(path))
-        type = FileUtils::CheckFileType(path, true, true);
-    return type == FileUtils::FileType::Ordinary;
+    if (FileUtils::IsBelowSymbolicLink(path))
+        return false;
+    const auto type = FileUtils::CheckFileType(path, false, true);
+    return type == FileUtils::FileType::SymbolicLink ? FileUtils::DeleteFileAtPath(path)
+                                                     : type == FileUtils::FileType::Ordinary;
 }
 
 platform::FileDescriptor openEmptied(const std::string& path) {

@@ -43,7 +43,8 @@ std::string getUserFolderPath();
 // The same, but nothing when another user is at the console and this process may not act as that user.
 std::optional<std::string> getUserFolder();
 
-// "Library/Logs" in the login user's and in the console user's home folder, made when it is missing.
+// "Library/Logs" in the login user's home folder, made as that user when it is missing. The first fails where
+// getUserFolder does.
 std::optional<std::string> getTempPath();
 std::optional<std::string> getMarkerLogsPath();
 
