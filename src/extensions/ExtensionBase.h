@@ -1,0 +1,193 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "extensions/InstallRequest.h"
+#include "foundation/MoroStatus.h"
+#include "foundation/User.h"
+#include "model/DestFileInfo.h"
+#include "model/ExtPavoInfo.h"
+#include "model/StructDBExtBasicInfo.h"
+#include "model/StructDBExtL10nInfo.h"
+#include "products/Product.h"
+
+namespace CORVANE_KIVO {
+
+struct HashResponse;
+
+// Results of an enable beside kSuccess. The higher one wins.
+inline constexpr KivoStatus kRestartNeeded = 1;
+
+// What the factory read of an installed extension.
+struct RecordedExtension {
+    ExtIdDbInfo handle = kEmptyHandle;
+    CExtPavoInfo descriptor;  // only its identity, its flags and its configuration changes
+    std::vector<int> productIds;
+    KivoExtensionDestType destType = KivoExtensionDestType::Undecided;
+    std::string packageFilePath;
+    bool isPreInstalled = false;
+};
+
+using DestFiles = std::vector<CDestFileInfo>;
+
+// One extension for the length of one operation: a package that is being installed, or one that a database knows.
+// The four operations are templates that fix the order of the steps; the kinds supply the steps. A template stops at
+// the first step that fails, and once files are being copied or deleted it undoes only its open transaction.
+class CExtensionBase {
+public:
+    CExtensionBase(CExtPavoInfo descriptor, ExtensionType type);
+    CExtensionBase(RecordedExtension record, ExtensionType type);
+    CExtensionBase(const CExtensionBase&) = delete;
+    CExtensionBase& operator=(const CExtensionBase&) = delete;
+    virtual ~CExtensionBase() = default;
+
+    // ---- The operations; all but install work in the current database, which the factory has selected ----
+
+    virtual MoroStatus install(const InstallRequest& request, UpdateInfo& info);
+
+    // Enables the extensions that this one requires first.
+    KivoStatus enable(Progress progress, int userId);
+
+    // With `recursive` the extensions that require this one go first. A Hylo plug-in is always removed alone.
+    KivoStatus disable(const Progress& progress, bool recursive, int userId, ExtensionState target);
+    KivoStatus uninstall(const Progress& progress, bool recursive, HashManagerDelegate* hashManager, bool keepData);
+
+    // ---- Questions of the manager ----
+
+    ExtIdDbInfo getDBInfo() const { return {m_isSystem, m_extId}; }
+    const CExtPavoInfo& getPavoInfo() const { return m_pavoInfo; }
+    virtual bool isFennExtension() const { return false; }
+    virtual KivoStatus getMetadataJson(const std::string& /*packagePath*/, std::string& /*json*/) { return kSuccess; }
+    virtual KivoStatus showForcefulPrompt(KivoStatus (* /*prompt*/)()) { return kSuccess; }
+    virtual HashResponse getOriginalHash(HashManagerDelegate* hashManager) = 0;
+
+    // The number of files that were hashed; -1 when nothing was checked.
+    virtual std::pair<MoroStatus, int> validateAllFilesHash(const std::string& /*expectedHash*/,
+                                                            const std::string& /*installedPath*/) {
+        return {{}, -1};
+    }
+
+    // Those of the supported, or of the stored, products whose name begins with `productName`.
+    Products getSupportedProductsForConfigrationChanges(bool fromDB, const std::string& productName) const;
+
+    // ---- Set by whoever runs the operation ----
+
+    KivoForAllFlags m_forAllFlag;
+    CKivoUser m_user;  // of this pass of an operation for all users
+    std::string m_installSource;
+    ExtensionPackageType m_packageType = ExtensionPackageType::Unknown;
+
+protected:
+    // ---- Steps of an install, in their order ----
+
+    virtual KivoStatus localiseExtensionData(LocalisedTexts& /*texts*/, const std::string& /*unzippedFolder*/) {
+        return kSuccess;
+    }
+
+    // The base finds the supported products. A kind also looks for an installed version: it fills `info`, takes that
+    // version's handle and selects its database. It sets `isEnabled` unless the extension is to stay as it is.
+    virtual MoroStatus validateExtension(const InstallRequest& request, UpdateInfo& info, bool& isEnabled);
+    virtual KivoStatus searchAllSupportedProducts();
+    virtual KivoStatus updateCurrentUserExtensionAssociation(UpdateInfo& info);
+    virtual KivoStatus eulaLicenseValidation(const LocalisedTexts& /*texts*/, const KivoInstallExtensionCallback*) {
+        return kSuccess;
+    }
+    virtual KivoStatus processConflictExtension(const KivoInstallExtensionCallback*) { return kSuccess; }
+
+    // Whatever the copy would refuse of the new package, found before the old version is touched. Changes nothing.
+    virtual KivoStatus checkBeforeUpdate(const std::string& /*unzippedFolder*/) { return kSuccess; }
+    virtual KivoStatus processExtensionUpdate() { return kSuccess; }
+    virtual KivoStatus copyTargetFilesForInstall(const std::string& unzippedFolder, const Progress& progress,
+                                                 CopyFlags flags, DestFiles& files) = 0;
+    virtual KivoStatus postProcessForInstall() { return kSuccess; }
+    virtual KivoStatus copyExtToZentuStorePath(const std::string& /*packagePath*/, std::string& /*storePath*/) const {
+        return kSuccess;
+    }
+    virtual std::pair<MoroStatus, std::string> computeHash(const DestFiles& /*files*/) { return {}; }
+    virtual KivoStatus updateDbOnInstall(const std::string& storePath, const DestFiles& files, const std::string& hash,
+                                         HashManagerDelegate* hashManager);
+    virtual KivoStatus updatePluginsInfoFileForProducts(UpdatePluginsInfoFileReason) { return kSuccess; }
+
+    // ---- Steps of updateDbOnInstall, inside its transaction; they write the rows of m_extId ----
+
+    KivoStatus saveBasicInfoToDB(const std::string& storePath);
+    virtual KivoStatus saveSupportedProductsForExtension(ExtensionState state);
+    virtual KivoStatus savePavoFileInfoToDB() const { return kSuccess; }
+    virtual KivoStatus saveCustomTokens() { return kSuccess; }
+    virtual KivoStatus saveResources() { return kSuccess; }
+    virtual KivoStatus updateExtensionDependencies() { return kSuccess; }
+    virtual MoroStatus saveHash(const std::string& /*hash*/, HashManagerDelegate*) { return {}; }
+
+    // ---- Steps of an update ----
+
+    // Deletes the installed version's files, but for those of the system and those that an enabled extension uses.
+    KivoStatus removeOldFiles();
+    virtual KivoStatus preProcessForUpdatePart1(const CDestFileInfo& /*oldFile*/) { return kSuccess; }
+    virtual KivoStatus preProcessForUpdatePart2() { return kSuccess; }
+
+    // ---- Steps of an enable, a disable and a removal ----
+
+    virtual KivoStatus copyTargetFilesForEnable(const std::string& unzippedFolder, const Progress& progress) = 0;
+    virtual KivoStatus postProcessForEnable() { return kSuccess; }
+    virtual KivoStatus processFileOperationForDisable(const Progress& progress);
+    virtual KivoStatus postProcessForDisable() { return kSuccess; }
+    virtual KivoStatus processFileOperationForUninstall(const Progress& progress, bool keepData);
+    virtual KivoStatus removePackageFileFromZentuStorePath() const;
+    virtual KivoStatus postProcessForUninstall() { return kSuccess; }
+    virtual KivoStatus updateDBOnUninstall(HashManagerDelegate* hashManager);
+    virtual KivoStatus removeHash(HashManagerDelegate*) { return kSuccess; }
+
+    // Decides which database a new extension's records go to.
+    void checkAndSetIsSystemExtension();
+
+    // For log lines.
+    const char* name() const { return m_pavoInfo.m_name.c_str(); }
+
+    int m_extId = -1;  // until the extension has a record
+    bool m_isSystem = false;
+    CExtPavoInfo m_pavoInfo;
+    const ExtensionType m_extType;
+    Products m_supportedProducts;  // none means the virtual product
+    std::vector<int> m_requiredExtIds;
+    KivoExtensionDestType m_destType = KivoExtensionDestType::Undecided;
+    std::string m_packageFilePath;  // the kept copy
+    std::map<std::string, CStructDBExtL10nInfo> m_l10nInfo;
+    bool m_isPreInstalled = false;  // its files are never removed
+    bool m_isEnabled = true;        // false while a disabled version is updated
+
+private:
+    struct Installation;
+
+    MoroStatus validateForInstall(Installation& run);
+    KivoStatus handleInstallForOtherUser(Installation& run);
+    KivoStatus restoreDisabled(Installation& run);
+    KivoStatus obtainConsent(const Installation& run);
+    KivoStatus placeFiles(Installation& run);
+    KivoStatus recordInstall(const Installation& run);
+    KivoStatus handleUpdate(ExtIdDbInfo previous, HashManagerDelegate* hashManager);
+    KivoStatus saveInstallRecords(const std::string& storePath, const DestFiles& files);
+    KivoStatus saveInstalledFiles(const DestFiles& files);
+    CStructDBExtBasicInfo makeRecord(const std::string& storePath) const;
+    bool isOldMarketplacePanel() const;
+
+    KivoStatus processForceQuit(const Progress& progress, KivoPointProductQuitEvent event) const;
+    KivoStatus processRequiredExtensionsForEnable(Progress& progress, int userId) const;
+    KivoStatus enableOwnFiles(const std::string& unzippedFolder, const Progress& progress);
+    KivoStatus disableAlone(const Progress& progress, ExtensionState target);
+    KivoStatus disableRecursiveImpl(const Progress& progress, int userId, ExtensionState target) const;
+    KivoStatus removeFilesInTransaction(const Progress& progress, bool keepData);
+    KivoStatus uninstallAlone(const Progress& progress, HashManagerDelegate* hashManager, bool keepData);
+    KivoStatus uninstallRecursiveImpl(const Progress& progress, HashManagerDelegate* hashManager) const;
+
+    // Tells the host, under the next free "extensionHandle" key, that this extension was changed.
+    void reportChanged() const;
+    static std::string getNextExtIdKeyName();
+
+    ExtensionState m_foundState = ExtensionState::Enabled;  // of the disabled version that an update replaces
+    bool m_isLaterPass = false;                             // of an install for all users
+};
+
+}  // namespace CORVANE_KIVO

@@ -1,0 +1,111 @@
+#include "extensions/packages/ExtensionUnpackager.h"
+
+#include <deque>
+#include <filesystem>
+
+#include "files/FileUtils.h"
+#include "foundation/Log.h"
+#include "foundation/ReturnData.h"
+#include "platform/ChildProcess.h"
+#include "platform/FileSystem.h"
+
+namespace CORVANE_KIVO {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kUnzipTool[] = "/usr/bin/unzip";
+constexpr int kMostLinksInAPath = 40;
+constexpr int kWaitStatusPerExitCode = 256;
+
+// The tool takes the archive's name as a pattern, and one that begins with "-" as an option.
+std::string literalArchiveName(const std::string& path) {
+    std::string name = path.starts_with('/') ? "" : "./";
+    for (const char character : path) {
+        if (std::string_view("*?[]\\").find(character) != std::string_view::npos)
+            name += '\\';
+        name += character;
+    }
+    return name;
+}
+
+// An archive may hold folders that not even their owner can enter or empty.
+void openUp(const fs::path& folder) {
+    std::error_code error;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, error);
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        if (!entry->is_symlink(error) && entry->is_directory(error))
+            openUp(entry->path());
+    }
+}
+
+// Follows the link as the system would, also through what does not exist, and never steps above the folder.
+bool staysWithin(const fs::path& folder, const fs::path& link) {
+    const auto relative = link.lexically_relative(folder);
+    std::deque<fs::path> ahead(relative.begin(), relative.end());
+    fs::path reached;
+    for (int links = 0; !ahead.empty();) {
+        const auto next = std::move(ahead.front());
+        ahead.pop_front();
+        if (next == "..") {
+            if (reached.empty())
+                return false;
+            reached = reached.parent_path();
+        } else if (std::error_code ignored; fs::is_symlink(folder / reached / next, ignored) && !next.empty()) {
+            const auto target = fs::read_symlink(folder / reached / next);
+            if (target.is_absolute() || ++links > kMostLinksInAPath)
+                return false;
+            ahead.insert(ahead.begin(), target.begin(), target.end());
+        } else if (!next.empty() && next != ".") {
+            reached /= next;
+        }
+    }
+    return true;
+}
+
+bool holdsOnlyInnerLinks(const std::string& folder) try {
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_symlink() && !staysWithin(folder, entry.path())) {
+            logError("CExtensionUnpackager::unpackage: the link \"%s\" leads out of the package!",
+                     entry.path().c_str());
+            return false;
+        }
+    }
+    return true;
+} catch (const fs::filesystem_error& error) {
+    logError("CExtensionUnpackager::unpackage: the package cannot be examined: %s", error.what());
+    return false;
+}
+
+bool unpackage(const std::string& packagePath, const std::string& folder) {
+    const auto run = platform::runProcess(kUnzipTool, {"-o", "-q", literalArchiveName(packagePath), "-d", folder});
+    if (!run)
+        logError("Can not fork process when unzip file");
+    else if (run->exitCode != 0)
+        logError("Failed to decompress extension file: %d", run->exitCode * kWaitStatusPerExitCode);
+    return run && run->exitCode == 0 && holdsOnlyInnerLinks(folder);
+}
+
+}  // namespace
+
+UnpackedFolder::~UnpackedFolder() {
+    // Not through CFileOperation: tidying up must neither start the helper nor change the return data.
+    if (m_path.empty() || platform::removeItem(m_path).error != platform::FileError::AccessDenied)
+        return;
+    openUp(m_path);
+    platform::removeItem(m_path);
+}
+
+Result<UnpackedFolder> CExtensionUnpackager::decompressExtPackage(const std::string& packagePath, ExtensionType type) {
+    if (auto [status, path] = utils::CFileUtils::getTimestampedTempFolderPath(); status >= 0) {
+        if (UnpackedFolder folder(std::move(path)); unpackage(packagePath, folder.path()))
+            return {kSuccess, std::move(folder)};
+    }
+    const bool isHylo = type == ExtensionType::Hylo;
+    logError("CExtensionUnpackager::%s: unpackage() failed for \"%s\"!",
+             isHylo ? "decompressExtPackage" : "decompressTarnFile", packagePath.c_str());
+    addReturnData(kReturnSourcePath, packagePath);
+    return {isHylo ? kErrUnpackHyloFailed : kErrUnpackTarnFailed};
+}
+
+}  // namespace CORVANE_KIVO
