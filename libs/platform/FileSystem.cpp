@@ -226,6 +226,11 @@ std::string placeOf(const std::string& path) {
     return std::filesystem::path(folder ? *folder : placeOf(parent)) / item.filename();
 }
 
+std::string targetOf(const std::string& path) {
+    const auto target = resolved(path);
+    return target ? *target : placeOf(path);
+}
+
 bool overlaps(const std::string& source, const std::string& destination) {
     if (areDifferentRegularFiles(source, destination))
         return false;

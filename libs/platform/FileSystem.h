@@ -27,6 +27,9 @@ FileResult removeItem(const std::string& path);
 // Where an item is or would be: its absolute path with the links in those of its parents that exist resolved.
 std::string placeOf(const std::string& path);
 
+// The same, but a link at the path itself is followed too when it leads somewhere.
+std::string targetOf(const std::string& path);
+
 // Whether removing `destination` would take with it `source`, a part of it, or what it links to.
 bool overlaps(const std::string& source, const std::string& destination);
 

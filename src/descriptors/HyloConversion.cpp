@@ -18,6 +18,7 @@ CExtPavoInfo descriptorOf(const HyloManifest& manifest) {
     info.m_name = manifest.name;
     info.m_version = CUtility::formatVersion(manifest.version);
     info.addProduct({manifest.hostApp, manifest.hostMinVersion, manifest.hostMaxVersion});
+    info.m_addonName = manifest.addonName;
     if (!manifest.addonName.empty())
         info.m_specialType = KivoExtensionSpecialType::Hybrid;
     return info;

@@ -100,6 +100,7 @@ struct CExtPavoInfo {
     std::string m_version;
     std::string m_icon;
     KivoExtensionSpecialType m_specialType = KivoExtensionSpecialType::Ordinary;
+    std::string m_addonName;  // the native add-on of a hybrid Hylo plug-in; not stored
     bool m_needRestart = false;
     bool m_forceQuit = false;  // running hosts are asked to quit first
     bool m_multilingual = false;
