@@ -172,6 +172,7 @@ private:
     KivoStatus saveInstalledFiles(const DestFiles& files);
     CStructDBExtBasicInfo makeRecord(const std::string& storePath) const;
     bool isOldMarketplacePanel() const;
+    KivoStatus removeOldFilesAndRows();
 
     KivoStatus processForceQuit(const Progress& progress, KivoPointProductQuitEvent event) const;
     KivoStatus processRequiredExtensionsForEnable(Progress& progress, int userId) const;

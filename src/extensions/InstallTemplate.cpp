@@ -1,0 +1,283 @@
+#include <algorithm>
+#include <set>
+
+#include "analytics/KivoAnalytics.h"
+#include "database/KivoDBWrapper.h"
+#include "extensions/ExtensionBase.h"
+#include "extensions/HandleOperations.h"
+#include "foundation/LibraryContext.h"
+#include "foundation/Log.h"
+#include "foundation/ReturnData.h"
+#include "platform/Folders.h"
+
+namespace CORVANE_KIVO {
+namespace {
+
+// The share of an install's progress in which files are copied.
+constexpr double kCopyStart = 0.25;
+constexpr double kCopyWidth = 0.55;
+
+std::string displayNamesOf(const Products& products) {
+    std::string names;
+    for (const auto& product : products)
+        names += (names.empty() ? "" : ";") + product->m_displayName;
+    return names;
+}
+
+bool liesInUpdateFolder(const std::string& packagePath) {
+    const auto temporary = platform::temporaryFolder();
+    return !temporary.empty() && packagePath.starts_with(temporary + kUpdateFolder + '/');
+}
+
+}  // namespace
+
+// What one install learns on its way.
+struct CExtensionBase::Installation {
+    const InstallRequest& request;
+    UpdateInfo& info;
+    LocalisedTexts texts{};
+    bool isEnabled = false;
+    DestFiles files{};
+};
+
+MoroStatus CExtensionBase::install(const InstallRequest& request, UpdateInfo& info) {
+    Installation run{request, info};
+    request.progress.reportShare(0);
+    if (auto validation = validateForInstall(run); validation.failed())
+        return validation;
+
+    if (!request.isManagerReinstall && (info.isUpdate || info.isReinstall)) {
+        if (const auto status = handleInstallForOtherUser(run); status < 0)
+            return {logAndReturn(
+                status, "CExtensionBase::install:: handleInstallForOtherUser() failed for ext %s, status = %d!",
+                request.packagePath.c_str(), status)};
+        if (!info.isUpdate && info.isCurrentUserMapped && !m_forAllFlag.isForAll)
+            return {};
+        if (m_isSystem && m_extType == ExtensionType::Hylo && !context().m_isRunningAsRoot)
+            return {kErrReinstallNeedsRoot};
+    }
+
+    logTrace("CExtensionBase::install: extension-name = %s, product-name = %s, is-fenn = %s",
+             run.texts.displayName.c_str(), displayNamesOf(m_supportedProducts).c_str(),
+             isFennExtension() ? "true" : "false");
+    if (const auto status = obtainConsent(run); status < 0)
+        return {status};
+    if (const auto status = placeFiles(run); status < 0)
+        return {status};
+    if (const auto status = recordInstall(run); status < 0)
+        return {status};
+    request.progress.reportShare(1);
+    return {};
+}
+
+MoroStatus CExtensionBase::validateForInstall(Installation& run) {
+    const auto& packagePath = run.request.packagePath;
+    m_isLaterPass = m_forAllFlag.isValidated;
+    if (!m_isLaterPass)
+        run.info = {};
+
+    if (const auto status = localiseExtensionData(run.texts, run.request.unzippedFolder); status < 0)
+        return {logFailure(status, "CExtensionBase::install: localiseExtensionData() failed, status = %d!")};
+    logTrace("CExtensionBase::install:  validate extension %s...", packagePath.c_str());
+    addReturnData(kReturnDisplayName, run.texts.displayName);
+
+    run.info.isProductMismatch = false;
+    auto validation = validateExtension(run.request, run.info, run.isEnabled);
+    if (validation.failed()) {
+        logError("CExtensionBase::install: validateExtension() failed for ext %s, status = %d!", packagePath.c_str(),
+                 validation.status);
+        return validation;
+    }
+    if (run.info.isProductMismatch)
+        getAnalyticsInstance()->sendData("extensionProductMismatch", EventSubType::Complete);
+    if (!run.isEnabled && m_extId > 0 && m_extType != ExtensionType::Hylo) {
+        const auto found = database().getExtState(m_extId);
+        const bool isUsable =
+            !found.failed() && found.value != ExtensionState::Enabled && found.value < ExtensionState::Uninstalling;
+        m_foundState = isUsable ? found.value : ExtensionState::Disabled;
+    }
+    return validation;
+}
+
+KivoStatus CExtensionBase::updateCurrentUserExtensionAssociation(UpdateInfo& info) {
+    const auto status = database().saveExtensionStatus(m_extId, database().getCurrentUserId(), true);
+    if (status >= 0)
+        info.isCurrentUserMapped = true;
+    return status;
+}
+
+// The extension is installed already, perhaps by someone else: the current user gets it too.
+KivoStatus CExtensionBase::handleInstallForOtherUser(Installation& run) {
+    const bool hasNoFiles = !run.isEnabled && m_extType != ExtensionType::Hylo;
+    if (!run.info.isCurrentUserMapped) {
+        const char* displayName = run.texts.displayName.c_str();
+        if (const auto status = updateCurrentUserExtensionAssociation(run.info); status < 0)
+            return logAndReturn(status,
+                                "CExtensionBase::handleInstallForOtherUser:updateCurrentUserExtensionAssociation() "
+                                "failed for ext %s, status = %d!",
+                                run.request.packagePath.c_str(), status);
+        // Without its files it must not count as enabled before they are back.
+        if (const auto status =
+                hasNoFiles ? kSuccess : database().updateExtensionStateByExtId(m_extId, ExtensionState::Enabled);
+            status < 0)
+            return logAndReturn(status,
+                                "CExtensionBase::handleInstallForOtherUser() updateExtensionStateByExtId() failed for "
+                                "extension %s, status is %d!",
+                                displayName, status);
+        logInfo("Successfully updated user %s association with the existing installed plugin %s, status is %d!",
+                m_user.m_userName.c_str(), displayName, kSuccess);
+        if (const auto status = updatePluginsInfoFileForProducts(UpdatePluginsInfoFileReason::Install); status < 0)
+            return logAndReturn(status,
+                                "CExtensionBase::handleInstallForOtherUser: updatePluginsInfoFileForProducts() failed "
+                                "for extension \"%s\", status is %d!",
+                                displayName, status);
+    }
+    return hasNoFiles && !run.info.isUpdate ? restoreDisabled(run) : kSuccess;
+}
+
+// Installing a disabled extension again enables it.
+KivoStatus CExtensionBase::restoreDisabled(Installation& run) {
+    const auto& folder = run.request.unzippedFolder;
+    auto silent = run.request.progress.part(kCopyStart, kCopyWidth);
+    silent.function = nullptr;
+
+    // The restoring steps work from what was recorded, as they do in an enable.
+    database().getExtensionDestType(getDBInfo(), m_destType);
+    if (const auto status = copyTargetFilesForEnable(folder, silent); status < 0)
+        return logAndReturn(status,
+                            "CExtensionBase::handleInstallForOtherUser: copyTargetFilesForEnable() failed for "
+                            "extension \"%s\", unzippedFolder is \"%s\", status is %d!",
+                            name(), folder.c_str(), status);
+    if (const auto status = postProcessForEnable(); status < 0)
+        return logAndReturn(status,
+                            "CExtensionBase::handleInstallForOtherUser: postProcessForEnable() failed for extension "
+                            "\"%s\", status is %d!",
+                            name(), status);
+    run.isEnabled = true;
+    return database().setExtensionStateByExtIdDbInfo(getDBInfo(), ExtensionState::Enabled);
+}
+
+KivoStatus CExtensionBase::obtainConsent(const Installation& run) {
+    const auto& request = run.request;
+    request.progress.reportShare(0.1);
+    if (const auto status = eulaLicenseValidation(run.texts, request.callback); status < 0)
+        return logFailure(status, "CExtensionBase::install: eulaLicenseValidation() failed, status = %d!");
+
+    logTrace("CExtensionBase::validateUpdate: process force quit...");
+    if (const auto status =
+            m_isPreInstalled ? kSuccess : processForceQuit(request.progress, KivoPointProductQuitEvent::Install);
+        status < 0)
+        return logFailure(status, "CExtensionBase::install: processForceQuit() failed, status = %d!");
+
+    if (!run.info.isUpdate || liesInUpdateFolder(request.packagePath))
+        return kSuccess;
+    if (const auto status = processConflictExtension(request.callback); status < 0)
+        return logAndReturn(
+            status, "CExtensionBase::install: processConflictExtension() failed for extension \"%s\", status is %d!",
+            name(), status);
+    return kSuccess;
+}
+
+KivoStatus CExtensionBase::placeFiles(Installation& run) {
+    const auto& folder = run.request.unzippedFolder;
+    const auto& progress = run.request.progress;
+    progress.reportShare(0.2);
+    logTrace("CExtensionBase::validateUpdate: process copy files...");
+
+    m_isEnabled = run.isEnabled || run.request.isManagerReinstall;
+    if (run.info.isUpdate) {
+        if (const auto status = checkBeforeUpdate(folder); status < 0)
+            return logFailure(status, "CExtensionBase::install: checkBeforeUpdate() failed, status = %d!");
+        if (const auto status = processExtensionUpdate(); status < 0)
+            return logFailure(status, "CExtensionBase::install: processExtensionUpdate() failed, status = %d!");
+    }
+
+    progress.reportShare(kCopyStart);
+    logDebug("CExtensionBase::install: calling copyTargetFilesForInstall()...");
+    const CopyFlags flags{
+        .isUpdate = run.info.isUpdate, .staysDisabled = !m_isEnabled, .isPreInstalled = m_isPreInstalled};
+    if (const auto status = copyTargetFilesForInstall(folder, progress.part(kCopyStart, kCopyWidth), flags, run.files);
+        status < 0)
+        return logAndReturn(status,
+                            "CExtensionBase::install: copyTargetFilesForInstall() failed for extension \"%s\", "
+                            "unzippedFolder is \"%s\", status is %d!",
+                            name(), folder.c_str(), status);
+
+    if (m_extId == -1)
+        checkAndSetIsSystemExtension();
+    database().setExtensionDBSession(m_isSystem);
+
+    logTrace("CExtensionBase::validateUpdate: start post process...");
+    if (const auto status = postProcessForInstall(); status < 0)
+        return logAndReturn(
+            status, "CExtensionBase::install: postProcessForInstall() failed for extension \"%s\", status is %d!",
+            name(), status);
+    progress.reportShare(0.9);
+    return kSuccess;
+}
+
+KivoStatus CExtensionBase::recordInstall(const Installation& run) {
+    const auto& request = run.request;
+    std::string storePath;
+    if (const auto status = copyExtToZentuStorePath(request.packagePath, storePath); status < 0)
+        return logAndReturn(
+            status, "CExtensionBase::install: copyExtToZentuStorePath() failed for ext file \"%s\", status is %d!",
+            request.packagePath.c_str(), status);
+    request.progress.reportShare(0.95);
+
+    logTrace("CExtensionBase::install: update DB...");
+    // The files are in place, so a missing hash does not fail the install.
+    const auto [hashed, hash] = computeHash(run.files);
+    if (hashed.failed())
+        logError("CExtensionBase::install: computeHash() failed for extension \"%s\", status is %d!", name(),
+                 hashed.status);
+
+    const auto previous = getDBInfo();
+    if (const auto status = updateDbOnInstall(storePath, run.files, hash, request.hashManager); status < 0)
+        return logAndReturn(status,
+                            "CExtensionBase::install: updateDBOnInstall() failed for extension \"%s\", status is %d!",
+                            name(), status);
+    if (const auto status = updatePluginsInfoFileForProducts(UpdatePluginsInfoFileReason::Install); status < 0)
+        return logAndReturn(
+            status,
+            "CExtensionBase::install: updatePluginsInfoFileForProducts() failed for extension \"%s\", status is %d!",
+            name(), status);
+
+    // Only a Hylo plug-in that an ordinary user updates gets a record beside its old one.
+    const bool hasOldRecord = run.info.isUpdate && previous.extID > 0 && previous != getDBInfo();
+    return hasOldRecord ? handleUpdate(previous, request.hashManager) : kSuccess;
+}
+
+// A running host must unload the old version first, and reports when it has. Otherwise that version goes at once.
+KivoStatus CExtensionBase::handleUpdate(ExtIdDbInfo previous, HashManagerDelegate* hashManager) {
+    const bool isLoaded = std::ranges::any_of(m_supportedProducts, [](const auto& product) {
+        return product->isSelkEndpointAvailable() && product->doesSupportCommonHylo();
+    });
+    if (!isLoaded) {
+        clearReturnDataList();
+        const auto status = uninstallExtension(previous, {}, hashManager, nullptr, true);
+        const auto analytics = getAnalyticsInstance();
+        analytics->setStatus(status);
+        analytics->sendData("update", EventSubType::PostComplete);
+        return status;
+    }
+
+    if (const auto status = database().setExtensionStateByExtIdDbInfo(previous, ExtensionState::Uninstalling);
+        status < 0)
+        return logAndReturn(
+            status, "CExtensionBase::handleUpdate: updateExtensionStateInDB() failed for extension %s, status is %d!",
+            name(), status);
+    std::set<std::string> informedHosts;
+    for (const auto& product : m_supportedProducts) {
+        if (!product->doesSupportCommonHylo() || !informedHosts.insert(product->getSAPCode()).second)
+            logTrace(
+                "CHyloExtension::updatePluginsInfoFileForProducts: Updating installed plugins file is not required");
+        else if (const auto status = product->updatePluginsInfoFileWrapper(UpdatePluginsInfoFileReason::Update, false);
+                 status < 0)
+            return logFailure(status,
+                              "CExtensionBase::handleUpdate: updatePluginsInfoFileWrapper() failed with status %d!");
+    }
+    return kSuccess;
+}
+
+}  // namespace CORVANE_KIVO

@@ -1,0 +1,309 @@
+// The templates of an enable, a disable and a removal.
+#include <algorithm>
+#include <functional>
+
+#include "database/KivoDBWrapper.h"
+#include "database/Scopes.h"
+#include "descriptors/KivoExtLight.h"
+#include "extensions/ExtensionBase.h"
+#include "extensions/ExtensionFactory.h"
+#include "extensions/HandleOperations.h"
+#include "extensions/packages/ExtensionUnpackager.h"
+#include "files/FileOperation.h"
+#include "files/Permissions.h"
+#include "foundation/Exceptions.h"
+#include "foundation/Log.h"
+#include "foundation/ReturnData.h"
+#include "foundation/ScopeExit.h"
+
+namespace CORVANE_KIVO {
+namespace {
+
+constexpr mode_t kUnpackedMode = 0755;
+
+// The extensions whose enable waits for those that they require. One that is met again closes a cycle.
+thread_local std::vector<ExtIdDbInfo> extensionsBeingEnabled;
+
+Result<UnpackedFolder> unpackKeptCopy(const std::string& path) {
+    if (path.empty())
+        return {};
+    if (CFileOperation::exist(path) < 0) {
+        addReturnData(kReturnSourcePath, path);
+        return {logAndReturn(kErrPathNotFound, "Extension file not found when enabling: %s", path.c_str())};
+    }
+    auto unpacked = CExtensionUnpackager::decompressExtPackage(path);
+    if (!unpacked.failed() && !utils::CFileUtils::setModeRecursive(unpacked.value.path(), kUnpackedMode, kUnpackedMode))
+        return {kErrSetModeFailed};
+    return unpacked;
+}
+
+KivoStatus getAllDependency(CKivoExtLight& node, CExtensionListWrapper& list) {
+    std::vector<int> dependentIds;
+    if (const auto status = database().getDependentExtensions(node.getExtId(), dependentIds); status < 0)
+        return logAndReturn(
+            status, "CExtensionBase::getAllDependency: getDependentExtensions() failed for extId %d, status = %d!",
+            node.getExtId(), status);
+    for (const int id : dependentIds) {
+        const bool isNew = !list.getExtension(id);
+        auto& dependent = list.addExtIfNotExist(id);
+        node.addDependentExt(dependent);
+        if (const auto status = isNew ? getAllDependency(dependent, list) : kSuccess; status < 0)
+            return logAndReturn(
+                status, "CExtensionBase::getAllDependency: getAllDependency() failed for extId %d, status = %d!", id,
+                status);
+    }
+    return kSuccess;
+}
+
+// The names of a recursive operation and its two steps, for the log.
+struct WalkNames {
+    const char* operation;
+    const char* search;
+    const char* action;
+};
+
+// Runs `act` on all that require the extension, the furthest first, and last on the extension itself.
+KivoStatus withDependents(const WalkNames& names, const CExtensionBase& extension, const Progress& progress,
+                          const std::function<KivoStatus(CExtensionBase&, const Progress&)>& act) {
+    const auto [isSystem, extId] = extension.getDBInfo();
+    const auto fail = [&, id = extId](const char* step, KivoStatus status) {
+        return logAndReturn(status, "CExtensionBase::%s: %s() failed for extension %s, extId %d, status = %d!",
+                            names.operation, step, extension.getPavoInfo().m_name.c_str(), id, status);
+    };
+
+    CExtensionListWrapper list;
+    if (const auto status = getAllDependency(list.addExtIfNotExist(extId), list); status < 0)
+        return fail(names.search, status);
+
+    const auto ids = list.idsByAscendingWeight();
+    auto slice = progress.within(progress.base, progress.range / static_cast<int>(ids.size()));
+    for (const int id : ids) {
+        const auto next = CExtensionFactory::createExtension({isSystem, id});
+        if (!next)
+            return logAndReturn(kErrCreateExtensionFailed, "CProduct::%s: createExtenion( extId %d ) failed!",
+                                names.operation, id);
+        if (const auto status = act(*next, slice); status < 0)
+            return fail(names.action, status);
+        slice.base += slice.range;
+        slice.reportShare(0);
+    }
+    progress.reportShare(1);
+    return kSuccess;
+}
+
+}  // namespace
+
+KivoStatus CExtensionBase::enable(Progress progress, int userId) {
+    auto state = ExtensionState::Unknown;
+    if (const auto status = database().getExtensionStateByIdAndUserId(m_extId, userId, state); status < 0)
+        return status;
+    if (state == ExtensionState::Enabled) {
+        logInfo("The extension whose ID is %d has already been enabled.", m_extId);
+        return kSuccess;
+    }
+
+    const auto unpacked = unpackKeptCopy(m_packageFilePath);
+    if (unpacked.failed())
+        return unpacked.status;
+    addReturnData(kReturnDisplayName, m_pavoInfo.m_name);
+    if (const auto status = processForceQuit(progress, KivoPointProductQuitEvent::Enable); status < 0)
+        return status;
+
+    const auto required = processRequiredExtensionsForEnable(progress, userId);
+    progress.reportShare(0);
+    if (required < 0)
+        return required;
+    const auto own = enableOwnFiles(unpacked.value.path(), progress);
+    if (own < 0)
+        return own;
+
+    const bool needsRestart =
+        m_pavoInfo.m_needRestart && std::ranges::any_of(m_supportedProducts, &CProduct::isRunning);
+    const auto result = std::max({required, own, needsRestart ? kRestartNeeded : kSuccess});
+    progress.reportShare(1);
+    if (result == kSuccess)
+        reportChanged();
+    return result;
+}
+
+// Each required extension gets an equal slice of the progress, and the last slice is left for this one.
+KivoStatus CExtensionBase::processRequiredExtensionsForEnable(Progress& progress, int userId) const {
+    std::vector<int> requiredIds;
+    if (const auto status = database().getRequiredExtensions(m_extId, requiredIds); status < 0)
+        return status;
+
+    extensionsBeingEnabled.push_back(getDBInfo());
+    const ScopeExit leavePath([] { extensionsBeingEnabled.pop_back(); });
+    const int slices = static_cast<int>(requiredIds.size()) + 1;
+    auto result = kSuccess;
+    for (int index = 0; const int id : requiredIds) {
+        const auto slice = progress.within(progress.base + progress.range * index++ / slices, progress.range / slices);
+        const ExtIdDbInfo handle{m_isSystem, id};
+        bool isEnabled = false;
+        if (const auto status = database().getExtensionStateById(id, isEnabled); status < 0)
+            return status;
+        if (isEnabled || std::ranges::find(extensionsBeingEnabled, handle) != extensionsBeingEnabled.end())
+            continue;
+        const auto status = enableExtension(handle, slice, userId);
+        if (status < 0)
+            return status;
+        result = std::max(result, status);
+    }
+    const int used = progress.range * (slices - 1) / slices;
+    progress = progress.within(progress.base + used, progress.range - used);
+    return result;
+}
+
+KivoStatus CExtensionBase::enableOwnFiles(const std::string& unzippedFolder, const Progress& progress) {
+    const auto copied =
+        unzippedFolder.empty() ? kSuccess : copyTargetFilesForEnable(unzippedFolder, progress.part(0, 0.7));
+    if (copied < 0)
+        return copied;
+    progress.reportShare(0.8);
+    const auto processed = postProcessForEnable();
+    progress.reportShare(0.9);
+    if (processed < 0)
+        return processed;
+    const auto stored = database().setExtensionStateByExtIdDbInfo(getDBInfo(), ExtensionState::Enabled);
+    return stored < 0 ? stored : std::max(copied, processed);
+}
+
+KivoStatus CExtensionBase::disable(const Progress& progress, bool recursive, int userId, ExtensionState target) {
+    addReturnData(kReturnDisplayName, m_pavoInfo.m_name);
+    auto state = ExtensionState::Unknown;
+    if (const auto status = database().getExtensionStateByIdAndUserId(m_extId, userId, state); status < 0)
+        return logAndReturn(
+            status, "CExtensionBase::disable: getExtensionStateById() failed for extension %s, extId %d, status = %d!",
+            name(), m_extId, status);
+
+    if (state == ExtensionState::Enabled) {
+        if (const auto status = processForceQuit(progress, KivoPointProductQuitEvent::Disable); status < 0)
+            return logAndReturn(status,
+                                "CExtensionBase::disable: processForceQuit() failed for extension %s, status = %d!",
+                                name(), status);
+        return recursive ? disableRecursiveImpl(progress, userId, target) : disableAlone(progress, target);
+    }
+    if (state == target) {
+        logTrace("CExtensionBase::disable: extension %s is disabled already, update progress to %d...", name(),
+                 progress.at(1));
+        progress.reportShare(1);
+        return kSuccess;
+    }
+
+    const auto targetName = CUtility::getExtensionStateString(target);
+    logTrace("CExtensionBase::disable: extension %s is disabled already, but not in expected state %s", name(),
+             targetName.c_str());
+    const auto status = database().setExtensionStateByExtIdDbInfo(getDBInfo(), target);
+    return status < 0 ? logAndReturn(status, "CExtensionBase::disable: failed to set db state = %s for %s",
+                                     targetName.c_str(), name())
+                      : status;
+}
+
+KivoStatus CExtensionBase::disableRecursiveImpl(const Progress& progress, int userId, ExtensionState target) const {
+    return withDependents(
+        {"disableRecursiveImpl", "getAllDependentExtIdList", "disable"}, *this, progress,
+        [&](CExtensionBase& next, const Progress& slice) { return next.disable(slice, false, userId, target); });
+}
+
+KivoStatus CExtensionBase::disableAlone(const Progress& progress, ExtensionState target) {
+    if (const auto status = processFileOperationForDisable(progress.part(0, 0.7)); status < 0)
+        return logAndReturn(
+            status, "CExtensionBase::disable: processFileOperationForDisable() failed for extension %s, status = %d!",
+            name(), status);
+    progress.reportShare(0.8);
+    if (const auto status = postProcessForDisable(); status < 0)
+        return logAndReturn(status,
+                            "CExtensionBase::disable: postProcessForDisable() failed for extId %d, status = %d!",
+                            m_extId, status);
+    progress.reportShare(0.9);
+    if (const auto status = database().setExtensionStateByExtIdDbInfo(getDBInfo(), target); status < 0)
+        return logAndReturn(status, "CExtensionBase::disable: updateDBOnDisable() failed for extId %d, status = %d!",
+                            m_extId, status);
+    reportChanged();
+    progress.reportShare(1);
+    return kSuccess;
+}
+
+KivoStatus CExtensionBase::uninstall(const Progress& progress, bool recursive, HashManagerDelegate* hashManager,
+                                     bool keepData) {
+    addReturnData(kReturnDisplayName, m_pavoInfo.m_name);
+    if (m_isPreInstalled)
+        return logAndReturn(
+            kSuccess,
+            "CExtensionBase::uninstall: skip removing Preinstalled Extension() for extension %s, status = %d!", name(),
+            kSuccess);
+    if (const auto status = processForceQuit(progress, KivoPointProductQuitEvent::Uninstall); status < 0)
+        return logAndReturn(status,
+                            "CExtensionBase::uninstall: processForceQuit() failed for extension %s, status = %d!",
+                            name(), status);
+    if (recursive && m_extType != ExtensionType::Hylo)
+        return uninstallRecursiveImpl(progress, hashManager);
+    return uninstallAlone(progress, hashManager, keepData);
+}
+
+KivoStatus CExtensionBase::uninstallRecursiveImpl(const Progress& progress, HashManagerDelegate* hashManager) const {
+    return withDependents({"uninstallRecursiveImpl", "getAllDependency", "uninstall"}, *this, progress,
+                          [&](CExtensionBase& next, const Progress& slice) {
+                              if (m_forAllFlag.isForOtherUser) {
+                                  next.m_forAllFlag = m_forAllFlag;
+                                  next.m_user = m_user;
+                              }
+                              return next.uninstall(slice, false, hashManager, false);
+                          });
+}
+
+KivoStatus CExtensionBase::removeFilesInTransaction(const Progress& progress, bool keepData) try {
+    ScopedTransaction transaction;
+    if (transaction.status() < 0)
+        return transaction.status();
+    logDebug("CExtensionBase::uninstall, processFileOperationForUninstall");
+    if (const auto status = processFileOperationForUninstall(progress, keepData); status < 0)
+        return logAndReturn(
+            status,
+            "CExtensionBase::uninstall: processFileOperationForUninstall() failed for extension %s, status = %d!",
+            name(), status);
+    if (const auto status = transaction.commit(); status < 0)
+        return logAndReturn(status,
+                            "CExtensionBase::uninstall: postProcessForUninstall(), endTransaction failed for "
+                            "processFileOperationForUninstall for extId %d, status = %d!",
+                            m_extId, status);
+    return kSuccess;
+} catch (...) {
+    return logAndReturn(
+        kErrUnknownException,
+        "CExtensionBase::uninstall: postProcessForUninstall() failed for unhandled exception, Last Error : %s",
+        CaughtException::current().lastError.c_str());
+}
+
+KivoStatus CExtensionBase::uninstallAlone(const Progress& progress, HashManagerDelegate* hashManager, bool keepData) {
+    if (const auto status = removeFilesInTransaction(progress.part(0, 0.9), keepData); status < 0)
+        return status;
+    progress.reportShare(0.8);
+
+    logDebug("ExtensionBase: postProcessForUninstall ");
+    if (const auto status = postProcessForUninstall(); status < 0)
+        return logAndReturn(status,
+                            "CExtensionBase::uninstall: postProcessForUninstall() failed for extId %d, status = %d!",
+                            m_extId, status);
+    progress.reportShare(0.9);
+
+    database().setExtensionDBSession(m_isSystem);
+    logDebug("ExtensionBase: updateDBOnUninstall ");
+    if (const auto status = updateDBOnUninstall(hashManager); status < 0)
+        return logAndReturn(status,
+                            "CExtensionBase::uninstall: updateDBOnUninstall() failed for extId %d, status = %d!",
+                            m_extId, status);
+
+    logDebug("ExtensionBase: updatePluginsInfoFileForProducts ");
+    if (const auto status = updatePluginsInfoFileForProducts(UpdatePluginsInfoFileReason::Uninstall);
+        status < 0 && status != kErrNoSupportedProduct)
+        return logAndReturn(
+            status,
+            "CExtensionBase::uninstall: updatePluginsInfoFileForProducts() failed for extension \"%s\", status is %d!",
+            name(), status);
+    reportChanged();
+    progress.reportShare(1);
+    return kSuccess;
+}
+
+}  // namespace CORVANE_KIVO
