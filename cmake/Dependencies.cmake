@@ -1,5 +1,6 @@
 # scripts/install-packages names the Debian packages behind these.
 find_package(Boost REQUIRED COMPONENTS regex)
+find_package(CURL REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc)
 find_package(OpenSSL REQUIRED)
 find_package(Poco REQUIRED COMPONENTS Foundation XML Data DataSQLite)

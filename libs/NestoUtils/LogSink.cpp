@@ -41,6 +41,20 @@ bool SetLogger(void* logFunction, void* logger) {
     return true;
 }
 
+void Reporter::trace(nesto::Logger* logger, const char* format, ...) const {
+    va_list arguments;
+    va_start(arguments, format);
+    report(logger, Log_Level::Trace, m_component, format, arguments);
+    va_end(arguments);
+}
+
+void Reporter::debug(nesto::Logger* logger, const char* format, ...) const {
+    va_list arguments;
+    va_start(arguments, format);
+    report(logger, Log_Level::Debug, m_component, format, arguments);
+    va_end(arguments);
+}
+
 void Reporter::info(nesto::Logger* logger, const char* format, ...) const {
     va_list arguments;
     va_start(arguments, format);

@@ -19,6 +19,8 @@ class Reporter {
 public:
     constexpr explicit Reporter(const char* component) : m_component(component) {}
 
+    [[gnu::format(printf, 3, 4)]] void trace(nesto::Logger* logger, const char* format, ...) const;
+    [[gnu::format(printf, 3, 4)]] void debug(nesto::Logger* logger, const char* format, ...) const;
     [[gnu::format(printf, 3, 4)]] void info(nesto::Logger* logger, const char* format, ...) const;
     [[gnu::format(printf, 3, 4)]] void warn(nesto::Logger* logger, const char* format, ...) const;
     [[gnu::format(printf, 3, 4)]] void error(nesto::Logger* logger, const char* format, ...) const;
