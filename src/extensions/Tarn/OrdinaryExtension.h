@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "extensions/Tarn/TarnExtensionBase.h"
+
+namespace CORVANE_KIVO {
+
+// A package whose files are spread into the folders of the products that it supports.
+class COrdinaryExtension : public CTarnExtensionBase {
+public:
+    explicit COrdinaryExtension(CExtPavoInfo descriptor)
+        : CTarnExtensionBase(std::move(descriptor), ExtensionType::Pavo) {}
+    explicit COrdinaryExtension(RecordedExtension record)
+        : CTarnExtensionBase(std::move(record), ExtensionType::Pavo) {}
+
+protected:
+    KivoStatus checkBeforeUpdate(const std::string& unzippedFolder) override;
+
+    // Also decides m_destType. An extension that stays disabled gets only the files that a disable leaves in place.
+    KivoStatus copyTargetFilesForInstall(const std::string& unzippedFolder, const Progress& progress, CopyFlags flags,
+                                         DestFiles& files) override;
+
+    // Puts back what a disable took away.
+    KivoStatus copyTargetFilesForEnable(const std::string& unzippedFolder, const Progress& progress) override;
+
+    // So a kind that edits the products' configuration needs only postProcessForInstall.
+    KivoStatus postProcessForEnable() override { return postProcessForInstall(); }
+
+private:
+    KivoStatus checkDependencyRule(KivoExtensionDestType destType) const;
+    KivoStatus installFiles(const DestFiles& files, bool staysDisabled) const;
+    KivoStatus copyForInstall(const CDestFileInfo& file) const;
+    std::string makerFolderOfUser() const;
+    KivoStatus createFoldersForUser(const CDestFileInfo& file) const;
+    KivoStatus giveToUser(const std::string& path) const;
+    static KivoStatus restore(const CDestFileInfo& file, const std::string& source);
+};
+
+}  // namespace CORVANE_KIVO
