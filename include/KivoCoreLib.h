@@ -300,6 +300,12 @@ struct KivoRemoveExtensionCallback {
     KivoQuitProductsFunction quitProducts;
 };
 
+// ---- Sizes of the host's buffers, with the terminator ----
+
+inline constexpr std::size_t kConfigVersionSize = 32;
+inline constexpr std::size_t kProductNameSize = 64;  // also a display name or a specifier
+inline constexpr std::size_t kLongTextSize = 100000;
+
 // ---- Records ----
 
 // The handle of an installed extension.
@@ -454,3 +460,90 @@ static_assert(sizeof(KivoShowListingVal) == 11);
 static_assert(sizeof(Kivo_HostInfo) == 115204 && offsetof(Kivo_HostInfo, installPaths) == 12804);
 
 }  // namespace CORVANE_KIVO
+
+// The exported functions.
+//
+// Calls of different processes wait for one another, unless a function says otherwise. A pointer is required unless
+// it is said to be optional: a null one gives kErrMissingArgument. A result that does not fit gives
+// kErrBufferTooSmall. No exception leaves a function; it gives kErrPocoException, kErrStdException or
+// kErrUnknownException. A function that yields no status answers false or null in these cases.
+
+#define KIVO_EXPORT extern "C" __attribute__((visibility("default")))
+
+// For the functions that built hosts know by their decorated C++ names.
+#define KIVO_EXPORT_DECORATED __attribute__((visibility("default")))
+
+using CORVANE_KIVO::ExtIdDbInfo;
+using CORVANE_KIVO::KivoStatus;
+
+// ---- Set-up and tear-down ----
+
+// Hooks for the loading and unloading of the library. They do nothing.
+KIVO_EXPORT_DECORATED void onKivoCoreLibAttach();
+KIVO_EXPORT_DECORATED void onKivoCoreLibDetach();
+
+// Starts the library for the host of that name and version and for the signed-in user, whose identity may be empty.
+// `configVersion` (kConfigVersionSize) receives the version of the remote configuration, and `errorText`
+// (kLongTextSize) the text of an exception. `unused` and `callbacks` are optional. Without the system database the
+// status is kErrSystemDBMissing. A start-up that fails has run KivoTerminate, and may be tried again.
+KIVO_EXPORT KivoStatus KivoInit(const char* locale, const char* unused, const char* sourceName,
+                                const char* sourceVersion, const char* sigraGuid, char* configVersion, char* errorText,
+                                const CORVANE_KIVO::KivoInitCallback* callbacks);
+
+// Undoes either start-up, however far it came, and asks a started helper to quit. Always succeeds.
+KIVO_EXPORT KivoStatus KivoTerminate();
+
+// The start-up of the installer's custom hook, which runs as root and alone creates the system database. It is told
+// whether the library is being installed or updated, waits for no other process, and is followed by KivoTerminate
+// also when it fails. `callbacks` is optional.
+KIVO_EXPORT KivoStatus initDatabaseForCustomHook(int isInstall, const CORVANE_KIVO::KivoInitCallback* callbacks);
+
+// Asks the privileged helper to quit, without waiting for other processes. Always succeeds.
+KIVO_EXPORT KivoStatus KivoQuitServer();
+
+// ---- Products ----
+//
+// A specifier is a SAP code, "-" and a version. Extensions without a host belong to the virtual product, whose
+// specifier is "VProduct" and whose display name is "Others". A name or a specifier is written to a buffer of
+// kProductNameSize bytes, and a list of them to `capacity` such buffers.
+
+// The installed products, the virtual one among them: their number, their specifiers by display name with the virtual
+// one last, their specifiers by id, and their records.
+KIVO_EXPORT KivoStatus KivoGetCountOfProduct(unsigned long* count);
+KIVO_EXPORT KivoStatus KivoGetProductList(unsigned long capacity, char** specifiers);
+KIVO_EXPORT KivoStatus KivoGetProductSpecifierList(unsigned long capacity, char** specifiers);
+KIVO_EXPORT KivoStatus KivoGetALLProductInfo(unsigned long capacity, CORVANE_KIVO::InstalledProductInfo* products);
+
+// The versions of one product. The count includes removed ones; the list leaves out those and the virtual product.
+KIVO_EXPORT KivoStatus KivoGetCountOfProductVersions(unsigned long* count, const char* displayName);
+KIVO_EXPORT KivoStatus KivoGetProductSpecifierListByDisplayName(unsigned long capacity, const char* displayName,
+                                                                char** specifiers);
+
+// The products that an extension is installed for. A count of none is kErrDBNotFound.
+KIVO_EXPORT KivoStatus KivoGetProductCountByExtHandle(ExtIdDbInfo handle, unsigned long* count);
+KIVO_EXPORT KivoStatus KivoGetProductInfoByExtHandle(ExtIdDbInfo handle, CORVANE_KIVO::KivoProductInfo* products,
+                                                     unsigned long capacity);
+
+// From one name of a product to another. An unknown product gives success and empty texts.
+KIVO_EXPORT KivoStatus KivoGetProductNameByProductDisplayName(const char* displayName, char* specifier);
+KIVO_EXPORT KivoStatus KivoGetProductDisplayNameByProductName(const char* productName, char* displayName);
+KIVO_EXPORT KivoStatus KivoGetProductSpecifierByProductInfo(const char* displayName, const char* version,
+                                                            char* specifier);
+KIVO_EXPORT KivoStatus KivoGetProductInfoBySpecifier(const char* specifier, CORVANE_KIVO::ProductInfo* product);
+
+// For these two the display name may name a version, as in "Name (ver 1.0)". The second asks the host's isAppRunning
+// and waits for no other process.
+KIVO_EXPORT KivoStatus KivoGetProductIconPath(const char* displayName, char* buffer, unsigned long size);
+KIVO_EXPORT bool KivoIsProductRunning(const char* displayName);
+
+// Looks for products anew, and writes those of the given codes, or all when none is given, to a buffer of
+// kLongTextSize bytes, as in [{"SAPCode":"ABCD","versions":["1.0.0"]}]. At most kMaxSapCodes codes are read.
+KIVO_EXPORT KivoStatus KivoGetInstalledProducts(const CORVANE_KIVO::KivoSapCodeList* sapCodes, char* json);
+
+// Whether the product, installed or not, loads Hylo plug-ins from the folder that hosts share.
+KIVO_EXPORT bool KivoDoesProductSupportHylo(const char* specifier);
+
+// The Hylo hosts of the remote configuration. `count` gives the capacity and receives their number, also when they
+// do not fit. It waits for no other process.
+KIVO_EXPORT KivoStatus KivoGetHyloHostcodeAndListingDefVal(unsigned long* count,
+                                                           CORVANE_KIVO::KivoShowListingVal* hosts);

@@ -1,0 +1,33 @@
+#include "manager/ExtensionManager.h"
+
+#include <utility>
+
+#include "analytics/KivoAnalytics.h"
+#include "database/KivoDBWrapper.h"
+#include "foundation/LibraryContext.h"
+#include "products/ProductCatalogue.h"
+
+namespace CORVANE_KIVO {
+namespace {
+
+// Only terminate() destroys it: when the process ends, what it uses may be gone already.
+CExtensionManager* instance = nullptr;
+
+}  // namespace
+
+CExtensionManager::CExtensionManager() : m_databaseManager(database()) {}
+
+CExtensionManager& CExtensionManager::getInstance() {
+    if (!instance)
+        instance = new CExtensionManager;
+    return *instance;
+}
+
+void CExtensionManager::terminate() {
+    delete std::exchange(instance, nullptr);
+    CProductCatalogue::reset();
+    resetAnalyticsInstance();
+    CLibraryContext::reset();
+}
+
+}  // namespace CORVANE_KIVO

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "database/DatabaseManager.h"
+#include "manager/DatabaseSetUp.h"
+#include "manager/KivoInitCallback.h"
+#include "manager/LocalLumoConfig.h"
+#include "manager/Preferences.h"
+#include "manager/ProductSync.h"
+#include "manager/UserSession.h"
+
+namespace CORVANE_KIVO {
+
+// Owns what lives from start-up to tear-down and no lower layer needs; the rest of that state is in CLibraryContext
+// and CProductCatalogue. It does no work itself: each collaborator has one job, and one that needs no state is a
+// namespace of functions, such as StartUp. Callers hold libraryMutex().
+class CExtensionManager {
+public:
+    static CExtensionManager& getInstance();
+
+    // Destroys the instance, and puts the context, the catalogue and the shared event builder back to their first
+    // state. The database class is terminated before it.
+    static void terminate();
+
+    CKivoInitCallback& initCallback() { return m_initCallback; }
+    Preferences& preferences() { return m_preferences; }
+    UserSession& userSession() { return m_userSession; }
+    DatabaseSetUp& databaseSetUp() { return m_databaseSetUp; }
+    LocalLumoConfig& localLumoConfig() { return m_localLumoConfig; }
+    ProductSync& productSync() { return m_productSync; }
+    DatabaseManager& databaseManager() { return m_databaseManager; }
+
+private:
+    CExtensionManager();
+
+    CKivoInitCallback m_initCallback;
+    Preferences m_preferences;
+    UserSession m_userSession;
+    DatabaseSetUp m_databaseSetUp;
+    LocalLumoConfig m_localLumoConfig;
+    ProductSync m_productSync;
+    DatabaseManager m_databaseManager;
+};
+
+// Short for CExtensionManager::getInstance().
+inline CExtensionManager& manager() {
+    return CExtensionManager::getInstance();
+}
+
+}  // namespace CORVANE_KIVO

@@ -1,0 +1,11 @@
+// The source names by which hosts introduce themselves, where the library treats one differently.
+#pragma once
+
+namespace CORVANE_KIVO {
+
+inline constexpr char kSourceInstallerAgent[] = "Moroa";
+inline constexpr char kSourceCustomHook[] = "CustomHook";
+inline constexpr char kSourceDoubleClick[] = "doubleClick";
+inline constexpr char kSourceMarketPlace[] = "PluginMarketPlace";
+
+}  // namespace CORVANE_KIVO

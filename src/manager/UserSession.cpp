@@ -1,0 +1,54 @@
+#include "manager/UserSession.h"
+
+#include "database/KivoDBWrapper.h"
+#include "foundation/LibraryContext.h"
+#include "foundation/Log.h"
+#include "manager/Sources.h"
+
+namespace CORVANE_KIVO {
+
+KivoStatus UserSession::addUserInDBIfRequired(bool mayAdd, DbType type, int& userId) const {
+    logDebug("Check for user in DB with name %s and sigraguid length %d", m_userName.c_str(), sigraGuidLength());
+    auto& row = context().currentUser(type);
+    const auto status = database().getUserId(m_userName, userId, m_sigraGuid);
+    if (status >= 0) {
+        logInfo("User already there in DB with machine name %s and Sigra Guid length %d", m_userName.c_str(),
+                sigraGuidLength());
+        row = {userId};
+        return status;
+    }
+    if (status != kErrDBNotFound)
+        return logAndReturn(status, "CExtensionManager::initUser: getUserId( username %s ) failed, status = %d!",
+                            m_userName.c_str(), status);
+
+    row.isMissing = true;
+    if (mayAdd && !context().m_isRunningAsRoot) {
+        if (const auto added = addUserToDB(userId); added < 0)
+            return logFailure(added, "CExtensionManager::initUser, addUserToDB failed with status %d");
+        row = {userId};
+    }
+    logInfo("User %s with Sigra length %d in DB not present", m_userName.c_str(), sigraGuidLength());
+    return kSuccess;
+}
+
+KivoStatus UserSession::addUserToDB(int& userId) const {
+    const auto logAttempt = [this] {
+        logDebug("CExtensionManager::addUserToDB, Add machine name %s and Sigra GUID length %d to DB",
+                 m_userName.c_str(), sigraGuidLength());
+    };
+    logAttempt();
+    const auto status = database().addUser(m_userName, userId, m_sigraGuid);
+    if (status >= 0) {
+        logDebug("CExtensionManager::addUserToDB , m_currentUserId : %d", userId);
+        return status;
+    }
+
+    logAttempt();
+    const auto& source = context().m_sourceName;
+    if (status != kErrNoUserGuid || source == kSourceDoubleClick || source == kSourceMarketPlace)
+        return status;
+    logInfo("CExtensionManager::addUserToDB might not be required, source is: %s", source.c_str());
+    return kSuccess;
+}
+
+}  // namespace CORVANE_KIVO
