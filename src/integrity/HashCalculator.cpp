@@ -1,0 +1,192 @@
+#include "integrity/HashCalculator.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <future>
+#include <memory>
+
+#include <Poco/Exception.h>
+#include <Poco/File.h>
+
+#include "files/Entries.h"
+#include "files/FileOperation.h"
+#include "files/FileUtils.h"
+#include "foundation/Exceptions.h"
+#include "foundation/Log.h"
+#include "foundation/ShaHashCalculator.h"
+#include "integrity/CryptoUtils.h"
+#include "platform/FileDescriptor.h"
+
+namespace CORVANE_KIVO::utils::CHashCalculator {
+namespace {
+
+using Digest = IShaHashCalculator::Digest;
+using FileList = std::pair<MoroStatus, std::vector<HashedFile>>;
+
+constexpr size_t kBlockSize = 64 << 10;
+constexpr size_t kHashEndLength = 6;
+
+std::unique_ptr<IShaHashCalculator> sha256() {
+    return CShaHashCalculatorFactory::createShaHashCalculator(ShaAlgo::Sha256);
+}
+
+// Logs the exception in flight. Only for use inside a catch block.
+MoroStatus failureAt(const std::string& path, const char* operation, KivoStatus status) {
+    const auto message = CaughtException::current().message(operation) + " for filepath " + path;
+    return {logAndReturn(status, "%s", message.c_str()), 0, message};
+}
+
+Digest digestOfContent(const std::string& path, const std::stop_token& stop) {
+    // Should a pipe have taken the file's place by now, nothing waits for its writer.
+    const auto file = platform::FileDescriptor::open(path, O_RDONLY | O_NONBLOCK);
+    if (!file)
+        Poco::File::handleLastError(path);
+
+    const auto block = std::make_unique_for_overwrite<char[]>(kBlockSize);
+    auto digest = sha256()->computeShaOfBlocks([&] {
+        const auto size = stop.stop_requested() ? 0 : file.read(block.get(), kBlockSize);
+        if (size < 0)
+            Poco::File::handleLastError(path);
+        return std::string_view(block.get(), size);
+    });
+    return stop.stop_requested() ? Digest{{kErrHashTimedOut}, {}} : digest;
+}
+
+bool isSpecialFile(const std::string& path) {
+    struct stat facts {};
+    return ::stat(path.c_str(), &facts) == 0 && !S_ISREG(facts.st_mode) && !S_ISDIR(facts.st_mode);
+}
+
+Digest computeShaHashOfFile(const std::string& path, const std::stop_token& stop) {
+    constexpr char kOperation[] = "computeShaHashOfFile";
+    if (isSpecialFile(path))
+        return {{logAndReturn(kErrNotAFile, "%s, %s is not a regular file", kOperation, path.c_str())}, {}};
+    try {
+        return digestOfContent(path, stop);
+    } catch (const Poco::FileAccessDeniedException&) {
+        return {failureAt(path, kOperation, kErrAccessDenied), {}};
+    } catch (const Poco::Exception&) {
+        return {failureAt(path, kOperation, kErrPocoException), {}};
+    } catch (...) {
+        return {failureAt(path, kOperation, kErrGenericException), {}};
+    }
+}
+
+// Looks at the disk itself: the file operations trim a path, and a name may end in a blank.
+class TreeWalk {
+public:
+    explicit TreeWalk(std::stop_token stop) : m_stop(std::move(stop)) {}
+
+    FileList run(const std::string& path) {
+        auto status = visit(path);
+        return {std::move(status), std::move(m_files)};
+    }
+
+private:
+    MoroStatus visit(const std::string& path) {
+        if (m_stop.stop_requested())
+            return {kErrHashTimedOut};
+        try {
+            struct stat facts {};
+            if (::lstat(path.c_str(), &facts) != 0)
+                Poco::File::handleLastError(path);
+            return S_ISDIR(facts.st_mode) ? visitFolder(path) : visitFile(path);
+        } catch (...) {
+            return failureAt(path, "CHashCalculator::computeShaHashRecursive", kErrListFolderFailed);
+        }
+    }
+
+    MoroStatus visitFolder(const std::string& folder) {
+        for (const auto& entry : entriesOf(folder)) {
+            if (CFileUtils::getFileName(entry).starts_with('.'))
+                continue;
+            if (auto status = visit(entry); status.failed())
+                return status;
+        }
+        return {};
+    }
+
+    MoroStatus visitFile(const std::string& path) {
+        auto [status, hash] = computeShaHashOfFile(path, m_stop);
+        if (!status.failed())
+            m_files.push_back({CFileUtils::getFileName(path), std::move(hash)});
+        return status;
+    }
+
+    const std::stop_token m_stop;
+    std::vector<HashedFile> m_files;
+};
+
+// The worker has ended when this returns. A result that comes too late counts as none.
+FileList listWithin(std::chrono::milliseconds timeLimit, const std::string& folder) {
+    try {
+        std::stop_source stop;
+        auto worker = std::async(std::launch::async, computeShaHashRecursive, folder, stop.get_token());
+        if (worker.wait_for(timeLimit) == std::future_status::ready)
+            return worker.get();
+        stop.request_stop();
+        return {{kErrHashTimedOut}, {}};
+    } catch (...) {
+        return {failureAt(folder, "CHashCalculator::computeShaHashAllFiles", kErrGenericException), {}};
+    }
+}
+
+std::pair<HashResponse, HashedFilesProps> hashOfList(std::vector<HashedFile> files) {
+    std::ranges::sort(files, {}, &HashedFile::hash);
+    std::string hashes;
+    HashedFilesProps props{static_cast<int>(files.size())};
+    for (const auto& [name, hash] : files) {
+        props.summary += (hashes.empty() ? "" : "_") + name + ':' + endOfHash(hash);
+        hashes += hash;
+    }
+
+    const auto [status, hash] = computeShaHash(hashes);
+    if (status.failed()) {
+        logError("CHashCalculator::computeShaHashAllFiles, failed to compute hash, error is %s",
+                 status.message.c_str());
+    }
+    return {{status, CCryptoUtils::base64Encode(hash)}, std::move(props)};
+}
+
+}  // namespace
+
+Digest computeShaHash(std::string_view text) {
+    return sha256()->computeSha(text);
+}
+
+Digest computeShaHashSingleFile(const std::string& path) {
+    if (const auto status = CFileOperation::exist(path); status < 0)
+        return {{logFailure(status, "computeShaHashOfFile, CFileOperation::exist failed, error is %d")}, {}};
+    return computeShaHashOfFile(path, {});
+}
+
+Digest computeEncodedHash(const std::string& path) {
+    const auto [status, hash] = computeShaHashSingleFile(path);
+    return {status, CCryptoUtils::base64Encode(hash)};
+}
+
+FileList computeShaHashRecursive(const std::string& path, const std::stop_token& stop) {
+    if (const auto status = CFileOperation::exist(path); status < 0)
+        return {{status}, {}};
+    return TreeWalk(stop).run(path);
+}
+
+std::pair<HashResponse, HashedFilesProps> computeShaHashAllFiles(const std::string& folder,
+                                                                 std::chrono::milliseconds timeLimit) {
+    auto [status, files] = listWithin(timeLimit, folder);
+    if (!status.failed())
+        return hashOfList(std::move(files));
+
+    logError("CHashCalculator::computeShaHashAllFiles, %s, status is %d",
+             status.status == kErrHashTimedOut ? "operation timedout while calculating hashes"
+                                               : "failed to compute Sha Hash All Files",
+             status.status);
+    return {{status}, {}};
+}
+
+std::string endOfHash(const std::string& hash) {
+    return hash.substr(hash.size() - std::min(hash.size(), kHashEndLength));
+}
+
+}  // namespace CORVANE_KIVO::utils::CHashCalculator

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "integrity/HashService.h"
+
+namespace CORVANE_KIVO {
+
+enum class ServiceEnum { Database = 0, Network = 1 };
+
+class HashManagerDelegate {
+public:
+    virtual ~HashManagerDelegate() = default;
+
+    // Null when there is no such service.
+    virtual std::shared_ptr<HashService> getService(ServiceEnum key) = 0;
+};
+
+class HashManager final : public HashManagerDelegate {
+public:
+    // A service that is already there under the key stays.
+    void addService(ServiceEnum key, std::shared_ptr<HashService> service);
+
+    std::shared_ptr<HashService> getService(ServiceEnum key) override;
+
+private:
+    std::map<ServiceEnum, std::shared_ptr<HashService>> m_services;
+};
+
+}  // namespace CORVANE_KIVO

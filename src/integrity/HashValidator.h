@@ -1,0 +1,18 @@
+// Whether what is on disk still has the hash that was published or stored for it. Texts are compared exactly.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "foundation/MoroStatus.h"
+
+namespace CORVANE_KIVO::utils::CHashValidator {
+
+// These two are also false for a file that cannot be hashed, which leaves `computed` as it was.
+bool validateHash(const std::string& path, const std::string& expected);
+bool validateEncodedHashSingleFile(const std::string& path, const std::string& expected, std::string& computed);
+
+// Success, kErrHashMismatch or the failure of the tree hash, and the number of files or else -1.
+std::pair<MoroStatus, int> validateAllFilesHash(const std::string& expected, const std::string& folder);
+
+}  // namespace CORVANE_KIVO::utils::CHashValidator
