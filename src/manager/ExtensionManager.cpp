@@ -15,7 +15,7 @@ CExtensionManager* instance = nullptr;
 
 }  // namespace
 
-CExtensionManager::CExtensionManager() : m_databaseManager(database()) {}
+CExtensionManager::CExtensionManager() : m_databaseManager(std::make_shared<DatabaseManager>(database())) {}
 
 CExtensionManager& CExtensionManager::getInstance() {
     if (!instance)

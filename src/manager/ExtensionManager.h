@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include "database/DatabaseManager.h"
+#include "integrity/HashManager.h"
 #include "manager/DatabaseSetUp.h"
 #include "manager/KivoInitCallback.h"
 #include "manager/LocalLumoConfig.h"
@@ -27,7 +30,10 @@ public:
     DatabaseSetUp& databaseSetUp() { return m_databaseSetUp; }
     LocalLumoConfig& localLumoConfig() { return m_localLumoConfig; }
     ProductSync& productSync() { return m_productSync; }
-    DatabaseManager& databaseManager() { return m_databaseManager; }
+    const std::shared_ptr<DatabaseManager>& databaseManager() const { return m_databaseManager; }
+
+    // It has no services before KivoInit.
+    HashManager& hashManager() { return m_hashManager; }
 
 private:
     CExtensionManager();
@@ -38,7 +44,8 @@ private:
     DatabaseSetUp m_databaseSetUp;
     LocalLumoConfig m_localLumoConfig;
     ProductSync m_productSync;
-    DatabaseManager m_databaseManager;
+    std::shared_ptr<DatabaseManager> m_databaseManager;
+    HashManager m_hashManager;
 };
 
 // Short for CExtensionManager::getInstance().

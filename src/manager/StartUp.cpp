@@ -13,6 +13,7 @@
 #include "foundation/Logger.h"
 #include "foundation/ScopeExit.h"
 #include "foundation/text/StringUtil.h"
+#include "integrity/DbService.h"
 #include "manager/BackEndChoice.h"
 #include "manager/ExtensionManager.h"
 #include "manager/FolderLayout.h"
@@ -146,6 +147,10 @@ void followStoredProducts() {
         logFailure(status, "CExtensionManager::refreshProductList: setUserProdStateCounter failed with status %d!");
 }
 
+void startServices() {
+    manager().hashManager().addService(ServiceEnum::Database, std::make_shared<DbService>(manager().databaseManager()));
+}
+
 KivoStatus initStorageForCustomHook() {
     deleteTempFolders();
     if (const auto status = FolderLayout::initFileSystemPath(); status < 0)
@@ -187,6 +192,7 @@ MoroStatus init(const std::string& sourceName, const std::string& sourceVersion,
     }
     if (!isInstallerAgent())
         followStoredProducts();
+    startServices();
 
     context().m_isNewSystemDB = false;
     CKivoElevateClient::getInstance().setElevationType(ElevationRequestTypes::AfterStartUp);

@@ -1,0 +1,87 @@
+// What start-up offers that the exported functions do not show by themselves.
+#include "KivoSettings.h"
+#include "manager/BackEndChoice.h"
+#include "manager/ExtensionManager.h"
+#include "manager/FolderLayout.h"
+#include "manager/ProductQueries.h"
+#include "support/ProductTest.h"
+
+using namespace CORVANE_KIVO;
+using namespace support;
+
+namespace {
+
+class SetUpTest : public ProductTest {
+protected:
+    ~SetUpTest() override {
+        CKivoDBWrapper::terminate();
+        CExtensionManager::terminate();
+    }
+};
+
+TEST_F(SetUpTest, MarkerFilesChooseTheBackEndAndForbidTheInternet) {
+    BackEndChoice::setIsProd();
+    EXPECT_EQ(BackEndChoice::getPlexaHeadEndPoint(), settings::kBackEndAddress);
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"", settings::kStagingBackEndAddress},
+        {"\n", settings::kStagingBackEndAddress},
+        {"https://a.invalid\n", "https://a.invalid"},
+        {"https://a.invalid\n\n", "https://a.invalid\n"},
+    };
+    for (const auto& [content, address] : cases) {
+        writeFile(systemCorvane + "/MORO/Configuration/StageRedirection", content);
+        BackEndChoice::setIsProd();
+        EXPECT_EQ(BackEndChoice::getPlexaHeadEndPoint(), address);
+    }
+
+    EXPECT_TRUE(BackEndChoice::canAccessInternet());
+    writeFile(ann.home + "/Library/Preferences/Corvane/MORO/NoAccessInternet");
+    EXPECT_FALSE(BackEndChoice::canAccessInternet());
+}
+
+TEST_F(SetUpTest, AUserIsAddedOnlyWhenAskedForAndWithAnIdentity) {
+    auto& user = manager().userSession();
+    const auto& row = context().currentUser(DbType::User);
+    user.m_userName = "bob";
+    int id = 0;
+    EXPECT_EQ(user.addUserToDB(id), kSuccess);
+    context().m_sourceName = "PluginMarketPlace";
+    EXPECT_EQ(user.addUserInDBIfRequired(true, DbType::User, id), kErrNoUserGuid);
+
+    user.m_sigraGuid = "bob-guid";
+    EXPECT_EQ(user.addUserInDBIfRequired(false, DbType::User, id), kSuccess);
+    EXPECT_TRUE(row.isMissing);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(user.addUserInDBIfRequired(true, DbType::User, id), kSuccess);
+        EXPECT_FALSE(row.isMissing);
+        EXPECT_EQ(row.id, kAnnInUserDB + 1);
+    }
+    EXPECT_EQ(rows("Tb_UserInfo").size(), 2U);
+}
+
+TEST_F(SetUpTest, TheUsersDatabaseCanBeMadeAfterAStartUpAsRoot) {
+    take(Road::Root);
+    play(bob);
+    context().m_tokenManager.init();
+    context().m_isRunningAsRoot = false;
+    EXPECT_EQ(DatabaseSetUp::createUserDBAndSession(), kSuccess);
+    EXPECT_TRUE(database().isOpen(DbType::User));
+    EXPECT_TRUE(exists(bob.home + "/Library/Application Support/Corvane/MORO/Configuration/DB/MORO.db"));
+}
+
+TEST_F(SetUpTest, TheLocalConfigurationAnswersAboutMigrations) {
+    writeFile(context().m_localLumoConfigPath,
+              "<Configuration version='1'><MigrationPPList><product code='PNTR'/></MigrationPPList></Configuration>");
+    EXPECT_TRUE(LocalLumoConfig::checkProductForMigrationOnUpdate("PNTR"));
+    EXPECT_FALSE(LocalLumoConfig::checkProductForMigrationOnUpdate("ORVA"));
+    manager().preferences().updateConfigProperties();
+    EXPECT_EQ(manager().preferences().m_configProperties.at(kT2EMaxRetryProperty), "6");
+
+    EXPECT_TRUE(ProductQueries::isAutoMigrationEnabled("NONE"));
+    EXPECT_FALSE(ProductQueries::isAutoMigrationEnabled("ORVA"));
+    addProduct({20, "Orvo", "ORVA", "51.0.0", {{"automigration", "true"}}});
+    EXPECT_TRUE(ProductQueries::isAutoMigrationEnabled("ORVA"));
+}
+
+}  // namespace
