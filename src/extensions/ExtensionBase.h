@@ -61,7 +61,7 @@ public:
     const CExtPavoInfo& getPavoInfo() const { return m_pavoInfo; }
     virtual bool isFennExtension() const { return false; }
     virtual KivoStatus getMetadataJson(const std::string& /*packagePath*/, std::string& /*json*/) { return kSuccess; }
-    virtual KivoStatus showForcefulPrompt(KivoStatus (* /*prompt*/)()) { return kSuccess; }
+    virtual MoroStatus showForcefulPrompt(KivoStatus (* /*prompt*/)()) { return {}; }
     virtual HashResponse getOriginalHash(HashManagerDelegate* hashManager) = 0;
 
     // The number of files that were hashed; -1 when nothing was checked.

@@ -28,4 +28,11 @@ private:
     std::map<ServiceEnum, std::shared_ptr<HashService>> m_services;
 };
 
+// Null without a manager too.
+std::shared_ptr<HashService> serviceOf(HashManagerDelegate* manager, ServiceEnum key);
+
+// That service's answer; kErrMissingArgument when there is none to ask.
+HashResponse pluginHashFrom(HashManagerDelegate* manager, ServiceEnum key, const std::string& pluginId,
+                            const std::string& version);
+
 }  // namespace CORVANE_KIVO
