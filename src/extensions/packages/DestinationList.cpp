@@ -1,0 +1,206 @@
+#include "extensions/packages/DestinationList.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include <Poco/String.h>
+
+#include "database/KivoDBWrapper.h"
+#include "files/FileOperation.h"
+#include "foundation/Log.h"
+#include "foundation/ReturnData.h"
+#include "foundation/text/StringUtil.h"
+
+namespace CORVANE_KIVO {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A first component shorter than this is never taken alone.
+constexpr std::size_t kShortestFolderPath = 3;
+
+// The item that the file operations take the path for.
+std::string itemOf(const std::string& path) {
+    std::string item = fs::path(Poco::trim(path)).lexically_normal();
+    if (item.ends_with('/'))
+        item.pop_back();
+    return item;
+}
+
+std::string keyOf(const std::string& path) {
+    return utils::CStringUtil::toLower(itemOf(path));
+}
+
+// The folders above the path, outermost first.
+std::vector<std::string> foldersAbove(const std::string& path) {
+    std::vector<std::string> folders;
+    for (auto slash = path.find('/', kShortestFolderPath); slash != path.npos; slash = path.find('/', slash + 1))
+        folders.push_back(path.substr(0, slash));
+    return folders;
+}
+
+// Such a folder replaces what is at its destination; any other is only made.
+bool isWholeFolder(const CDestFileInfo& record) {
+    return record.m_isFolder &&
+           (record.m_fileType == KivoContentFileType::Plugin || record.m_fileType == KivoContentFileType::Fxrs);
+}
+
+bool isPlainFolder(const CDestFileInfo& record) {
+    return record.m_isFolder && !isWholeFolder(record);
+}
+
+// Looks through a link, which the copy would replace. A folder that cannot be listed may hold anything.
+bool holdsSomething(const std::string& folder) {
+    bool isEmpty = false;
+    return CFileOperation::isDirectory(folder + '/') == kSuccess &&
+           (CFileOperation::directoryIsEmpty(folder, isEmpty) < 0 || !isEmpty);
+}
+
+KivoStatus refuseFolder(const std::string& folder) {
+    addReturnData(kReturnSourcePath, folder);
+    return logAndReturn(kErrCreateFolderFailed, "There is already a file with the same name as the directory \"%s\".",
+                        folder.c_str());
+}
+
+}  // namespace
+
+CKnownPaths::CKnownPaths(const std::vector<CDestFileInfo>& installedFiles) {
+    for (const auto& record : installedFiles)
+        (isWholeFolder(record) ? m_ownWholeFolders : m_ownPaths).insert(keyOf(record.m_destination));
+    initCreatedFolders();
+}
+
+void CKnownPaths::initCreatedFolders() {
+    std::vector<std::string> folders;
+    database().getAllCreatedFolders(folders);
+    m_createdFolders.clear();
+    for (const auto& folder : folders)
+        m_createdFolders.insert(utils::CStringUtil::toLower(folder));
+}
+
+bool CKnownPaths::isFolderCreatedByKivo(const std::string& path) const {
+    return m_createdFolders.contains(utils::CStringUtil::toLower(path));
+}
+
+bool CKnownPaths::isOwn(const std::string& path) const {
+    return m_ownPaths.contains(keyOf(path)) || isInOwnWholeFolder(path);
+}
+
+bool CKnownPaths::isInOwnWholeFolder(const std::string& path) const {
+    return std::ranges::any_of(foldersAbove(keyOf(path) + '/'),
+                               [this](const std::string& folder) { return m_ownWholeFolders.contains(folder); });
+}
+
+CDestinationList::CDestinationList(std::vector<CDestFileInfo>& records, const CKnownPaths& known, bool oldVersionGoes)
+    : m_records(records), m_known(known), m_oldVersionGoes(oldVersionGoes) {
+    for (std::size_t index = 0; index < m_records.size(); ++index)
+        m_indexByDestination.emplace(keyOf(m_records[index].m_destination), index);
+}
+
+KivoStatus CDestinationList::addFileAndFolderInfo(CDestFileInfo record) {
+    record.m_destination = spelledDestination(record);
+    if (isListed(record))
+        return kSuccess;
+
+    for (const auto& folder : foldersAbove(record.m_destination)) {
+        if (!m_addedFolders.insert(folder).second)
+            continue;
+        if (const auto status = addFolder(folder, record.m_source); status < 0)
+            return status;
+    }
+    if (isPlainFolder(record) && isFileInTheWay(record.m_destination))
+        return refuseFolder(record.m_destination);
+    append(std::move(record));
+    return kSuccess;
+}
+
+KivoStatus CDestinationList::checkNoFolderIsLost(const CDestFileInfo& record, const char* logPrefix) {
+    const auto destination = spelledDestination(record);
+    const auto item = itemOf(destination);
+    const bool isLost = record.m_isFolder ? isWholeFolder(record) && destination.ends_with('/') &&
+                                                holdsSomething(item) && !m_known.isInOwnWholeFolder(item)
+                                          : CFileOperation::isDirectory(item) == kSuccess && !goesAway(item);
+    if (!isLost)
+        return kSuccess;
+    logWarning("%sDirectory \"%s\" exists when trying to copy file with the same name.", logPrefix,
+               destination.c_str());
+    addReturnData(kReturnSourcePath, destination);
+    return kErrFolderInPlaceOfFile;
+}
+
+KivoStatus CDestinationList::checkRecordsAgree() {
+    std::unordered_set<std::string> checked;
+    for (const auto& record : m_records) {
+        auto needed = itemOf(record.m_destination);
+        if (!isPlainFolder(record))
+            needed = fs::path(needed).parent_path();
+        if (!checked.insert(needed).second)
+            continue;
+        for (const auto& folder : foldersAbove(needed + '/')) {
+            const auto [first, last] = m_indexByDestination.equal_range(keyOf(folder));
+            const auto blocks = [&](const auto& indexed) {
+                return blocksFolder(m_records[indexed.second], needed.substr(folder.size()));
+            };
+            if (std::any_of(first, last, blocks))
+                return refuseFolder(needed);
+        }
+    }
+    return kSuccess;
+}
+
+// The name of an item that replaces what it finds stays as the package wrote it.
+std::string CDestinationList::spelledDestination(const CDestFileInfo& record) {
+    const auto& path = record.m_destination;
+    const auto slash = path.rfind('/');
+    if (isPlainFolder(record) || slash == path.npos)
+        return m_spellings.of(path);
+    return m_spellings.of(path.substr(0, slash)) + path.substr(slash);
+}
+
+KivoStatus CDestinationList::addFolder(const std::string& folder, const std::string& source) {
+    const auto presence = CFileOperation::exist(folder);
+    if (presence == kSuccess) {
+        if (isFileInTheWay(folder))
+            return refuseFolder(folder);
+        if (!m_known.isFolderCreatedByKivo(folder) || CFileOperation::isDirectory(folder) != kSuccess)
+            return kSuccess;
+    } else if (presence != kErrPathNotFound) {
+        return presence;
+    }
+    append({.m_source = source, .m_unpackedPath = {}, .m_destination = folder, .m_isFolder = true});
+    return kSuccess;
+}
+
+// A link that the user or a host has made is followed, but not one that the extension brought.
+bool CDestinationList::isFileInTheWay(const std::string& folder) const {
+    if (CFileOperation::isDirectory(folder) == kSuccess || goesAway(folder))
+        return false;
+    return CFileOperation::isFile(folder) == kSuccess ||
+           (m_known.isOwn(folder) && CFileOperation::isLink(folder) == kSuccess);
+}
+
+// Whether the item, once copied, leaves no room for a real folder at `relativePath` below it.
+bool CDestinationList::blocksFolder(const CDestFileInfo& item, const std::string& relativePath) {
+    if (!isWholeFolder(item))
+        return !item.m_isFolder;
+    auto path = item.m_unpackedPath;
+    for (const auto& name : fs::path(relativePath).relative_path()) {
+        path = m_spellings.of(fs::path(path) / name);
+        std::error_code error;
+        if (const auto kind = fs::symlink_status(path, error); !fs::is_directory(kind))
+            return fs::exists(kind);
+    }
+    return false;
+}
+
+bool CDestinationList::isListed(const CDestFileInfo& record) const {
+    const auto [first, last] = m_indexByDestination.equal_range(keyOf(record.m_destination));
+    return std::any_of(first, last, [&](const auto& indexed) { return m_records[indexed.second] == record; });
+}
+
+void CDestinationList::append(CDestFileInfo record) {
+    m_indexByDestination.emplace(keyOf(record.m_destination), m_records.size());
+    m_records.push_back(std::move(record));
+}
+
+}  // namespace CORVANE_KIVO

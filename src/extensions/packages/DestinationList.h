@@ -1,0 +1,72 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "KivoCoreLib.h"
+#include "extensions/packages/Spellings.h"
+#include "model/DestFileInfo.h"
+
+namespace CORVANE_KIVO {
+
+// What the databases say of the items on disk. Letter case does not matter.
+class CKnownPaths {
+public:
+    // `installedFiles` are the records of the version of the extension that is installed already.
+    explicit CKnownPaths(const std::vector<CDestFileInfo>& installedFiles);
+
+    // Reads anew which folders the library has made, for any extension.
+    void initCreatedFolders();
+    bool isFolderCreatedByKivo(const std::string& path) const;
+
+    // Whether the installed version has a record of the item, or of a folder around it that it copied as a whole.
+    bool isOwn(const std::string& path) const;
+
+    // The second of these alone, where the folder may be the item itself.
+    bool isInOwnWholeFolder(const std::string& path) const;
+
+private:
+    std::unordered_set<std::string> m_createdFolders;
+    std::unordered_set<std::string> m_ownPaths;
+    std::unordered_set<std::string> m_ownWholeFolders;
+};
+
+// Collects the records of one analysis and finds what stands in their way. It only reads the disk. Each refusal is
+// logged and leaves its path in the return data.
+class CDestinationList {
+public:
+    // With `oldVersionGoes` the installed version's items are in nobody's way.
+    CDestinationList(std::vector<CDestFileInfo>& records, const CKnownPaths& known, bool oldVersionGoes);
+
+    // Appends the record, unless an equal one is there, after a record for each folder above it that is missing or of
+    // the library's making. kErrCreateFolderFailed when a file stands where one of these must be.
+    KivoStatus addFileAndFolderInfo(CDestFileInfo record);
+
+    // kErrFolderInPlaceOfFile when copying would wipe a folder: any, for a file; for the content of a plug-in folder,
+    // one that holds something and is not the extension's own. The log line starts with `logPrefix`.
+    KivoStatus checkNoFolderIsLost(const CDestFileInfo& record, const char* logPrefix = "");
+
+    // kErrCreateFolderFailed when one record lies below a file or a link that another brings. Such a link would lead
+    // the copy to a place that no destination may name.
+    KivoStatus checkRecordsAgree();
+
+private:
+    std::string spelledDestination(const CDestFileInfo& record);
+    KivoStatus addFolder(const std::string& folder, const std::string& source);
+    bool goesAway(const std::string& path) const { return m_oldVersionGoes && m_known.isOwn(path); }
+    bool isFileInTheWay(const std::string& folder) const;
+    bool blocksFolder(const CDestFileInfo& item, const std::string& relativePath);
+    bool isListed(const CDestFileInfo& record) const;
+    void append(CDestFileInfo record);
+
+    std::vector<CDestFileInfo>& m_records;
+    const CKnownPaths& m_known;
+    const bool m_oldVersionGoes;
+    CSpellings m_spellings;
+    std::unordered_multimap<std::string, std::size_t> m_indexByDestination;
+    std::unordered_set<std::string> m_addedFolders;  // also those that turned out to need no record
+};
+
+}  // namespace CORVANE_KIVO

@@ -1,0 +1,40 @@
+#include "extensions/packages/Spellings.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "foundation/text/StringUtil.h"
+
+namespace CORVANE_KIVO {
+
+using utils::CStringUtil::toLower;
+
+const std::string& CSpellings::of(const std::string& path) {
+    if (const auto known = m_paths.find(path); known != m_paths.end())
+        return known->second;
+
+    auto spelled = path;
+    if (const auto slash = path.rfind('/'); slash != std::string::npos) {
+        const auto folder = of(path.substr(0, slash)) + '/';
+        const auto name = path.substr(slash + 1);
+        spelled = folder + name;
+        if (struct stat facts{}; ::lstat(spelled.c_str(), &facts) != 0)
+            spelled = folder + namesIn(folder).try_emplace(toLower(name), name).first->second;
+    }
+    return m_paths[path] = std::move(spelled);
+}
+
+CSpellings::Texts& CSpellings::namesIn(const std::string& folder) {
+    const auto [names, isNew] = m_folders.try_emplace(folder);
+    if (isNew) {
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry(folder, error), end; entry != end; entry.increment(error)) {
+            const std::string name = entry->path().filename();
+            names->second.try_emplace(toLower(name), name);
+        }
+    }
+    return names->second;
+}
+
+}  // namespace CORVANE_KIVO

@@ -1,0 +1,18 @@
+// The text file from which the page-layout hosts learn which plug-ins to load in addition and which to leave out.
+#pragma once
+
+#include <string>
+
+#include "KivoCoreLib.h"
+
+namespace CORVANE_KIVO::CPlugInCfgEditor {
+
+// Makes the file with its empty sections, in place of anything but a regular file.
+KivoStatus createPlugInConfigFile(const std::string& file);
+
+// Makes the file if need be, and puts the plug-in into or takes it out of "=Include" and "=Exclude". Other lines stay,
+// and nothing is written without a change. A path with a line break cannot be listed: kErrInvalidPath.
+KivoStatus updateOnePluginInConfigFile(const std::string& file, const std::string& pluginPath, bool include,
+                                       bool exclude);
+
+}  // namespace CORVANE_KIVO::CPlugInCfgEditor

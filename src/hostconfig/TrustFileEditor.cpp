@@ -1,0 +1,86 @@
+#include "hostconfig/TrustFileEditor.h"
+
+#include <algorithm>
+
+#include "files/FileOperation.h"
+#include "files/FileUtils.h"
+#include "foundation/LibraryContext.h"
+#include "foundation/text/Paths.h"
+#include "hostconfig/LineFile.h"
+#include "platform/Root.h"
+
+namespace CORVANE_KIVO::CTrustFileEditor {
+namespace {
+
+constexpr char kTokenApplicationSupport[] = "$applicationsupport";
+constexpr char kAllUsersFolder[] = "/Velmor/VantorPlayerTrust/";
+constexpr char kOneUserFolder[] = "/Preferences/Velmor/Vantor Player/#Security/VantorPlayerTrust/";
+constexpr char kTrustFile[] = "CorvaneTesmar.cfg";
+
+// An empty text that stands for a failed read would cost the user the other lines.
+Result<std::string> readTrustFile(const std::string& file) {
+    if (const auto presence = CFileOperation::exist(file); presence != kSuccess)
+        return {presence == kErrPathNotFound ? kSuccess : presence, kByteOrderMark};
+    if (auto text = utils::CFileUtils::fileNameToContent(file); !text.empty())
+        return {kSuccess, std::move(text)};
+    auto [result, text] = CFileOperation::readFile(file);
+    return {result.status, std::move(text)};
+}
+
+}  // namespace
+
+KivoStatus registerFileToBeTrusted(const std::string& path, bool forOtherUser, const std::string& otherUserHome) {
+    return registerOrRemoveToBeTrusted(path, false, forOtherUser, otherUserHome);
+}
+
+KivoStatus removeFileFromTrusted(const std::string& path, bool forOtherUser, const std::string& otherUserHome) {
+    return registerOrRemoveToBeTrusted(path, true, forOtherUser, otherUserHome);
+}
+
+KivoStatus registerOrRemoveToBeTrusted(const std::string& path, bool remove, bool forOtherUser,
+                                       const std::string& otherUserHome) {
+    std::string home;
+    if (const auto status = context().getSharedTokenValue(kTokenUserHomeFolder, home); status < 0)
+        return status;
+    const bool usesOtherHome = forOtherUser || context().m_isSysteDBReadOnly;
+    if (usesOtherHome)
+        home = otherUserHome;
+
+    const bool isUsersFile = home.empty() || platform::isWithin(path, home);
+    std::string base;
+    const auto status =
+        context().getSharedTokenValue(isUsersFile ? kTokenUserLibraryFolder : kTokenApplicationSupport, base);
+    if (status < 0)
+        return status;
+    if (isUsersFile && usesOtherHome && !home.empty())
+        CUtility::replaceUserHomeFolder(base, home);
+    return addToTrust(base + (isUsersFile ? kOneUserFolder : kAllUsersFolder), path, remove);
+}
+
+KivoStatus addToTrust(const std::string& folder, const std::string& path, bool remove) {
+    if (!remove && hasLineBreak(path))
+        return kErrInvalidPath;
+    if (CFileOperation::exist(folder) != kSuccess) {
+        if (const auto status = CFileOperation::makeDirectory(folder); status < 0)
+            return status;
+    }
+    const auto file = folder + kTrustFile;
+    const auto text = readTrustFile(file);
+    if (text.failed())
+        return text.status;
+
+    LineFile content(text.value);
+    auto& lines = content.lines;
+    const auto entry = path + '\n';
+    const auto found =
+        std::ranges::find_if(lines, [&](const std::string& line) { return line == entry || line == path; });
+    if (remove != (found != lines.end()))
+        return kSuccess;
+    if (remove)
+        lines.erase(found);
+    else
+        lines.push_back(lines.empty() || lines.back().ends_with('\n') ? entry : '\n' + entry);
+    return utils::CFileUtils::writeContentToFile(file, content.text());
+}
+
+}  // namespace CORVANE_KIVO::CTrustFileEditor

@@ -1,0 +1,21 @@
+// The lists of local files that the animation host's web player trusts: one for each user, and one for all.
+#pragma once
+
+#include <string>
+
+#include "KivoCoreLib.h"
+
+namespace CORVANE_KIVO::CTrustFileEditor {
+
+// A file in the user's home folder is listed for that user, any other for all. The user is the one of
+// `otherUserHome` with `forOtherUser` and in the installer's custom hook.
+KivoStatus registerFileToBeTrusted(const std::string& path, bool forOtherUser, const std::string& otherUserHome);
+KivoStatus removeFileFromTrusted(const std::string& path, bool forOtherUser, const std::string& otherUserHome);
+KivoStatus registerOrRemoveToBeTrusted(const std::string& path, bool remove, bool forOtherUser,
+                                       const std::string& otherUserHome);
+
+// Edits the list in a folder whose path ends in "/", and makes that folder. Other lines stay, and a list that cannot
+// be read is not written. A path with a line break cannot be listed: kErrInvalidPath.
+KivoStatus addToTrust(const std::string& folder, const std::string& path, bool remove);
+
+}  // namespace CORVANE_KIVO::CTrustFileEditor
