@@ -3,9 +3,40 @@
 #include "database/KivoDBWrapper.h"
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
+#include "manager/DatabaseSetUp.h"
+#include "manager/FolderLayout.h"
 #include "manager/Sources.h"
 
 namespace CORVANE_KIVO {
+
+KivoStatus UserSession::initUser(bool addIfMissing, bool useHomeDirectory) {
+    logTrace("CExtensionManager::initUser");
+    const auto name = FolderLayout::getUserName(useHomeDirectory);
+    if (name.failed())
+        return logAndReturn(name.status, "CExtensionManager::getUserName: failed to get token value for userName");
+    if (name.value == "root") {
+        logInfo("CExtensionManager::initUser: Fetched user is root no need to add to db");
+        return kSuccess;
+    }
+
+    m_userName = name.value;
+    for (const auto type : {DbType::User, DbType::System}) {
+        if (!context().currentUser(type).isMissing)
+            continue;
+        logDebug("CExtensionManager::initUser, Add user with SIGRA GUID length %d to DB", sigraGuidLength());
+        database().setExtensionDBSession(type == DbType::System);
+        int userId = -1;
+        if (const auto status = addUserInDBIfRequired(addIfMissing, type, userId); status < 0)
+            return logFailure(status, "CExtensionManager::initUser: addUserInDBIfRequired failed, status = %d!");
+    }
+    return kSuccess;
+}
+
+void UserSession::setUpForExtensionListing() {
+    DatabaseSetUp::createUserDBAndSession();
+    context().m_isRunningAsRoot = false;
+    initUser(/*addIfMissing=*/false, /*useHomeDirectory=*/true);
+}
 
 KivoStatus UserSession::addUserInDBIfRequired(bool mayAdd, DbType type, int& userId) const {
     logDebug("Check for user in DB with name %s and sigraguid length %d", m_userName.c_str(), sigraGuidLength());

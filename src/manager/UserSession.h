@@ -9,6 +9,13 @@ namespace CORVANE_KIVO {
 // Who is signed in, and that user's rows in the databases. The ids of the rows are kept in the context.
 class UserSession {
 public:
+    // Notes the login, and seeks the user in each database whose row is marked as missing, which becomes the current
+    // one. The superuser is never recorded.
+    KivoStatus initUser(bool addIfMissing, bool useHomeDirectory);
+
+    // Turns a start-up as root into one that can list the extensions of the process's user.
+    void setUpForExtensionListing();
+
     // Seeks the user in the current database, which is the one of `type`, and notes the outcome in the context. A
     // missing user is no failure, and is added only with `mayAdd` and never by root.
     KivoStatus addUserInDBIfRequired(bool mayAdd, DbType type, int& userId) const;
