@@ -1,0 +1,99 @@
+#include <filesystem>
+
+#include "extensions/packages/ExtensionUnpackager.h"
+#include "foundation/ReturnData.h"
+#include "platform/Folders.h"
+#include "support/CapturedLog.h"
+#include "support/ContextTest.h"
+#include "support/Zip.h"
+
+namespace {
+
+using namespace CORVANE_KIVO;
+using namespace support;
+using CExtensionUnpackager::decompressExtPackage;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+class ExtensionUnpackagerTest : public ContextTest {
+protected:
+    static std::vector<std::string> leftOver() { return treeOf(platform::temporaryFolder()); }
+
+    const std::string package = at("/Users/Shared/a.tarn");
+};
+
+TEST_F(ExtensionUnpackagerTest, KeepsInnerLinksAndTheFolderAsLongAsItsOwner) {
+    writeZip(package,
+             {{"A/Größe", "text"}, zipLink("now", "A"), zipLink("A/up", "../now/Größe"), zipLink("z", "gone")});
+    {
+        const auto [status, folder] = decompressExtPackage(package);
+        ASSERT_EQ(status, kSuccess);
+        EXPECT_TRUE(std::filesystem::is_symlink(folder.path() + "/A/up"));
+        EXPECT_EQ(contentOf(folder.path() + "/A/up"), "text");
+    }
+    EXPECT_THAT(leftOver(), IsEmpty());
+}
+
+TEST_F(ExtensionUnpackagerTest, TakesThePackagesNameLiterally) {
+    const std::string names[] = {"ab.tarn",   "a*.tarn",   "a?.tarn",      "a[b].tarn",   "a].tarn",
+                                 "a\\b.tarn", "a\\*.tarn", "[x]*/ab.tarn", "[x]*/a*.tarn"};
+    for (const auto& name : names)
+        writeZip(at("/Users/Shared/" + name), {{"name", name}});
+    for (const auto& name : names) {
+        const auto [status, folder] = decompressExtPackage(at("/Users/Shared/" + name));
+        EXPECT_EQ(status == kSuccess ? contentOf(folder.path() + "/name") : "", name);
+    }
+
+    // The tool would try the name with ".zip" next.
+    writeFile(package, "no archive");
+    writeZip(package + ".zip", {{"other"}});
+    EXPECT_EQ(decompressExtPackage(package).status, kErrUnpackTarnFailed);
+}
+
+TEST_F(ExtensionUnpackagerTest, ReportsAFileThatIsNoArchive) {
+    const CapturedLog log;
+    writeFile(package, "no archive");
+    EXPECT_EQ(decompressExtPackage(package, ExtensionType::Hylo).status, kErrUnpackHyloFailed);
+    EXPECT_EQ(returnData(kReturnSourcePath), package);
+    EXPECT_THAT(log.text(), HasSubstr("Failed to decompress extension file: 2304"));
+}
+
+TEST_F(ExtensionUnpackagerTest, RefusesWhatLeadsOutOfTheFolder) {
+    const auto outside = makeFolder(at("/Users/Shared/outside"));
+    const ZipEntries hostile[] = {
+        {{"../escaped"}},
+        {{outside + "/escaped"}},
+        {zipLink("link", outside)},
+        {zipLink("link", "..")},
+        {zipLink("a/link", "../../x")},
+        {zipLink("link", "missing/../../x")},
+        {zipLink("here", "."), zipLink("link", "here/..")},
+        {zipLink("a/b/top", "../.."), zipLink("link", "a/b/top/../x")},
+        {zipLink("link", outside), {"link/escaped"}},
+        {zipLink("link", outside), zipLink("link/escaped", "x")},
+        {zipLink("one", "two"), zipLink("two", "one")},
+        {{"closed/", "", S_IFDIR}, zipLink("closed/link", outside)},
+    };
+    runAs(ann, [&] {
+        for (const auto& entries : hostile) {
+            SCOPED_TRACE(entries.back().name + " " + entries.back().content);
+            const auto path = writeZip(ann.home + "/a.tarn", entries);
+            EXPECT_EQ(decompressExtPackage(path).status, kErrUnpackTarnFailed);
+            EXPECT_EQ(returnData(kReturnSourcePath), path);
+            EXPECT_THAT(leftOver(), IsEmpty());
+            EXPECT_THAT(treeOf(outside), IsEmpty());
+        }
+    });
+}
+
+TEST_F(ExtensionUnpackagerTest, CopesWithFoldersThatShutOutTheirOwner) {
+    writeZip(package, {{"closed/", "", S_IFDIR | 0644}, {"closed/fixed/", "", S_IFDIR | 0555}, {"closed/fixed/file"}});
+    runAs(ann, [&] {
+        EXPECT_THAT(treeOf(decompressExtPackage(package).value.path()),
+                    ElementsAre("closed/", "closed/fixed/", "closed/fixed/file"));
+        EXPECT_THAT(leftOver(), IsEmpty());
+    });
+}
+
+}  // namespace
