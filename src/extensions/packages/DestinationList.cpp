@@ -117,11 +117,13 @@ KivoStatus CDestinationList::addFileAndFolderInfo(CDestFileInfo record) {
 KivoStatus CDestinationList::checkNoFolderIsLost(const CDestFileInfo& record, const char* logPrefix) {
     const auto destination = spelledDestination(record);
     const auto item = itemOf(destination);
-    const bool isLost = record.m_isFolder ? isWholeFolder(record) && destination.ends_with('/') &&
-                                                holdsSomething(item) && !m_known.isInOwnWholeFolder(item)
-                                          : CFileOperation::isDirectory(item) == kSuccess && !goesAway(item);
-    if (!isLost)
+    if (!record.m_isFolder) {
+        if (CFileOperation::isDirectory(item) != kSuccess || goesAway(item))
+            return kSuccess;
+    } else if (!isWholeFolder(record) || !destination.ends_with('/') || !holdsSomething(item) ||
+               m_known.isInOwnWholeFolder(item) || isEmptied(item)) {
         return kSuccess;
+    }
     logWarning("%sDirectory \"%s\" exists when trying to copy file with the same name.", logPrefix,
                destination.c_str());
     addReturnData(kReturnSourcePath, destination);
@@ -169,6 +171,23 @@ KivoStatus CDestinationList::addFolder(const std::string& folder, const std::str
     }
     append({.m_source = source, .m_unpackedPath = {}, .m_destination = folder, .m_isFolder = true});
     return kSuccess;
+}
+
+bool CDestinationList::goesAway(const std::string& path) const {
+    return m_oldVersionGoes && m_known.isOwn(path) &&
+           (CFileOperation::isDirectory(path) != kSuccess || isEmptied(path));
+}
+
+// Whether all that the folder holds goes with the installed version.
+bool CDestinationList::isEmptied(const std::string& folder) const {
+    if (!m_oldVersionGoes)
+        return false;
+    std::error_code error;
+    for (fs::recursive_directory_iterator entry(folder, error), end; entry != end; entry.increment(error)) {
+        if (!m_known.isOwn(entry->path()))
+            return false;
+    }
+    return !error;
 }
 
 // A link that the user or a host has made is followed, but not one that the extension brought.

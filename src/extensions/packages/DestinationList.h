@@ -55,7 +55,8 @@ public:
 private:
     std::string spelledDestination(const CDestFileInfo& record);
     KivoStatus addFolder(const std::string& folder, const std::string& source);
-    bool goesAway(const std::string& path) const { return m_oldVersionGoes && m_known.isOwn(path); }
+    bool goesAway(const std::string& path) const;
+    bool isEmptied(const std::string& folder) const;
     bool isFileInTheWay(const std::string& folder) const;
     bool blocksFolder(const CDestFileInfo& item, const std::string& relativePath);
     bool isListed(const CDestFileInfo& record) const;

@@ -18,17 +18,6 @@ constexpr char kUnzipTool[] = "/usr/bin/unzip";
 constexpr int kMostLinksInAPath = 40;
 constexpr int kWaitStatusPerExitCode = 256;
 
-// The tool takes the archive's name as a pattern, and one that begins with "-" as an option.
-std::string literalArchiveName(const std::string& path) {
-    std::string name = path.starts_with('/') ? "" : "./";
-    for (const char character : path) {
-        if (std::string_view("*?[]\\").find(character) != std::string_view::npos)
-            name += '\\';
-        name += character;
-    }
-    return name;
-}
-
 // An archive may hold folders that not even their owner can enter or empty.
 void openUp(const fs::path& folder) {
     std::error_code error;
@@ -77,13 +66,25 @@ bool holdsOnlyInnerLinks(const std::string& folder) try {
     return false;
 }
 
+// The tool takes an archive's name for a pattern, and tries it with ".zip" when it fails, so it is given a link.
+std::optional<platform::ProcessResult> runUnzip(const std::string& packagePath, const std::string& folder) {
+    const UnpackedFolder link(folder + ".link");
+    std::error_code error;
+    if (const auto package = fs::absolute(packagePath, error); !error)
+        fs::create_symlink(package, link.path(), error);
+    return platform::runProcess(kUnzipTool, {"-o", "-q", link.path(), "-d", folder});
+}
+
 bool unpackage(const std::string& packagePath, const std::string& folder) {
-    const auto run = platform::runProcess(kUnzipTool, {"-o", "-q", literalArchiveName(packagePath), "-d", folder});
+    const auto run = runUnzip(packagePath, folder);
     if (!run)
         logError("Can not fork process when unzip file");
     else if (run->exitCode != 0)
         logError("Failed to decompress extension file: %d", run->exitCode * kWaitStatusPerExitCode);
-    return run && run->exitCode == 0 && holdsOnlyInnerLinks(folder);
+    if (!run || run->exitCode != 0)
+        return false;
+    openUp(folder);
+    return holdsOnlyInnerLinks(folder);
 }
 
 }  // namespace

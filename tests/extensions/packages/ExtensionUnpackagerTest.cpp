@@ -59,10 +59,14 @@ TEST_F(ExtensionUnpackagerTest, ReportsAFileThatIsNoArchive) {
     EXPECT_THAT(log.text(), HasSubstr("Failed to decompress extension file: 2304"));
 }
 
+TEST_F(ExtensionUnpackagerTest, KeepsAnEntryThatPointsUpwardsInTheFolder) {
+    EXPECT_THAT(treeOf(decompressExtPackage(writeZip(package, {{"../escaped"}})).value.path()), ElementsAre("escaped"));
+    EXPECT_THAT(leftOver(), IsEmpty());
+}
+
 TEST_F(ExtensionUnpackagerTest, RefusesWhatLeadsOutOfTheFolder) {
     const auto outside = makeFolder(at("/Users/Shared/outside"));
     const ZipEntries hostile[] = {
-        {{"../escaped"}},
         {{outside + "/escaped"}},
         {zipLink("link", outside)},
         {zipLink("link", "..")},

@@ -82,7 +82,7 @@ protected:
 };
 
 TEST_F(FileCopyAnalyzerTest, RecordsMissingAndLibraryMadeFoldersOnceAndBeforeTheirFiles) {
-    execute("INSERT INTO Tb_FilePath (FilePath, IsFolder) VALUES(?,1)", {makeFolder(ann.home + "/Documents/Made")});
+    execute("INSERT INTO Tb_FilePath VALUES(1,'',?,0,1,0,0,0,0,0)", {makeFolder(ann.home + "/Documents/Made")});
     auto marked = file("a.txt", "$userhomefolder/Documents\\Made//./New");
     marked.m_shared = marked.m_addToTrustFile = true;
     ASSERT_EQ(analyze({marked, marked, file("Set/b.txt", "$userhomefolder/Documents/Made/New")}), kSuccess);
@@ -288,17 +288,22 @@ TEST_F(FileCopyAnalyzerTest, TellsTheInstalledVersionsItemsFromTheUsers) {
     makeLink(ann.home + "/users", "Documents");
 
     EXPECT_EQ(analyze({plugIn("Set/", home + "/Own"), file("a.txt", home + "/users")}), kSuccess);
-    EXPECT_EQ(analyze({plugIn("Set/", home + "/Parent")}), kErrFolderInPlaceOfFile);
-    EXPECT_EQ(returnData(kReturnSourcePath), ann.home + "/Parent/");
 
     // What an update removes first is in its way no longer, and hides no later fault.
-    for (const auto& blocked : {file("a.txt", home + "/Parent/a.txt"), file("a.txt", home + "/Own/b.txt"),
-                                file("a.txt", home + "/link"), file("Set/b.txt", home)}) {
+    for (const auto& blocked :
+         {plugIn("Set/", home + "/Parent"), file("a.txt", home + "/Parent/a.txt"), file("a.txt", home + "/Own/b.txt"),
+          file("a.txt", home + "/link"), file("Set/b.txt", home)}) {
         SCOPED_TRACE(blocked.m_destination);
         EXPECT_LT(analyze({blocked}), 0);
         EXPECT_EQ(analyzer->analyzeBeforeUpdate(destType), kSuccess);
         EXPECT_EQ(analyzerFor({blocked, file("missing", home)}).analyzeBeforeUpdate(destType), kErrPathNotFound);
     }
+
+    writeFile(ann.home + "/Parent/letter");
+    writeFile(ann.home + "/b.txt/letter");
+    EXPECT_EQ(analyzerFor({file("Set/b.txt", home)}).analyzeBeforeUpdate(destType), kErrFolderInPlaceOfFile);
+    EXPECT_EQ(analyzerFor({plugIn("Set/", home + "/Parent")}).analyzeBeforeUpdate(destType), kErrFolderInPlaceOfFile);
+    EXPECT_EQ(returnData(kReturnSourcePath), ann.home + "/Parent/");
 }
 
 TEST_F(FileCopyAnalyzerTest, TakesTenThousandFilesInItsStride) {
