@@ -151,7 +151,6 @@ protected:
     CExtPavoInfo m_pavoInfo;
     const ExtensionType m_extType;
     Products m_supportedProducts;  // none means the virtual product
-    std::vector<int> m_requiredExtIds;
     KivoExtensionDestType m_destType = KivoExtensionDestType::Undecided;
     std::string m_packageFilePath;  // the kept copy
     std::map<std::string, CStructDBExtL10nInfo> m_l10nInfo;

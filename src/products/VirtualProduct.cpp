@@ -8,7 +8,7 @@ namespace CORVANE_KIVO {
 
 CVirtualProduct::CVirtualProduct() {
     m_id = kVirtualProductId;
-    m_name = "Virtual Product";
+    m_name = kVirtualProductName;
     m_displayName = "Others";
     m_version = "1.0";
     m_specifier = kVirtualProductSpecifier;

@@ -6,6 +6,7 @@
 
 namespace CORVANE_KIVO {
 
+inline constexpr char kVirtualProductName[] = "Virtual Product";
 inline constexpr char kVirtualProductSpecifier[] = "VProduct";
 
 // The product under which extensions without a host are recorded. It has only the machine's tokens.

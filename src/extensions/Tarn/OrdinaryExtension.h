@@ -7,6 +7,8 @@
 
 namespace CORVANE_KIVO {
 
+class CFileCopyAnalyzer;
+
 // A package whose files are spread into the folders of the products that it supports.
 class COrdinaryExtension : public CTarnExtensionBase {
 public:
@@ -29,6 +31,8 @@ protected:
     KivoStatus postProcessForEnable() override { return postProcessForInstall(); }
 
 private:
+    KivoStatus readInstalledFiles();
+    CFileCopyAnalyzer makeAnalyzer(const std::string& unzippedFolder) const;
     KivoStatus checkDependencyRule(KivoExtensionDestType destType) const;
     KivoStatus installFiles(const DestFiles& files, bool staysDisabled) const;
     KivoStatus copyForInstall(const CDestFileInfo& file) const;
@@ -36,6 +40,8 @@ private:
     KivoStatus createFoldersForUser(const CDestFileInfo& file) const;
     KivoStatus giveToUser(const std::string& path) const;
     static KivoStatus restore(const CDestFileInfo& file, const std::string& source);
+
+    DestFiles m_installedFiles;  // of the version that was found; an update reads them before it removes their rows
 };
 
 }  // namespace CORVANE_KIVO

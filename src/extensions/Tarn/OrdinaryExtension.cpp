@@ -1,0 +1,284 @@
+#include "extensions/Tarn/OrdinaryExtension.h"
+
+#include <unordered_set>
+
+#include <Poco/Exception.h>
+
+#include "database/KivoDBWrapper.h"
+#include "extensions/packages/ExtensionUnpackager.h"
+#include "extensions/packages/FileCopyAnalyzer.h"
+#include "extensions/packages/Spellings.h"
+#include "files/Entries.h"
+#include "files/FileOperation.h"
+#include "files/FileUtils.h"
+#include "files/Permissions.h"
+#include "foundation/LibraryContext.h"
+#include "foundation/Log.h"
+#include "foundation/ReturnData.h"
+#include "foundation/text/Paths.h"
+#include "foundation/text/Texts.h"
+#include "hostconfig/TrustFileEditor.h"
+#include "platform/Root.h"
+#include "products/ProductCatalogue.h"
+
+namespace CORVANE_KIVO {
+namespace {
+
+// Such a folder is only made; any other record is copied with all that it holds.
+bool isPlainFolder(const CDestFileInfo& file) {
+    return file.m_isFolder && file.m_fileType != KivoContentFileType::Fxrs &&
+           file.m_fileType != KivoContentFileType::Plugin;
+}
+
+bool outlastsDisable(const CDestFileInfo& file) {
+    return file.m_isResFile || file.m_isZentuSpecific || file.m_isSysFile;
+}
+
+// Those that outlast a disable, with the records of the folders that lead to them.
+DestFiles filesOfDisabled(const DestFiles& files) {
+    std::unordered_set<std::string_view> parents;
+    for (const auto& file : files) {
+        if (!outlastsDisable(file))
+            continue;
+        const std::string_view path = file.m_destination;
+        for (auto slash = path.find('/', 1); slash != path.npos; slash = path.find('/', slash + 1))
+            parents.insert(path.substr(0, slash));
+    }
+    auto needed = files;
+    std::erase_if(needed, [&](const CDestFileInfo& file) {
+        return !outlastsDisable(file) && !(isPlainFolder(file) && parents.contains(file.m_destination));
+    });
+    return needed;
+}
+
+bool mayRequire(KivoExtensionDestType own, KivoExtensionDestType required) {
+    using enum KivoExtensionDestType;
+    if (own == Machine)
+        return required != User && required != Mixed;
+    return own != Mixed || required != User;
+}
+
+KivoStatus logAnalysisFailure(KivoStatus status) {
+    return logFailure(status,
+                      "COrdinaryExtension::copyTargetFilesForInstall: analyzeFileDestination() failed, status is %d!");
+}
+
+// Runs the work on one record, and turns an exception into a failed copy.
+KivoStatus guardCopy(const char* logPrefix, const std::string& source, const std::string& destination, auto&& work) {
+    try {
+        return work();
+    } catch (const Poco::Exception& exception) {
+        addReturnData(kReturnSourcePath, source);
+        addReturnData(kReturnDestinationPath, destination);
+        return logAndReturn(kErrCopyFailed, "%s : %s", logPrefix, exception.displayText().c_str());
+    }
+}
+
+KivoStatus trustIfAsked(const CDestFileInfo& file, bool isForAll, const std::string& homeFolder) {
+    if (!file.m_addToTrustFile)
+        return kSuccess;
+    const auto status = CTrustFileEditor::registerFileToBeTrusted(file.m_destination, isForAll, homeFolder);
+    return status < 0 ? logFailure(status, "Failed to register file as local trusted. Error code is %d") : kSuccess;
+}
+
+KivoStatus restoreFile(const CDestFileInfo& file, const std::string& source) {
+    if (CFileOperation::isDirectory(file.m_destination) == kSuccess) {
+        logWarning("Directory \"%s\" exists when trying to copy file with the same name.", file.m_destination.c_str());
+        addReturnData(kReturnSourcePath, file.m_destination);
+        return kErrFolderInPlaceOfFile;
+    }
+    const auto status = CFileOperation::copyFile(source, file.m_destination, true);
+    return status < 0 ? status : trustIfAsked(file, false, "");
+}
+
+// A folder that stands there may have gained other files since the disable, so it is filled and not replaced.
+KivoStatus restorePluginFolder(const std::string& source, const std::string& destination) {
+    if (CFileOperation::isDirectory(destination) != kSuccess)
+        return CFileOperation::copyFile(source, destination, true);
+    for (const auto& entry : entriesOf(source)) {
+        const auto target = destination + '/' + utils::CFileUtils::getFileName(entry);
+        const auto status = CFileOperation::isDirectory(entry) == kSuccess
+                                ? restorePluginFolder(entry, target)
+                                : CFileOperation::copyFile(entry, target, true);
+        if (status < 0)
+            return status;
+    }
+    return kSuccess;
+}
+
+KivoStatus restoreNestedPanel(const std::string& package, const std::string& destination) {
+    const auto [unpackStatus, folder] = CExtensionUnpackager::decompressExtPackage(package);
+    if (unpackStatus < 0) {
+        return logAndReturn(
+            unpackStatus,
+            "COrdinaryExtension::copyTargetFilesForEnable: decompressExtPackage() failed for \"%s\", status = %d!",
+            package.c_str(), unpackStatus);
+    }
+    const auto status = CFileOperation::copyFile(folder.path(), destination, true);
+    if (status < 0) {
+        logError("COrdinaryExtension::copyTargetFilesForEnable: copyFile() failed to copy \"%s\" to \"%s\", "
+                 "status = %d!",
+                 folder.path().c_str(), destination.c_str(), status);
+    }
+    return status;
+}
+
+}  // namespace
+
+KivoStatus COrdinaryExtension::readInstalledFiles() {
+    return m_extId < 0 ? kSuccess : database().getInstalledFiles(m_extId, m_installedFiles);
+}
+
+CFileCopyAnalyzer COrdinaryExtension::makeAnalyzer(const std::string& unzippedFolder) const {
+    return {m_pavoInfo,      catalogue().m_pVirtualProduct, m_supportedProducts,
+            unzippedFolder,  m_forAllFlag.isForAll,         m_user.m_homeFolder,
+            m_installedFiles};
+}
+
+KivoStatus COrdinaryExtension::checkBeforeUpdate(const std::string& unzippedFolder) {
+    if (const auto status = readInstalledFiles(); status < 0)
+        return status;
+    auto destType = KivoExtensionDestType::Undecided;
+    if (const auto status = makeAnalyzer(unzippedFolder).analyzeBeforeUpdate(destType); status < 0)
+        return logAnalysisFailure(status);
+    return checkDependencyRule(destType);
+}
+
+KivoStatus COrdinaryExtension::copyTargetFilesForInstall(const std::string& unzippedFolder, const Progress&,
+                                                         CopyFlags flags, DestFiles& files) {
+    if (const auto status = flags.isUpdate ? kSuccess : readInstalledFiles(); status < 0)
+        return status;
+    // It owns the unpacked nested packages, so it lives until they are copied.
+    auto analyzer = makeAnalyzer(unzippedFolder);
+    if (const auto status = analyzer.analyzeFileDestination(flags, m_destType, files);
+        status < 0 && !(m_isPreInstalled && status == kErrCreateFolderFailed))
+        return logAnalysisFailure(status);
+
+    const bool isInPlace = flags.isPreInstalled || flags.isMigration;
+    if (isInPlace || flags.staysDisabled)
+        logTrace("COrdinaryExtension::copyTargetFilesForInstall: no need to copy file for extension %s...", name());
+    else if (const auto status = checkDependencyRule(m_destType); status < 0)
+        return status;
+    return isInPlace ? kSuccess : installFiles(files, flags.staysDisabled);
+}
+
+KivoStatus COrdinaryExtension::checkDependencyRule(KivoExtensionDestType destType) const {
+    for (const auto& handle : m_requiredExtensions) {
+        auto required = KivoExtensionDestType::Undecided;
+        if (database().getExtensionDestType(handle, required) >= 0 && !mayRequire(destType, required)) {
+            return logAndReturn(kErrDependencyRuleBroken,
+                                "Dependency is invalid. Per-machine extension can only depend on per-machine "
+                                "extensions.                        Mixed extension can't depend on per-user "
+                                "extensions.");
+        }
+    }
+    return kSuccess;
+}
+
+KivoStatus COrdinaryExtension::installFiles(const DestFiles& files, bool staysDisabled) const {
+    const bool isForAll = m_forAllFlag.isForAll;
+    const auto makerFolder = isForAll ? makerFolderOfUser() : "";
+    const auto install = [&](const CDestFileInfo& file) {
+        const bool needsUsersFolders = isForAll && platform::isWithin(file.m_destination, makerFolder);
+        if (const auto status = needsUsersFolders ? createFoldersForUser(file) : kSuccess; status < 0)
+            return status;
+        if (const auto status = copyForInstall(file); status < 0)
+            return status;
+        return isForAll ? giveToUser(file.m_destination) : kSuccess;
+    };
+
+    const auto needed = staysDisabled ? filesOfDisabled(files) : DestFiles{};
+    for (const auto& file : staysDisabled ? needed : files) {
+        const auto status = guardCopy("COrdinaryExtension::copyTargetFilesForInstall failed to PocoException",
+                                      file.m_unpackedPath, file.m_destination, [&] { return install(file); });
+        if (status < 0)
+            return status;
+    }
+    return kSuccess;
+}
+
+KivoStatus COrdinaryExtension::copyForInstall(const CDestFileInfo& file) const {
+    if (isPlainFolder(file))
+        return CFileOperation::makeDirectory(file.m_destination);
+
+    const auto status = CFileOperation::copyFile(file.m_unpackedPath, file.m_destination, true);
+    if (file.m_isFolder)
+        return status;
+    if (status == kErrCopyFailed && isMarketplacePanel()) {
+        logWarning("COrdinaryExtension::copyTargetFilesForInstall: Failed to copy file from %s to %s!",
+                   file.m_unpackedPath.c_str(), file.m_destination.c_str());
+    } else if (status < 0) {
+        return status;
+    }
+    return trustIfAsked(file, m_forAllFlag.isForAll, m_user.m_homeFolder);
+}
+
+std::string COrdinaryExtension::makerFolderOfUser() const {
+    std::string home;
+    std::string dataFolder;
+    const auto homeStatus = context().getSharedTokenValue("$userhomefolder", home);
+    if (context().getSharedTokenValue("$userdatafolder", dataFolder) < 0 || homeStatus < 0)
+        logError("COrdinaryExtension::copyTargetFilesForInstall Failed to get user directory");
+    if (!m_user.m_homeFolder.empty())
+        CUtility::stringReplace(dataFolder, home, m_user.m_homeFolder);
+    return dataFolder + "/Corvane";
+}
+
+KivoStatus COrdinaryExtension::createFoldersForUser(const CDestFileInfo& file) const {
+    const auto folder =
+        file.m_isFolder ? file.m_destination : utils::CFileUtils::getParentDirectoryPath(file.m_destination).value;
+    logError("COrdinaryExtension::copyTargetFilesForInstall Doing for Tarn filetype %s\n", file.m_unpackedPath.c_str());
+    const auto status = utils::CFileUtils::createDirectoriesWithOwnershipWrapper(folder, &m_user, false);
+    if (status < 0)
+        logFailure(status, "COrdinaryExtension::copyTargetFilesForInstall Failed to create Corvane folder status %d\n");
+    return status;
+}
+
+KivoStatus COrdinaryExtension::giveToUser(const std::string& path) const {
+    if (!m_user.m_homeFolder.empty() && !platform::isWithin(path, m_user.m_homeFolder))
+        return kSuccess;
+    const auto status = utils::CFileUtils::changeOwnershipRecursive(&m_user, path).status;
+    if (status < 0) {
+        logError("Failed to change ownership of installed files while installing extension for user %s Error code "
+                 "is %d",
+                 m_user.m_userName.c_str(), status);
+    }
+    return status;
+}
+
+KivoStatus COrdinaryExtension::copyTargetFilesForEnable(const std::string& unzippedFolder, const Progress&) {
+    if (const auto status = readInstalledFiles(); status < 0)
+        return status;
+    CSpellings spellings;
+    for (const auto& file : m_installedFiles) {
+        if (outlastsDisable(file) || (file.m_isShared && CFileOperation::exist(file.m_destination) == kSuccess))
+            continue;
+        const auto source = spellings.of(unzippedFolder + '/' + file.m_source);
+        const auto status = guardCopy("COrdinaryExtension::copyTargetFilesForEnable failed to Poco::Exception", source,
+                                      file.m_destination, [&] { return restore(file, source); });
+        if (status < 0)
+            return status;
+    }
+    return kSuccess;
+}
+
+KivoStatus COrdinaryExtension::restore(const CDestFileInfo& file, const std::string& source) {
+    if (isPlainFolder(file))
+        return CFileOperation::makeDirectory(file.m_destination);
+
+    if (CUtility::hasDotDotComponent(file.m_source)) {
+        addReturnData(kReturnSourcePath, source);
+        return logAndReturn(kErrInvalidPath,
+                            "COrdinaryExtension::copyTargetFilesForEnable: source \"%s\" is outside the package!",
+                            file.m_source.c_str());
+    }
+    if (const auto status = createParentFolder(file.m_destination); status < 0)
+        return status;
+    if (!file.m_isFolder)
+        return restoreFile(file, source);
+    if (file.m_fileType == KivoContentFileType::Fxrs)
+        return restoreNestedPanel(source, file.m_destination);
+    return restorePluginFolder(source, file.m_destination);
+}
+
+}  // namespace CORVANE_KIVO

@@ -1,0 +1,92 @@
+#include <filesystem>
+
+#include "TarnTest.h"
+#include "extensions/Tarn/FennExtension.h"
+#include "integrity/HashManager.h"
+
+namespace engine {
+namespace {
+
+using namespace testing;
+
+class FennExtensionTest : public TarnTest {
+protected:
+    // Without entries the panel must be gone.
+    void expectInBothSuites(const std::string& version, const Rows& entries) const {
+        for (const auto& folder : {oldest, latest}) {
+            ASSERT_EQ(exists(folder + "/my.panel"), !entries.empty()) << folder;
+            if (entries.empty())
+                continue;
+            EXPECT_EQ(treeOf(folder + "/my.panel"), entries);
+            EXPECT_EQ(contentOf(folder + "/my.panel/index.html"), version);
+        }
+    }
+
+    const std::string oldest = getPublicFennExtensionFolder(kOldestSuite);
+    const std::string latest = getPublicFennExtensionFolder(kLatestSuite);
+    const Rows bare{"FXRS/", "FXRS/manifest.xml", "index.html"};
+};
+
+TEST_F(FennExtensionTest, FilesAndRowsFollowEachOperation) {
+    ASSERT_EQ(install(panel("1.0", {{"old.js"}})), kSuccess);
+    expectInBothSuites("1.0", {"FXRS/", "FXRS/manifest.xml", "index.html", "old.js"});
+    EXPECT_THAT(rows(DbType::System, "Tb_ExtBasicInfo", "SpecialType, ExtDestType"), ElementsAre("3|0"));
+    EXPECT_THAT(rows(DbType::System, "Tb_FilePath", "FileSrc, FilePath"),
+                ElementsAre("my.panel.tarn|" + oldest + "/my.panel", "my.panel.tarn|" + latest + "/my.panel"));
+
+    ASSERT_EQ(install(panel("2.0")), kSuccess);
+    expectInBothSuites("2.0", bare);
+
+    ASSERT_EQ(disable(handle), kSuccess);
+    expectInBothSuites("", {});
+    ASSERT_EQ(install(panel("3.0")), kSuccess);
+    expectInBothSuites("", {});
+    EXPECT_EQ(stateOf(handle), ExtensionState::Disabled);
+
+    std::filesystem::remove(oldest);
+    ASSERT_EQ(enable(handle), kSuccess);
+    expectInBothSuites("3.0", bare);
+
+    ASSERT_EQ(disable(handle), kSuccess);
+    ASSERT_EQ(install(panel("3.0")), kSuccess);
+    expectInBothSuites("3.0", bare);
+    EXPECT_EQ(stateOf(handle), ExtensionState::Enabled);
+
+    const auto neighbour = writeFile(latest + "/other/index.html");
+    ASSERT_EQ(uninstall(handle), kSuccess);
+    expectInBothSuites("", {});
+    EXPECT_TRUE(exists(neighbour));
+    expectNoRecords(DbType::System);
+}
+
+TEST_F(FennExtensionTest, ANameThatIsNoFolderNameChangesNothing) {
+    ASSERT_EQ(install(panel("1.0")), kSuccess);
+    const auto before = treeOf(systemCorvane);
+    for (const std::string name : {"..", " . ", "../extensions", "a/b", " "}) {
+        CFennExtension extension(CExtPavoInfo(name, "2.0", {}));
+        UpdateInfo info;
+        EXPECT_EQ(extension.install({.unzippedFolder = makeFolder(at("/tmp/panel"))}, info).status,
+                  kErrInvalidDestination)
+            << name;
+    }
+    EXPECT_EQ(treeOf(systemCorvane), before);
+}
+
+TEST_F(FennExtensionTest, APanelWithoutRecordsCannotBeEnabled) {
+    ASSERT_EQ(install(panel("1.0")), kSuccess);
+    ASSERT_EQ(disable(handle), kSuccess);
+    execute(DbType::System, "DELETE FROM Tb_ExtFileMap");
+    EXPECT_EQ(enable(handle), kErrNoInstalledFiles);
+}
+
+TEST_F(FennExtensionTest, ItsFolderIsCheckedAgainstThePublishedHash) {
+    ASSERT_EQ(install(panel("1.0")), kSuccess);
+    const auto extension = CExtensionFactory::createExtension(handle);
+    const auto [result, count] = extension->validateAllFilesHash("other", latest + "/my.panel");
+    EXPECT_EQ(result.status, kErrHashMismatch);
+    EXPECT_EQ(count, 2);
+    EXPECT_TRUE(extension->getOriginalHash(nullptr).status.failed());
+}
+
+}  // namespace
+}  // namespace engine

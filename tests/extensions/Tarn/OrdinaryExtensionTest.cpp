@@ -1,0 +1,194 @@
+#include <filesystem>
+
+#include "TarnTest.h"
+
+namespace engine {
+namespace {
+
+using namespace testing;
+
+using OrdinaryExtensionTest = TarnTest;
+
+class OrdinaryLifeCycleTest : public TarnTest, public WithParamInterface<Road> {};
+ON_EVERY_ROAD(OrdinaryLifeCycleTest);
+
+TEST_P(OrdinaryLifeCycleTest, FilesAndRowsFollowEachOperation) {
+    take(GetParam());
+    const bool isSystem = GetParam() != Road::User;
+    const auto folder = isSystem ? painterApp : painterUser;
+    const std::string token = isSystem ? "$painter" : "$painter_user";
+    const auto version = [&](const std::string& number, const std::string& script) {
+        return tarn({.version = number,
+                     .files = "<file source='A.TXT' destination='$own'/><file source='lib' destination='$own'/>",
+                     .elements = "<file-tokens><token name='own' definition='" + token + "/Ext'/></file-tokens>"},
+                    {{"lib/" + script, "code"}, {"lib/empty/"}});
+    };
+    writeFile(folder + "/mine.txt");
+
+    ASSERT_EQ(install(version("1.0", "old.js")), kSuccess);
+    const auto first = handle;
+    EXPECT_EQ(handle.isSystem, isSystem);
+    EXPECT_EQ(stateOf(handle), ExtensionState::Enabled);
+    EXPECT_THAT(treeOf(folder + "/Ext/lib"), ElementsAre("empty/", "old.js"));
+    EXPECT_THAT(
+        keptPackage(handle),
+        StartsWith((isSystem ? context().m_systemZentuStorePath : context().m_userZentuStorePath) + "/Painter/ext_2"));
+    EXPECT_THAT(rowsOf(handle, "Tb_ExtFileMap", "ExtID"), SizeIs(5));
+
+    ASSERT_EQ(install(version("2.0", "new.js")), kSuccess);
+    EXPECT_EQ(handle, first);
+    EXPECT_THAT(rowsOf(handle, "Tb_ExtBasicInfo", "ExtVersion"), ElementsAre("2.0"));
+    EXPECT_EQ(exists(folder + "/Ext/lib/old.js"), GetParam() == Road::Root);
+    std::filesystem::remove(folder + "/Ext/lib/old.js");
+    const auto installed = treeOf(folder);
+    const auto records = allRows(dbTypeOf(isSystem));
+
+    ASSERT_EQ(disable(handle), kSuccess);
+    EXPECT_EQ(stateOf(handle), ExtensionState::Disabled);
+    EXPECT_THAT(treeOf(folder), ElementsAre("mine.txt"));
+
+    ASSERT_EQ(enable(handle), kSuccess);
+    EXPECT_EQ(treeOf(folder), installed);
+    EXPECT_EQ(contentOf(folder + "/Ext/lib/new.js"), "code");
+    EXPECT_EQ(allRows(dbTypeOf(isSystem)), records);
+
+    const auto kept = keptPackage(handle);
+    ASSERT_EQ(uninstall(handle), kSuccess);
+    EXPECT_THAT(treeOf(folder), ElementsAre("mine.txt"));
+    EXPECT_FALSE(exists(kept));
+    if (GetParam() != Road::Root)
+        expectNoRecords(dbTypeOf(isSystem));
+}
+
+TEST_F(OrdinaryExtensionTest, AUserInstallsIntoRootsFoldersThroughTheHelper) {
+    SKIP_UNLESS_ROOT();
+    const auto path = tarn({.files = "<file source='a.txt' destination='$painter/Ext'/>"});
+    runAs(ann, [&] {
+        take(Road::User);
+        ASSERT_EQ(install(path), kSuccess);
+        EXPECT_EQ(ownerOf(keptPackage(handle)), 0u);
+        ASSERT_EQ(disable(handle), kSuccess);
+        ASSERT_EQ(enable(handle), kSuccess);
+        EXPECT_EQ(contentOf(painterApp + "/Ext/a.txt"), "1.0");
+        ASSERT_EQ(uninstall(handle), kSuccess);
+    });
+    EXPECT_THAT(treeOf(painterApp), IsEmpty());
+}
+
+TEST_F(OrdinaryExtensionTest, AFaultyUpdateLeavesTheOldVersionWorking) {
+    ASSERT_EQ(install(tarn({})), kSuccess);
+    const auto records = allRows(DbType::User);
+    // The old file stands where this one needs a folder, which must not hide the fault behind it.
+    const std::string blocked = "<file source='a.txt' destination='$painter_user/Ext/a.txt'/>";
+    const std::pair<std::string, KivoStatus> cases[] = {
+        {"<file source='gone' destination='$painter_user'/>", kErrPathNotFound},
+        {"<file source='../a.txt' destination='$painter_user'/>", kErrInvalidPath},
+        {"<file source='a.txt' destination='$unknown'/>", kErrUnknownDestinationToken},
+        {"<file source='a.txt' destination='$painter_user/..'/>", kErrInvalidDestination},
+        {"<file source='a.txt' destination='' file-type='FXRS'/>", kErrUnpackTarnFailed},
+        {blocked + "<file source='gone' destination='$painter_user'/>", kErrPathNotFound},
+    };
+    for (const auto& [files, status] : cases) {
+        SCOPED_TRACE(files);
+        EXPECT_EQ(install(tarn({.version = "2.0", .files = files})), status);
+        EXPECT_EQ(contentOf(painterUser + "/Ext/a.txt"), "1.0");
+        EXPECT_EQ(allRows(DbType::User), records);
+    }
+    ASSERT_EQ(install(tarn({.version = "2.0", .files = blocked})), kSuccess);
+    EXPECT_EQ(contentOf(painterUser + "/Ext/a.txt/a.txt"), "2.0");
+}
+
+TEST_F(OrdinaryExtensionTest, ADisabledExtensionIsUpdatedForALaterEnable) {
+    const std::string files = R"(<file source='lib' destination='$painter_user/Ext'/>
+        <file source='a.txt' destination='$painter_user/Res' isresourcefile='true'/>
+        <file source='a.txt' destination='$painter_user/Sys' systemfile='true'/>
+        <file source='a.txt' destination='$ExtensionSpecificZentuStore'/>
+        <file source='panel.tarn' destination='' file-type='FXRS'/>)";
+    const auto version = [&](const std::string& number) {
+        return tarn({.version = number, .files = files},
+                    {{"lib/deep/b.js", number}, {"panel.tarn", contentOf(panel(number))}});
+    };
+    const auto nested = getMyFennExtensionFolder(kLatestSuite) + "/my.panel/index.html";
+    ASSERT_EQ(install(version("1.0")), kSuccess);
+    EXPECT_EQ(contentOf(nested), "1.0");
+    ASSERT_EQ(disable(handle), kSuccess);
+
+    ASSERT_EQ(install(version("2.0")), kSuccess);
+    EXPECT_EQ(stateOf(handle), ExtensionState::Disabled);
+    EXPECT_THAT(treeOf(painterUser), ElementsAre("Res/", "Res/a.txt", "Sys/", "Sys/a.txt"));
+    EXPECT_FALSE(exists(nested));
+    for (const auto& folder :
+         {painterUser + "/Res", painterUser + "/Sys", context().m_userZentuStorePath + "/Painter/Ext.pavo.dir"})
+        EXPECT_EQ(contentOf(folder + "/a.txt"), "2.0");
+
+    ASSERT_EQ(enable(handle), kSuccess);
+    EXPECT_EQ(contentOf(painterUser + "/Ext/lib/deep/b.js"), "2.0");
+    EXPECT_EQ(contentOf(nested), "2.0");
+}
+
+TEST_F(OrdinaryExtensionTest, EnableRestoresWithoutHarmingWhatCameSince) {
+    const auto path = tarn({.files = R"(<file source='a.htm' destination='$painter_user' addToTrustFile='true'/>
+                                        <file source='both.txt' destination='$painter_user' shared='true'/>
+                                        <file source='P' destination='$painter_user' file-type='plugin'/>)"},
+                           {{"a.htm"}, {"both.txt", "ours"}, {"P/bin/code", "code"}});
+    ASSERT_EQ(install(path), kSuccess);
+    const auto installed = treeOf(painterUser);
+    const auto trustFile =
+        at("/Users/ann/Library/Preferences/Velmor/Vantor Player/#Security/VantorPlayerTrust/CorvaneTesmar.cfg");
+    ASSERT_EQ(disable(handle), kSuccess);
+    std::filesystem::remove(painterUser);
+    ASSERT_EQ(enable(handle), kSuccess);
+    EXPECT_EQ(treeOf(painterUser), installed);
+    EXPECT_THAT(contentOf(trustFile), HasSubstr(painterUser + "/a.htm"));
+
+    ASSERT_EQ(disable(handle), kSuccess);
+    const auto inTheWay = writeFile(painterUser + "/a.htm/letter");
+    EXPECT_EQ(enable(handle), kErrFolderInPlaceOfFile);
+    EXPECT_EQ(returnData(kReturnSourcePath), painterUser + "/a.htm");
+    EXPECT_TRUE(exists(inTheWay));
+
+    std::filesystem::remove_all(painterUser + "/a.htm");
+    writeFile(painterUser + "/both.txt", "theirs");
+    writeFile(painterUser + "/P/bin/other");
+    ASSERT_EQ(enable(handle), kSuccess);
+    EXPECT_EQ(contentOf(painterUser + "/both.txt"), "theirs");
+    EXPECT_THAT(treeOf(painterUser + "/P/bin"), ElementsAre("code", "other"));
+
+    ASSERT_EQ(disable(handle), kSuccess);
+    execute(DbType::User, "UPDATE Tb_FilePath SET FileSrc='../secret' WHERE FileSrc='a.htm'");
+    EXPECT_EQ(enable(handle), kErrInvalidPath);
+}
+
+TEST_F(OrdinaryExtensionTest, OnlyTheMarketplacePanelSurvivesAFailedCopy) {
+    const auto files = "<file source='a.txt' destination='$painter_user/link'/>";
+    makeLink(painterUser + "/link", writeFile(at("/tmp/no folder")));
+    EXPECT_EQ(install(tarn({.files = files})), kErrCopyFailed);
+    EXPECT_EQ(install(tarn({.name = kMarketplacePanel, .files = files})), kSuccess);
+}
+
+TEST_F(OrdinaryExtensionTest, AnInstallForAllGivesEachUserTheirOwnFiles) {
+    take(Road::Root);
+    const auto path = tarn({});
+    KivoForAllFlags flags{.isForAll = true};
+    UpdateInfo info;
+    for (const auto& user : context().m_machineUsersInfo) {
+        const auto corvane = makeFolder(user.m_homeFolder + "/Library/Application Support/Corvane");
+        const auto unpacked = CExtensionUnpackager::decompressExtPackage(path);
+        auto type = ExtensionType::Unknown;
+        const auto extension =
+            CExtensionFactory::createExtension(unpacked.value.path(), type, ExtensionPackageType::Tarn, true).value;
+        extension->m_forAllFlag = flags;
+        extension->m_user = user;
+        ASSERT_EQ(extension->install({.packagePath = path, .unzippedFolder = unpacked.value.path()}, info).status,
+                  kSuccess);
+        flags = extension->m_forAllFlag;
+        EXPECT_TRUE(flags.isValidated);
+        EXPECT_EQ(ownerOf(corvane + "/Painter 25/Ext"), user.m_uid);
+        EXPECT_EQ(ownerOf(corvane + "/Painter 25/Ext/a.txt"), user.m_uid);
+    }
+    EXPECT_THAT(rows(DbType::System, "Tb_ExtStatus", "UserID"), ElementsAre("-1"));
+    EXPECT_THAT(rows(DbType::System, "Tb_FilePath WHERE IsFolder=0"), SizeIs(2));
+}
+
+}  // namespace
+}  // namespace engine
