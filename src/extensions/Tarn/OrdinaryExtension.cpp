@@ -91,14 +91,14 @@ KivoStatus restoreFile(const CDestFileInfo& file, const std::string& source) {
     return status < 0 ? status : trustIfAsked(file, false, "");
 }
 
-// A folder that stands there may have gained other files since the disable, so it is filled and not replaced.
-KivoStatus restorePluginFolder(const std::string& source, const std::string& destination) {
+// Copies the folder, and keeps what else a folder at the destination holds.
+KivoStatus mergeFolder(const std::string& source, const std::string& destination) {
     if (CFileOperation::isDirectory(destination) != kSuccess)
         return CFileOperation::copyFile(source, destination, true);
     for (const auto& entry : entriesOf(source)) {
         const auto target = destination + '/' + utils::CFileUtils::getFileName(entry);
         const auto status = CFileOperation::isDirectory(entry) == kSuccess
-                                ? restorePluginFolder(entry, target)
+                                ? mergeFolder(entry, target)
                                 : CFileOperation::copyFile(entry, target, true);
         if (status < 0)
             return status;
@@ -272,13 +272,16 @@ KivoStatus COrdinaryExtension::restore(const CDestFileInfo& file, const std::str
                             "COrdinaryExtension::copyTargetFilesForEnable: source \"%s\" is outside the package!",
                             file.m_source.c_str());
     }
-    if (const auto status = createParentFolder(file.m_destination); status < 0)
+    // Such a folder only received the content of a plug-in folder, and others may have used it since the disable.
+    const bool isContentOnly = file.m_destination.ends_with('/');
+    const auto destination = file.m_destination.substr(0, file.m_destination.find_last_not_of('/') + 1);
+    if (const auto status = createParentFolder(destination); status < 0)
         return status;
     if (!file.m_isFolder)
         return restoreFile(file, source);
     if (file.m_fileType == KivoContentFileType::Fxrs)
-        return restoreNestedPanel(source, file.m_destination);
-    return restorePluginFolder(source, file.m_destination);
+        return restoreNestedPanel(source, destination);
+    return isContentOnly ? mergeFolder(source, destination) : CFileOperation::copyFile(source, destination, true);
 }
 
 }  // namespace CORVANE_KIVO

@@ -13,7 +13,7 @@ protected:
                      .files = "<file source='" + name + "' destination='" + destination + "' file-type='plugin'/>",
                      .attributes = "plugin-manager-type='" + managerType + "'",
                      .products = "<product name='Folvia' version='1'/>"},
-                    {{name + "/code", version}});
+                    {{name + "/code", version}, {name + "/only in " + version}});
     }
 
     // Each entry as its section and the plug-in's name, such as "=Include P".
@@ -63,7 +63,7 @@ TEST_F(FolviaExtensionTest, AUsersPlugInIsIncludedWhileEnabled) {
 
 TEST_F(FolviaExtensionTest, APlugInForAllStaysUntilItsLastUserRemovesIt) {
     constexpr int kBob = 7;
-    const auto code = folvia->m_installFolder + "/Plug-Ins/P/code";
+    const auto folder = makeFolder(folvia->m_installFolder + "/Plug-Ins");
     execute(DbType::System, "INSERT INTO Tb_UserInfo VALUES(?,'bob','bob-guid')", {kBob});
     ASSERT_EQ(install(plugin("all-users", "$folvia/Plug-Ins", "P")), kSuccess);
     EXPECT_THAT(rowsOf(handle, "Tb_ExtStatus", "UserID"), UnorderedElementsAre("1", "7"));
@@ -71,7 +71,7 @@ TEST_F(FolviaExtensionTest, APlugInForAllStaysUntilItsLastUserRemovesIt) {
     EXPECT_THAT(entries(config), IsEmpty());
 
     ASSERT_EQ(disable(handle), kSuccess);
-    EXPECT_EQ(contentOf(code), "2.0");
+    EXPECT_THAT(treeOf(folder), ElementsAre("P/", "P/code", "P/only in 2.0"));
     EXPECT_THAT(entries(config), ElementsAre("=Exclude P"));
     ASSERT_EQ(install(plugin("all-users", "$folvia/Plug-Ins", "P", "3.0")), kSuccess);
     EXPECT_THAT(entries(config), ElementsAre("=Exclude P"));
@@ -80,14 +80,14 @@ TEST_F(FolviaExtensionTest, APlugInForAllStaysUntilItsLastUserRemovesIt) {
 
     const auto kept = keptPackage(handle);
     ASSERT_EQ(uninstall(handle), kSuccess);
-    EXPECT_EQ(contentOf(code), "3.0");
+    EXPECT_THAT(treeOf(folder), ElementsAre("P/", "P/code", "P/only in 3.0"));
     EXPECT_TRUE(exists(kept));
     EXPECT_THAT(entries(config), ElementsAre("=Exclude P"));
     EXPECT_THAT(rowsOf(handle, "Tb_ExtStatus", "UserID"), ElementsAre("7"));
 
     context().currentUser(DbType::System).id = kBob;
     ASSERT_EQ(uninstall(handle), kSuccess);
-    EXPECT_THAT(treeOf(folvia->m_installFolder), IsEmpty());
+    EXPECT_THAT(treeOf(folder), IsEmpty());
     EXPECT_FALSE(exists(kept));
     EXPECT_THAT(entries(config), IsEmpty());
     expectNoRecords(DbType::System);

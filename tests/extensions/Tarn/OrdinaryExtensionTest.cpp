@@ -129,7 +129,7 @@ TEST_F(OrdinaryExtensionTest, ADisabledExtensionIsUpdatedForALaterEnable) {
 TEST_F(OrdinaryExtensionTest, EnableRestoresWithoutHarmingWhatCameSince) {
     const auto path = tarn({.files = R"(<file source='a.htm' destination='$painter_user' addToTrustFile='true'/>
                                         <file source='both.txt' destination='$painter_user' shared='true'/>
-                                        <file source='P' destination='$painter_user' file-type='plugin'/>)"},
+                                        <file source='P/' destination='$painter_user/P' file-type='plugin'/>)"},
                            {{"a.htm"}, {"both.txt", "ours"}, {"P/bin/code", "code"}});
     ASSERT_EQ(install(path), kSuccess);
     const auto installed = treeOf(painterUser);
