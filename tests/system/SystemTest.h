@@ -7,19 +7,12 @@
 #include <vector>
 
 #include "KivoCoreLib.h"
+#include "support/Applications.h"
 #include "support/Events.h"
 #include "support/HelperLauncher.h"
 #include "support/RootTest.h"
 
 namespace support {
-
-// An application as the installed-products library reports it. It lies in "/Applications/<name> <major version>".
-struct Application {
-    std::string name;
-    std::string sapCode;
-    std::string version;
-    std::string locales = "en_US";
-};
 
 // What the library has told the host, and what the host answers, in this process. The callbacks lead here.
 struct HostRecord {
@@ -49,9 +42,6 @@ protected:
     static constexpr char kInstallerAgent[] = "Moroa";
     static constexpr char kSyncAgent[] = "SyncAgent";
 
-    // One for each kind of extension: PLRO-21.0.0, VNTR-13.0.0, FLVA-18.1.0, PNTR-25.2.0 and ORVA-50.0.0.
-    static const std::vector<Application> kSampleApplications;
-
     SystemTest();
     ~SystemTest() override;
 
@@ -68,9 +58,6 @@ protected:
 
     // KivoInit with `callbacks` and `sigraGuid`; it fills `configVersion`.
     KivoStatus init(const char* source);
-
-    // From now on these are the installed applications.
-    static void setApplications(const std::vector<Application>& applications);
 
     // The events that this process was sent, of one "event.type".
     std::vector<Event> events(const std::string& type) const;
