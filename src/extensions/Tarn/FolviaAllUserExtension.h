@@ -16,7 +16,14 @@ public:
                                  KivoExtensionDestType::Machine) {}
     explicit CFolviaAllUserExtension(RecordedExtension record) : CFolviaPluginExtension(std::move(record)) {}
 
+    // A disable removes no file, so there is nothing to copy.
+    KivoStatus copyTargetFilesForEnable(const std::string& /*unzippedFolder*/, KivoEnableExtensionCallback*) {
+        return kSuccess;
+    }
+
 protected:
+    using CFolviaPluginExtension::copyTargetFilesForEnable;
+
     KivoStatus postProcessForInstall() override { return updatePluginConfigFile(m_isEnabled, false); }
     KivoStatus postProcessForEnable() override { return updatePluginConfigFile(true, false); }
     KivoStatus postProcessForDisable() override { return updatePluginConfigFile(false, false); }
