@@ -85,7 +85,7 @@ KivoStatus CFileCopyAnalyzer::analyzeFileDestination(CopyFlags flags, DestType& 
 
 KivoStatus CFileCopyAnalyzer::analyzeBeforeUpdate(DestType& destType) {
     std::vector<CDestFileInfo> records;
-    Run run{{.isUpdate = true}, CDestinationList(records, m_known, true)};
+    Run run{{.isUpdate = true}, CDestinationList(records, m_known, !context().m_isRunningAsRoot)};
     return analyze(run, destType);
 }
 

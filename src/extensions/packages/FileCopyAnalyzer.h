@@ -35,7 +35,7 @@ public:
     KivoStatus analyzeFileDestination(CopyFlags flags, KivoExtensionDestType& destType,
                                       std::vector<CDestFileInfo>& records);
 
-    // What the analysis of an update will answer once the installed version's files are gone.
+    // What the analysis of an update will answer once the installed version's files are gone. Root leaves them.
     KivoStatus analyzeBeforeUpdate(KivoExtensionDestType& destType);
 
     // The products that the file is for, which are none for the virtual product. Nothing when it is not copied.
