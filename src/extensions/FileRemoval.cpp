@@ -1,0 +1,253 @@
+// The three walks that take an extension's files away: for an update, a disable and a removal.
+#include "database/KivoDBWrapper.h"
+#include "extensions/ExtensionBase.h"
+#include "files/FileOperation.h"
+#include "foundation/Log.h"
+#include "foundation/text/Versions.h"
+#include "hostconfig/TrustFileEditor.h"
+
+namespace CORVANE_KIVO {
+namespace {
+
+// One walk over the stored files, each folder after what it holds. Its log lines bear the caller's name.
+class FileWalk {
+public:
+    explicit FileWalk(const char* caller) : m_caller(caller) {}
+
+    KivoStatus load(int extId) {
+        if (const auto status = database().getInstalledFiles(extId, true, m_files); status < 0)
+            return logAndReturn(status, "CExtensionBase::%s: getInstalledFiles( extId %d ) failed, status = %d!",
+                                m_caller, extId, status);
+        if (const auto status = database().getSharedFiles(extId, m_shared); status < 0)
+            return logAndReturn(status, "CExtensionBase::%s: getSharedFiles( extId %d ) failed, status = %d!", m_caller,
+                                extId, status);
+        return kSuccess;
+    }
+
+    // Stops at the first failure. The files fill the last four fifths of the progress.
+    KivoStatus forEach(const Progress& progress, const auto& visit) const {
+        constexpr double kStart = 0.2;
+        progress.reportShare(kStart);
+        for (size_t done = 0; const auto& file : m_files) {
+            if (const auto status = visit(file); status < 0)
+                return status;
+            progress.reportShare(kStart +
+                                 (1 - kStart) * static_cast<double>(++done) / static_cast<double>(m_files.size()));
+        }
+        return kSuccess;
+    }
+
+    bool isMappedByOthers(const CDestFileInfo& file) const { return m_shared.mapped.contains(file.m_fileId); }
+
+    bool isUsedByOthers(const CDestFileInfo& file) const {
+        return leave(file, m_shared.enabled.contains(file.m_fileId),
+                     "is still referred by other extensions, ignore this file...");
+    }
+
+    bool isSystemFile(const CDestFileInfo& file) const {
+        return leave(file, file.m_isSysFile, "is a system file, ignore it...");
+    }
+
+    bool leave(const CDestFileInfo& file, bool applies, const char* reason) const {
+        if (applies)
+            logTrace("CExtensionBase::%s: file %s %s", m_caller, file.m_destination.c_str(), reason);
+        return applies;
+    }
+
+    // A Hylo plug-in's stored path is only a name, which must not be sought in the working folder.
+    Result<bool> isPresent(const CDestFileInfo& file) const {
+        const auto status =
+            file.m_destination.starts_with('/') ? CFileOperation::exist(file.m_destination) : kErrPathNotFound;
+        if (status < 0 && status != kErrPathNotFound)
+            return {logAndReturn(status, "CExtensionBase::%s: CFileOperation::exist() failed for file %s, status = %d!",
+                                 m_caller, file.m_destination.c_str(), status)};
+        return {kSuccess, status >= 0};
+    }
+
+    // A folder that the extension only needed, and does not own whole, stays while anything is in it.
+    KivoStatus remove(const CDestFileInfo& file, bool ownsFolder) const {
+        const auto& path = file.m_destination;
+        if (file.m_isFolder && !ownsFolder) {
+            bool isEmpty = false;
+            if (const auto status = CFileOperation::directoryIsEmpty(path, isEmpty); status < 0)
+                return logAndReturn(status, "CExtensionBase::%s: directoryIsEmpty() failed for %s, status is %d!",
+                                    m_caller, path.c_str(), status);
+            if (!isEmpty)
+                return kSuccess;
+        }
+        const auto status = CFileOperation::deleteFile(path);
+        return status < 0 ? failOn(file, "CFileOperation::deleteFile", status) : kSuccess;
+    }
+
+    KivoStatus distrust(const CDestFileInfo& file, bool forOtherUser, const std::string& otherHome) const {
+        const auto status = file.m_addToTrustFile
+                                ? CTrustFileEditor::removeFileFromTrusted(file.m_destination, forOtherUser, otherHome)
+                                : kSuccess;
+        return status < 0 ? failOn(file, "CTrustFileEditor::removeFileFromTrusted", status) : kSuccess;
+    }
+
+    KivoStatus removePathRows(const std::vector<int>& fileIds) const {
+        const auto status = fileIds.empty() ? kSuccess : database().removeFilePaths(fileIds);
+        return status < 0 ? logAndReturn(status, "CExtensionBase::%s: removeFilePath( fileId %d ) failed, status = %d!",
+                                         m_caller, fileIds.front(), status)
+                          : kSuccess;
+    }
+
+private:
+    KivoStatus failOn(const CDestFileInfo& file, const char* step, KivoStatus status) const {
+        return logAndReturn(status, "CExtensionBase::%s: %s() failed for file %s, status is %d!", m_caller, step,
+                            file.m_destination.c_str(), status);
+    }
+
+    const char* m_caller;
+    DestFiles m_files;
+    SharedFiles m_shared;
+};
+
+bool isPanelOrPlugIn(const CDestFileInfo& file) {
+    return file.m_fileType == KivoContentFileType::Fxrs || file.m_fileType == KivoContentFileType::Plugin;
+}
+
+}  // namespace
+
+// The marketplace's first version cannot have its files taken away while it runs the update.
+bool CExtensionBase::isOldMarketplacePanel() const {
+    if (m_pavoInfo.m_name != kMarketplacePanel)
+        return false;
+    logDebug("CExtensionBase::removeOldFiles: it is corvane pradel panel.");
+    CStructDBExtBasicInfo installed;
+    if (std::vector<int> productIds; database().getExtBasicInfoById(m_extId, installed, productIds) < 0) {
+        logError("CExtensionBase::removeOldFiles: Failed to get extension basic info for %s, extId %d!", name(),
+                 m_extId);
+        return false;
+    }
+    return CUtility::compareVersion(installed.ExtVersion, "1.0.0") <= 0;
+}
+
+KivoStatus CExtensionBase::removeOldFiles() {
+    if (m_extId < 0) {
+        logWarning("CExtensionBase::removeOldFiles: removeOldFiles() is not necessary for new extension!");
+        return kSuccess;
+    }
+    if (isOldMarketplacePanel()) {
+        logDebug("CExtensionBase::removeOldFiles: old version <= 1.0.0, do not remove old files...");
+        return kSuccess;
+    }
+
+    logTrace("CExtensionBase::removeOldFiles: removing old files for extension %s, extId %d...", name(), m_extId);
+    if (const auto status = removeOldFilesAndRows(); status < 0)
+        return status;
+    if (const auto status = postProcessForUninstall(); status < 0)
+        return logAndReturn(status,
+                            "CExtensionBase::removeOldFiles: postProcessForUninstall() for %s failed, status = %d!",
+                            name(), status);
+    if (const auto status = preProcessForUpdatePart2(); status < 0)
+        return logFailure(status, "CExtensionBase::removeOldFiles: preProcessForUpdatePart2(), status = %d!");
+    logDebug("CExtensionBase::removeOldFiles: done.");
+    return kSuccess;
+}
+
+KivoStatus CExtensionBase::removeOldFilesAndRows() {
+    FileWalk walk("removeOldFiles");
+    if (const auto status = walk.load(m_extId); status < 0)
+        return status;
+
+    const auto removeFromDisk = [&](const CDestFileInfo& file) {
+        if (const auto present = walk.isPresent(file); !present.value)
+            return present.status;
+        const bool ownsFolder = isFennExtension() || file.m_fileType == KivoContentFileType::Fxrs;
+        if (file.m_isFolder && !ownsFolder)
+            logDebug("CExtensionBase::removeOldFiles: %s is NOT a FennExtension and is a folder.",
+                     file.m_destination.c_str());
+        if (const auto status = walk.remove(file, ownsFolder); status < 0 && m_pavoInfo.m_name != kMarketplacePanel)
+            return status;
+        return walk.distrust(file, m_forAllFlag.isForAll, m_user.m_homeFolder);
+    };
+
+    std::vector<int> unneededRows;
+    const auto walked = walk.forEach({}, [&](const CDestFileInfo& file) {
+        if (!m_isPreInstalled) {
+            if (walk.isSystemFile(file))
+                unneededRows.push_back(file.m_fileId);
+            if (file.m_isSysFile || walk.isUsedByOthers(file))
+                return kSuccess;
+            if (const auto status = removeFromDisk(file); status < 0)
+                return status;
+        }
+        if (!walk.isMappedByOthers(file))
+            unneededRows.push_back(file.m_fileId);
+        const auto status = preProcessForUpdatePart1(file);
+        return status < 0
+                   ? logAndReturn(
+                         status,
+                         "CExtensionBase::removeOldFiles: preProcessForUpdatePart1() for %s failed, status = %d!",
+                         file.m_destination.c_str(), status)
+                   : kSuccess;
+    });
+    return walked < 0 ? walked : walk.removePathRows(unneededRows);
+}
+
+// The records stay, and an enable puts the files back from the kept package.
+KivoStatus CExtensionBase::processFileOperationForDisable(const Progress& progress) {
+    FileWalk walk("processFileOperationForDisable");
+    if (const auto status = walk.load(m_extId); status < 0)
+        return status;
+
+    const auto walked = walk.forEach(progress, [&](const CDestFileInfo& file) {
+        if (const auto present = walk.isPresent(file); !present.value)
+            return present.status;
+        const bool isNeverRestored = file.m_isResFile || file.m_isSysFile || file.m_isZentuSpecific;
+        if (walk.leave(file, isNeverRestored,
+                       "is a resource file or system file or Kivo specific file, ignore it...") ||
+            walk.isUsedByOthers(file))
+            return kSuccess;
+        const auto status = walk.remove(file, isFennExtension() || isPanelOrPlugIn(file));
+        return status < 0 ? status : walk.distrust(file, false, "");
+    });
+    if (walked >= 0)
+        progress.reportShare(1);
+    return walked;
+}
+
+KivoStatus CExtensionBase::processFileOperationForUninstall(const Progress& progress, bool /*keepData*/) {
+    FileWalk walk("processFileOperationForUninstall");
+    if (const auto status = walk.load(m_extId); status < 0)
+        return status;
+
+    std::vector<int> unneededRows;
+    std::vector<int> unneededMappings;
+    const auto walked = walk.forEach(progress, [&](const CDestFileInfo& file) {
+        if (walk.isSystemFile(file))
+            unneededRows.push_back(file.m_fileId);
+        if (file.m_isSysFile || walk.isUsedByOthers(file))
+            return kSuccess;
+        (walk.isMappedByOthers(file) ? unneededMappings : unneededRows).push_back(file.m_fileId);
+        if (const auto present = walk.isPresent(file); !present.value)
+            return present.status;
+        const auto status = walk.remove(file, m_extType != ExtensionType::Pavo || isPanelOrPlugIn(file));
+        return status < 0 ? status : walk.distrust(file, m_forAllFlag.isForOtherUser, m_user.m_homeFolder);
+    });
+    if (walked < 0)
+        return walked;
+
+    if (const auto status = database().removeInstalledFilesFromFileMapTbl(m_extId, unneededMappings); status < 0)
+        return logAndReturn(status,
+                            "CExtensionBase::processFileOperationForUninstall: removeInstalledFileFromFileMapTbl( "
+                            "extId %d, fileId %d ) failed, status = %d!",
+                            m_extId, unneededMappings.empty() ? -1 : unneededMappings.front(), status);
+    if (const auto status = walk.removePathRows(unneededRows); status < 0)
+        return status;
+    if (const auto status = removePackageFileFromZentuStorePath(); status < 0)
+        return status;
+    progress.reportShare(1);
+    return kSuccess;
+}
+
+KivoStatus CExtensionBase::removePackageFileFromZentuStorePath() const {
+    const FileWalk walk("removePackageFileFromZentuStorePath");
+    const CDestFileInfo package{.m_destination = m_packageFilePath};
+    const auto present = walk.isPresent(package);
+    return present.value ? walk.remove(package, false) : present.status;
+}
+
+}  // namespace CORVANE_KIVO
