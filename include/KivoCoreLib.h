@@ -304,6 +304,7 @@ struct KivoRemoveExtensionCallback {
 
 inline constexpr std::size_t kConfigVersionSize = 32;
 inline constexpr std::size_t kProductNameSize = 64;  // also a display name or a specifier
+inline constexpr std::size_t kSubErrorCodeSize = 256;
 inline constexpr std::size_t kLongTextSize = 100000;
 
 // ---- Records ----
@@ -547,3 +548,68 @@ KIVO_EXPORT bool KivoDoesProductSupportHylo(const char* specifier);
 // do not fit. It waits for no other process.
 KIVO_EXPORT KivoStatus KivoGetHyloHostcodeAndListingDefVal(unsigned long* count,
                                                            CORVANE_KIVO::KivoShowListingVal* hosts);
+
+// ---- Installing and removing ----
+//
+// The callbacks of this section and the next are optional. Installing, removing, enabling and disabling begin with
+// empty return data. A session id only goes into analytics events.
+
+// Installs a ".tarn", ".hlox" or ".orvx" package for the current user, or updates its extension; progress runs from 30
+// to 100. The source "Unknown" stands for the host's name. `handle` is optional, and is written once the package has
+// been read; its id is -1 when there is no record. `subErrorCode` (kSubErrorCodeSize) receives "0" or a finer cause: a
+// status, or "HTTP" and the service's answer. `message` (kLongTextSize) is written only when the privileged helper
+// has left one. Only a failure is sent as an event.
+KIVO_EXPORT KivoStatus KivoInstallExtension(const char* packagePath,
+                                            const CORVANE_KIVO::KivoInstallExtensionCallback* callback,
+                                            ExtIdDbInfo* handle, char* subErrorCode, char* message,
+                                            const char* installSource, const char* sessionId);
+
+// Removes the extension and those that require it; kErrExtensionNotFound without a record. With `keepData` a Hylo
+// plug-in's data stays. With `sendsNoEvent` the session id is optional.
+KIVO_EXPORT KivoStatus KivoRemoveExtension(ExtIdDbInfo handle,
+                                           const CORVANE_KIVO::KivoRemoveExtensionCallback* callback, bool sendsNoEvent,
+                                           bool keepData, const char* sessionId);
+
+// The host's records of failed installs. Saving replaces the record with the same key. A missing record and a count
+// of none are kErrDBNotFound, but for a removal; any other failure is kErrFailed. `extensionIds` must have room for
+// the account's count.
+KIVO_EXPORT KivoStatus KivoSaveFailedExtensionIntoDB(const CORVANE_KIVO::Kivo_FailedExtension* record);
+KIVO_EXPORT KivoStatus KivoRemoveFailedExtensionFromDB(const CORVANE_KIVO::Kivo_FailedExtension* key);
+KIVO_EXPORT KivoStatus KivoGetFailedExtensionFromDB(const CORVANE_KIVO::Kivo_FailedExtension* key,
+                                                    CORVANE_KIVO::Kivo_FailedExtension* record);
+KIVO_EXPORT KivoStatus KivoGetCountFailedExtensionFromDB(const char* account, std::int64_t* count);
+KIVO_EXPORT KivoStatus KivoGetFailedExtensionListFromDB(const char* account, std::int32_t* extensionIds);
+
+// ---- Switching on and off ----
+
+// Enabling takes the extensions that this one requires along, and disabling those that require it. A result above
+// zero from the first says that a restart is needed.
+KIVO_EXPORT KivoStatus KivoEnableExtension(ExtIdDbInfo handle,
+                                           const CORVANE_KIVO::KivoEnableExtensionCallback* callback);
+KIVO_EXPORT KivoStatus KivoDisableExtension(ExtIdDbInfo handle,
+                                            const CORVANE_KIVO::KivoDisableExtensionCallback* callback);
+
+// For the product of that display name: 1 when it is enabled, 0 when it is disabled, and -1 with a failure.
+KIVO_EXPORT KivoStatus KivoGetExtensionStatus(ExtIdDbInfo handle, const char* displayName, std::int32_t* isEnabled);
+
+// The first stores the state of a Hylo plug-in and tells its hosts; its files stay. Any other kind is
+// kErrExtensionNotFound, and a plug-in of an Orvo host is kErrOrvoMigrationPending until that migration has run. The
+// second reads the state of any kind.
+KIVO_EXPORT KivoStatus KivoSetExtensionState(const ExtIdDbInfo* handle, CORVANE_KIVO::ExtensionState state);
+KIVO_EXPORT KivoStatus KivoGetExtensionState(const ExtIdDbInfo* handle, CORVANE_KIVO::ExtensionState* state);
+
+// A product reports that it has loaded one of the user's Hylo plug-ins, which thereby becomes enabled for it. The last
+// component of the path names the plug-in's folder; kErrNoExtensionWaiting when none has that name. `report` only
+// goes into the log, and `response` into the event.
+KIVO_EXPORT KivoStatus KivoSetExtensionStateForProduct(const char* report, const char* sapCode, const char* version,
+                                                       const char* loadedPath, const char* sessionId,
+                                                       CORVANE_KIVO::HostLoadResponse response);
+
+namespace CORVANE_KIVO {
+
+// These two change records alone, and no file. The first works in the database that the last call used. The second
+// moves the extensions of one product to another, in both databases.
+KIVO_EXPORT_DECORATED KivoStatus disableExtensionByExtHandleAndProdId(int extId, int productId);
+KIVO_EXPORT_DECORATED KivoStatus migrateExtensionsOnOrvoUpdate(int oldProductId, int newProductId);
+
+}  // namespace CORVANE_KIVO

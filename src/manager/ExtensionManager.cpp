@@ -4,6 +4,7 @@
 
 #include "analytics/KivoAnalytics.h"
 #include "database/KivoDBWrapper.h"
+#include "extensions/KivoExtensionEngine.h"
 #include "foundation/LibraryContext.h"
 #include "products/ProductCatalogue.h"
 
@@ -15,7 +16,9 @@ CExtensionManager* instance = nullptr;
 
 }  // namespace
 
-CExtensionManager::CExtensionManager() : m_databaseManager(std::make_shared<DatabaseManager>(database())) {}
+CExtensionManager::CExtensionManager() : m_databaseManager(std::make_shared<DatabaseManager>(database())) {
+    setExtensionEngine(std::make_unique<CKivoExtensionEngine>());
+}
 
 CExtensionManager& CExtensionManager::getInstance() {
     if (!instance)

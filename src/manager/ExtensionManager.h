@@ -10,6 +10,7 @@
 #include "manager/Preferences.h"
 #include "manager/ProductSync.h"
 #include "manager/UserSession.h"
+#include "network/NetworkManager.h"
 
 namespace CORVANE_KIVO {
 
@@ -35,6 +36,9 @@ public:
     // It has no services before KivoInit.
     HashManager& hashManager() { return m_hashManager; }
 
+    // Null before KivoInit.
+    std::shared_ptr<CNetworkManager>& networkManager() { return m_networkManager; }
+
 private:
     CExtensionManager();
 
@@ -46,6 +50,7 @@ private:
     ProductSync m_productSync;
     std::shared_ptr<DatabaseManager> m_databaseManager;
     HashManager m_hashManager;
+    std::shared_ptr<CNetworkManager> m_networkManager;
 };
 
 // Short for CExtensionManager::getInstance().

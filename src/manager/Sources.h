@@ -8,4 +8,7 @@ inline constexpr char kSourceCustomHook[] = "CustomHook";
 inline constexpr char kSourceDoubleClick[] = "doubleClick";
 inline constexpr char kSourceMarketPlace[] = "PluginMarketPlace";
 
+// As the source of an install it stands for the name of the host.
+inline constexpr char kSourceUnknown[] = "Unknown";
+
 }  // namespace CORVANE_KIVO

@@ -148,6 +148,7 @@ void followStoredProducts() {
 }
 
 void startServices() {
+    manager().networkManager() = std::make_shared<CNetworkManager>(BackEndChoice::getPlexaHeadEndPoint());
     manager().hashManager().addService(ServiceEnum::Database, std::make_shared<DbService>(manager().databaseManager()));
 }
 

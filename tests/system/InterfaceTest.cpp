@@ -33,6 +33,8 @@ Names exportedNames() {
         platform::Capture::Output);
     std::istringstream symbols(run.value().output);
     for (std::string symbol; std::getline(symbols, symbol);) {
+        if (symbol.starts_with("CORVANE_KIVO::"))
+            symbol.erase(0, symbol.find("::") + 2);
         const auto arguments = symbol.find('(');
         names.insert(arguments == std::string::npos ? symbol : symbol.substr(0, arguments + 1));
     }

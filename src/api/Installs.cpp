@@ -1,0 +1,133 @@
+// The exported functions that install and remove an extension for the current user.
+#include <vector>
+
+#include "analytics/GlimroWrapper.h"
+#include "analytics/KivoAnalytics.h"
+#include "api/Export.h"
+#include "database/KivoDBWrapper.h"
+#include "foundation/LibraryContext.h"
+#include "foundation/Log.h"
+#include "foundation/ReturnData.h"
+#include "manager/ExtensionManager.h"
+#include "manager/InstallRoad.h"
+#include "manager/Sources.h"
+#include "manager/StateRoads.h"
+#include "privileged/ElevateClient.h"
+
+using namespace CORVANE_KIVO;
+
+namespace {
+
+struct SubError {
+    std::string code;
+    std::string message{};
+};
+
+KivoStatus whyNoProduct() {
+    const bool packageNamesNone = context().m_isPPListEmptyInDAVU;
+    if (manager().preferences().m_isPPListEmpty)
+        return packageNamesNone ? kErrPPListEmptyInBoth : kErrPPListEmpty;
+    return packageNamesNone ? kErrPPListEmptyInDAVU : kErrPPListNoMatch;
+}
+
+int takeNetworkErrorCode() {
+    const auto& network = manager().networkManager();
+    if (!network)
+        return 0;
+    const int code = network->getNetworkErrorCode();
+    network->resetNetworkErrorCode();
+    return code;
+}
+
+// The last error of the network or of the helper is told only once.
+SubError takeSubError(const MoroStatus& result) {
+    auto& helper = CKivoElevateClient::getInstance();
+    const auto helperError = helper.lastError();
+    switch (result.status) {
+    case kErrDiscoveryFailed:
+    case kErrServiceFailed:
+        return {"HTTP" + std::to_string(takeNetworkErrorCode())};
+    case kErrNoSupportedProduct:
+        return {std::to_string(whyNoProduct())};
+    case kErrHelperUnavailable:
+        helper.clearLastError();
+        return {std::to_string(helperError), helperError == kSuccess ? "" : result.message};
+    case kErrElevationDeclined:
+        if (helperError != kErrElevationDeclined)
+            break;
+        helper.clearLastError();
+        return {std::to_string(kErrHelperUnavailable)};
+    }
+    return {std::to_string(result.subStatus)};
+}
+
+void reportInstall(const MoroStatus& result, const SubError& subError, bool isMarketPlaceUpdate) {
+    const auto analytics = getAnalyticsInstance();
+    analytics->setStatus(result.status);
+    analytics->setSubErrorCode(subError.code);
+    if (!result.message.empty())
+        analytics->setMessage(result.message);
+    if (result.failed()) {
+        // The two seem exchanged, but those who evaluate the events know them so.
+        analytics->setEventSubType(isMarketPlaceUpdate ? EventSubType::Install : EventSubType::Update);
+        analytics->sendData("debug", EventSubType::Complete);
+    }
+    CGlimroWrapper::getInstance().LogEvent(OptEventType::Install);
+}
+
+void reportRemoval(const CStructDBExtBasicInfo& record, KivoStatus status, const char* sessionId) {
+    const auto analytics = getAnalyticsInstance();
+    analytics->setBasicInfo(record);
+    analytics->setStatus(status);
+    analytics->setSessionUuid(sessionId);
+    analytics->sendData("uninstall", EventSubType::Complete);
+}
+
+}  // namespace
+
+KivoStatus KivoInstallExtension(const char* packagePath, const KivoInstallExtensionCallback* callback,
+                                ExtIdDbInfo* handle, char* subErrorCode, char* message, const char* installSource,
+                                const char* sessionId) {
+    return Export(__func__).require(packagePath, subErrorCode, message, installSource, sessionId).run([&] {
+        logDebug("KivoInstallExtension Called");
+        copyCutText("0", subErrorCode, kSubErrorCodeSize);
+        clearReturnDataList();
+        getAnalyticsInstance()->setSessionUuid(sessionId);
+        getAnalyticsInstance()->setEventSubType(EventSubType::FromDir);
+
+        const InstallOrder order{packagePath, installSource, callback};
+        InstallFindings findings;
+        const auto result = InstallRoad::installExtension(order, findings);
+        const auto subError = takeSubError(result);
+        context().m_isPPListEmptyInDAVU = false;
+        reportInstall(result, subError, findings.update.isUpdate && order.installSource == kSourceMarketPlace);
+        logInfo("Installation for extension with file path = %s returned status code = %d", packagePath, result.status);
+
+        if (handle && findings.handle)
+            *handle = *findings.handle;
+        copyCutText(subError.code, subErrorCode, kSubErrorCodeSize);
+        if (!subError.message.empty())
+            copyCutText(subError.message, message, kLongTextSize);
+        return result.status;
+    });
+}
+
+KivoStatus KivoRemoveExtension(ExtIdDbInfo handle, const KivoRemoveExtensionCallback* callback, bool sendsNoEvent,
+                               bool keepData, const char* sessionId) {
+    return Export(__func__).require(sendsNoEvent ? "" : sessionId).run([&] {
+        clearReturnDataList();
+        database().setExtensionDBSession(handle.isSystem);
+        CStructDBExtBasicInfo record;
+        std::vector<int> productIds;
+        bool isStored = false;
+        const auto read = database().getExtBasicInfoById(handle.extID, record, productIds, &isStored);
+        if (read < 0 || !isStored)
+            return logFailure(read < 0 ? read : kErrExtensionNotFound,
+                              "KivoRemoveExtension:getExtBasicInfoById  failed to fetch extension info with error %d!");
+
+        const auto status = StateRoads::uninstallExtension(handle, CKivoUninstallCallback(callback), nullptr, keepData);
+        if (!sendsNoEvent)
+            reportRemoval(record, status, sessionId);
+        return status;
+    });
+}

@@ -1,0 +1,261 @@
+#include "manager/InstallRoad.h"
+
+#include <filesystem>
+
+#include <Poco/File.h>
+#include <Poco/String.h>
+
+#include "analytics/KivoAnalytics.h"
+#include "database/KivoDBWrapper.h"
+#include "extensions/ExtensionFactory.h"
+#include "files/FileOperation.h"
+#include "files/Permissions.h"
+#include "foundation/Exceptions.h"
+#include "foundation/LibraryContext.h"
+#include "foundation/Log.h"
+#include "foundation/ReturnData.h"
+#include "manager/ExtensionManager.h"
+#include "manager/Sources.h"
+#include "products/ProductCatalogue.h"
+
+namespace CORVANE_KIVO::InstallRoad {
+namespace {
+
+constexpr int kUnpackedPercent = 30;
+constexpr mode_t kFolderMode = 0755;
+constexpr mode_t kTarnFileMode = 0755;
+constexpr mode_t kHyloFileMode = 0744;
+
+// Not through Poco::Path, which would resolve a ".." behind a link differently from the system.
+std::string absolutePathOf(const std::string& path) {
+    return path.empty() ? path : std::filesystem::absolute(path).string();
+}
+
+ExtensionPackageType packageTypeOf(const std::string& path) {
+    using enum ExtensionPackageType;
+    const auto lowered = Poco::toLower(path);
+    for (const auto type : {Orvx, Hlox, Tarn}) {
+        if (lowered.ends_with(CUtility::getExtensionPackageTypeString(type)))
+            return type;
+    }
+    return Unknown;
+}
+
+KivoStatus refusePackage(KivoStatus status, const char* reason, const std::string& path) {
+    addReturnData(kReturnSourcePath, path);
+    return logAndReturn(status, "CExtensionManager::%s: %s", reason, path.c_str());
+}
+
+void describeInstalledProducts() {
+    const auto& products = catalogue().m_productList;
+    getAnalyticsInstance()->setSourceProductInfo({products.begin(), products.end()});
+}
+
+class Installation {
+public:
+    Installation(const InstallOrder& order, InstallFindings& findings)
+        : m_order(order), m_findings(findings), m_folder(order.forAll ? order.forAll->folder : m_ownFolder) {}
+
+    MoroStatus run() {
+        for (const auto step : {&Installation::checkPackage, &Installation::unpack, &Installation::createExtension,
+                                &Installation::askForCredentials, &Installation::prepare}) {
+            if (auto result = (this->*step)(); result.failed())
+                return result;
+        }
+        return install();
+    }
+
+private:
+    MoroStatus checkPackage();
+    MoroStatus unpack();
+    MoroStatus createExtension();
+    MoroStatus askForCredentials();
+    MoroStatus prepare();
+    MoroStatus install();
+
+    const InstallOrder& m_order;
+    InstallFindings& m_findings;
+    std::string m_absolutePath;
+    ExtensionPackageType m_packageType = ExtensionPackageType::Unknown;
+    UnpackedFolder m_ownFolder;
+    UnpackedFolder& m_folder;
+    std::unique_ptr<CExtensionBase> m_extension;
+};
+
+MoroStatus Installation::checkPackage() {
+    auto [status, path] = validateExtensionPath(m_order.packagePath);
+    if (status < 0)
+        return {logAndReturn(
+            status, "CExtensionManager::installExtension, validateExtensionPath failed for file %s with status code %d",
+            m_order.packagePath.c_str(), status)};
+    m_absolutePath = std::move(path);
+
+    m_packageType = packageTypeOf(m_order.packagePath);
+    if (m_packageType == ExtensionPackageType::Unknown)
+        return {refusePackage(kErrUnknownPackageType, "installExtension: Extension file is not a plugin file",
+                              m_order.packagePath)};
+    m_findings.type = m_packageType == ExtensionPackageType::Tarn ? ExtensionType::Unknown : ExtensionType::Hylo;
+    logDebug("CExtensionManager::installExtension: basic validation on source path and source file done");
+    return {};
+}
+
+MoroStatus Installation::unpack() {
+    if (m_order.forAll && m_order.forAll->flags.isValidated) {
+        logDebug("CExtensionManager::installExtension: extension has been unpacked, skip unzip step ...");
+        return {};
+    }
+    auto [status, folder] = CExtensionUnpackager::decompressExtPackage(m_absolutePath, m_findings.type);
+    if (status < 0)
+        return {logAndReturn(status,
+                             "CExtensionManager::installExtension: CExtensionUnpackager::decompressExtPackage() failed "
+                             "for \"%s\", status is %d!",
+                             m_absolutePath.c_str(), status)};
+    m_folder = std::move(folder);
+    logDebug("CExtensionManager::installExtension: extension decompressed");
+    return {};
+}
+
+MoroStatus Installation::createExtension() {
+    auto [status, extension] =
+        CExtensionFactory::createExtension(m_folder.path(), m_findings.type, m_packageType, m_order.forAll != nullptr);
+    if (status < 0) {
+        describeInstalledProducts();
+        return {status};
+    }
+    m_extension = std::move(extension);
+    logDebug("CExtensionManager::installExtension: extension created");
+    return {};
+}
+
+MoroStatus Installation::askForCredentials() {
+    if (m_order.installSource != kSourceInstallerAgent || context().m_isRunningAsRoot)
+        return {};
+    MoroStatus result = m_extension->showForcefulPrompt(manager().initCallback().forcefulPrompt());
+    if (result.failed())
+        logFailure(result.status, "CExtensionManager::installExtension: showForcefulPrompt, status is %d");
+    return result;
+}
+
+MoroStatus Installation::prepare() {
+    m_extension->m_installSource =
+        m_order.installSource == kSourceUnknown ? context().m_sourceName : m_order.installSource;
+    m_extension->m_packageType = m_packageType;
+    if (m_order.forAll) {
+        m_extension->m_forAllFlag = m_order.forAll->flags;
+        m_extension->m_user = m_order.forAll->user;
+    }
+    logDebug("CExtensionManager::installExtension: set extension properties");
+
+    const auto analytics = getAnalyticsInstance();
+    analytics->setActionSource(m_extension->m_installSource);
+    analytics->setPavoInfo(m_extension->getPavoInfo());
+    analytics->setExtProductInfo(m_extension->getPavoInfo().m_products);
+    describeInstalledProducts();
+
+    const auto fileMode = m_findings.type == ExtensionType::Hylo ? kHyloFileMode : kTarnFileMode;
+    return {utils::CFileUtils::setModeRecursive(m_folder.path(), kFolderMode, fileMode) ? kSuccess : kErrSetModeFailed};
+}
+
+MoroStatus Installation::install() {
+    const InstallRequest request{
+        .packagePath = m_absolutePath,
+        .unzippedFolder = m_folder.path(),
+        .callback = m_order.callback,
+        .progress = {m_order.callback, KivoUpdateProgressEvent::Install, kUnpackedPercent, 100 - kUnpackedPercent},
+        .hashManager = &manager().hashManager(),
+        .isManagerReinstall = m_order.isReinstall,
+        .checksSignature = manager().preferences().getPrefValue(FeatureFlags::SignatureCheck) == "true",
+    };
+    auto result = m_extension->install(request, m_findings.update);
+    m_findings.handle = m_extension->getDBInfo();
+    if (result.status == kErrAlreadyInstalled)
+        return {};
+
+    if (!result.failed())
+        logDebug("CExtensionManager::installExtension: extension installed on disc");
+    if (m_order.forAll)
+        m_order.forAll->flags = m_extension->m_forAllFlag;
+    logDebug("CExtensionManager::installExtension:getForAllFlag done");
+    m_ownFolder = {};
+    logDebug("CExtensionManager::installExtension:  Remove temp folder done");
+    return result;
+}
+
+// Only for use inside a catch block.
+MoroStatus reportException(const std::string& packagePath) {
+    using enum CaughtException::Kind;
+    const auto caught = CaughtException::current();
+    const std::string kind = caught.kind == PocoFile   ? "Poco::FileException"
+                             : caught.kind == Poco     ? "Poco::Exception"
+                             : caught.kind == Standard ? "std::exception"
+                                                       : "other exception";
+    const auto message =
+        caught.kind == Other ? "unknown exception, Last error : " + caught.lastError : kind + " : " + caught.text;
+    logError("CExtensionManager::installExtension: catch %s for %s, %s!", kind.c_str(), packagePath.c_str(),
+             message.c_str());
+    return {caught.status(), 0, message};
+}
+
+Result<std::string> readAgreement(const std::string& packagePath) {
+    const auto [unpacked, folder] = CExtensionUnpackager::decompressExtPackage(packagePath);
+    if (unpacked < 0)
+        return {logAndReturn(unpacked, "CExtensionManager::validateEULAUpdated: decompressTarnFile() failed")};
+    auto type = ExtensionType::Unknown;
+    const auto [created, extension] =
+        CExtensionFactory::createExtension(folder.path(), type, ExtensionPackageType::Unknown, false);
+    if (created < 0)
+        return {logAndReturn(created, "CExtensionManager::validateEULAUpdated: createExtension() failed")};
+    return {kSuccess, extension->getPavoInfo().m_eulaText};
+}
+
+}  // namespace
+
+MoroStatus installExtension(const InstallOrder& order, InstallFindings& findings) try {
+    logDebug("CExtensionManager::installExtension: started debugging log inside install extension method");
+    return Installation(order, findings).run();
+} catch (...) {
+    return reportException(order.packagePath);
+}
+
+Result<std::string> validateExtensionPath(const std::string& path) try {
+    logDebug("CExtensionManager::validateExtensionPath: started debugging log inside validateExtensionPath extension "
+             "method");
+    const auto absolute = absolutePathOf(path);
+    logDebug("CExtensionManager::validateExtensionPath: computed source file path");
+    if (CFileOperation::exist(absolute) < 0)
+        return {logAndReturn(kErrPathNotFound, "CExtensionManager::validateExtensionPath: Extension file not found: %s",
+                             absolute.c_str())};
+    if (!Poco::File(absolute).canRead())
+        return {logAndReturn(kErrPackageNotReadable,
+                             "CExtensionManager::validateExtensionPath: Extension file cannot be read: %s",
+                             absolute.c_str())};
+    return {kSuccess, absolute};
+} catch (...) {
+    logException("CExtensionManager::validateExtensionPath");
+    return {kErrPathNotExaminable};
+}
+
+Result<bool> validateEULAUpdated(const std::string& packagePath, int extId) try {
+    const auto absolute = absolutePathOf(packagePath);
+    if (CFileOperation::exist(absolute) < 0)
+        return {refusePackage(kErrPathNotFound, "validateEULAUpdated: extension file not found", packagePath)};
+    if (!Poco::File(absolute).canRead())
+        return {refusePackage(kErrPackageNotReadable, "validateEULAUpdated: extension file cannot be read", absolute)};
+    if (packageTypeOf(packagePath) != ExtensionPackageType::Tarn)
+        return {refusePackage(kErrUnknownPackageType, "validateEULAUpdated: extension file is not a TARN file",
+                              packagePath)};
+
+    const auto offered = readAgreement(absolute);
+    if (offered.failed())
+        return {offered.status};
+    std::string stored;
+    if (const auto status = database().getEULAbyExtensionHandle(extId, stored); status < 0)
+        return {logFailure(status,
+                           "CExtensionManager::validateEULAUpdated: getEULAbyExtensionHandle() failed status = %d")};
+    return {kSuccess, offered.value != stored};
+} catch (...) {
+    logException("CExtensionManager::validateEULAUpdated");
+    return {kErrPathNotExaminable};
+}
+
+}  // namespace CORVANE_KIVO::InstallRoad

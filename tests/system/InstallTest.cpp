@@ -1,0 +1,284 @@
+#include <filesystem>
+
+#include "system/PackageTest.h"
+
+namespace {
+
+using namespace CORVANE_KIVO;
+using namespace support;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::SizeIs;
+
+class InstallTest : public PackageTest {
+protected:
+    // Files and kinds add values of their own between the milestones.
+    void expectProgress(Operation operation, const std::vector<int>& milestones) const {
+        EXPECT_EQ(dialogue.operation, operation);
+        auto next = milestones.begin();
+        for (const int percent : dialogue.progress)
+            next += next != milestones.end() && *next == percent;
+        ASSERT_EQ(next, milestones.end()) << testing::PrintToString(dialogue.progress);
+        EXPECT_EQ(dialogue.progress.back(), 100);
+    }
+
+    static std::int32_t statusFor(ExtIdDbInfo which, const char* product) {
+        std::int32_t isEnabled = 7;
+        KivoGetExtensionStatus(which, product, &isEnabled);
+        return isEnabled;
+    }
+
+    const Pavo forAllUsers{.destination = "$painter/Brushes"};
+};
+
+enum class Kind { UsersPavo, MachinesPavo, FolviaPlugin, Fenn, Hylo, Hybrid };
+
+class LifeCycleTest : public InstallTest, public testing::WithParamInterface<std::tuple<Kind, bool>> {
+protected:
+    std::string packageOf(Kind kind) const {
+        switch (kind) {
+        case Kind::UsersPavo:
+            return tarn({});
+        case Kind::MachinesPavo:
+            return tarn(forAllUsers);
+        case Kind::FolviaPlugin:
+            return tarn({.destination = "$folvia/Plug-Ins",
+                         .product = "name='Folvia' version='18'",
+                         .attributes = "plugin-manager-type='all-users'"});
+        case Kind::Fenn:
+            return fenn();
+        case Kind::Hylo:
+            return hylo();
+        default:
+            return hybrid();
+        }
+    }
+};
+
+TEST_P(LifeCycleTest, InstallsDisablesEnablesAndRemoves) {
+    const auto [kind, isRoot] = GetParam();
+    const auto path = packageOf(kind);
+    const char* product = kind == Kind::FolviaPlugin ? "Corvane Folvia" : "Corvane Painter";
+    const bool isHylo = kind == Kind::Hylo || kind == Kind::Hybrid;
+    const auto lifeCycle = [&] {
+        ASSERT_EQ(install(path), kSuccess);
+        EXPECT_EQ(subError + message, "0");
+        expectProgress(Operation::Install, {30, 37, 44, 47, 93, 96, 100});
+        const auto installed = payloads();
+        ASSERT_THAT(installed, SizeIs(1));
+        EXPECT_EQ(statusFor(handle, product), 1);
+
+        ASSERT_EQ(disable(handle), kSuccess);
+        expectProgress(Operation::Disable, isHylo ? std::vector{100} : std::vector{70, 80, 90, 100});
+        EXPECT_EQ(stateOf(handle), ExtensionState::Disabled);
+        EXPECT_EQ(statusFor(handle, product), 0);
+        if (kind == Kind::UsersPavo || kind == Kind::MachinesPavo) {
+            EXPECT_THAT(payloads(), IsEmpty());
+        }
+
+        ASSERT_GE(enable(handle), kSuccess);
+        expectProgress(Operation::Enable, isHylo ? std::vector{30, 100} : std::vector{30, 86, 93, 100});
+        EXPECT_EQ(stateOf(handle), ExtensionState::Enabled);
+        EXPECT_EQ(payloads(), installed);
+
+        ASSERT_EQ(remove(handle), kSuccess);
+        expectProgress(Operation::Remove, {80, 90, 100});
+        EXPECT_THAT(payloads(), IsEmpty());
+        EXPECT_EQ(statusFor(handle, product), -1);
+        EXPECT_EQ(remove(handle), kErrExtensionNotFound);
+        ASSERT_THAT(events("uninstall"), SizeIs(1));
+        EXPECT_EQ(events("uninstall")[0]["event.session_guid"], kSession);
+    };
+    if (isRoot)
+        asRoot(lifeCycle);
+    else
+        asUser(ann, lifeCycle);
+}
+
+INSTANTIATE_TEST_SUITE_P(, LifeCycleTest,
+                         testing::Combine(testing::Values(Kind::UsersPavo, Kind::MachinesPavo, Kind::FolviaPlugin,
+                                                          Kind::Fenn, Kind::Hylo, Kind::Hybrid),
+                                          testing::Bool()));
+
+TEST_F(InstallTest, ARefusedPackageChangesNothing) {
+    const std::vector<std::pair<std::string, KivoStatus>> cases{
+        {at("/Users/Shared/missing.tarn"), kErrPathNotFound},
+        {package("brushes.zip", {{"payload"}}), kErrUnknownPackageType},
+        {writeFile(at("/Users/Shared/text.tarn"), "no archive"), kErrUnpackTarnFailed},
+        {writeFile(at("/Users/Shared/text.HLOX"), "no archive"), kErrUnpackHyloFailed},
+        {package("bare.tarn", {{"payload"}}), kErrDescriptorMissing},
+    };
+    asUser(ann, [&] {
+        for (const auto& [path, status] : cases) {
+            SCOPED_TRACE(path);
+            handle = {true, 7};
+            EXPECT_EQ(install(path), status);
+            EXPECT_EQ(handle, (ExtIdDbInfo{true, 7}));
+            EXPECT_EQ(subError, "0");
+        }
+        EXPECT_THAT(treeOf(platform::temporaryFolder()), IsEmpty());
+        EXPECT_THAT(payloads(), IsEmpty());
+    });
+    EXPECT_THAT(query(userDB(ann), "SELECT * FROM Tb_ExtBasicInfo"), IsEmpty());
+}
+
+TEST_F(InstallTest, AnUnreadablePackageIsToldFromAMissingOne) {
+    SKIP_UNLESS_ROOT();
+    const auto path = writeFile(at("/Users/Shared/secret.tarn"), "", 0600);
+    asUser(ann, [&] { EXPECT_EQ(install(path), kErrPackageNotReadable); });
+}
+
+TEST_F(InstallTest, WithoutASupportedHostTheSubErrorAndTheEventSayWhy) {
+    const auto path = tarn({.product = "name='Painter' version='99'"});
+    asUser(ann, [&] {
+        EXPECT_EQ(install(path, "Shop"), kErrNoSupportedProduct);
+        EXPECT_EQ(subError, "-1014");
+        EXPECT_EQ(handle.extID, -1);
+        ASSERT_THAT(events("debug"), SizeIs(1));
+        EXPECT_THAT(events("debug")[0], testing::IsSupersetOf(Event{{"content.name", "Brushes"},
+                                                                    {"event.subtype", "update"},
+                                                                    {"event.error_code", "-411"},
+                                                                    {"event.error_type", "-1014"},
+                                                                    {"event.session_guid", kSession}}));
+        EXPECT_THAT(payloads(), IsEmpty());
+    });
+}
+
+TEST_F(InstallTest, TakesARelativePathAnySpellingOfTheSuffixAndNoOptionalArgument) {
+    std::filesystem::rename(tarn({}), at("/Users/Shared/brushes.TaRn"));
+    asUser(ann, [&] {
+        std::filesystem::current_path(at("/Users/Shared"));
+        char code[kSubErrorCodeSize];
+        char text[] = "untouched";
+        EXPECT_EQ(KivoInstallExtension(nullptr, nullptr, nullptr, code, text, "Unknown", ""), kErrMissingArgument);
+        EXPECT_EQ(KivoInstallExtension("brushes.TaRn", nullptr, nullptr, code, text, "Unknown", ""), kSuccess);
+        EXPECT_STREQ(text, "untouched");
+        EXPECT_THAT(query(userDB(ann), "SELECT ExtID, InstallSource FROM Tb_ExtBasicInfo"), ElementsAre("1|SyncAgent"));
+        EXPECT_EQ(modeOf(payloads().at(0)), 0755U);
+
+        const ExtIdDbInfo installed{false, 1};
+        EXPECT_EQ(KivoDisableExtension(installed, nullptr), kSuccess);
+        EXPECT_EQ(KivoEnableExtension(installed, nullptr), kSuccess);
+        EXPECT_EQ(KivoRemoveExtension(installed, nullptr, false, false, nullptr), kErrMissingArgument);
+        EXPECT_EQ(KivoRemoveExtension(installed, nullptr, true, false, nullptr), kSuccess);
+        EXPECT_THAT(events("uninstall"), IsEmpty());
+        EXPECT_THAT(events("debug"), IsEmpty());
+    });
+}
+
+TEST_F(InstallTest, TheHostIsAskedAndMayRefuse) {
+    const auto licensed = tarn({.elements = "<license-agreement><![CDATA[Be kind]]></license-agreement>"});
+    const auto next = tarn({.version = "2.0"});
+    const auto quitting =
+        tarn({.name = "Pens", .destination = "$painter_user/Pens", .attributes = "force-quit='true'"});
+    asUser(ann, [&] {
+        dialogue.refused = "agree";
+        EXPECT_EQ(install(licensed), kErrAgreementDeclined);
+        EXPECT_THAT(dialogue.prompts, ElementsAre("agree: Be kind"));
+        dialogue.refused.clear();
+        ASSERT_EQ(install(licensed), kSuccess);
+
+        dialogue.refused = "overwrite";
+        EXPECT_EQ(install(next, "PluginMarketPlace"), kErrOverwriteDeclined);
+        EXPECT_THAT(dialogue.prompts, testing::Contains("overwrite: Brushes"));
+        EXPECT_EQ(events("debug").back()["event.subtype"], "install");
+        dialogue.refused = "quit";
+        host.running = {"PNTR-25.2.0"};
+        EXPECT_EQ(install(quitting), kErrProductNotQuit);
+        EXPECT_THAT(dialogue.prompts, testing::Contains("quit: Corvane Painter (ver 25.2.0)"));
+        EXPECT_EQ(contentOf(payloads().at(0)), "1.0");
+
+        dialogue.refused.clear();
+        EXPECT_EQ(install(next), kSuccess);
+        EXPECT_EQ(contentOf(payloads().at(0)), "2.0");
+        EXPECT_EQ(install(quitting), kSuccess);
+    });
+}
+
+TEST_F(InstallTest, OnlyTheInstallerAgentAsksAUserForCredentialsForAHybridPlugin) {
+    const auto path = hybrid();
+    asUser(ann, [&] {
+        host.forcefulPromptAnswer = kErrElevationFailed;
+        EXPECT_EQ(install(path, kInstallerAgent), kErrElevationFailed);
+        EXPECT_EQ(subError, "-1104");
+        EXPECT_THAT(payloads(), IsEmpty());
+        EXPECT_EQ(install(path), kSuccess);
+        EXPECT_EQ(host.forcefulPrompts, 1);
+    });
+}
+
+TEST_F(InstallTest, APluginThatIsThereAlreadyIsASuccess) {
+    const auto path = hylo();
+    asRoot([&] {
+        ASSERT_EQ(install(path), kSuccess);
+        const auto first = handle;
+        EXPECT_EQ(install(path), kSuccess);
+        EXPECT_EQ(handle, first);
+        EXPECT_THAT(payloads(), SizeIs(1));
+    });
+}
+
+TEST_F(InstallTest, TellsWhyTheHelperDidNotStart) {
+    const auto path = tarn(forAllUsers);
+    asUser(ann, [] {});
+    asUser(ann, [&] {
+        launcher.answerWith(kErrElevationDeclined);
+        EXPECT_EQ(install(path), kErrElevationDeclined);
+        EXPECT_EQ(subError, "-175");
+        launcher.answerWith(kErrAccessDenied);
+        EXPECT_EQ(install(path), kErrHelperUnavailable);
+        EXPECT_EQ(subError, "-170");
+    });
+    EXPECT_THAT(query(systemDB, "SELECT * FROM Tb_ExtBasicInfo"), IsEmpty());
+}
+
+TEST_F(InstallTest, TwoProcessesInstallAtOnce) {
+    constexpr int kEach = 4;
+    Texts paths;
+    for (int i = 0; i < 2 * kEach; ++i)
+        paths.push_back(hylo("plugin" + std::to_string(i)));
+    asUser(ann, [] {});
+    const auto installFrom = [&](int first) {
+        runAs(ann, [&] {
+            ASSERT_EQ(init(kSyncAgent), kSuccess);
+            for (int i = first; i < first + kEach; ++i)
+                EXPECT_EQ(install(paths[i]), kSuccess);
+            KivoTerminate();
+        });
+    };
+    {
+        const ChildProcess other([&] { installFrom(0); });
+        installFrom(kEach);
+    }
+    EXPECT_THAT(query(userDB(ann), "SELECT ExtID FROM Tb_ExtBasicInfo"), SizeIs(paths.size()));
+    const auto list = contentOf(ann.home + "/Library/Application Support/Corvane/HYLO/PluginsInfo/v1/PT.json");
+    for (int i = 0; i < 2 * kEach; ++i)
+        EXPECT_THAT(list, testing::HasSubstr("plugin" + std::to_string(i)));
+}
+
+TEST_F(InstallTest, KeepsTheHostsRecordsOfFailedInstalls) {
+    asUser(ann, [] {
+        Kivo_FailedExtension record{"account", "42", 1, 2, 3, true, "PNTR"};
+        Kivo_FailedExtension stored{};
+        std::int64_t count = 7;
+        EXPECT_EQ(KivoGetCountFailedExtensionFromDB("account", &count), kErrDBNotFound);
+        EXPECT_EQ(count, 7);
+
+        EXPECT_EQ(KivoSaveFailedExtensionIntoDB(&record), kSuccess);
+        record.Reason = 9;
+        EXPECT_EQ(KivoSaveFailedExtensionIntoDB(&record), kSuccess);
+        EXPECT_EQ(KivoGetFailedExtensionFromDB(&record, &stored), kSuccess);
+        EXPECT_EQ(stored.Reason, 9);
+        EXPECT_EQ(KivoGetCountFailedExtensionFromDB("account", &count), kSuccess);
+        ASSERT_EQ(count, 1);
+        std::int32_t id = 0;
+        EXPECT_EQ(KivoGetFailedExtensionListFromDB("account", &id), kSuccess);
+        EXPECT_EQ(id, 42);
+
+        EXPECT_EQ(KivoRemoveFailedExtensionFromDB(&record), kSuccess);
+        EXPECT_EQ(KivoGetFailedExtensionFromDB(&record, &stored), kErrDBNotFound);
+        EXPECT_EQ(KivoGetFailedExtensionFromDB(&record, nullptr), kErrMissingArgument);
+    });
+}
+
+}  // namespace

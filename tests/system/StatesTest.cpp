@@ -1,0 +1,101 @@
+#include <filesystem>
+
+#include "system/PackageTest.h"
+
+namespace {
+
+using namespace CORVANE_KIVO;
+using namespace support;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+class StatesTest : public PackageTest {
+protected:
+    static KivoStatus reportLoaded(const char* path, const char* version = "25.2.0") {
+        return KivoSetExtensionStateForProduct("report", "PNTR", version, path, kSession, HostLoadResponse::Loaded);
+    }
+
+    const std::string paintersList = ann.home + "/Library/Application Support/Corvane/HYLO/PluginsInfo/v1/PT.json";
+};
+
+TEST_F(StatesTest, HylosSwitchTellsTheHostAndRefusesOtherKinds) {
+    const auto plugin = hylo();
+    const auto panel = fenn();
+    asUser(ann, [&] {
+        ASSERT_EQ(install(plugin), kSuccess);
+        EXPECT_EQ(KivoSetExtensionState(&handle, ExtensionState::Disabled), kSuccess);
+        EXPECT_EQ(stateOf(handle), ExtensionState::Disabled);
+        EXPECT_THAT(contentOf(paintersList), HasSubstr("\"disabled\""));
+
+        ASSERT_EQ(install(panel), kSuccess);
+        EXPECT_EQ(KivoSetExtensionState(&handle, ExtensionState::Disabled), kErrExtensionNotFound);
+        EXPECT_EQ(stateOf(handle), ExtensionState::Enabled);
+    });
+}
+
+TEST_F(StatesTest, AnOrvoPluginCannotBeSwitchedBeforeTheMigration) {
+    const auto plugin = hylo("sketch", "1.0.0", "ORVO");
+    asUser(ann, [&] {
+        ASSERT_EQ(install(plugin), kSuccess);
+        EXPECT_EQ(KivoSetExtensionState(&handle, ExtensionState::Disabled), kErrOrvoMigrationPending);
+        EXPECT_EQ(stateOf(handle), ExtensionState::Enabled);
+        query(userDB(ann), "INSERT INTO Tb_ConfigParam VALUES ('MigrationStatus_ORVAPR', '1')");
+        EXPECT_EQ(KivoSetExtensionState(&handle, ExtensionState::Disabled), kSuccess);
+    });
+}
+
+TEST_F(StatesTest, ALoadReportEnablesThePluginOfThatFolder) {
+    const Texts plugins{hylo("other"), hylo()};
+    asUser(ann, [&] {
+        for (const auto& plugin : plugins) {
+            ASSERT_EQ(install(plugin), kSuccess);
+            ASSERT_EQ(KivoSetExtensionState(&handle, ExtensionState::Disabled), kSuccess);
+        }
+        EXPECT_EQ(reportLoaded("sketch_1.0.0", "9.0"), kErrProductNotFound);
+        EXPECT_EQ(reportLoaded("/any/Sketch_1.0.0"), kErrNoExtensionWaiting);
+        EXPECT_EQ(reportLoaded("/any/sketch_1.0.0"), kSuccess);
+        EXPECT_THAT(query(userDB(ann), "SELECT State FROM Tb_ExtProductMap ORDER BY ExtID"),
+                    ElementsAre("Disabled", "Enabled"));
+        EXPECT_THAT(contentOf(paintersList), HasSubstr("\"enabled\""));
+        EXPECT_THAT(events("install"), testing::Contains(testing::Contains(testing::Pair("content.name", "sketch"))));
+
+        std::filesystem::remove(paintersList);
+        writeFile(paintersList + "/in the way");
+        EXPECT_LT(reportLoaded("other_1.0.0"), 0);
+        EXPECT_LT(KivoSetExtensionState(&handle, ExtensionState::Disabled), 0);
+    });
+}
+
+TEST_F(StatesTest, AHandleWithoutARecordAndAMissingPointerAreRefused) {
+    asUser(ann, [&] {
+        const ExtIdDbInfo none{false, 99};
+        auto state = ExtensionState::Uninstalling;
+        std::int32_t isEnabled = 7;
+        EXPECT_EQ(enable(none), kErrCreateExtensionFailed);
+        EXPECT_EQ(disable(none), kErrNoSupportedProduct);
+        EXPECT_EQ(KivoSetExtensionState(&none, ExtensionState::Enabled), kErrExtensionNotFound);
+        EXPECT_EQ(KivoGetExtensionState(&none, &state), kErrDBNotFound);
+        EXPECT_EQ(state, ExtensionState::Uninstalling);
+        EXPECT_EQ(KivoGetExtensionStatus(none, "No such product", &isEnabled), kErrDBNotFound);
+        EXPECT_EQ(isEnabled, -1);
+
+        EXPECT_EQ(KivoGetExtensionStatus(none, "Corvane Painter", nullptr), kErrMissingArgument);
+        EXPECT_EQ(KivoGetExtensionState(&none, nullptr), kErrMissingArgument);
+        EXPECT_EQ(KivoSetExtensionState(nullptr, ExtensionState::Enabled), kErrMissingArgument);
+        EXPECT_EQ(reportLoaded(nullptr), kErrMissingArgument);
+    });
+}
+
+TEST_F(StatesTest, RecordsCanBeDisabledAndMovedWithoutTouchingFiles) {
+    const auto path = tarn({});
+    asUser(ann, [&] {
+        ASSERT_EQ(install(path), kSuccess);
+        const int painter = std::stoi(query(userDB(ann), "SELECT ProdID FROM Tb_ExtProductMap").at(0));
+        EXPECT_EQ(disableExtensionByExtHandleAndProdId(handle.extID, painter), kSuccess);
+        EXPECT_EQ(migrateExtensionsOnOrvoUpdate(painter, 77), kSuccess);
+        EXPECT_THAT(query(userDB(ann), "SELECT ProdID, State FROM Tb_ExtProductMap"), ElementsAre("77|Disabled"));
+        EXPECT_THAT(payloads(), testing::SizeIs(1));
+    });
+}
+
+}  // namespace
