@@ -31,16 +31,6 @@ std::string absolutePathOf(const std::string& path) {
     return path.empty() ? path : std::filesystem::absolute(path).string();
 }
 
-ExtensionPackageType packageTypeOf(const std::string& path) {
-    using enum ExtensionPackageType;
-    const auto lowered = Poco::toLower(path);
-    for (const auto type : {Orvx, Hlox, Tarn}) {
-        if (lowered.ends_with(CUtility::getExtensionPackageTypeString(type)))
-            return type;
-    }
-    return Unknown;
-}
-
 KivoStatus refusePackage(KivoStatus status, const char* reason, const std::string& path) {
     addReturnData(kReturnSourcePath, path);
     return logAndReturn(status, "CExtensionManager::%s: %s", reason, path.c_str());
@@ -215,6 +205,16 @@ MoroStatus installExtension(const InstallOrder& order, InstallFindings& findings
     return Installation(order, findings).run();
 } catch (...) {
     return reportException(order.packagePath);
+}
+
+ExtensionPackageType packageTypeOf(const std::string& path) {
+    using enum ExtensionPackageType;
+    const auto lowered = Poco::toLower(path);
+    for (const auto type : {Orvx, Hlox, Tarn}) {
+        if (lowered.ends_with(CUtility::getExtensionPackageTypeString(type)))
+            return type;
+    }
+    return Unknown;
 }
 
 Result<std::string> validateExtensionPath(const std::string& path) try {

@@ -6,6 +6,7 @@
 
 #include "extensions/InstallRequest.h"
 #include "extensions/packages/ExtensionUnpackager.h"
+#include "foundation/Enumerations.h"
 #include "foundation/MoroStatus.h"
 #include "foundation/User.h"
 
@@ -44,6 +45,9 @@ inline MoroStatus installExtension(const InstallOrder& order) {
     InstallFindings unused;
     return installExtension(order, unused);
 }
+
+// Judged by the end of the name, in any letter case.
+ExtensionPackageType packageTypeOf(const std::string& path);
 
 // The absolute path of a file that this process may read.
 Result<std::string> validateExtensionPath(const std::string& path);

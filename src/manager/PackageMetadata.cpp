@@ -2,7 +2,6 @@
 
 #include "extensions/ExtensionFactory.h"
 #include "foundation/Log.h"
-#include "foundation/text/StringUtil.h"
 #include "manager/InstallRoad.h"
 
 namespace CORVANE_KIVO::PackageMetadata {
@@ -15,9 +14,8 @@ Result<std::string> getHyloMetadataFromFile(const std::string& packagePath) {
                              "CExtensionManager::getHyloMetadataFromFile failed for extFilePath %s, return status %d",
                              packagePath.c_str(), path.status)};
 
-    const auto name = utils::CStringUtil::toLower(packagePath);
-    const bool isOrvx = name.ends_with(".orvx");
-    if (!isOrvx && !name.ends_with(".hlox"))
+    const auto packageType = InstallRoad::packageTypeOf(packagePath);
+    if (packageType != ExtensionPackageType::Orvx && packageType != ExtensionPackageType::Hlox)
         return {kErrUnknownPackageType};
 
     auto type = ExtensionType::Hylo;
@@ -28,8 +26,7 @@ Result<std::string> getHyloMetadataFromFile(const std::string& packagePath) {
                              "CExtensionUnpackager::decompressExtPackage() failed for \"%s\", status = %d!",
                              path.value.c_str(), folder.status)};
 
-    const auto extension = CExtensionFactory::createExtension(
-        folder.value.path(), type, isOrvx ? ExtensionPackageType::Orvx : ExtensionPackageType::Hlox, false);
+    const auto extension = CExtensionFactory::createExtension(folder.value.path(), type, packageType, false);
     if (extension.failed())
         return {extension.status};
     Result<std::string> json;

@@ -3,8 +3,11 @@
 #include "manager/BackEndChoice.h"
 #include "manager/ExtensionManager.h"
 #include "manager/FolderLayout.h"
+#include "manager/PackageMetadata.h"
 #include "manager/ProductQueries.h"
+#include "platform/Folders.h"
 #include "support/ProductTest.h"
+#include "support/Zip.h"
 
 using namespace CORVANE_KIVO;
 using namespace support;
@@ -82,6 +85,22 @@ TEST_F(SetUpTest, TheLocalConfigurationAnswersAboutMigrations) {
     EXPECT_FALSE(ProductQueries::isAutoMigrationEnabled("ORVA"));
     addProduct({20, "Orvo", "ORVA", "51.0.0", {{"automigration", "true"}}});
     EXPECT_TRUE(ProductQueries::isAutoMigrationEnabled("ORVA"));
+}
+
+TEST_F(SetUpTest, APackagesMetadataIsReadAndNothingStaysUnpacked) {
+    const auto read = [](const std::string& name, const std::string& manifest) {
+        return PackageMetadata::getHyloMetadataFromFile(writeZip(at("/tmp/" + name), {{"manifest.json", manifest}}));
+    };
+    const std::string manifest = R"({"id":"sketch","name":"Sketch","version":"1.0.0","manifestVersion":6,)"
+                                 R"("host":{"app":"PT","minVersion":"25.0"}})";
+    const auto [status, json] = read("sketch.HLOX", manifest);
+    EXPECT_EQ(status, kSuccess);
+    EXPECT_THAT(json, testing::HasSubstr(R"("SAPCode":"PNTR")"));
+
+    EXPECT_EQ(read("sketch.tarn", manifest).status, kErrUnknownPackageType);
+    EXPECT_TRUE(read("broken.hlox", "{").failed());
+    EXPECT_EQ(PackageMetadata::getHyloMetadataFromFile(at("/missing.hlox")).status, kErrPathNotFound);
+    EXPECT_THAT(treeOf(platform::temporaryFolder()), testing::IsEmpty());
 }
 
 }  // namespace
