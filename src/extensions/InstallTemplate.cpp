@@ -29,6 +29,10 @@ bool liesInUpdateFolder(const std::string& packagePath) {
     return !temporary.empty() && packagePath.starts_with(temporary + kUpdateFolder + '/');
 }
 
+void sendExtensionProductMismatchAnalytics() {
+    getAnalyticsInstance()->sendData("extensionProductMismatch", EventSubType::Complete);
+}
+
 }  // namespace
 
 // What one install learns on its way.
@@ -89,7 +93,7 @@ MoroStatus CExtensionBase::validateForInstall(Installation& run) {
         return validation;
     }
     if (run.info.isProductMismatch)
-        getAnalyticsInstance()->sendData("extensionProductMismatch", EventSubType::Complete);
+        sendExtensionProductMismatchAnalytics();
     if (!run.isEnabled && m_extId > 0 && m_extType != ExtensionType::Hylo) {
         const auto found = database().getExtState(m_extId);
         const bool isUsable =
