@@ -305,6 +305,8 @@ struct KivoRemoveExtensionCallback {
 inline constexpr std::size_t kConfigVersionSize = 32;
 inline constexpr std::size_t kProductNameSize = 64;  // also a display name or a specifier
 inline constexpr std::size_t kSubErrorCodeSize = 256;
+
+inline constexpr std::size_t kPluginIdSize = 256;
 inline constexpr std::size_t kLongTextSize = 100000;
 
 // ---- Records ----
@@ -501,6 +503,148 @@ KIVO_EXPORT KivoStatus initDatabaseForCustomHook(int isInstall, const CORVANE_KI
 
 // Asks the privileged helper to quit, without waiting for other processes. Always succeeds.
 KIVO_EXPORT KivoStatus KivoQuitServer();
+
+// ---- Finding an extension ----
+//
+// These search what the signed-in user has, in the system database first. A failure writes kEmptyHandle, and is
+// kErrExtensionNotFound when nothing matches.
+
+KIVO_EXPORT KivoStatus KivoGetExtensionHandleByName(const char* name, ExtIdDbInfo* handle);
+
+// By the id that its descriptor or manifest gives, and by one of its products or its state.
+KIVO_EXPORT KivoStatus KivoGetExtensionHandleByExtProdInfo(const char* descriptorId, const char* specifier,
+                                                           ExtIdDbInfo* handle);
+KIVO_EXPORT KivoStatus KivoGetExtensionHandleByPluginIdAndState(const char* pluginId, ExtIdDbInfo* handle,
+                                                                CORVANE_KIVO::ExtensionState state);
+
+// ---- The texts of an extension ----
+//
+// One of `buffer` and `length` may be null. `length` receives the size that the text needs with its terminator, so a
+// null buffer asks for that size. A buffer that is too small leaves both as they were. When there is no text the
+// length becomes 0; a handle without a record gives kErrExtensionNotFound.
+
+KIVO_EXPORT KivoStatus KivoGetExtensionName(ExtIdDbInfo handle, unsigned long size, char* buffer,
+                                            unsigned long* length);
+KIVO_EXPORT KivoStatus KivoGetExtensionVersion(ExtIdDbInfo handle, unsigned long size, char* buffer,
+                                               unsigned long* length);
+
+// These give the text for the locale of KivoInit, or else the descriptor's own, but that only while one of the
+// extension's products is installed.
+KIVO_EXPORT_DECORATED KivoStatus KivoGetExtensionDisplayName(ExtIdDbInfo handle, unsigned long size, char* buffer,
+                                                             unsigned long* length);
+KIVO_EXPORT_DECORATED KivoStatus KivoGetExtensionLicense(ExtIdDbInfo handle, unsigned long size, char* buffer,
+                                                         unsigned long* length);
+KIVO_EXPORT_DECORATED KivoStatus KivoGetExtensionDescText(ExtIdDbInfo handle, unsigned long size, char* buffer,
+                                                          unsigned long* length);
+KIVO_EXPORT_DECORATED KivoStatus KivoGetExtensionDescFilePath(ExtIdDbInfo handle, unsigned long size, char* buffer,
+                                                              unsigned long* length);
+KIVO_EXPORT_DECORATED KivoStatus KivoGetExtensionDescHref(ExtIdDbInfo handle, unsigned long size, char* buffer,
+                                                          unsigned long* length);
+KIVO_EXPORT_DECORATED KivoStatus KivoGetExtensionUIAccess(ExtIdDbInfo handle, unsigned long size, char* buffer,
+                                                          unsigned long* length);
+KIVO_EXPORT_DECORATED KivoStatus KivoGetExtensionAuthor(ExtIdDbInfo handle, unsigned long size, char* buffer,
+                                                        unsigned long* length);
+
+// The description once more, also without a product. A buffer that is given is cleared and receives as much of the
+// text as fits before a terminator; the length is then not written.
+KIVO_EXPORT KivoStatus KivoGetExtensionDescLocalizedText(ExtIdDbInfo handle, unsigned long size, char* buffer,
+                                                         unsigned long* length);
+
+// A JSON object of "name", "displayName", "version", "author", "status" ("enabled" or "disabled"),
+// "descriptionContent", "descriptionFilePath", "descriptionUrl", "uiAccess", and the arrays of ids
+// "requiredExtensionList" and "dependentExtensionList". It needs an installed product.
+KIVO_EXPORT_DECORATED KivoStatus KivoGetExtensionMetadata(ExtIdDbInfo handle, unsigned long size, char* buffer,
+                                                          unsigned long* length);
+
+// ---- Lists and counts of extensions ----
+//
+// A list comes with the system database's extensions first. When it exceeds `capacity` nothing is written.
+
+// Every record of both databases; for root, of the system's alone. The first record that cannot be filled ends the
+// list, and one that the signed-in user does not have cannot (kErrDBNotFound).
+KIVO_EXPORT KivoStatus KivoGetCountOfExtensions(unsigned long* count);
+KIVO_EXPORT KivoStatus KivoGetExtensions(unsigned long capacity, CORVANE_KIVO::KivoExtensionMetaData* records);
+
+// kErrBufferTooSmall for an extension that requires more than kMaxRequiredExtensions others.
+KIVO_EXPORT KivoStatus KivoGetExtensionMetadataStruct(ExtIdDbInfo handle, CORVANE_KIVO::KivoExtensionMetaData* record);
+
+// Writes what the signed-in user has, preinstalled extensions apart, to a buffer of kLongTextSize bytes. It is a JSON
+// array of objects with "id", "name", "versionString", "state" ("enabled" or "disabled"), "reasonCode" (empty,
+// "orphanDisabled" or "userDisabled"), "installSource", "type" ("HYLO" or "TARN") and "host", an array of objects with
+// "SAPCode" and "version".
+KIVO_EXPORT KivoStatus KivoGetInstalledExtensionMetadata(char* json);
+
+// The extensions that the signed-in user has for a product, in any state.
+KIVO_EXPORT KivoStatus KivoGetExtensionCountOfProduct(const char* specifier, unsigned long* count);
+KIVO_EXPORT_DECORATED KivoStatus KivoGetExtensionsListOfProduct(const char* specifier, unsigned long capacity,
+                                                                ExtIdDbInfo* handles);
+
+// The same without repeats and without those that are being removed. Ask for the count first: in a library that acts
+// as root it opens the user's database, and from then on the library acts as that user.
+KIVO_EXPORT KivoStatus KivoGetExtensionCountByProductSpecifier(const char* specifier, unsigned long* count);
+KIVO_EXPORT KivoStatus KivoGetExtensionListByProductSpecifier(const char* specifier, unsigned long capacity,
+                                                              ExtIdDbInfo* handles);
+
+// The signed-in user's own Fenn panels and Hylo plug-ins from the source "PluginMarketPlace". For the ids, `count`
+// gives the number of buffers of kPluginIdSize bytes and receives the number of ids, also when they do not fit; with
+// a count of 0 `ids` is optional. An id that fills its buffer has no terminator.
+KIVO_EXPORT KivoStatus KivoGetInstalledPluginsCountForSovan(unsigned long* count);
+KIVO_EXPORT KivoStatus KivoGetInstalledPluginIdsForSovan(unsigned long* count, char** ids);
+
+// ---- What belongs to an extension ----
+
+// Folders do not count.
+KIVO_EXPORT_DECORATED KivoStatus KivoGetInstalledFilesCount(ExtIdDbInfo handle, unsigned long* count);
+
+// The extensions that it requires, and those that require it, as ids in the handle's database.
+KIVO_EXPORT_DECORATED KivoStatus KivoGetRequiredExtensionsCount(ExtIdDbInfo handle, unsigned long* count);
+KIVO_EXPORT_DECORATED KivoStatus KivoGetRequiredExtensionList(ExtIdDbInfo handle, unsigned long capacity, long* ids);
+KIVO_EXPORT_DECORATED KivoStatus KivoGetDependentExtensionsCount(ExtIdDbInfo handle, unsigned long* count);
+KIVO_EXPORT_DECORATED KivoStatus KivoGetDependentExtensionList(ExtIdDbInfo handle, unsigned long capacity, long* ids);
+
+// Its hosts, and where each finds it. Those of the Orvo family are left out until their plug-ins have been migrated.
+// With none the status is kErrNoSupportedProduct.
+KIVO_EXPORT KivoStatus KivoGetHostInfoForExtensions(const char* pluginId, const char* version,
+                                                    CORVANE_KIVO::Kivo_HostInfo* info);
+
+// Whether a ".tarn" package has another end-user agreement than the installed extension.
+KIVO_EXPORT_DECORATED KivoStatus KivoIsEULAUpdated(const char* packagePath, ExtIdDbInfo handle, bool* isUpdated);
+
+// ---- Results and settings ----
+
+// The functions from here to KivoSetIsEmptyPPList wait for no other process. This one answers "fail" or "succeed".
+KIVO_EXPORT const char* KivoGetMessage(KivoStatus status);
+
+// A text that the last operation left beside its status, or null. It is valid until the next operation. The keys are
+// "msgfilepathsource", "msgfilepathdest", "msgtoken", "msgdberrormsg", "extensionDisplayName" and, followed by a
+// number, "productDisplayName" and "toBeProcessedExtensionName".
+KIVO_EXPORT const char* KivoGetReturnData(const char* key);
+
+// False when the library is redirected to the staging back end.
+KIVO_EXPORT bool KivoIsProd();
+
+// Takes "all", "info" or "warning" in any case; anything else gives kErrFailed.
+KIVO_EXPORT int KivoSetLoggingLevel(const char* level);
+
+// Whatever the argument, the library acts as root until the next KivoGetExtensionCountByProductSpecifier.
+KIVO_EXPORT void KivoSetIsFromDir(bool isFromDir);
+
+// Says that the host knows of no product for what it installs; this shows in the sub-error code of a failed install.
+KIVO_EXPORT void KivoSetIsEmptyPPList(bool isEmpty);
+
+// Replaces all preferences until KivoTerminate. Of a key that is given twice the first value holds.
+KIVO_EXPORT void KivoSetPreferences(unsigned long count, const CORVANE_KIVO::FeatureFlags* keys,
+                                    const char* const* values);
+
+// Texts that are kept in the user's database, or during the custom hook in the system's. An unknown key reads as empty.
+KIVO_EXPORT KivoStatus KivoGetConfigValueByKey(const char* key, unsigned long size, char* buffer);
+KIVO_EXPORT KivoStatus KivoUpdateConfigValueByKey(const char* key, const char* value);
+
+// Returns once no other process is inside the library. The download of the remote configuration is not waited for.
+KIVO_EXPORT void KivoWaitUpdateComplete();
+
+// KivoQuitServer, but it waits for other processes.
+KIVO_EXPORT KivoStatus KivoTerminateTezuProcess();
 
 // ---- Products ----
 //

@@ -30,6 +30,13 @@ KivoStatus copyItems(const std::vector<Item>& items, Slot* array, size_t capacit
     return kSuccess;
 }
 
+// Passes on the status of the read that found a number, which is written only after a success.
+inline KivoStatus returnCount(KivoStatus status, size_t found, unsigned long& count) {
+    if (status >= 0)
+        count = found;
+    return status;
+}
+
 // The rule of the text getters; either pointer may be null. The length becomes the size that the text needs, or 0
 // when there is no text. A buffer that is too small leaves both as they were.
 KivoStatus returnText(const Result<std::string>& text, unsigned long size, char* buffer, unsigned long* length);

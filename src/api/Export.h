@@ -38,6 +38,12 @@ public:
         return *this;
     }
 
+    // The same when both are null.
+    Export& requireEither(const char* buffer, const unsigned long* length) {
+        m_hasArguments = m_hasArguments && (buffer || length);
+        return *this;
+    }
+
     template <typename Work>
     std::invoke_result_t<Work> run(const Work& work) const {
         using Answer = std::invoke_result_t<Work>;
@@ -55,8 +61,7 @@ public:
     // For work that yields a Result<std::string>, which the host gets as returnText hands it out. It needs the
     // buffer or the length.
     KivoStatus runForText(unsigned long size, char* buffer, unsigned long* length, const auto& work) {
-        m_hasArguments = m_hasArguments && (buffer || length);
-        return run([&] { return returnText(work(), size, buffer, length); });
+        return requireEither(buffer, length).run([&] { return returnText(work(), size, buffer, length); });
     }
 
     // Logs the exception in flight and yields its status. Only for use inside a catch block.
