@@ -1,5 +1,3 @@
-#include <filesystem>
-
 #include "system/SystemTest.h"
 
 using namespace CORVANE_KIVO;
@@ -11,13 +9,7 @@ namespace {
 
 class SettingsTest : public SystemTest {
 protected:
-    std::string annsLog() const {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(ann.home)) {
-            if (entry.path().filename() == "DAVU.log")
-                return contentOf(entry.path());
-        }
-        return {};
-    }
+    std::string annsLog() const { return contentOf(userMoro(ann, "Log/DAVU.log")); }
 };
 
 TEST_F(SettingsTest, AStoredValueOutlivesTheProcessAndNeedsRoomForItsTerminator) {
