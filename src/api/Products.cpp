@@ -57,9 +57,7 @@ KivoStatus KivoGetCountOfProduct(unsigned long* count) {
     return Export(__func__).require(count).run([&] {
         int found = 0;
         const auto status = database().getProductCount(found);
-        if (status >= 0)
-            *count = found;
-        return status;
+        return returnCount(status, found, *count);
     });
 }
 
@@ -67,9 +65,7 @@ KivoStatus KivoGetCountOfProductVersions(unsigned long* count, const char* displ
     return Export(__func__).require(count, displayName).run([&] {
         int found = 0;
         const auto status = database().getProductVersionsCount(found, displayName);
-        if (status >= 0)
-            *count = found;
-        return status;
+        return returnCount(status, found, *count);
     });
 }
 

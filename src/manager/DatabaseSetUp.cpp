@@ -86,8 +86,6 @@ KivoStatus createEmptyFile(DbType type, const std::string& path, const char* whe
 
 // Yields whether the file is new.
 Result<bool> createUserDbFile(const std::string& path) {
-    if (context().m_isRunningAsRoot)
-        return {};
     if (CFileOperation::exist(path) >= 0) {
         logDebug("CExtensionManager::createDBFile::createUserDbFile,User DB file already exists at %s", path.c_str());
         return {};
@@ -140,7 +138,7 @@ MoroStatus DatabaseSetUp::createDBFile() {
     if (auto result = createSystemDbFile(); result.failed())
         return result;
 
-    const auto userFile = createUserDbFile(state.m_userDBFilePath);
+    const auto userFile = state.m_isRunningAsRoot ? Result<bool>() : createUserDbFile(state.m_userDBFilePath);
     if (userFile.failed()) {
         const MoroStatus failure{userFile.status, 0, "Create User DB file failed"};
         createDBAnalytics(DbType::User, "complete", failure);

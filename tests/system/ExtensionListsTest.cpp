@@ -108,7 +108,7 @@ TEST_F(ExtensionListsTest, AllRecordsComeFromBothDatabasesUpToTheFirstThatFails)
         EXPECT_STREQ(records[0].name, "system");
 
         records[1] = {};
-        store({.handle = {false, 2}, .name = "foreign", .userId = 7});
+        store({.handle = {false, 2}, .name = "very last", .userId = 7});
         EXPECT_EQ(KivoGetExtensions(3, records.data()), kErrDBNotFound);
         EXPECT_STREQ(records[1].name, "user");
     });
