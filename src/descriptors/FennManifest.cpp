@@ -2,33 +2,34 @@
 
 #include <sstream>
 
-#include <Poco/DOM/CDATASection.h>
-#include <Poco/DOM/DOMWriter.h>
+#include <Poco/SAX/AttributesImpl.h>
 #include <Poco/XML/XMLWriter.h>
 
 #include "descriptors/PavoParser.h"
-#include "foundation/Xml.h"
 
 namespace CORVANE_KIVO {
 namespace {
 
-using Poco::XML::Element;
+// The document is written as it is made: POCO's tree walks all the children of an element to append one more.
+using Poco::XML::XMLWriter;
 using Attributes = std::initializer_list<std::pair<const char*, std::string>>;
 
-Element& withAttributes(Element& element, Attributes attributes) {
-    for (const auto& [name, value] : attributes)
-        element.setAttribute(name, value);
-    return element;
+// Writes an element around what `content` writes. Of the `optional` attributes it leaves out the empty ones.
+void writeElement(XMLWriter& out, const char* name, Attributes required, Attributes optional, auto content) {
+    Poco::XML::AttributesImpl attributes;
+    for (const auto& [key, value] : required)
+        attributes.addAttribute("", "", key, "CDATA", value);
+    for (const auto& [key, value] : optional) {
+        if (!value.empty())
+            attributes.addAttribute("", "", key, "CDATA", value);
+    }
+    out.startElement("", "", name, attributes);
+    content();
+    out.endElement("", "", name);
 }
 
-Element& addElement(Element& parent, const char* name, Attributes attributes = {}) {
-    Poco::AutoPtr element = parent.ownerDocument()->createElement(name);
-    return withAttributes(*static_cast<Element*>(parent.appendChild(element.get())), attributes);
-}
-
-void setUnlessEmpty(Element& element, const char* attribute, const std::string& value) {
-    if (!value.empty())
-        element.setAttribute(attribute, value);
+void writeEmptyElement(XMLWriter& out, const char* name, Attributes required = {}, Attributes optional = {}) {
+    writeElement(out, name, required, optional, [] {});
 }
 
 // How much of the text fits into one CDATA section. It ends inside whatever a reader would take for markup even there.
@@ -41,68 +42,72 @@ size_t sectionLength(std::string_view text) {
     return text.size();
 }
 
-void addLinkedText(Element& root, const char* name, const FennManifest::LinkedText& linked) {
-    auto& element = addElement(root, name);
-    setUnlessEmpty(element, "href", linked.href);
-    for (std::string_view rest = linked.text; !rest.empty();) {
-        const std::string piece(rest.substr(0, sectionLength(rest)));
-        element.appendChild(Poco::AutoPtr(root.ownerDocument()->createCDATASection(piece)));
-        rest.remove_prefix(piece.size());
-    }
+void writeLinkedText(XMLWriter& out, const char* name, const FennManifest::LinkedText& linked) {
+    writeElement(out, name, {}, {{"href", linked.href}}, [&] {
+        for (std::string_view rest = linked.text; !rest.empty();) {
+            const std::string piece(rest.substr(0, sectionLength(rest)));
+            out.startCDATA();
+            out.characters(piece);
+            out.endCDATA();
+            rest.remove_prefix(piece.size());
+        }
+    });
 }
 
-void addProducts(Element& root, const std::vector<FennManifest::CHost>& hosts) {
-    auto& products = addElement(root, "products");
-    for (const auto& host : hosts) {
-        auto& product = addElement(products, "product",
-                                   {{"name", host.productName}, {"version", host.minVersion}, {"primary", "true"}});
-        setUnlessEmpty(product, "maxversion", host.maxVersion);
-        if (host.isMinOpen)
-            product.setAttribute("is-min-version-open", "true");
-        if (host.isMaxOpen && !host.maxVersion.empty())
-            product.setAttribute("is-max-version-open", "true");
-    }
+void writeProducts(XMLWriter& out, const std::vector<FennManifest::CHost>& hosts) {
+    writeElement(out, "products", {}, {}, [&] {
+        for (const auto& host : hosts) {
+            writeEmptyElement(out, "product",
+                              {{"name", host.productName}, {"version", host.minVersion}, {"primary", "true"}},
+                              {{"maxversion", host.maxVersion},
+                               {"is-min-version-open", host.isMinOpen ? "true" : ""},
+                               {"is-max-version-open", host.isMaxOpen && !host.maxVersion.empty() ? "true" : ""}});
+        }
+    });
 }
 
-void addDependencies(Element& root, const std::vector<FennManifest::CDependency>& dependencies) {
-    if (dependencies.empty())
-        return;
-    auto& list = addElement(root, "dependency");
-    for (const auto& dependency : dependencies) {
-        auto& extension = addElement(list, "extension", {{"name", dependency.id}});
-        setUnlessEmpty(extension, "minversion", dependency.minVersion);
-        setUnlessEmpty(extension, "maxversion", dependency.maxVersion);
-    }
+void writeDependencies(XMLWriter& out, const std::vector<FennManifest::CDependency>& dependencies) {
+    writeElement(out, "dependency", {}, {}, [&] {
+        for (const auto& dependency : dependencies) {
+            writeEmptyElement(out, "extension", {{"name", dependency.id}},
+                              {{"minversion", dependency.minVersion}, {"maxversion", dependency.maxVersion}});
+        }
+    });
 }
 
-void describe(Element& root, const FennManifest& manifest) {
-    withAttributes(root,
-                   {{"id", manifest.bundleId}, {"name", manifest.bundleName}, {"version", manifest.bundleVersion}});
+void writeFiles(XMLWriter& out, const FennManifest& manifest) {
+    writeElement(out, "files", {}, {}, [&] {
+        writeEmptyElement(out, "file",
+                          {{"source", manifest.bundleId + ".tarn"},
+                           {"file-type", "fxrs"},
+                           {"fxrsid", manifest.bundleId},
+                           {"fxrsversion", manifest.bundleVersion},
+                           {"destination", ""}});
+    });
+}
+
+void writeRootContent(XMLWriter& out, const FennManifest& manifest) {
     if (!manifest.author.empty())
-        addElement(root, "author", {{"name", manifest.author}});
-    addProducts(root, manifest.hosts);
-    addLinkedText(root, "description", manifest.abstract);
-    addLinkedText(root, "license-agreement", manifest.legal);
-    addDependencies(root, manifest.dependencies);
-    addElement(root, "ui-access");
-    addElement(addElement(root, "files"), "file",
-               {{"source", manifest.bundleId + ".tarn"},
-                {"file-type", "fxrs"},
-                {"fxrsid", manifest.bundleId},
-                {"fxrsversion", manifest.bundleVersion},
-                {"destination", ""}});
+        writeEmptyElement(out, "author", {{"name", manifest.author}});
+    writeProducts(out, manifest.hosts);
+    writeLinkedText(out, "description", manifest.abstract);
+    writeLinkedText(out, "license-agreement", manifest.legal);
+    if (!manifest.dependencies.empty())
+        writeDependencies(out, manifest.dependencies);
+    writeEmptyElement(out, "ui-access");
+    writeFiles(out, manifest);
 }
 
 }  // namespace
 
 std::string toPavoText(const FennManifest& manifest) {
-    auto document = xml::parse("<velmor-extension/>");
-    describe(*document->documentElement(), manifest);
-
-    Poco::XML::DOMWriter writer;
-    writer.setOptions(Poco::XML::XMLWriter::WRITE_XML_DECLARATION | Poco::XML::XMLWriter::PRETTY_PRINT);
     std::ostringstream text;
-    writer.writeNode(text, document);
+    XMLWriter out(text, XMLWriter::WRITE_XML_DECLARATION | XMLWriter::PRETTY_PRINT);
+    out.startDocument();
+    writeElement(out, "velmor-extension",
+                 {{"id", manifest.bundleId}, {"name", manifest.bundleName}, {"version", manifest.bundleVersion}}, {},
+                 [&] { writeRootContent(out, manifest); });
+    out.endDocument();
     return std::move(text).str();
 }
 

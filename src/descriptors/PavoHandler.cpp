@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include <Poco/String.h>
+#include <Poco/XML/XMLException.h>
 
 #include "foundation/Log.h"
 #include "foundation/text/StringUtil.h"
@@ -14,6 +15,10 @@ namespace CORVANE_KIVO {
 namespace {
 
 using utils::CStringUtil::toLower;
+
+// Every entry gets a copy of its group's locale and products, so a small document could fill all memory.
+constexpr size_t kMaxInheritedBytes = 256 << 20;
+constexpr size_t kBytesPerProduct = 64;  // besides its name
 
 template <typename Value>
 struct Named {
@@ -217,8 +222,21 @@ void CPavoHandler::processFileTag(const Attributes& attributes) {
                       {"minVersion", text(file.m_minVersion)},
                       {"maxVersion", text(file.m_maxVersion)},
                       {"lang", text(file.m_lang)}});
-    if (isComplete(file))
-        m_currentFileList->addContentFile(file);
+    if (!isComplete(file))
+        return;
+    countInherited(file);
+    m_currentFileList->addContentFile(file);
+}
+
+void CPavoHandler::countInherited(const CExtContentFile& file) {
+    if (file.m_lang.empty())
+        m_inheritedBytes += m_currentFileList->m_lang.size();
+    if (file.m_products.empty()) {
+        for (const auto& product : m_currentFileList->m_products)
+            m_inheritedBytes += kBytesPerProduct + product.size();
+    }
+    if (m_inheritedBytes > kMaxInheritedBytes)
+        throw Poco::XML::XMLException("The document expands too far");
 }
 
 bool CPavoHandler::readTrustFlag(const std::string& value, const std::string& source) {

@@ -47,6 +47,9 @@ private:
     bool readTrustFlag(const std::string& value, const std::string& source);
     bool isComplete(const CExtContentFile& file);
 
+    // Throws once the entries have taken over more from their groups than a real package needs.
+    void countInherited(const CExtContentFile& file);
+
     // Returns `holds`; when it is false the violation is logged and the document has failed.
     bool check(bool holds, const char* violation);
 
@@ -56,6 +59,7 @@ private:
     CExtPavoInfo& m_pavoInfo;
     std::string m_currentTag;  // the last known element that started, until any element ends
     std::optional<CExtContentFileList> m_currentFileList;
+    size_t m_inheritedBytes = 0;
     bool m_rootFound = false;
     bool m_inRoot = false;
     bool m_inCData = false;

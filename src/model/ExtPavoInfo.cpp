@@ -1,6 +1,5 @@
 #include "model/ExtPavoInfo.h"
 
-#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -50,7 +49,7 @@ CExtPavoInfo::CExtPavoInfo(std::string name, std::string version, const CExtCont
     : m_name(std::move(name)), m_version(std::move(version)), m_contentFileLists{filesGroup} {}
 
 void CExtPavoInfo::addDependency(const std::string& name) {
-    if (std::ranges::find(m_dependencies, name) == m_dependencies.end())
+    if (m_addedDependencies.insert(name).second)
         m_dependencies.push_back(name);
 }
 
@@ -58,6 +57,7 @@ void CExtPavoInfo::addSuffix(const std::string& suffix) {
     m_name += suffix;
     for (auto& dependency : m_dependencies)
         dependency += suffix;
+    m_addedDependencies = {m_dependencies.begin(), m_dependencies.end()};
 }
 
 }  // namespace CORVANE_KIVO

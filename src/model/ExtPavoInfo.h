@@ -127,6 +127,9 @@ struct CExtPavoInfo {
     std::vector<CExtContentFileList> m_contentFileLists;
     std::vector<CExtensionFileToken> m_fileTokens;
     std::string m_configChanges;  // the whole element as written, for the editors of the hosts' configuration
+
+private:
+    std::set<std::string> m_addedDependencies;
 };
 
 }  // namespace CORVANE_KIVO

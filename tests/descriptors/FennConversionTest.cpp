@@ -118,6 +118,18 @@ TEST_F(FennConversionTest, TextsReadBackUnchangedWhateverMarkupTheyHold) {
     EXPECT_EQ(info.m_name, "my.panel");
 }
 
+// Work that grows with the square of these lists takes minutes.
+TEST_F(FennConversionTest, LongListsAreConvertedAndReadBack) {
+    constexpr size_t kCount = 150'000;
+    std::string dependencies;
+    for (size_t number = 0; number < kCount; ++number)
+        dependencies += "<Dependency Id='" + std::to_string(kCount + number) + "'/>";
+    ASSERT_EQ(convert(manifest(kIdentity, hosts() + "<DispatchInfoList><Extension><DependencyList>" + dependencies +
+                                              "</DependencyList></Extension></DispatchInfoList>")),
+              kSuccess);
+    EXPECT_EQ(readBack().m_dependencies.size(), kCount);
+}
+
 TEST_F(FennConversionTest, AFaultyManifestIsRefusedAndNothingIsWritten) {
     struct Case {
         std::string text;

@@ -31,6 +31,18 @@ TEST_F(HostileFilesTest, PavoDescriptor) {
                [&] { return CPavoParser::parse(file, info); });
 }
 
+TEST_F(HostileFilesTest, PavoEntriesCannotMultiplyWhatTheirGroupSays) {
+    std::string products;
+    for (int number = 0; number < 1000; ++number)
+        products += std::to_string(number) + ',';
+    for (const auto& attribute : {"lang='" + std::string(100'000, 'x') + "'", "products='" + products + "'"}) {
+        writeFile(file, "<velmor-extension name='n' version='1'><files " + attribute + ">" +
+                            repeated("<file source='s' destination='d'/>", 5000) + "</files></velmor-extension>");
+        CExtPavoInfo info;
+        EXPECT_EQ(CPavoParser::parse(file, info), kErrPavoParseFailed);
+    }
+}
+
 TEST_F(HostileFilesTest, FennManifest) {
     std::string pavoPath;
     expectEach("ExtensionManifest", "", kErrManifestNotReadable,
