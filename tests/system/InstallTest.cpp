@@ -115,6 +115,9 @@ TEST_F(InstallTest, ARefusedPackageChangesNothing) {
             EXPECT_EQ(install(path), status);
             EXPECT_EQ(handle, (ExtIdDbInfo{true, 7}));
             EXPECT_EQ(subError, "0");
+            if (status != kErrDescriptorMissing) {
+                EXPECT_STREQ(KivoGetReturnData("msgfilepathsource"), path.c_str());
+            }
         }
         EXPECT_THAT(treeOf(platform::temporaryFolder()), IsEmpty());
         EXPECT_THAT(payloads(), IsEmpty());
@@ -140,6 +143,9 @@ TEST_F(InstallTest, WithoutASupportedHostTheSubErrorAndTheEventSayWhy) {
                                                                     {"event.error_code", "-411"},
                                                                     {"event.error_type", "-1014"},
                                                                     {"event.session_guid", kSession}}));
+        KivoSetIsEmptyPPList(true);
+        EXPECT_EQ(install(path), kErrNoSupportedProduct);
+        EXPECT_EQ(subError, "-1011");
         EXPECT_THAT(payloads(), IsEmpty());
     });
 }
@@ -204,6 +210,20 @@ TEST_F(InstallTest, OnlyTheInstallerAgentAsksAUserForCredentialsForAHybridPlugin
         EXPECT_THAT(payloads(), IsEmpty());
         EXPECT_EQ(install(path), kSuccess);
         EXPECT_EQ(host.forcefulPrompts, 1);
+    });
+}
+
+TEST_F(InstallTest, OnlyTheExactPreferenceHasAnAddonsSignatureChecked) {
+    const auto path = hybrid();
+    const auto installWith = [&](const char* value) {
+        constexpr auto key = FeatureFlags::SignatureCheck;
+        KivoSetPreferences(1, &key, &value);
+        return install(path);
+    };
+    asUser(ann, [&] {
+        EXPECT_EQ(installWith("true"), kErrInvalidSignature);
+        EXPECT_THAT(payloads(), IsEmpty());
+        EXPECT_EQ(installWith("True"), kSuccess);
     });
 }
 
