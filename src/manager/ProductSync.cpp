@@ -159,6 +159,8 @@ KivoStatus ProductSync::initNonTarnFileTypeFromDB() {
 KivoStatus ProductSync::storeLumoConfigVersion() const {
     if (m_localLumoConfigVersion.empty())
         return logAndReturn(kErrFailed, "CExtensionManager::refreshProductList: local lumoconfigVersion is empty");
+    if (!m_isEnumerationComplete)
+        return kSuccess;
     logTrace("CExtensionManager::refreshProductList: update local lumoconfigVersion as %s",
              m_localLumoConfigVersion.c_str());
     // A version that cannot be stored costs no more than building the products from their entries once again.

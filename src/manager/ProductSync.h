@@ -43,7 +43,8 @@ public:
     static KivoStatus saveNonTarnFileTypeToDB();
     static KivoStatus initNonTarnFileTypeFromDB();
 
-    // Stores the version of the configuration that the list was built from; an empty one is kErrFailed.
+    // Stores the version of the configuration that the list was built from; an empty one is kErrFailed. After a
+    // failed enumeration the old version stays, since the products that were missed still have their old entries.
     KivoStatus storeLumoConfigVersion() const;
 
     // Notes in the user's database that it has followed the system's products. A failure is sent as an event.

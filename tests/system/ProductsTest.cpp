@@ -230,6 +230,11 @@ TEST_F(ProductsTest, ANewerConfigurationCountsAsAppliedOnlyOnceItIsStored) {
     launcher.answerWith(kErrFailed);
     asUser(ann, [&] { EXPECT_EQ(configVersion, "1.0"); });
 
+    describe("products-status", "7");
+    asRoot([] { installedProducts(); });
+    EXPECT_THAT(query(systemDB, "SELECT FamilyName FROM Tb_ProductInfo WHERE ProdID=2"), ElementsAre(""));
+
+    describe("products-status", "0");
     asRoot([] { installedProducts(); });
     asUser(ann, [&] { EXPECT_EQ(configVersion, "2.0"); });
     EXPECT_THAT(query(systemDB, "SELECT FamilyName FROM Tb_ProductInfo WHERE ProdID=2"), ElementsAre("New"));
@@ -240,7 +245,11 @@ TEST_F(ProductsTest, AFailedEnumerationRemovesNothing) {
     writeFile(at(kTrevoList), "<ProductsInfo>");
     asRoot([] { EXPECT_EQ(installedProducts(), "[]"); });
     std::filesystem::remove(trevoLibrary);
-    asRoot([] { EXPECT_EQ(installedProducts(), "[]"); });
+    asRoot([&] {
+        ASSERT_EQ(events("TrevoError").size(), 1U);
+        EXPECT_EQ(events("TrevoError")[0]["event.error_code"], "101");
+        EXPECT_EQ(installedProducts(), "[]");
+    });
     EXPECT_THAT(stored("Removed"), IsEmpty());
 }
 
