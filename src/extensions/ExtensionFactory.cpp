@@ -7,6 +7,7 @@
 #include "descriptors/ManifestConverter.h"
 #include "descriptors/PavoParser.h"
 #include "extensions/Hylo/HyloHybridExtension.h"
+#include "extensions/Tarn/CfgChangeExtension.h"
 #include "extensions/Tarn/FennExtension.h"
 #include "extensions/Tarn/FolviaAllUserExtension.h"
 #include "extensions/Tarn/FolviaCurUserExtension.h"
@@ -35,6 +36,8 @@ template <typename Source>
 Extension makePavo(const CExtPavoInfo& descriptor, const Source& source) {
     switch (descriptor.m_specialType) {
     case KivoExtensionSpecialType::Ordinary:
+        if (!descriptor.m_configChanges.empty())
+            return std::make_unique<CCfgChangeExtension>(source);
         return std::make_unique<COrdinaryExtension>(source);
     case KivoExtensionSpecialType::PlugInForAllUsers:
         return std::make_unique<CFolviaAllUserExtension>(source);

@@ -2,7 +2,17 @@
 
 #include <algorithm>
 
+#include "files/FileOperation.h"
+#include "files/FileUtils.h"
+
 namespace CORVANE_KIVO {
+
+Result<std::string> readHostFile(const std::string& file) {
+    if (auto text = utils::CFileUtils::fileNameToContent(file); !text.empty())
+        return {kSuccess, std::move(text)};
+    auto [result, text] = CFileOperation::readFile(file);
+    return {result.status, std::move(text)};
+}
 
 LineFile::LineFile(std::string_view text) : hasMark(text.starts_with(kByteOrderMark)) {
     if (hasMark)

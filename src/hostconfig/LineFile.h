@@ -5,9 +5,14 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/MoroStatus.h"
+
 namespace CORVANE_KIVO {
 
 inline constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// Tells a failed read from an empty file: taking one for the other would cost the user the other lines.
+Result<std::string> readHostFile(const std::string& file);
 
 // A text as its lines. Put together again it is the same, byte for byte.
 struct LineFile {

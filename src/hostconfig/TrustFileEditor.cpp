@@ -17,14 +17,10 @@ constexpr char kAllUsersFolder[] = "/Velmor/VantorPlayerTrust/";
 constexpr char kOneUserFolder[] = "/Preferences/Velmor/Vantor Player/#Security/VantorPlayerTrust/";
 constexpr char kTrustFile[] = "CorvaneTesmar.cfg";
 
-// An empty text that stands for a failed read would cost the user the other lines.
 Result<std::string> readTrustFile(const std::string& file) {
     if (const auto presence = CFileOperation::exist(file); presence != kSuccess)
         return {presence == kErrPathNotFound ? kSuccess : presence, kByteOrderMark};
-    if (auto text = utils::CFileUtils::fileNameToContent(file); !text.empty())
-        return {kSuccess, std::move(text)};
-    auto [result, text] = CFileOperation::readFile(file);
-    return {result.status, std::move(text)};
+    return readHostFile(file);
 }
 
 }  // namespace

@@ -27,7 +27,6 @@ protected:
     // Puts back what a disable took away.
     KivoStatus copyTargetFilesForEnable(const std::string& unzippedFolder, const Progress& progress) override;
 
-    // So a kind that edits the products' configuration needs only postProcessForInstall.
     KivoStatus postProcessForEnable() override { return postProcessForInstall(); }
 
 private:

@@ -1,0 +1,95 @@
+#include "hostconfig/changes/CfgChangeMDDocumenttype.h"
+
+#include <sstream>
+
+#include <Poco/DOM/DOMWriter.h>
+#include <Poco/Exception.h>
+#include <Poco/XML/XMLWriter.h>
+
+#include "files/FileOperation.h"
+#include "files/FileUtils.h"
+#include "foundation/Log.h"
+#include "foundation/ReturnData.h"
+#include "foundation/text/PelloroXml.h"
+
+namespace CORVANE_KIVO {
+namespace {
+
+std::string textOf(const xml::Element& root) {
+    Poco::XML::DOMWriter writer;
+    writer.setNewLine(Poco::XML::XMLWriter::NEWLINE_LF);
+    writer.setOptions(Poco::XML::XMLWriter::PRETTY_PRINT);
+    std::ostringstream text;
+    writer.writeNode(text, &root);
+    return text.str();
+}
+
+}  // namespace
+
+void CCfgChangeMDDocumenttype::parse(const xml::Element& change) {
+    CCfgChangeMDBase::parse(change);
+    m_changeDocument.assign(change.ownerDocument(), true);
+    m_xmlElements = xml::childElements(change);
+}
+
+KivoStatus CCfgChangeMDDocumenttype::handleInstallFile(const std::string& path) const {
+    return editFile("CCfgChangeMDDocumenttype::handleInstallFile", path, [&](xml::Element& root) {
+        insertElements(root, root, nullptr);
+        return kWrite;
+    });
+}
+
+KivoStatus CCfgChangeMDDocumenttype::handleUnInstallFile(const std::string& path) const {
+    return editFile("CCfgChangeMDDocumenttype::handleUnInstallFile", path, [&](xml::Element& root) {
+        for (const auto* element : m_xmlElements) {
+            if (auto* found = xml::findElement(element->getAttribute(xml::kId), root)) {
+                xml::removeTextAfter(*found);
+                xml::splitTree(*found, *element);
+            }
+        }
+        return kWrite;
+    });
+}
+
+KivoStatus CCfgChangeMDDocumenttype::editFile(const char* operation, const std::string& path, const Edit& edit,
+                                              std::optional<KivoStatus> writeFailure) const try {
+    if (CFileOperation::exist(path) < 0)
+        return reportMissingFile(path);
+
+    // Only the animation application writes plain XML.
+    const bool isDialect = type() != CfgType::ToolPanel;
+    auto text = utils::CFileUtils::fileNameToContent(path);
+    const auto document = xml::parse(isDialect ? CUtility::convertPelloroXmlToW3C(text) : text, xml::Namespaces::Off);
+    if (const auto status = edit(*document->documentElement()))
+        return *status;
+
+    text = textOf(*document->documentElement());
+    const auto status =
+        utils::CFileUtils::writeContentToFile(path, isDialect ? CUtility::convertW3CToPelloroXml(text) : text);
+    if (status >= 0 || !writeFailure)
+        return status;
+    addReturnData(kReturnSourcePath, path);
+    return *writeFailure;
+} catch (const Poco::Exception& exception) {
+    addReturnData(kReturnSourcePath, path);
+    return logAndReturn(kErrXmlParseFailed, "%s: parse error in file: %s, Poco::Exception : %s", operation,
+                        path.c_str(), exception.displayText().c_str());
+}
+
+void CCfgChangeMDDocumenttype::insertElements(xml::Element& root, Poco::XML::Node& parent,
+                                              Poco::XML::Node* reference) const {
+    for (auto* element : m_xmlElements) {
+        if (auto* found = xml::findElement(element->getAttribute(xml::kId), root))
+            xml::mergeTree(*found, *element);
+        else
+            reference = xml::insertCopy(*element, parent, reference);
+    }
+}
+
+KivoStatus CCfgChangeMDDocumenttype::reportMissingEntry(const std::string& path, const std::string& entry) {
+    addReturnData(kReturnSourcePath, path);
+    addReturnData(kReturnToken, entry);
+    return kErrEntryNotFound;
+}
+
+}  // namespace CORVANE_KIVO

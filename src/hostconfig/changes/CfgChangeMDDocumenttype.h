@@ -1,0 +1,48 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hostconfig/changes/CfgChangeMDBase.h"
+#include "hostconfig/changes/XmlTree.h"
+
+namespace CORVANE_KIVO {
+
+// Adds the children of its element to the root of a host's XML file: document types, or whole toolbars. It is also the
+// base of the other changes to XML files.
+class CCfgChangeMDDocumenttype : public CCfgChangeMDBase {
+public:
+    using CCfgChangeMDBase::CCfgChangeMDBase;
+
+    void parse(const xml::Element& change) override;
+
+protected:
+    // An edit that returns a status ends with it, and the file is not written.
+    using Edit = std::function<std::optional<KivoStatus>(xml::Element& root)>;
+    static constexpr auto kWrite = std::nullopt;
+
+    KivoStatus handleInstallFile(const std::string& path) const override;
+
+    // Finds the elements by their id, wherever they stand by now; one without an id stays.
+    KivoStatus handleUnInstallFile(const std::string& path) const override;
+
+    // Reads, parses, edits and writes. Only the root element is written back. `operation` is for the log, and
+    // `writeFailure` takes the place of a failed write's own status.
+    KivoStatus editFile(const char* operation, const std::string& path, const Edit& edit,
+                        std::optional<KivoStatus> writeFailure = {}) const;
+
+    // An element that the file has already is merged where it stands. The others go before `reference`, or to the end
+    // when that is null, in reverse order: packages are written for that.
+    void insertElements(xml::Element& root, Poco::XML::Node& parent, Poco::XML::Node* reference) const;
+
+    // Names the file and the entry in the return data, and gives kErrEntryNotFound.
+    static KivoStatus reportMissingEntry(const std::string& path, const std::string& entry);
+
+private:
+    xml::Document m_changeDocument;  // owns m_xmlElements
+    std::vector<xml::Element*> m_xmlElements;
+};
+
+}  // namespace CORVANE_KIVO

@@ -1,0 +1,88 @@
+#include "hostconfig/changes/CfgChangeMDToolPanel.h"
+
+#include <algorithm>
+
+#include "files/FileUtils.h"
+#include "foundation/text/Numbers.h"
+#include "platform/FileSystem.h"
+
+namespace CORVANE_KIVO {
+namespace {
+
+constexpr char kTool[] = "tool";
+constexpr char kName[] = "name";
+constexpr char kTokenInstallFolder[] = "$InstallFolder";
+
+// Null when there is none at that index.
+xml::Element* toolAt(const xml::Element& parent, int index) {
+    const auto tools = xml::childElements(parent, kTool);
+    return index >= 0 && index < std::ssize(tools) ? tools[static_cast<size_t>(index)] : nullptr;
+}
+
+void swapNames(xml::Element& group, xml::Element& tool) {
+    const auto groupName = group.getAttribute(kName);
+    group.setAttribute(kName, tool.getAttribute(kName));
+    tool.setAttribute(kName, groupName);
+}
+
+// A group that shows the tool stays, and shows its next one.
+void removeTool(const xml::Element& root, xml::Element* tool) {
+    if (auto* next = tool->parentNode() == &root ? toolAt(*tool, 0) : nullptr) {
+        swapNames(*tool, *next);
+        tool = next;
+    }
+    xml::removeTextAfter(*tool);
+    tool->parentNode()->removeChild(tool);
+}
+
+}  // namespace
+
+void CCfgChangeMDToolPanel::parse(const xml::Element& change) {
+    CCfgChangeMDBase::parse(change);
+    m_toolName = change.getAttribute(kName);
+    CUtility::convertFromString(m_toolPosition, change.getAttribute("position"));
+    CUtility::convertFromString(m_toolDepth, change.getAttribute("depth"));
+}
+
+KivoStatus CCfgChangeMDToolPanel::handleInstallFile(const std::string& path) const {
+    const auto add = [&](xml::Element& root) -> std::optional<KivoStatus> {
+        if (m_toolName.empty() || xml::findElement(m_toolName, root, kName))
+            return kSuccess;
+        const auto groups = xml::childElements(root, kTool);
+        if (groups.empty())
+            return reportMissingEntry(path, m_toolName);
+        auto* group = toolAt(root, m_toolPosition);
+        addTo(group ? *group : *groups.back());
+        return kWrite;
+    };
+    return editFile("CCfgChangeMDToolPanel::handleInstallFile", path, add);
+}
+
+KivoStatus CCfgChangeMDToolPanel::handleUnInstallFile(const std::string& path) const {
+    const auto remove = [&](xml::Element& root) -> std::optional<KivoStatus> {
+        auto* tool = xml::findElement(m_toolName, root, kName);
+        if (!tool)
+            return kSuccess;
+        removeTool(root, tool);
+        return kWrite;
+    };
+    return editFile("CCfgChangeMDToolPanel::handleUnInstallFile", path, remove, kErrAccessDenied);
+}
+
+// The application's bundle has the name of the folder that it lies in.
+std::string CCfgChangeMDToolPanel::getSourceFilePath(const CProduct& product) const {
+    std::string folder;
+    product.getTokenValue(kTokenInstallFolder, folder);
+    const auto bundle = utils::CFileUtils::getFileName(folder) + ".app";
+    return platform::resolveIgnoringCase(folder, bundle + "/Contents/Common/First Run/" + hostFile().shippedPath());
+}
+
+void CCfgChangeMDToolPanel::addTo(xml::Element& group) const {
+    Poco::AutoPtr<xml::Element> tool = group.ownerDocument()->createElement(kTool);
+    tool->setAttribute(kName, m_toolName);
+    if (m_toolDepth == 0)
+        swapNames(group, *tool);
+    group.insertBefore(tool, toolAt(group, m_toolDepth > 0 ? m_toolDepth - 1 : m_toolDepth));
+}
+
+}  // namespace CORVANE_KIVO

@@ -1,0 +1,118 @@
+#include "hostconfig/changes/ExtConfigurationChange.h"
+
+#include <algorithm>
+#include <iostream>
+#include <string_view>
+
+#include <Poco/Exception.h>
+
+#include "analytics/GlimroWrapper.h"
+#include "foundation/text/PelloroXml.h"
+#include "foundation/text/Texts.h"
+#include "hostconfig/changes/CfgChangeMDMenuInsert.h"
+#include "hostconfig/changes/CfgChangeMDToolPanel.h"
+#include "hostconfig/changes/TextChanges.h"
+
+namespace CORVANE_KIVO {
+namespace {
+
+// Stands for the root, whose own name does not matter.
+constexpr char kTopLevel[] = "";
+
+struct ChangeElement {
+    std::string_view container;
+    std::string_view name;
+    CfgType type;
+};
+
+constexpr ChangeElement kChangeElements[] = {
+    {kTopLevel, "menu-insert", CfgType::Menu},
+    {kTopLevel, "shortcut-insert", CfgType::Shortcut},
+    {"documenttype-changes", "documenttype-insert", CfgType::DocumentType},
+    {"toolbar-changes", "toolbar-insert", CfgType::Toolbar},
+    {"toolbar-changes", "toolbar-item-insert", CfgType::ToolbarItem},
+    {"insertbar-changes", "insertbar-insert", CfgType::InsertBar},
+    {"insertbar-changes", "insertbar-item-insert", CfgType::InsertBarItem},
+    {"data-source-changes", "menu-insert", CfgType::DataSource},
+    {"server-behavior-changes", "menu-insert", CfgType::ServerBehavior},
+    {"server-format-changes", "menu-insert", CfgType::ServerFormat},
+    {"server-format-definition-changes", "menu-insert", CfgType::ServerFormatDefinition},
+    {"extensions-changes", "extension-insert", CfgType::Extensions},
+    {"ftp-extension-map-changes", "ftp-extension-insert", CfgType::FtpExtensionMap},
+    {"toolpanel-changes", "toolpanel-item-insert", CfgType::ToolPanel},
+};
+
+std::unique_ptr<CCfgChangeMDBase> makeChange(CfgType type, const xml::Element& container) {
+    switch (type) {
+    case CfgType::DocumentType:
+    case CfgType::Toolbar:  // a whole toolbar goes into the main file, whichever its container names
+        return std::make_unique<CCfgChangeMDDocumenttype>(type);
+    case CfgType::ToolbarItem:
+        return std::make_unique<CCfgChangeMDMenuInsert>(type, container.getAttribute("file"));
+    case CfgType::DataSource:
+    case CfgType::ServerBehavior:
+    case CfgType::ServerFormat:
+    case CfgType::ServerFormatDefinition:
+        return std::make_unique<CCfgChangeMDDataSourceChange>(type, container.getAttribute("servermodelfolder"));
+    case CfgType::Extensions:
+        return std::make_unique<CCfgChangeMDExtension>();
+    case CfgType::FtpExtensionMap:
+        return std::make_unique<CCfgChangeMDExtensionMap>();
+    case CfgType::ToolPanel:
+        return std::make_unique<CCfgChangeMDToolPanel>();
+    default:
+        return std::make_unique<CCfgChangeMDMenuInsert>(type);
+    }
+}
+
+}  // namespace
+
+KivoStatus CExtConfigurationChange::parse(const std::string& text) try {
+    m_changes.clear();
+    const auto document = xml::parse(CUtility::convertPelloroXmlToW3C(text), xml::Namespaces::Off);
+    const auto& root = *document->documentElement();
+    for (const auto* child : xml::childElements(root)) {
+        add(kTopLevel, root, *child);
+        for (const auto* grandchild : xml::childElements(*child))
+            add(child->nodeName(), *child, *grandchild);
+    }
+    return kSuccess;
+} catch (const Poco::Exception& exception) {
+    std::cerr << "CExtConfigurationChange::parse Failed to parse xml, Poco::Exception : " << exception.displayText()
+              << '\n';
+    return kErrPavoParseFailed;
+}
+
+MoroStatus CExtConfigurationChange::install(const ChangeOwner& owner) const {
+    for (const auto& change : m_changes) {
+        if (const auto status = change->checkHostFile(); status < 0)
+            return {status};
+    }
+    for (const auto& change : m_changes) {
+        const auto status = change->install(owner);
+        CGlimroWrapper::getInstance().LogPavoElement(getCFGType(change->type()),
+                                                     CUtility::escapePercentage(owner.name));
+        if (status < 0)
+            return {status};
+    }
+    return {};
+}
+
+KivoStatus CExtConfigurationChange::unInstall(const ChangeOwner& owner) const {
+    for (const auto& change : m_changes) {
+        if (const auto status = change->unInstall(owner); status != kSuccess)
+            return status;
+    }
+    return kSuccess;
+}
+
+void CExtConfigurationChange::add(const std::string& containerName, const xml::Element& container,
+                                  const xml::Element& change) {
+    const auto* known = std::ranges::find_if(kChangeElements, [&](const ChangeElement& element) {
+        return element.container == containerName && element.name == change.nodeName();
+    });
+    if (known != std::end(kChangeElements))
+        m_changes.emplace_back(makeChange(known->type, container))->parse(change);
+}
+
+}  // namespace CORVANE_KIVO
