@@ -12,6 +12,17 @@
 namespace CORVANE_KIVO::CManifestConverter {
 namespace {
 
+// Decoded values take many times the room of their text.
+constexpr size_t kMaxManifestSize = 32 << 20;
+
+bool decode(const std::string& content, brindle::serialize::JsonValue& root) {
+    if (content.size() > kMaxManifestSize)
+        return false;
+    std::istringstream stream(content);
+    brindle::serialize::JsonParseError error;
+    return JsonDecode(root, stream, error);
+}
+
 CExtPavoInfo descriptorOf(const HyloManifest& manifest) {
     CExtPavoInfo info;
     info.m_id = manifest.id;
@@ -41,10 +52,8 @@ Result<CExtPavoInfo> generatePavoForHyloExtension(const std::string& folder, Ext
 
 Result<CExtPavoInfo> generatePavoFromHyloManifestContent(const std::string& content, ExtensionPackageType packageType,
                                                          const std::string& pluginFolder) {
-    std::istringstream stream(content);
     brindle::serialize::JsonValue root;
-    brindle::serialize::JsonParseError error;
-    if (!JsonDecode(root, stream, error))
+    if (!decode(content, root))
         return {logAndReturn(kErrInvalidManifest, "Unable to parse json")};
 
     try {

@@ -70,6 +70,7 @@ TEST_F(HyloConversionTest, TheFirstBrokenRuleIsLogged) {
     const Case cases[] = {
         {R"("cut": "off)", notJson},
         {R"("deep": )" + std::string(100'000, '[') + std::string(100'000, ']'), notJson},
+        {R"("huge": )" + std::string(32 << 20, ' ') + '0', notJson},
         {R"("id": null)", unreadable},
         {R"("name": {})", unreadable},
         {R"("host": [])", unreadable},
