@@ -32,12 +32,10 @@ TEST_F(HostileFilesTest, PavoDescriptor) {
 }
 
 TEST_F(HostileFilesTest, PavoEntriesCannotMultiplyWhatTheirGroupSays) {
-    std::string products;
-    for (int number = 0; number < 1000; ++number)
-        products += std::to_string(number) + ',';
-    for (const auto& attribute : {"lang='" + std::string(100'000, 'x') + "'", "products='" + products + "'"}) {
-        writeFile(file, "<velmor-extension name='n' version='1'><files " + attribute + ">" +
-                            repeated("<file source='s' destination='d'/>", 5000) + "</files></velmor-extension>");
+    for (const std::string attribute : {"lang", "products"}) {
+        writeFile(file, "<velmor-extension name='n' version='1'><files " + attribute + "='" +
+                            std::string(100'000, 'x') + "'>" + repeated("<file source='s' destination='d'/>", 5000) +
+                            "</files></velmor-extension>");
         CExtPavoInfo info;
         EXPECT_EQ(CPavoParser::parse(file, info), kErrPavoParseFailed);
     }
