@@ -25,6 +25,10 @@ public:
         ::chmod(folder.c_str(), 0755);
         ::umask(022);
         ::setenv("KIVO_ROOT", folder.c_str(), 1);
+        // The tests' servers are on this machine, whatever proxy its user has.
+        for (const char* name :
+             {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+            ::unsetenv(name);
     }
 
     void TearDown() override {
