@@ -17,5 +17,6 @@ set(KIVO_CLIENT_KEY "kcl" CACHE STRING "The three characters by which the back-e
 set(KIVO_BACK_END_ADDRESS "https://extensions.corvane.invalid" CACHE STRING "The base address of the back-end service")
 set(KIVO_STAGING_BACK_END_ADDRESS "https://extensions-stage.corvane.invalid" CACHE STRING
     "The same for staging, unless the machine's StageRedirection file names another")
+set(KIVO_LUMO_CONFIG_HOST "www.corvane.invalid" CACHE STRING "The web host that publishes the remote configuration")
 
 configure_file(cmake/KivoSettings.h.in generated/KivoSettings.h @ONLY)

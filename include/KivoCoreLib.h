@@ -643,8 +643,21 @@ KIVO_EXPORT KivoStatus KivoUpdateConfigValueByKey(const char* key, const char* v
 // Returns once no other process is inside the library. The download of the remote configuration is not waited for.
 KIVO_EXPORT void KivoWaitUpdateComplete();
 
+// Refreshes the local copy of the remote configuration on the caller's thread, as KivoInit does in the background. The
+// outcome shows only in the log and in analytics events.
+KIVO_EXPORT void KivoDownloadLumoConfig();
+
 // KivoQuitServer, but it waits for other processes.
 KIVO_EXPORT KivoStatus KivoTerminateTezuProcess();
+
+// ---- Integrity ----
+
+// Whether a file has the hash that came with it: the base64 form of its SHA-256 text, after the first "." if any.
+KIVO_EXPORT bool KivoIsHashValid(const char* filePath, const char* encodedHash, const char* sessionId);
+
+// Holds the installed files of each plug-in against its published or recorded hash, and sends an event for each.
+// kErrDBNotFound for an unknown id, kErrPathNotFound when files are only missing, kErrHashMismatch for all else.
+KIVO_EXPORT KivoStatus KivoAllFilesHashValidate(const char** pluginIds, unsigned int count, const char* sessionId);
 
 // ---- Products ----
 //

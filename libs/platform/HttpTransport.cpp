@@ -235,6 +235,11 @@ std::optional<ProxyAddress> proxyFor(const std::string& scheme) {
     return ProxyAddress{partOf(url.get(), CURLUPART_HOST), std::atoi(partOf(url.get(), CURLUPART_PORT).c_str())};
 }
 
+std::string configHostOr(const std::string& usual) {
+    const auto host = MachineDescription().value("config-host");
+    return host.empty() ? usual : host;
+}
+
 std::string extraTrustedAuthority() {
     const auto path = MachineDescription().value("trusted-ca");
     return path.empty() ? path : realPath(path);

@@ -78,4 +78,7 @@ std::optional<ProxyAddress> proxyFor(const std::string& scheme);
 // The file of a certificate authority that this machine trusts beside the system's; empty when there is none.
 std::string extraTrustedAuthority();
 
+// The host from which this machine takes its remote configuration, when that is not the usual one.
+std::string configHostOr(const std::string& usual);
+
 }  // namespace platform

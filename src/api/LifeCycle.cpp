@@ -38,6 +38,7 @@ KivoStatus reportConfigVersion(char* configVersion) {
 }
 
 void tearDown() {
+    CExtensionManager::stopDownload();
     CKivoElevateClient::terminate();
     CKivoDBWrapper::terminate();
     CGlimroWrapper::terminate();

@@ -12,6 +12,7 @@
 #include "foundation/ReturnData.h"
 #include "manager/ExtensionManager.h"
 #include "privileged/ElevateClient.h"
+#include "products/config/DownloadLumoConfig.h"
 
 using namespace CORVANE_KIVO;
 
@@ -100,6 +101,10 @@ KivoStatus KivoUpdateConfigValueByKey(const char* key, const char* value) {
     return Export(__func__).require(key, value).run([&] {
         return std::min(database().updateConfigValueByKey(key, value), kSuccess);
     });
+}
+
+void KivoDownloadLumoConfig() {
+    Export(__func__).announce("KivoDownloadLumoConfig is called from MORO").run([] { CDownloadLumoConfig().run(); });
 }
 
 KivoStatus KivoTerminateTezuProcess() {

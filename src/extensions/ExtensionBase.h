@@ -59,6 +59,7 @@ public:
 
     ExtIdDbInfo getDBInfo() const { return {m_isSystem, m_extId}; }
     const CExtPavoInfo& getPavoInfo() const { return m_pavoInfo; }
+    ExtensionType getExtensionType() const { return m_extType; }
     virtual bool isFennExtension() const { return false; }
     virtual KivoStatus getMetadataJson(const std::string& /*packagePath*/, std::string& /*json*/) { return kSuccess; }
     virtual MoroStatus showForcefulPrompt(KivoStatus (* /*prompt*/)()) { return {}; }

@@ -16,9 +16,17 @@ ReturnDataList& returnDataList() {
     return list;
 }
 
+thread_local bool isDropped = false;
+
 }  // namespace
 
+void dropReturnDataOfThisThread() {
+    isDropped = true;
+}
+
 void addReturnData(const std::string& key, const std::string& value) {
+    if (isDropped)
+        return;
     auto& list = returnDataList();
     const std::lock_guard lock(list.mutex);
     list.values[key] = value;

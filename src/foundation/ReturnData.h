@@ -18,6 +18,9 @@ inline constexpr char kReturnRequiredName[] = "toBeProcessedExtensionName";
 void addReturnData(const std::string& key, const std::string& value);
 void clearReturnDataList();
 
+// For a thread of the library's own, whose texts must not replace those of the host's last call.
+void dropReturnDataOfThisThread();
+
 // Null for a key without a value. The text stays valid until that key is next set or the list is cleared.
 const char* getReturnData(const std::string& key);
 

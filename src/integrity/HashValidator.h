@@ -8,6 +8,11 @@
 
 namespace CORVANE_KIVO::utils::CHashValidator {
 
+// A published hash is its algorithm, a "." and the digest. Without a "." it is all digest.
+inline std::string digestOf(const std::string& published) {
+    return published.substr(published.find('.') + 1);
+}
+
 // These two are also false for a file that cannot be hashed, which leaves `computed` as it was.
 bool validateHash(const std::string& path, const std::string& expected);
 bool validateEncodedHashSingleFile(const std::string& path, const std::string& expected, std::string& computed);

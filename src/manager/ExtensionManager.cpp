@@ -26,6 +26,11 @@ CExtensionManager& CExtensionManager::getInstance() {
     return *instance;
 }
 
+void CExtensionManager::stopDownload() {
+    if (instance)
+        instance->m_downloadThread.stop();
+}
+
 void CExtensionManager::terminate() {
     delete std::exchange(instance, nullptr);
     CProductCatalogue::reset();

@@ -5,6 +5,7 @@
 #include "database/DatabaseManager.h"
 #include "integrity/HashManager.h"
 #include "manager/DatabaseSetUp.h"
+#include "manager/DownloadThread.h"
 #include "manager/KivoInitCallback.h"
 #include "manager/LocalLumoConfig.h"
 #include "manager/Preferences.h"
@@ -21,6 +22,9 @@ class CExtensionManager {
 public:
     static CExtensionManager& getInstance();
 
+    // The first step of a tear-down. It makes no instance.
+    static void stopDownload();
+
     // Destroys the instance, and puts the context, the catalogue and the shared event builder back to their first
     // state. The database class is terminated before it.
     static void terminate();
@@ -31,6 +35,7 @@ public:
     DatabaseSetUp& databaseSetUp() { return m_databaseSetUp; }
     LocalLumoConfig& localLumoConfig() { return m_localLumoConfig; }
     ProductSync& productSync() { return m_productSync; }
+    DownloadThread& downloadThread() { return m_downloadThread; }
     const std::shared_ptr<DatabaseManager>& databaseManager() const { return m_databaseManager; }
 
     // It has no services before KivoInit.
@@ -51,6 +56,7 @@ private:
     std::shared_ptr<DatabaseManager> m_databaseManager;
     HashManager m_hashManager;
     std::shared_ptr<CNetworkManager> m_networkManager;
+    DownloadThread m_downloadThread;
 };
 
 // Short for CExtensionManager::getInstance().

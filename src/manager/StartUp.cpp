@@ -14,6 +14,7 @@
 #include "foundation/ScopeExit.h"
 #include "foundation/text/StringUtil.h"
 #include "integrity/DbService.h"
+#include "integrity/NetworkService.h"
 #include "manager/BackEndChoice.h"
 #include "manager/ExtensionManager.h"
 #include "manager/FolderLayout.h"
@@ -148,8 +149,16 @@ void followStoredProducts() {
 }
 
 void startServices() {
-    manager().networkManager() = std::make_shared<CNetworkManager>(BackEndChoice::getPlexaHeadEndPoint());
-    manager().hashManager().addService(ServiceEnum::Database, std::make_shared<DbService>(manager().databaseManager()));
+    const auto client = std::make_shared<CNetworkManager>(BackEndChoice::getPlexaHeadEndPoint());
+    manager().networkManager() = client;
+    auto& hashes = manager().hashManager() = {};
+    hashes.addService(ServiceEnum::Database, std::make_shared<DbService>(manager().databaseManager()));
+    hashes.addService(ServiceEnum::Network, std::make_shared<NetworkService>(client));
+
+    if (BackEndChoice::canAccessInternet()) {
+        logTrace("CExtensionManager::init: spawn a thread to download LumoConfig...");
+        manager().downloadThread().start();
+    }
 }
 
 KivoStatus initStorageForCustomHook() {

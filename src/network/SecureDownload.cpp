@@ -40,7 +40,7 @@ Poco::Timespan spanOf(std::chrono::microseconds duration) {
 class SSLInitializer {
 public:
     SSLInitializer() {
-        ::OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+        prepareTls();
         m_context = Poco::makeAuto<Net::Context>(Net::Context::TLS_CLIENT_USE, platform::extraTrustedAuthority(),
                                                  Net::Context::VERIFY_RELAXED, kVerificationDepth, true,
                                                  "ALL:!ADH:!LOW:!EXP:!MD5:@STRENGTH");
@@ -137,6 +137,10 @@ std::string get(const Poco::URI& uri, const SSLInitializer& tls, const std::stop
 }
 
 }  // namespace
+
+void prepareTls() {
+    ::OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+}
 
 std::string downloadSecurely(const std::string& url, const std::stop_token& stop) {
     const platform::BrokenPipesIgnored noSignal;

@@ -1,0 +1,42 @@
+#include "integrity/NetworkService.h"
+#include "network/NetworkManager.h"
+#include "support/RootTest.h"
+#include "support/Servers.h"
+
+namespace CORVANE_KIVO {
+namespace {
+
+using namespace support;
+
+using NetworkServiceTest = RootTest;
+
+TEST_F(NetworkServiceTest, TakesTheDigestOutOfTheServicesAnswer) {
+    const struct {
+        int httpStatus;
+        const char* body;
+        KivoStatus status;
+        const char* hash;
+    } cases[] = {
+        {200, R"({"fileHash":"sha256.a.b"})", kSuccess, "a.b"},
+        {200, R"({"fileHash":"plain"})", kSuccess, "plain"},
+        {200, R"({"fileHash":7})", kErrJsonValueMissing, ""},
+        {200, "{}", kErrJsonValueMissing, ""},
+        {200, "[]", kErrJsonValueMissing, ""},
+        {200, "%s%n", kErrJsonValueMissing, ""},
+        {200, "", kErrEmptyResponse, ""},
+        {404, "no such plug-in", kErrNetworkFailed, "no such plug-in"},
+    };
+    for (const auto& one : cases) {
+        const WebServer server([&](const std::string&) { return httpAnswer(one.httpStatus, one.body); });
+        const auto client = std::make_shared<CNetworkManager>(server.address());
+        client->setSigraCredentials({"token"});
+        client->setHeadApiResponse({{"public-extension-hash", server.address() + "/hash"}});
+
+        const auto response = NetworkService(client).getPluginHash("sketch", "1.0.0");
+        EXPECT_EQ(response.status.status, one.status) << one.body;
+        EXPECT_EQ(response.hash, one.hash) << one.body;
+    }
+}
+
+}  // namespace
+}  // namespace CORVANE_KIVO

@@ -1,0 +1,172 @@
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include <Poco/DigestEngine.h>
+#include <Poco/SHA2Engine.h>
+#include <Poco/String.h>
+
+#include "platform/MachineDescription.h"
+#include "support/Servers.h"
+#include "system/PackageTest.h"
+
+namespace CORVANE_KIVO {
+namespace {
+
+using namespace support;
+using namespace std::literals;
+using testing::IsSupersetOf;
+
+std::string sha256(const std::string& content) {
+    Poco::SHA2Engine engine(Poco::SHA2Engine::SHA_256);
+    engine.update(content);
+    return Poco::DigestEngine::digestToHex(engine.digest());
+}
+
+class NetworkTest : public PackageTest {
+protected:
+    using Answers = std::map<std::string, std::string>;  // by path
+
+    // Servers are made in the processes of the bodies, which must be able to describe them.
+    NetworkTest() { EXPECT_EQ(::chown(at(platform::MachineDescription::kPath).c_str(), ann.uid, ann.gid), 0); }
+
+    static Answers publish(const std::string& content, const std::string& version = "2.0") {
+        return {{"/go/LumoConfigVersion",
+                 httpAnswer(200, "<configuration><version>" + version + "</version></configuration>")},
+                {"/go/LumoConfigV2", httpAnswer(200, content)},
+                {"/go/LumoConfigV2_SHA256", httpAnswer(200, sha256(content))}};
+    }
+
+    static Answers with(Answers answers, const std::string& path, const std::string& answer) {
+        answers[path] = answer;
+        return answers;
+    }
+
+    static std::unique_ptr<WebServer> serve(Answers answers, Identity identity = Identity::Trusted) {
+        auto server = std::make_unique<WebServer>(
+            [answers](const std::string& request) { return answers.at(request.substr(4, request.find(' ', 4) - 4)); },
+            identity);
+        describe("config-host", server->address().substr(std::string_view("https://").size()));
+        return server;
+    }
+
+    static void allowInternet() {
+        ::unlink((platform::currentAccount().home + "/Library/Preferences/Corvane/MORO/NoAccessInternet").c_str());
+    }
+
+    const std::string shipped = contentOf(shippedConfig);
+    const std::string newer = Poco::replace(Poco::replace(shipped, ">ORVO<", ">NEWER<"),
+                                            "<Configuration version=\"1.0\"", "<Configuration version=\"2.0\"");
+};
+
+TEST_F(NetworkTest, StartUpDownloadsANewerConfigurationWhichTheNextOneUses) {
+    runCustomHook();
+    inProcessOf(superuser, [&] {
+        allowInternet();
+        const auto server = serve(publish(newer));
+        ASSERT_EQ(init(kInstallerAgent), kSuccess);
+        for (int i = 0; i < 2000 && events("copyLumoConfig").empty(); ++i)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_THAT(events("copyLumoConfig").at(0), IsSupersetOf(Event{{"event.value", "success"}}));
+        KivoTerminate();
+
+        EXPECT_EQ(contentOf(localConfig), newer);
+        ASSERT_EQ(init(kInstallerAgent), kSuccess);
+        KivoShowListingVal hosts[4] = {};
+        unsigned long count = std::size(hosts);
+        EXPECT_EQ(KivoGetHyloHostcodeAndListingDefVal(&count, hosts), kSuccess);
+        EXPECT_TRUE(std::ranges::any_of(hosts, [](const auto& entry) { return entry.hostCode == "NEWER"s; }));
+        KivoTerminate();
+    });
+}
+
+TEST_F(NetworkTest, OnlyAWholeNewerFileFromATrustedServerReplacesTheLocalCopy) {
+    const auto whole = httpAnswer(200, newer);
+    const std::pair<const char*, Answers> faults[] = {
+        {"not newer", publish(newer, "1.0")},
+        {"wrong hash", with(publish(newer), "/go/LumoConfigV2_SHA256", httpAnswer(200, sha256(newer) + '\n'))},
+        {"no hash", with(publish(newer), "/go/LumoConfigV2_SHA256", httpAnswer(404))},
+        {"no end marker", publish(newer + '\n')},
+        {"too short", publish("123456789012<!-- Tesmar -->")},
+        {"cut", with(publish(newer), "/go/LumoConfigV2", whole.substr(0, whole.size() - 1))},
+    };
+    asUser(ann, [&] {
+        for (const auto& [fault, answers] : faults) {
+            const auto server = serve(answers);
+            KivoDownloadLumoConfig();
+            EXPECT_FALSE(server->requests().empty()) << fault;
+            EXPECT_EQ(contentOf(localConfig), shipped) << fault;
+        }
+        auto server = serve(publish(newer), Identity::Untrusted);
+        KivoDownloadLumoConfig();
+        EXPECT_EQ(contentOf(localConfig), shipped);
+
+        server = serve(with(publish(newer), "/go/LumoConfigVersion", httpAnswer(500)));
+        KivoDownloadLumoConfig();
+        EXPECT_EQ(contentOf(localConfig), newer);
+        EXPECT_THAT(events("hashValidation").back(),
+                    IsSupersetOf(Event{{"event.error_code", "0"}, {"event.error_type", "-194"}}));
+        EXPECT_THAT(treeOf(systemMoro("Configuration/LumoConfig")), testing::ElementsAre("LumoConfigV2.xml"));
+    });
+}
+
+TEST_F(NetworkTest, TerminateEndsAStalledDownloadAndTheLibraryStartsAgain) {
+    runCustomHook();
+    inProcessOf(superuser, [&] {
+        allowInternet();
+        for (int round = 0; round < 2; ++round) {
+            const auto server = serve(with(publish(newer), "/go/LumoConfigV2", kStall));
+            ASSERT_EQ(init(kInstallerAgent), kSuccess);
+            server->awaitRequests(2);
+            unsigned long count = 0;
+            EXPECT_EQ(KivoGetCountOfProduct(&count), kSuccess);
+
+            const auto start = std::chrono::steady_clock::now();
+            KivoTerminate();
+            EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+        }
+        EXPECT_EQ(contentOf(localConfig), shipped);
+    });
+}
+
+TEST_F(NetworkTest, AFileIsHeldAgainstTheEncodedHashThatCameWithIt) {
+    const auto file = writeFile(at("/Users/Shared/a.hlox"), "abc");
+    const std::string hash = "YmE3ODE2YmY4ZjAxY2ZlYTQxNDE0MGRlNWRhZTIyMjNiMDAzNjFhMzk2MTc3YTljYjQxMGZmNjFmMjAwMTVhZA==";
+    asUser(ann, [&] {
+        EXPECT_TRUE(KivoIsHashValid(file.c_str(), ("sha256." + hash).c_str(), kSession));
+        EXPECT_TRUE(KivoIsHashValid(file.c_str(), hash.c_str(), kSession));
+        EXPECT_FALSE(KivoIsHashValid((file + "x").c_str(), hash.c_str(), kSession));
+        EXPECT_FALSE(KivoIsHashValid(file.c_str(), "a.b.c", kSession));
+        EXPECT_THAT(events("debug").back(),
+                    IsSupersetOf(Event{
+                        {"content.name", "a.hlox"},
+                        {"event.error_desc", "Original Hash (b.c) does not match with computed Hash (VhZA==) ."}}));
+    });
+}
+
+TEST_F(NetworkTest, ATamperedHybridPlugInFailsAgainstItsRecordedHash) {
+    asRoot([&] {
+        ASSERT_EQ(install(hybrid()), kSuccess);
+        const auto payload = payloads().at(0);
+        ASSERT_EQ(install(tarn({})), kSuccess);
+        const char* ids[] = {"native", "Brushes", "unknown"};
+        EXPECT_EQ(KivoAllFilesHashValidate(nullptr, 0, kSession), kSuccess);
+        EXPECT_EQ(KivoAllFilesHashValidate(ids, 3, kSession), kErrDBNotFound);
+        EXPECT_THAT(events("integrityCheck"), testing::IsEmpty());
+        EXPECT_EQ(KivoAllFilesHashValidate(ids, 2, kSession), kSuccess);
+
+        writeFile(payload, "tampered");
+        EXPECT_EQ(KivoAllFilesHashValidate(ids, 2, kSession), kErrHashMismatch);
+        auto reports = events("integrityCheck");
+        ASSERT_EQ(reports.size(), 4U);
+        EXPECT_EQ(reports[2]["event.error_code"] + ' ' + reports[3]["event.error_code"], "-431 0");
+
+        std::filesystem::remove_all(std::filesystem::path(payload).parent_path());
+        EXPECT_EQ(KivoAllFilesHashValidate(ids, 2, kSession), kErrPathNotFound);
+    });
+}
+
+}  // namespace
+}  // namespace CORVANE_KIVO
