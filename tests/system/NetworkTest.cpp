@@ -148,7 +148,7 @@ TEST_F(NetworkTest, AFileIsHeldAgainstTheEncodedHashThatCameWithIt) {
 
 TEST_F(NetworkTest, ATamperedHybridPlugInFailsAgainstItsRecordedHash) {
     asRoot([&] {
-        ASSERT_EQ(install(hybrid()), kSuccess);
+        ASSERT_EQ(install(hybrid(), "PluginMarketPlace"), kSuccess);
         const auto payload = payloads().at(0);
         ASSERT_EQ(install(tarn({})), kSuccess);
         const char* ids[] = {"native", "Brushes", "unknown"};
