@@ -12,11 +12,6 @@
 namespace CORVANE_KIVO {
 namespace {
 
-KivoStatus report(DbType type, const char* step, const MoroStatus& failure) {
-    createDBAnalytics(type, step, failure);
-    return failure.status;
-}
-
 std::unique_ptr<sql::Session> openFile(const std::string& path) {
     try {
         auto session = std::make_unique<sql::Session>(path);
@@ -42,6 +37,29 @@ MoroStatus completeSchema(sql::Session& session, DbType type) {
     if (created.failed())
         logError("%s", created.message.c_str());
     return created;
+}
+
+struct Opening {
+    MoroStatus result;
+    const char* failedStep = nullptr;  // as an event names it; a link or a missing file gets no event
+};
+
+// Leaves `session` alone unless the file is fit for use.
+Opening openDatabase(const std::string& path, DbType type, std::unique_ptr<sql::Session>& session) {
+    if (const auto links = utils::CFileUtils::validateLinksOnFile(path); links.failed())
+        return {{logFailure(links.status, "CKivoDBWrapper::connectDBSession: DB file is a link, error is %d!")}};
+
+    try {
+        auto opened = openFile(path);
+        if (!opened)
+            return {{kErrDBConnectFailed}, "createSession"};
+        if (const auto schema = completeSchema(*opened, type); schema.failed())
+            return {schema, "completeDBSchemaCreation"};
+        session = std::move(opened);
+        return {};
+    } catch (const Poco::Exception& exception) {
+        return {{kErrDBException, 0, exception.displayText()}, "connectDBSession"};
+    }
 }
 
 }  // namespace
@@ -84,7 +102,7 @@ KivoStatus CKivoDBWrapper::connectUserDBSession(const std::string& path) {
             "CKivoDBWrapper::connectDBSession, Failed to connect to user DB, specified DBpath is not found");
 
     registerConnector();
-    const auto status = connectDBSession(path, DbType::User, m_userSession);
+    const auto status = openDatabase(path, DbType::User, m_userSession).result.status;
     if (status == kErrDBConnectFailed)
         logError("CKivoDBWrapper::connectUserDBSession, Failed to connect to user DB");
     else if (status == kErrDBException)
@@ -99,25 +117,18 @@ KivoStatus CKivoDBWrapper::connectDBSession(const std::string& path, DbType type
     if (path.empty()) {
         logError("CKivoDBWrapper::connectDBSession, Failed to connect to DB type %d specified DBpath is not found",
                  toInt(type));
-        return report(type, "createSession", {kErrFolderNotFound});
+        createDBAnalytics(type, "createSession", {kErrFolderNotFound});
+        return kErrFolderNotFound;
     }
-    if (const auto links = utils::CFileUtils::validateLinksOnFile(path); links.failed())
-        return logFailure(links.status, "CKivoDBWrapper::connectDBSession: DB file is a link, error is %d!");
 
-    try {
-        auto opened = openFile(path);
-        if (!opened) {
-            logError("CKivoDBWrapper::connectDBSession, Failed to connect to DB type %d", toInt(type));
-            return report(type, "createSession", {kErrDBConnectFailed});
-        }
-        if (const auto schema = completeSchema(*opened, type); schema.failed())
-            return report(type, "completeDBSchemaCreation", schema);
-        session = std::move(opened);
-        return kSuccess;
-    } catch (const Poco::Exception& exception) {
+    const auto [result, failedStep] = openDatabase(path, type, session);
+    if (result.status == kErrDBConnectFailed)
+        logError("CKivoDBWrapper::connectDBSession, Failed to connect to DB type %d", toInt(type));
+    else if (result.status == kErrDBException)
         logError("CKivoDBWrapper::connectDBSession failed with SQLiteException : ");
-        return report(type, "connectDBSession", {kErrDBException, 0, exception.displayText()});
-    }
+    if (failedStep)
+        createDBAnalytics(type, failedStep, result);
+    return result.status;
 }
 
 KivoStatus CKivoDBWrapper::disconnectDBSession(std::unique_ptr<sql::Session>& session) {

@@ -58,7 +58,7 @@ public:
     // one gets the schema. No session is current afterwards.
     MoroStatus startup(const std::string& systemDbPath, const std::string& userDbPath);
 
-    // Opens the user's database later on; one that is open stays.
+    // Opens the user's database later on; one that is open stays. Only a schema that cannot be made sends an event.
     KivoStatus connectUserDBSession(const std::string& path);
     void shutdown();
 

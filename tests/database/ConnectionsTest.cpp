@@ -121,10 +121,11 @@ TEST_F(ConnectionsTest, AFileThatCannotBeUsedGivesItsStatusAndStaysAsItIs) {
             EXPECT_FALSE(database().isOpen(DbType::System) || database().isOpen(DbType::User));
 
             EXPECT_EQ(database().startup(pathOf(DbType::System), path), MoroStatus{status});
+            EXPECT_EQ(reportedSteps(), steps);
             EXPECT_EQ(database().connectUserDBSession(path), status);
+            EXPECT_EQ(reportedSteps(), status == kErrDBSchemaFailed ? Rows{"createDB"} : Rows{});
             EXPECT_TRUE(database().isOpen(DbType::System) && !database().isOpen(DbType::User));
             database().shutdown();
-            events.clear();
         }
         EXPECT_EQ(database().startup("", ""), MoroStatus{kErrFolderNotFound});
         EXPECT_EQ(database().connectUserDBSession(""), kErrFolderNotFound);

@@ -158,10 +158,8 @@ KivoStatus CKivoDBWrapper::saveExtProductInfo(int extId, const CPavoProductInfo&
 KivoStatus CKivoDBWrapper::getDisplayNameOfExtension(int extId, const std::string& locale,
                                                      std::string& displayName) const {
     return read("getDisplayNameOfExtension", [&](sql::Session& session) {
-        bool isFound = false;
-        session.selectOne("SELECT COUNT(*),NameResStr FROM Tb_ExtL10nInfo WHERE ExtID=? AND Locale=?", {extId, locale},
-                          isFound, displayName);
-        return isFound ? kSuccess : kErrDBNotFound;
+        return sql::selectCounted(session, "SELECT COUNT(*),NameResStr FROM Tb_ExtL10nInfo WHERE ExtID=? AND Locale=?",
+                                  {extId, locale}, displayName);
     });
 }
 
