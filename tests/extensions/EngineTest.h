@@ -61,7 +61,7 @@ protected:
             CExtensionFactory::createExtension(unpacked.value.path(), type, packageType, false);
         if (status < 0)
             return status;
-        extension->m_installSource = "Test";
+        extension->m_installSource = installSource;
         extension->m_packageType = packageType;
         UpdateInfo info;
         const auto result = extension->install({packagePath,
@@ -101,6 +101,7 @@ protected:
     ExtIdDbInfo handle = kEmptyHandle;
     HashManagerDelegate* hashManager = nullptr;
     bool checksSignature = false;
+    std::string installSource = "Test";
 
 private:
     static int userIn(ExtIdDbInfo which) { return which.isSystem ? kAnnInSystemDB : kAnnInUserDB; }
