@@ -120,6 +120,24 @@ Products CExtensionBase::getSupportedProductsForConfigrationChanges(bool fromDB,
     return products;
 }
 
+bool CExtensionBase::productsAreTheSame(const std::vector<int>& productIds) const {
+    if (productIds.size() != m_supportedProducts.size())
+        return m_supportedProducts.empty() && productIds == std::vector{kVirtualProductId};
+    return std::ranges::all_of(m_supportedProducts, [&](const auto& product) {
+        return std::ranges::find(productIds, product->m_id) != productIds.end();
+    });
+}
+
+KivoStatus CExtensionBase::getPreferredStatus(KivoStatus first, KivoStatus second) {
+    if (first < 0 || second < 0)
+        return first < 0 ? first : second;
+    for (const auto result : {kHighestEnableResult, kRestartNeeded}) {
+        if (first == result || second == result)
+            return result;
+    }
+    return first;
+}
+
 void CExtensionBase::checkAndSetIsSystemExtension() {
     logTrace("CExtensionBase::checkAndSetIsSystemExtension: type %d, for all users %d, destination type %d",
              toInt(m_extType), m_forAllFlag.isForAll, toInt(m_destType));

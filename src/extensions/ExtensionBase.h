@@ -20,6 +20,7 @@ struct HashResponse;
 
 // Results of an enable beside kSuccess. The higher one wins.
 inline constexpr KivoStatus kRestartNeeded = 1;
+inline constexpr KivoStatus kHighestEnableResult = 2;
 
 // What the factory read of an installed extension.
 struct RecordedExtension {
@@ -74,7 +75,16 @@ public:
     // Those of the supported, or of the stored, products whose name begins with `productName`.
     Products getSupportedProductsForConfigrationChanges(bool fromDB, const std::string& productName) const;
 
+    // Whether the ids are those of the supported products, or that of the virtual product when there is none.
+    bool productsAreTheSame(const std::vector<int>& productIds) const;
+
+    // Of two steps' results the first failure, else the higher result of an enable, else the first.
+    static KivoStatus getPreferredStatus(KivoStatus first, KivoStatus second);
+
     // ---- Set by whoever runs the operation ----
+
+    // Appends to the extension's name and to the names of those that it requires.
+    void addSuffix(const std::string& suffix) { m_pavoInfo.addSuffix(suffix); }
 
     KivoForAllFlags m_forAllFlag;
     CKivoUser m_user;  // of this pass of an operation for all users
@@ -122,6 +132,9 @@ protected:
     virtual KivoStatus updateExtensionDependencies() { return kSuccess; }
     virtual MoroStatus saveHash(const std::string& /*hash*/, HashManagerDelegate*) { return {}; }
 
+    // Sets of extensions have no rows.
+    KivoStatus saveSetInfoToDB() const { return kSuccess; }
+
     // ---- Steps of an update ----
 
     // Deletes the installed version's files, but for those of the system and those that an enabled extension uses.
@@ -140,6 +153,10 @@ protected:
     virtual KivoStatus postProcessForUninstall() { return kSuccess; }
     virtual KivoStatus updateDBOnUninstall(HashManagerDelegate* hashManager);
     virtual KivoStatus removeHash(HashManagerDelegate*) { return kSuccess; }
+
+    // These store the state for all of the extension's products.
+    KivoStatus updateDBOnEnable() const;
+    KivoStatus updateDBOnDisable(ExtensionState state) const;
 
     // Decides which database a new extension's records go to.
     void checkAndSetIsSystemExtension();

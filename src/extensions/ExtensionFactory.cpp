@@ -68,10 +68,10 @@ KivoStatus generatePavoForTarnExtension(ExtensionType& type, std::string& descri
 void InitPavoInfoByNonTarn(const std::string& packageFolder, CExtPavoInfo& descriptor) {
     const auto& fileTypes = catalogue().m_nonTarnFileTypes;
     CExtContentFileList group;
-    std::error_code notAFolder;
-    for (const auto& entry : std::filesystem::directory_iterator(packageFolder, notAFolder)) {
-        const auto name = utils::CStringUtil::toLower(entry.path().filename().string());
-        if (!entry.is_regular_file() || name.ends_with(kDescriptorSuffix))
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(packageFolder, error), end; entry != end; entry.increment(error)) {
+        const auto name = utils::CStringUtil::toLower(entry->path().filename().string());
+        if (!entry->is_regular_file(error) || name.ends_with(kDescriptorSuffix))
             continue;
         const auto dot = name.rfind('.');
         auto claims = fileTypes.find(dot == std::string::npos ? "" : name.substr(dot + 1));
@@ -83,7 +83,7 @@ void InitPavoInfoByNonTarn(const std::string& packageFolder, CExtPavoInfo& descr
         for (const auto& [productId, productName, destination] : claims->second) {
             if (!productName.empty())
                 descriptor.addProduct({productName, "", ""});
-            CExtContentFile file{.m_source = entry.path().filename(),
+            CExtContentFile file{.m_source = entry->path().filename(),
                                  .m_destination = destination,
                                  .m_fileType = KivoContentFileType::Ordinary};
             file.setProducts(productName);

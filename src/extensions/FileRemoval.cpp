@@ -65,17 +65,20 @@ public:
     }
 
     // A folder that the extension only needed, and does not own whole, stays while anything is in it.
+    Result<bool> mayDelete(const CDestFileInfo& file, bool ownsFolder) const {
+        if (!file.m_isFolder || ownsFolder)
+            return {kSuccess, true};
+        bool isEmpty = false;
+        if (const auto status = CFileOperation::directoryIsEmpty(file.m_destination, isEmpty); status < 0)
+            return {logAndReturn(status, "CExtensionBase::%s: directoryIsEmpty() failed for %s, status is %d!",
+                                 m_caller, file.m_destination.c_str(), status)};
+        return {kSuccess, isEmpty};
+    }
+
     KivoStatus remove(const CDestFileInfo& file, bool ownsFolder) const {
-        const auto& path = file.m_destination;
-        if (file.m_isFolder && !ownsFolder) {
-            bool isEmpty = false;
-            if (const auto status = CFileOperation::directoryIsEmpty(path, isEmpty); status < 0)
-                return logAndReturn(status, "CExtensionBase::%s: directoryIsEmpty() failed for %s, status is %d!",
-                                    m_caller, path.c_str(), status);
-            if (!isEmpty)
-                return kSuccess;
-        }
-        const auto status = CFileOperation::deleteFile(path);
+        if (const auto deletable = mayDelete(file, ownsFolder); !deletable.value)
+            return deletable.status;
+        const auto status = CFileOperation::deleteFile(file.m_destination);
         return status < 0 ? failOn(file, "CFileOperation::deleteFile", status) : kSuccess;
     }
 
@@ -159,8 +162,16 @@ KivoStatus CExtensionBase::removeOldFilesAndRows() {
         if (file.m_isFolder && !ownsFolder)
             logDebug("CExtensionBase::removeOldFiles: %s is NOT a FennExtension and is a folder.",
                      file.m_destination.c_str());
-        if (const auto status = walk.remove(file, ownsFolder); status < 0 && m_pavoInfo.m_name != kMarketplacePanel)
-            return status;
+        const auto deletable = walk.mayDelete(file, ownsFolder);
+        if (deletable.failed())
+            return deletable.status;
+        if (const auto status = deletable.value ? CFileOperation::deleteFile(file.m_destination) : kSuccess;
+            status < 0) {
+            logWarning("CExtensionBase::removeOldFiles: CFileOperation::deleteFile() failed for file %s, status is %d!",
+                       file.m_destination.c_str(), status);
+            if (m_pavoInfo.m_name != kMarketplacePanel)
+                return status;
+        }
         return walk.distrust(file, m_forAllFlag.isForAll, m_user.m_homeFolder);
     };
 

@@ -201,6 +201,14 @@ KivoStatus CExtensionBase::saveSupportedProductsForExtension(ExtensionState stat
                                               {productIds.begin(), productIds.end()}, false);
 }
 
+KivoStatus CExtensionBase::updateDBOnEnable() const {
+    return database().setExtensionStateByExtIdDbInfo(getDBInfo(), ExtensionState::Enabled);
+}
+
+KivoStatus CExtensionBase::updateDBOnDisable(ExtensionState state) const {
+    return database().setExtensionStateByExtIdDbInfo(getDBInfo(), state);
+}
+
 KivoStatus CExtensionBase::updateDBOnUninstall(HashManagerDelegate* hashManager) {
     logDebug("CExtensionBase::updateDBOnUninstall");
     const auto status = database().removeExtension(m_extId);

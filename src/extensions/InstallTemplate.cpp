@@ -158,7 +158,7 @@ KivoStatus CExtensionBase::restoreDisabled(Installation& run) {
                             "\"%s\", status is %d!",
                             name(), status);
     run.isEnabled = true;
-    return database().setExtensionStateByExtIdDbInfo(getDBInfo(), ExtensionState::Enabled);
+    return updateDBOnEnable();
 }
 
 KivoStatus CExtensionBase::obtainConsent(const Installation& run) {

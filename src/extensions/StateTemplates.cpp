@@ -119,7 +119,7 @@ KivoStatus CExtensionBase::enable(Progress progress, int userId) {
 
     const bool needsRestart =
         m_pavoInfo.m_needRestart && std::ranges::any_of(m_supportedProducts, &CProduct::isRunning);
-    const auto result = std::max({required, own, needsRestart ? kRestartNeeded : kSuccess});
+    const auto result = getPreferredStatus(getPreferredStatus(required, own), needsRestart ? kRestartNeeded : kSuccess);
     progress.reportShare(1);
     if (result == kSuccess)
         reportChanged();
@@ -147,7 +147,7 @@ KivoStatus CExtensionBase::processRequiredExtensionsForEnable(Progress& progress
         const auto status = enableExtension(handle, slice, userId);
         if (status < 0)
             return status;
-        result = std::max(result, status);
+        result = getPreferredStatus(result, status);
     }
     const int used = progress.range * (slices - 1) / slices;
     progress = progress.within(progress.base + used, progress.range - used);
@@ -164,8 +164,7 @@ KivoStatus CExtensionBase::enableOwnFiles(const std::string& unzippedFolder, con
     progress.reportShare(0.9);
     if (processed < 0)
         return processed;
-    const auto stored = database().setExtensionStateByExtIdDbInfo(getDBInfo(), ExtensionState::Enabled);
-    return stored < 0 ? stored : std::max(copied, processed);
+    return getPreferredStatus(getPreferredStatus(copied, processed), updateDBOnEnable());
 }
 
 KivoStatus CExtensionBase::disable(const Progress& progress, bool recursive, int userId, ExtensionState target) {
@@ -193,7 +192,7 @@ KivoStatus CExtensionBase::disable(const Progress& progress, bool recursive, int
     const auto targetName = CUtility::getExtensionStateString(target);
     logTrace("CExtensionBase::disable: extension %s is disabled already, but not in expected state %s", name(),
              targetName.c_str());
-    const auto status = database().setExtensionStateByExtIdDbInfo(getDBInfo(), target);
+    const auto status = updateDBOnDisable(target);
     return status < 0 ? logAndReturn(status, "CExtensionBase::disable: failed to set db state = %s for %s",
                                      targetName.c_str(), name())
                       : status;
@@ -216,7 +215,7 @@ KivoStatus CExtensionBase::disableAlone(const Progress& progress, ExtensionState
                             "CExtensionBase::disable: postProcessForDisable() failed for extId %d, status = %d!",
                             m_extId, status);
     progress.reportShare(0.9);
-    if (const auto status = database().setExtensionStateByExtIdDbInfo(getDBInfo(), target); status < 0)
+    if (const auto status = updateDBOnDisable(target); status < 0)
         return logAndReturn(status, "CExtensionBase::disable: updateDBOnDisable() failed for extId %d, status = %d!",
                             m_extId, status);
     reportChanged();

@@ -114,13 +114,14 @@ KivoStatus CDestinationList::addFileAndFolderInfo(CDestFileInfo record) {
     return kSuccess;
 }
 
-KivoStatus CDestinationList::checkNoFolderIsLost(const CDestFileInfo& record, const char* logPrefix) {
+KivoStatus CDestinationList::checkNoFolderIsLost(const CDestFileInfo& record, bool isInGeneralFolder,
+                                                 const char* logPrefix) {
     const auto destination = spelledDestination(record);
     const auto item = itemOf(destination);
     if (!record.m_isFolder) {
         if (CFileOperation::isDirectory(item) != kSuccess || goesAway(item))
             return kSuccess;
-    } else if (!isWholeFolder(record) || !destination.ends_with('/') || !holdsSomething(item) ||
+    } else if (!isWholeFolder(record) || !(isInGeneralFolder || destination.ends_with('/')) || !holdsSomething(item) ||
                m_known.isInOwnWholeFolder(item) || isEmptied(item)) {
         return kSuccess;
     }

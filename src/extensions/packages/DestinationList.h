@@ -45,8 +45,11 @@ public:
     KivoStatus addFileAndFolderInfo(CDestFileInfo record);
 
     // kErrFolderInPlaceOfFile when copying would wipe a folder: any, for a file; for the content of a plug-in folder,
-    // one that holds something and is not the extension's own. The log line starts with `logPrefix`.
-    KivoStatus checkNoFolderIsLost(const CDestFileInfo& record, const char* logPrefix = "");
+    // one that holds something and is not the extension's own. A whole plug-in replaces its namesake among a host's
+    // files, as one installed by hand requires, but in a general folder it is judged like such content. The log line
+    // starts with `logPrefix`.
+    KivoStatus checkNoFolderIsLost(const CDestFileInfo& record, bool isInGeneralFolder = false,
+                                   const char* logPrefix = "");
 
     // kErrCreateFolderFailed when one record lies below a file or a link that another brings. Such a link would lead
     // the copy to a place that no destination may name.

@@ -30,6 +30,24 @@ constexpr char kPelloroConfigurationShort[] = "$pelloro_config";
 constexpr char kSharedStore[] = "Shared";
 constexpr char kStoreFolderSuffix[] = ".pavo.dir";
 
+// The machine's tokens but for those of the hosts' plug-in folders: below these a folder may be anyone's.
+constexpr std::string_view kGeneralFolderTokens[] = {"$applicationsupport",
+                                                     "$corvanecommon",
+                                                     "$downloads",
+                                                     "$fonts",
+                                                     "$resourceroot",
+                                                     "$sharedcommondatafolder",
+                                                     kTokenSharedDataFolder,
+                                                     "$sharedtulmdatafolder",
+                                                     "$system",
+                                                     kTokenUserDataFolder,
+                                                     "$userdesktopfolder",
+                                                     "$userdocumentfolder",
+                                                     kTokenUserHomeFolder,
+                                                     kTokenUserLibraryFolder,
+                                                     "$userroamingfolder",
+                                                     "$usersharedfolder"};
+
 bool pathBeginsWithToken(const std::string& path, std::string_view token, char separator = '/') {
     return Poco::icompare(path.substr(0, token.size()), std::string(token)) == 0 &&
            (path.size() == token.size() || path[token.size()] == separator);
@@ -42,6 +60,10 @@ std::string normalizePath(std::string path) {
 
 bool isStoreToken(const std::string& component) {
     return toLower(component) == CFileCopyAnalyzer::SPECIFIC_ZENTU_STORE;
+}
+
+bool isGeneralFolderToken(const std::string& component) {
+    return std::ranges::count(kGeneralFolderTokens, toLower(component)) != 0;
 }
 
 std::string lastComponent(const std::string& path) {
@@ -261,7 +283,8 @@ KivoStatus CFileCopyAnalyzer::addItem(Run& run, const Entry& entry, const std::s
     const bool isUnseen = m_unpackedFolder.empty() && !entry.isForVirtualProduct;
     if (entry.isFolder ? !run.isInPlace() : !isUnseen) {
         const char* logPrefix = entry.isForVirtualProduct ? "" : "CFileCopyAnalyzer::analyzeOrdinaryFile:: ";
-        if (const auto status = run.list.checkNoFolderIsLost(record, logPrefix); status < 0)
+        const bool isInGeneralFolder = std::ranges::any_of(entry.components, isGeneralFolderToken);
+        if (const auto status = run.list.checkNoFolderIsLost(record, isInGeneralFolder, logPrefix); status < 0)
             return status;
     }
     if (!isUnseen && !run.wantsRecord(record))

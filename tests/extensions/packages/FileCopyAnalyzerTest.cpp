@@ -215,6 +215,8 @@ TEST_F(FileCopyAnalyzerTest, RefusesHostilePackagesAndChangesNothing) {
     writeFile(folder + "/Blank/ ");
     writeFile(folder + "/Dots/.. /x");
     makeFolder(folder + "/Hollow/letter");
+    makeFolder(folder + "/Named/Documents");
+    makeFolder(folder + "/Named/Corvane");
     makeLink(folder + "/Deep/er/up", "../..");
     addPanel("up.tarn", "..");
     writeZip(folder + "/bare.tarn", {{"x"}});
@@ -249,6 +251,8 @@ TEST_F(FileCopyAnalyzerTest, RefusesHostilePackagesAndChangesNothing) {
         {{plugIn("Set/", home)}, kErrFolderInPlaceOfFile},
         {{plugIn("./", home + "/documents/.")}, kErrFolderInPlaceOfFile},
         {{plugIn("Set/", home + "/Linked")}, kErrFolderInPlaceOfFile},
+        {{plugIn("Named/Documents", home)}, kErrFolderInPlaceOfFile},
+        {{plugIn("Named/Corvane", "$UserLibraryFolder/Application Support")}, kErrFolderInPlaceOfFile},
         {{file("Files/Documents", home)}, kErrFolderInPlaceOfFile},
         {{file("Files/", home)}, kErrFolderInPlaceOfFile},
         {{file("Padded/", home)}, kErrFolderInPlaceOfFile},
@@ -304,6 +308,16 @@ TEST_F(FileCopyAnalyzerTest, TellsTheInstalledVersionsItemsFromTheUsers) {
     EXPECT_EQ(analyzerFor({file("Set/b.txt", home)}).analyzeBeforeUpdate(destType), kErrFolderInPlaceOfFile);
     EXPECT_EQ(analyzerFor({plugIn("Set/", home + "/Parent")}).analyzeBeforeUpdate(destType), kErrFolderInPlaceOfFile);
     EXPECT_EQ(returnData(kReturnSourcePath), ann.home + "/Parent/");
+}
+
+TEST_F(FileCopyAnalyzerTest, APlugInReplacesItsNamesakeAmongAHostsFilesOrWhereItIsItsOwn) {
+    writeFile(painter->m_installFolder + "/Plug-ins/Set/by hand");
+    EXPECT_EQ(analyze({plugIn("Set", "$painter/Plug-ins")}), kSuccess);
+
+    ASSERT_EQ(analyze({plugIn("Set", "$userhomefolder")}), kSuccess);
+    installed = records;
+    writeFile(ann.home + "/Set/b.txt");
+    EXPECT_EQ(analyze({plugIn("Set", "$userhomefolder")}), kSuccess);
 }
 
 TEST_F(FileCopyAnalyzerTest, TakesTenThousandFilesInItsStride) {
