@@ -112,6 +112,7 @@ TEST_F(ExtConfigurationChangeTest, TextFilesKeepTheLinesThatAreNoEntries) {
           {{extension("PNG"), "\xEF\xBB\xBFGIF:Images\r\n\r\n# JPG:Images\r\n",
             "\xEF\xBB\xBFGIF,PNG:Images\n\r\n# JPG:Images\r\n", "\xEF\xBB\xBFGIF:Images\n\r\n# JPG:Images\r\n"},
            {extension("PNG") + extension("PNG"), "A:B\rGIF:Images\r", "A:B\nGIF,PNG:Images\n", "A:B\nGIF:Images\n"},
+           {extension("c++") + extension("c++"), "GIF:Images\nA,:Images\n", "GIF,c++:Images\nA,:Images\n"},
            {extension("MD", "Notes"), "# end", "# end\nMD:Notes\n", "# end\n"}});
 
     const auto ftp = [](const std::string& name) {

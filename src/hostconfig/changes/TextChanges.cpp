@@ -58,15 +58,25 @@ Texts split(const std::string& text, const char* separators) {
     return {parts.begin(), parts.end()};
 }
 
+// The change's own extension counts whatever its characters, or one such as "c++" could never be taken back.
+bool isExtensionsEntry(const std::string& text, const std::string& own, const Poco::RegularExpression& usual) {
+    const auto colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size())
+        return false;
+    const Poco::StringTokenizer extensions(text.substr(0, colon), ",");
+    return std::all_of(extensions.begin(), extensions.end(),
+                       [&](const auto& one) { return !one.empty() && (one == own || usual.match(one)); });
+}
+
 // Has `edit` change the extensions of each line with that description, and drops a line that is left without any.
 // False when there was no such line.
 template <typename Edit>
-bool editExtensions(Lines& lines, const std::string& description, const Edit& edit) {
-    const Poco::RegularExpression entry(R"([\w -]+(?:,[\w -]+)*:.+)");
+bool editExtensions(Lines& lines, const std::string& own, const std::string& description, const Edit& edit) {
+    const Poco::RegularExpression usual(R"([\w -]+)");
     bool isDescribed = false;
     Lines edited;
     for (auto& line : lines) {
-        if (entry.match(line.text)) {
+        if (isExtensionsEntry(line.text, own, usual)) {
             line.ending = "\n";
             if (const auto colon = line.text.find(':'); line.text.substr(colon + 1) == description) {
                 isDescribed = true;
@@ -117,14 +127,14 @@ KivoStatus CCfgChangeMDExtension::handleInstallFile(const std::string& path) con
             extensions.push_back(m_extension);
     };
     return editLines(path, [&](Lines& lines) {
-        if (!editExtensions(lines, m_description, add))
+        if (!editExtensions(lines, m_extension, m_description, add))
             lines.push_back({m_extension + ':' + m_description});
     });
 }
 
 KivoStatus CCfgChangeMDExtension::handleUnInstallFile(const std::string& path) const {
     const auto drop = [&](Texts& extensions) { std::erase(extensions, m_extension); };
-    return editLines(path, [&](Lines& lines) { editExtensions(lines, m_description, drop); });
+    return editLines(path, [&](Lines& lines) { editExtensions(lines, m_extension, m_description, drop); });
 }
 
 void CCfgChangeMDExtensionMap::parse(const Poco::XML::Element& change) {
