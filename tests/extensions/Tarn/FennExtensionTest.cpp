@@ -2,7 +2,11 @@
 
 #include "TarnTest.h"
 #include "extensions/Tarn/FennExtension.h"
+#include "integrity/HashCalculator.h"
 #include "integrity/HashManager.h"
+#include "integrity/NetworkService.h"
+#include "network/NetworkManager.h"
+#include "support/Servers.h"
 
 namespace engine {
 namespace {
@@ -82,7 +86,22 @@ TEST_F(FennExtensionTest, APanelWithoutRecordsCannotBeEnabled) {
 TEST_F(FennExtensionTest, ItsFolderIsCheckedAgainstThePublishedHash) {
     ASSERT_EQ(install(panel("1.0")), kSuccess);
     const auto extension = CExtensionFactory::createExtension(handle);
-    const auto [result, count] = extension->validateAllFilesHash("other", latest + "/my.panel");
+    const auto folder = latest + "/my.panel";
+    const auto published = utils::CHashCalculator::computeShaHashAllFiles(folder).first.hash;
+    const support::WebServer server(
+        [&](const std::string&) { return support::httpAnswer(200, R"({"fileHash":"sha256.)" + published + "\"}"); });
+    const auto client = std::make_shared<CNetworkManager>(server.address());
+    client->setSigraCredentials({"token"});
+    client->setHeadApiResponse({{"public-extension-hash", server.address() + "/hash"}});
+    HashManager services;
+    services.addService(ServiceEnum::Network, std::make_shared<NetworkService>(client));
+
+    const auto expected = extension->getOriginalHash(&services).hash;
+    EXPECT_THAT(server.requests().at(0), testing::StartsWith("GET /hash?pluginId=my.panel&versionString=1.0"));
+    EXPECT_EQ(extension->validateAllFilesHash(expected, folder).first.status, kSuccess);
+
+    support::writeFile(folder + "/FXRS/manifest.xml", "tampered");
+    const auto [result, count] = extension->validateAllFilesHash(expected, folder);
     EXPECT_EQ(result.status, kErrHashMismatch);
     EXPECT_EQ(count, 2);
     EXPECT_TRUE(extension->getOriginalHash(nullptr).status.failed());
