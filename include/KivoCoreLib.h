@@ -737,6 +737,44 @@ KIVO_EXPORT KivoStatus KivoGetFailedExtensionFromDB(const CORVANE_KIVO::Kivo_Fai
 KIVO_EXPORT KivoStatus KivoGetCountFailedExtensionFromDB(const char* account, std::int64_t* count);
 KIVO_EXPORT KivoStatus KivoGetFailedExtensionListFromDB(const char* account, std::int32_t* extensionIds);
 
+// ---- Hosts that come, go and are updated ----
+
+// Both read the installed applications anew. The extensions follow when the products have changed, and with the second
+// in any case: they are given to new hosts that they ask for, parked when their only host is gone, and enabled again
+// when it is back.
+KIVO_EXPORT KivoStatus KivoRefreshPPList();
+KIVO_EXPORT KivoStatus KivoMigrationExtensions();
+
+// Reports that a host was uninstalled. The extensions that have no other host are parked with `keepPreferences`;
+// without it the signed-in user's are removed, and so is what plug-ins have stored for that host.
+KIVO_EXPORT KivoStatus KivoHandlePPUninstall(const char* sapCode, const char* version, bool keepPreferences);
+
+// Rewrites the file from which the host learns the user's Hylo plug-ins.
+KIVO_EXPORT KivoStatus KivoRefreshPluginsInfoFile(const char* sapCode, const char* version);
+
+// What the remote configuration says: whether an update of the product migrates its plug-ins, and whether the product
+// migrates them by itself. The second is true also without a code, and for a product that is not installed.
+KIVO_EXPORT bool KivoCheckMigrationForProductUpdate(const char* sapCode);
+KIVO_EXPORT bool KivoIsAutoMigrationEnabled(const char* sapCode);
+
+// Takes over the plug-ins that an Orvo host has managed by itself; those that it had switched off stay so. A product
+// that is unknown or has nothing to migrate is kErrLibraryTooOld.
+KIVO_EXPORT KivoStatus KivoMigrateOrvoExtensions(const char* sapCode, const char* version,
+                                                 CORVANE_KIVO::MigrationTrigger trigger, const char* sessionId,
+                                                 CORVANE_KIVO::KivoMigratedState* state);
+
+// How that migration stands, and for which version of the host; a newer one tries a failed migration again. The buffer
+// must hold the version that was stored, which is empty when there is none.
+KIVO_EXPORT KivoStatus KivoGetOrvoMigrationState(const char* sapCode, char* version,
+                                                 CORVANE_KIVO::KivoMigratedState* state);
+KIVO_EXPORT KivoStatus KivoSetOrvoMigrationState(const char* sapCode, const char* version,
+                                                 const CORVANE_KIVO::KivoMigratedState* state);
+
+// What the manifest of a Hylo package says, as JSON; nothing is installed. Unlike the other texts, its length does not
+// count the terminator, which is left out when the text fills the buffer. With kErrBufferTooSmall the length is `size`.
+KIVO_EXPORT KivoStatus KivoGetHyloMetadataFromFile(const char* packagePath, unsigned long size, char* buffer,
+                                                   unsigned long* length, const char* sessionId);
+
 // ---- Switching on and off ----
 
 // Enabling takes the extensions that this one requires along, and disabling those that require it. A result above

@@ -85,4 +85,12 @@ void migrateT2EPluginAnalytics(DbType type, const std::string& step, std::uint64
     builder->sendT2EMigrationData("t2eMigration", kLibrarySource, step);
 }
 
+void sendRepairAnalytics(const std::string& step, const std::optional<MoroStatus>& result,
+                         std::optional<std::uint64_t> count, bool isAnonymous) {
+    auto details = result ? briefly(*result) : AnalyticsEvent{};
+    if (count)
+        details[kCount] = std::to_string(*count);
+    sendAnalyticsData(with({{kType, "removeInconsistency"}, {kSubtype, step}}, details), isAnonymous);
+}
+
 }  // namespace CORVANE_KIVO

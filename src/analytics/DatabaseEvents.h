@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "foundation/MoroStatus.h"
@@ -22,5 +23,9 @@ void migrateT2EPluginDebugAnalytics(KivoStatus status, const std::string& step, 
                                     const std::string& id);
 void migrateT2EPluginAnalytics(DbType type, const std::string& step, std::uint64_t size, std::uint64_t count,
                                KivoStatus status);
+
+// A step of the repair of duplicate records. It belongs to no session and is made of its arguments alone.
+void sendRepairAnalytics(const std::string& step, const std::optional<MoroStatus>& result,
+                         std::optional<std::uint64_t> count, bool isAnonymous);
 
 }  // namespace CORVANE_KIVO

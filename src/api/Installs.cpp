@@ -4,6 +4,7 @@
 #include "analytics/GlimroWrapper.h"
 #include "analytics/KivoAnalytics.h"
 #include "api/Export.h"
+#include "api/PendingActions.h"
 #include "database/KivoDBWrapper.h"
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
@@ -92,6 +93,12 @@ KivoStatus KivoInstallExtension(const char* packagePath, const KivoInstallExtens
         logDebug("KivoInstallExtension Called");
         copyCutText("0", subErrorCode, kSubErrorCodeSize);
         clearReturnDataList();
+        if (const auto pending = runPendingActions("KivoInstallExtension", true); pending.failed()) {
+            if (pending.subStatus < 0)
+                copyCutText(std::to_string(pending.subStatus), subErrorCode, kSubErrorCodeSize);
+            copyCutText(pending.message, message, kLongTextSize);
+            return pending.status;
+        }
         getAnalyticsInstance()->setSessionUuid(sessionId);
         getAnalyticsInstance()->setEventSubType(EventSubType::FromDir);
 
@@ -116,6 +123,8 @@ KivoStatus KivoRemoveExtension(ExtIdDbInfo handle, const KivoRemoveExtensionCall
                                bool keepData, const char* sessionId) {
     return Export(__func__).require(sendsNoEvent ? "" : sessionId).run([&] {
         clearReturnDataList();
+        if (const auto pending = runPendingActions("KivoRemoveExtension"); pending.failed())
+            return pending.status;
         database().setExtensionDBSession(handle.isSystem);
         CStructDBExtBasicInfo record;
         std::vector<int> productIds;

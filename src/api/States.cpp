@@ -4,6 +4,7 @@
 #include "analytics/GlimroWrapper.h"
 #include "analytics/KivoAnalytics.h"
 #include "api/Export.h"
+#include "api/PendingActions.h"
 #include "database/KivoDBWrapper.h"
 #include "extensions/HandleOperations.h"
 #include "foundation/LibraryContext.h"
@@ -33,8 +34,10 @@ void reportUsage(OperType operation, ExtIdDbInfo handle, KivoStatus status) {
 }
 
 // `road` is given the current user's id in the handle's database.
-KivoStatus switchExtension(OperType operation, ExtIdDbInfo handle, const auto& road) {
+KivoStatus switchExtension(const char* exportName, OperType operation, ExtIdDbInfo handle, const auto& road) {
     clearReturnDataList();
+    if (const auto pending = runPendingActions(exportName); pending.failed())
+        return pending.status;
     const auto status = road(context().currentUser(handle.isSystem ? DbType::System : DbType::User).id);
     reportUsage(operation, handle, status);
     return status;
@@ -88,7 +91,7 @@ KivoStatus enableLoadedPlugin(int extId, const CProduct& product, const char* se
 
 KivoStatus KivoEnableExtension(ExtIdDbInfo handle, const KivoEnableExtensionCallback* callback) {
     return Export(__func__).run([&] {
-        return switchExtension(OperType::Enable, handle, [&](int userId) {
+        return switchExtension("KivoEnableExtension", OperType::Enable, handle, [&](int userId) {
             return enableExtension(handle, {callback, KivoUpdateProgressEvent::Enable, 0, 100}, userId);
         });
     });
@@ -98,7 +101,7 @@ KivoStatus KivoDisableExtension(ExtIdDbInfo handle, const KivoDisableExtensionCa
     logTrace("KivoDisableExtension extID :%d  isSystem:%d", handle.extID, handle.isSystem);
     return Export(__func__).announce(nullptr).run([&] {
         CKivoDisableCallback copy(callback);
-        return switchExtension(OperType::Disable, handle,
+        return switchExtension("KivoDisableExtension", OperType::Disable, handle,
                                [&](int userId) { return StateRoads::disableExtension(handle, copy, userId); });
     });
 }
@@ -140,8 +143,11 @@ KivoStatus KivoSetExtensionStateForProduct(const char* report, const char* sapCo
 }
 
 KivoStatus KivoSetExtensionState(const ExtIdDbInfo* handle, ExtensionState state) {
-    return Export(__func__).require(handle).run(
-        [&] { return StateRoads::setExtensionStateAndUpdatePluginsInfoFile(*handle, state, true); });
+    return Export(__func__).require(handle).run([&] {
+        if (const auto pending = runPendingActions("KivoSetExtensionState"); pending.failed())
+            return pending.status;
+        return StateRoads::setExtensionStateAndUpdatePluginsInfoFile(*handle, state, true);
+    });
 }
 
 KivoStatus KivoGetExtensionState(const ExtIdDbInfo* handle, ExtensionState* state) {

@@ -49,6 +49,7 @@ enum class UpdatePluginsInfoFileReason : std::int32_t {
     RefreshPluginInfo = 9,
     SyncOnSignIn = 10,
     MigrationExtension = 11,
+    DuplicateRepair = 12,  // it has no text
 };
 
 // The number of an enumerator, for a column, a log line or a JSON value.

@@ -4,6 +4,8 @@
 #include "database/KivoDBWrapper.h"
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
+#include "manager/migrations/HostArrival.h"
+#include "manager/migrations/HostRemoval.h"
 #include "privileged/ElevateClient.h"
 #include "products/ProductCatalogue.h"
 
@@ -66,6 +68,13 @@ KivoStatus storePendingVirtualProduct() {
 KivoStatus markRemoved(int productId, const std::string& specifier) {
     logInfo("CExtensionManager::removeUninstalledProduct: product %s not found, remove it from DB...",
             specifier.c_str());
+    if (const auto status = HostRemoval::handlePPUninstall(specifier, true); status < 0) {
+        logError(
+            "CExtensionManager::removeUninstalledProduct: handlePPUninstall failed for specifier:%s, status is %d!",
+            specifier.c_str(), status);
+        if (status == kErrHelperUnavailable)
+            return status;
+    }
     const auto status = database().saveProductState(productId, ProductState::Removed);
     if (status < 0)
         logError("CExtensionManager::removeUninstalledProduct: saveProductState( productId %d ) failed for product %s, "
@@ -96,6 +105,7 @@ KivoStatus ProductSync::refreshProductList() {
                           "CExtensionManager::refreshProductList: removeUninstalledProduct() failed, status is %d!");
 
     if (mustMigrate) {
+        migrateExtensions();
         m_isProductListChanged = false;
         if (const auto status = storeLumoConfigVersion(); status < 0)
             return status;
@@ -166,6 +176,13 @@ KivoStatus ProductSync::storeLumoConfigVersion() const {
     // A version that cannot be stored costs no more than building the products from their entries once again.
     database().setLumoConfigVersion(m_localLumoConfigVersion);
     return kSuccess;
+}
+
+KivoStatus ProductSync::migrateExtensions() {
+    const auto status = HostArrival::migrationExtensions();
+    if (status < 0)
+        logFailure(status, "CExtensionManager::refreshProductList: migrationExtensions failed with status %d!");
+    return status;
 }
 
 KivoStatus ProductSync::copyProdStateCounter() {

@@ -47,6 +47,9 @@ public:
     // failed enumeration the old version stays, since the products that were missed still have their old entries.
     KivoStatus storeLumoConfigVersion() const;
 
+    // Lets the extensions follow the products, and logs a failure.
+    static KivoStatus migrateExtensions();
+
     // Notes in the user's database that it has followed the system's products. A failure is sent as an event.
     static KivoStatus copyProdStateCounter();
 

@@ -1,10 +1,12 @@
 #include "manager/StartUp.h"
 
 #include <iostream>
+#include <utility>
 
 #include <Poco/Path.h>
 
 #include "analytics/KivoAnalytics.h"
+#include "database/KivoDBWrapper.h"
 #include "files/FileOperation.h"
 #include "foundation/Identity.h"
 #include "foundation/LibraryContext.h"
@@ -19,6 +21,10 @@
 #include "manager/ExtensionManager.h"
 #include "manager/FolderLayout.h"
 #include "manager/Sources.h"
+#include "manager/migrations/DuplicateRepair.h"
+#include "manager/migrations/MixedExtensions.h"
+#include "manager/migrations/PendingWork.h"
+#include "manager/migrations/Recovery.h"
 #include "privileged/ElevateClient.h"
 #include "products/ProductCatalogue.h"
 
@@ -139,13 +145,44 @@ MoroStatus fillNewDatabases() {
         if (const auto status = DatabaseSetUp::insertDataIntoEmptyDB(); status < 0)
             return stop(status, "CExtensionManager::init, insertDataIntoEmptyDB failed", " with status ", "");
     }
-    manager().databaseSetUp().setIsDBOwnerRoot();
+    auto& setUp = manager().databaseSetUp();
+    if (std::exchange(setUp.m_scanFoldersForSystemDB, false))
+        Recovery::updateDBFromFolder(true);
+    if (std::exchange(setUp.m_scanFoldersForUserDB, false))
+        Recovery::updateDBFromFolder(false);
+    setUp.setIsDBOwnerRoot();
     return {};
 }
 
-void followStoredProducts() {
-    if (const auto status = ProductSync::copyProdStateCounter(); status < 0)
+// When that cannot be told they count as changed.
+bool haveStoredProductsChanged() {
+    bool mismatch = true;
+    const auto status = database().isProdStateCounterMismatch(mismatch);
+    if (status < 0)
+        logWarning("CExtensionManager::init, isProdStateCounterMismatch failed with status %d", status);
+    return status < 0 || mismatch;
+}
+
+// Yields the status of the migration; the other steps fail no start-up.
+KivoStatus followStoredProducts() {
+    const auto migrated = haveStoredProductsChanged() ? ProductSync::migrateExtensions() : kSuccess;
+    if (migrated < 0)
+        database().setUserProdStateCounter();
+    else if (const auto status = ProductSync::copyProdStateCounter(); status < 0)
         logFailure(status, "CExtensionManager::refreshProductList: setUserProdStateCounter failed with status %d!");
+    MixedExtensions::updateMixedPavoInUserDB();
+    Recovery::recoverDisabledPlugins(false);
+    return migrated;
+}
+
+MoroStatus updateDatabasesForAgent() {
+    auto& session = manager().userSession();
+    if (const auto status = session.initUser(true, false); status < 0)
+        logError("CExtensionManager::init, failed for user %s having Sigra %d with status %d",
+                 session.m_userName.c_str(), session.sigraGuidLength(), status);
+    if (const auto status = PendingWork::updateDBIfRequired(); status < 0)
+        return stop(status, "CExtensionManager::init, updateDBIfRequired failed", " with status ", "");
+    return {};
 }
 
 void startServices() {
@@ -200,14 +237,17 @@ MoroStatus init(const std::string& sourceName, const std::string& sourceVersion,
         if (auto result = step(); result.failed())
             return result;
     }
+    KivoStatus migrated = kSuccess;
     if (!isInstallerAgent())
-        followStoredProducts();
+        migrated = followStoredProducts();
+    else if (auto result = updateDatabasesForAgent(); result.failed())
+        return result;
     startServices();
 
     context().m_isNewSystemDB = false;
     CKivoElevateClient::getInstance().setElevationType(ElevationRequestTypes::AfterStartUp);
     logTrace("CExtensionManager::init: initialization is done!");
-    return {};
+    return {migrated};
 }
 
 void initMoroCHWrapper(const KivoInitCallback* callbacks) {
@@ -239,6 +279,9 @@ KivoStatus processMoroCHRequest() {
             return logFailure(status,
                               "CExtensionManager::processMoroCHRequest: initProductList() failed, status is %d!");
     }
+    Recovery::recoverDisabledPlugins(true);
+    const ProductManager products(catalogue().m_productList);
+    RemoveDuplicateHylo(*manager().databaseManager(), products, true, true).fix();
     return virtualProductStatus;
 }
 

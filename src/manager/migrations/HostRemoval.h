@@ -1,0 +1,15 @@
+// What becomes of the extensions of a host application that leaves the machine.
+#pragma once
+
+#include <string>
+
+#include "KivoCoreLib.h"
+
+namespace CORVANE_KIVO::HostRemoval {
+
+// An extension that has no other installed host is an orphan. The signed-in user's orphans are parked with
+// `keepPreferences` and uninstalled without, when the rest also lose their mapping; other users' are always parked.
+// Only an unknown product and a failed change of the product's row fail the call.
+KivoStatus handlePPUninstall(const std::string& specifier, bool keepPreferences);
+
+}  // namespace CORVANE_KIVO::HostRemoval
