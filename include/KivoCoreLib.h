@@ -650,6 +650,32 @@ KIVO_EXPORT void KivoDownloadLumoConfig();
 // KivoQuitServer, but it waits for other processes.
 KIVO_EXPORT KivoStatus KivoTerminateTezuProcess();
 
+// ---- Accounts ----
+
+// For root alone (kErrNotRunningAsRoot), and for every account of the machine; each account's outcome is written to
+// standard output. The install gives the result of the last account that it tried. The removal is for extensions that
+// live in users' folders (kErrCannotRemoveForAll), and fails only when it fails for every account.
+KIVO_EXPORT KivoStatus KivoInstallExtensionForAll(const char* packagePath,
+                                                  const CORVANE_KIVO::KivoInstallExtensionCallback* callback,
+                                                  ExtIdDbInfo* handle, char* subStatus, char* message,
+                                                  const char* installSource, const char* sessionId);
+KIVO_EXPORT KivoStatus KivoRemoveExtensionForAll(const char* extensionName,
+                                                 const CORVANE_KIVO::KivoRemoveExtensionCallback* callback);
+
+// The rest of this section always succeeds. These two sign a user in and out; `userChanged` says whether the identity
+// is another than the last time, in whichever process that was.
+KIVO_EXPORT KivoStatus KivoUpateUserProfile(const CORVANE_KIVO::UserLoginInfo* info, bool* userChanged);
+KIVO_EXPORT KivoStatus KivoResetUserProfile();
+
+// Parks the per-user extensions that only other identities have, and brings back those of the signed-in one.
+KIVO_EXPORT KivoStatus KivoSyncPluginsOnUserSwitch();
+
+// Gives a signed-in account of the type "type2e" the extensions of its old profile, once.
+KIVO_EXPORT KivoStatus KivoMigrateT2EAccountPlugins();
+
+// Does nothing.
+KIVO_EXPORT KivoStatus KivoSetPradelUserCheckEndPoint();
+
 // ---- Integrity ----
 
 // Whether a file has the hash that came with it: the base64 form of its SHA-256 text, after the first "." if any.

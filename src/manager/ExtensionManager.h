@@ -11,6 +11,7 @@
 #include "manager/Preferences.h"
 #include "manager/ProductSync.h"
 #include "manager/UserSession.h"
+#include "manager/migrations/AccountMigration.h"
 #include "network/NetworkManager.h"
 
 namespace CORVANE_KIVO {
@@ -32,6 +33,7 @@ public:
     CKivoInitCallback& initCallback() { return m_initCallback; }
     Preferences& preferences() { return m_preferences; }
     UserSession& userSession() { return m_userSession; }
+    AccountMigration& accountMigration() { return m_accountMigration; }
     DatabaseSetUp& databaseSetUp() { return m_databaseSetUp; }
     LocalLumoConfig& localLumoConfig() { return m_localLumoConfig; }
     ProductSync& productSync() { return m_productSync; }
@@ -50,6 +52,7 @@ private:
     CKivoInitCallback m_initCallback;
     Preferences m_preferences;
     UserSession m_userSession;
+    AccountMigration m_accountMigration;
     DatabaseSetUp m_databaseSetUp;
     LocalLumoConfig m_localLumoConfig;
     ProductSync m_productSync;

@@ -4,6 +4,7 @@
 #include "database/KivoDBWrapper.h"
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
+#include "manager/ExtensionManager.h"
 #include "manager/migrations/HostArrival.h"
 #include "manager/migrations/HostRemoval.h"
 #include "privileged/ElevateClient.h"
@@ -91,6 +92,15 @@ KivoStatus ProductSync::refreshProductList() {
     catalogue().m_nonTarnFileTypes.clear();
     if (const auto status = initProductList(); status < 0)
         return logFailure(status, "CExtensionManager::refreshProductList: initProductList() failed, status is %d!");
+
+    auto& session = manager().userSession();
+    if (const auto status = session.initUser(true, false); status < 0) {
+        logError("CExtensionManager::refreshProductList: Product: initUser() failed for user %s having SIGRA %d with "
+                 "status %d",
+                 session.m_userName.c_str(), session.sigraGuidLength(), status);
+        if (status == kErrHelperUnavailable)
+            return status;
+    }
 
     const bool mustMigrate =
         haveStoredProductsChanged() || !context().m_isProductTableUpToDate || m_isProductListChanged;

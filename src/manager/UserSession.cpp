@@ -3,11 +3,26 @@
 #include "database/KivoDBWrapper.h"
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
+#include "foundation/text/Fields.h"
 #include "manager/DatabaseSetUp.h"
+#include "manager/ExtensionManager.h"
 #include "manager/FolderLayout.h"
 #include "manager/Sources.h"
 
 namespace CORVANE_KIVO {
+namespace {
+
+// The identity that signed in last, also in an earlier process.
+constexpr char kLastIdentityKey[] = "corvaneId";
+
+bool hasUserChanged(const std::string& sigraGuid) {
+    database().setExtensionDBSession(false);
+    std::string last;
+    database().getConfigValueByKey(kLastIdentityKey, last);
+    return last != sigraGuid;
+}
+
+}  // namespace
 
 KivoStatus UserSession::initUser(bool addIfMissing, bool useHomeDirectory) {
     logTrace("CExtensionManager::initUser");
@@ -30,6 +45,35 @@ KivoStatus UserSession::initUser(bool addIfMissing, bool useHomeDirectory) {
             return logFailure(status, "CExtensionManager::initUser: addUserInDBIfRequired failed, status = %d!");
     }
     return kSuccess;
+}
+
+KivoStatus UserSession::updateUser(const UserLoginInfo& info, bool& userChanged) {
+    logTrace("CExtensionManager::updateUser");
+    if (const auto& client = manager().networkManager())
+        client->setSigraCredentials({std::string(textOfField(info.accessToken)),
+                                     std::string(textOfField(info.proxyUserName)), info.proxyPassword});
+    m_sigraGuid = textOfField(info.sigraGuid);
+    m_profileGuid = textOfField(info.profileGuid);
+    m_accountType = textOfField(info.accountType);
+    for (const auto type : {DbType::User, DbType::System})
+        context().currentUser(type) = {.isMissing = true};
+
+    userChanged = hasUserChanged(m_sigraGuid);
+    database().updateConfigValueByKey(kLastIdentityKey, m_sigraGuid);
+    const auto status = initUser(/*addIfMissing=*/false, /*useHomeDirectory=*/false);
+    if (status < 0)
+        logError("CExtensionManager::updateUser, failed for user %s having SIGRA %d with status %d", m_userName.c_str(),
+                 sigraGuidLength(), status);
+    return status;
+}
+
+void UserSession::resetUser() {
+    if (const auto& client = manager().networkManager())
+        client->resetSigraCredentials();
+    m_sigraGuid.clear();
+    m_profileGuid.clear();
+    m_accountType.clear();
+    manager().accountMigration().dropPending();
 }
 
 void UserSession::setUpForExtensionListing() {

@@ -13,6 +13,12 @@ public:
     // one. The superuser is never recorded.
     KivoStatus initUser(bool addIfMissing, bool useHomeDirectory);
 
+    // Takes a new profile. The user's rows are only sought, not added.
+    KivoStatus updateUser(const UserLoginInfo& info, bool& userChanged);
+
+    // Forgets the profile. The login and the ids of the rows stay.
+    void resetUser();
+
     // Turns a start-up as root into one that can list the extensions of the process's user.
     void setUpForExtensionListing();
 

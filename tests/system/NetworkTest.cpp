@@ -2,8 +2,10 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <thread>
 
+#include <Poco/Base64Encoder.h>
 #include <Poco/DigestEngine.h>
 #include <Poco/SHA2Engine.h>
 #include <Poco/String.h>
@@ -23,6 +25,15 @@ std::string sha256(const std::string& content) {
     Poco::SHA2Engine engine(Poco::SHA2Engine::SHA_256);
     engine.update(content);
     return Poco::DigestEngine::digestToHex(engine.digest());
+}
+
+std::string base64(const std::string& text) {
+    std::ostringstream encoded;
+    Poco::Base64Encoder encoder(encoded);
+    encoder.rdbuf()->setLineLength(0);
+    encoder << text;
+    encoder.close();
+    return encoded.str();
 }
 
 class NetworkTest : public PackageTest {
@@ -143,6 +154,44 @@ TEST_F(NetworkTest, AFileIsHeldAgainstTheEncodedHashThatCameWithIt) {
                     IsSupersetOf(Event{
                         {"content.name", "a.hlox"},
                         {"event.error_desc", "Original Hash (b.c) does not match with computed Hash (VhZA==) ."}}));
+    });
+}
+
+TEST_F(NetworkTest, ATamperedPlugInFailsAgainstTheHashThatTheBackEndPublishes) {
+    runCustomHook();
+    const auto sketch = hylo();
+    const auto redirection = writeFile(systemMoro("Configuration/StageRedirection"));
+    ASSERT_EQ(::chown(redirection.c_str(), ann.uid, ann.gid), 0);
+    inProcessOf(ann, [&] {
+        std::string treeHash;
+        const WebServer hashes(
+            [&](const std::string&) { return httpAnswer(200, R"({"fileHash":"a.)" + treeHash + "\"}"); });
+        const WebServer backEnd([&](const std::string&) {
+            return httpAnswer(200, "", "Link: <" + hashes.address() + "/hash>;rel=public-extension-hash\r\n");
+        });
+        writeFile(redirection, backEnd.address());
+        ASSERT_EQ(init(kSyncAgent), kSuccess);
+        ASSERT_EQ(install(sketch), kSuccess);
+        const std::filesystem::path payload = payloads().at(0);
+        const auto [first, second] =
+            std::minmax({sha256(contentOf(payload)), sha256(contentOf(payload.parent_path() / "manifest.json"))});
+        treeHash = base64(sha256(first + second));
+
+        const char* ids[] = {"sketch"};
+        EXPECT_EQ(KivoAllFilesHashValidate(ids, 1, kSession), kErrHashMismatch);
+        signIn(sigraGuid);
+        EXPECT_EQ(KivoAllFilesHashValidate(ids, 1, kSession), kSuccess);
+        EXPECT_THAT(hashes.requests(), testing::ElementsAre(testing::HasSubstr("Bearer token-secret")));
+        writeFile(payload, "tampered");
+        EXPECT_EQ(KivoAllFilesHashValidate(ids, 1, kSession), kErrHashMismatch);
+        KivoResetUserProfile();
+        KivoAllFilesHashValidate(ids, 1, kSession);
+
+        Texts codes;
+        for (auto& event : events("integrityCheck"))
+            codes.push_back(event["event.error_code"]);
+        EXPECT_EQ(codes, (Texts{"-602", "0", "-431", "-602"}));
+        KivoTerminate();
     });
 }
 

@@ -67,6 +67,17 @@ protected:
             {hyloManifest("native", "1.0.0", "PT", addOn), {"mac/arm64/core.hyloaddon"}, {"payload", "1.0.0"}});
     }
 
+    // With an old profile the account counts as converted. Tells whether the user has changed.
+    static bool signIn(const std::string& identity, const std::string& oldProfile = "") {
+        CORVANE_KIVO::UserLoginInfo info{.accessToken = "token-secret"};
+        identity.copy(info.sigraGuid, sizeof info.sigraGuid);
+        oldProfile.copy(info.profileGuid, sizeof info.profileGuid);
+        std::string(oldProfile.empty() ? "type1" : "type2e").copy(info.accountType, sizeof info.accountType);
+        bool hasChanged = false;
+        KivoUpateUserProfile(&info, &hasChanged);
+        return hasChanged;
+    }
+
     // The results are left in `handle`, `subError` and `message`.
     KivoStatus install(const std::string& path, const char* source = "Unknown") {
         auto callback = startCall<CORVANE_KIVO::KivoInstallExtensionCallback>();

@@ -11,6 +11,7 @@
 #include "manager/ExtensionManager.h"
 #include "manager/InstallRoad.h"
 #include "manager/StateRoads.h"
+#include "manager/UserSwitch.h"
 #include "products/ProductCatalogue.h"
 
 namespace CORVANE_KIVO::HostArrival {
@@ -187,6 +188,7 @@ KivoStatus migrationExtensions() {
     changed |= enableAll(plan.toEnable);
     if (changed) {
         StateRoads::sendRefreshMessage();
+        UserSwitch::syncPluginsOnUserSignIn();
     }
     return kSuccess;
 }

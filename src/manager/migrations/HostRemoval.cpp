@@ -131,6 +131,8 @@ KivoStatus catchUpOnUser() {
     if (status < 0)
         logError("CExtensionManager::handlePPUninstall, failed for user %s having SIGRA %d with status %d",
                  session.m_userName.c_str(), session.sigraGuidLength(), status);
+    if (status != kErrHelperUnavailable)
+        manager().accountMigration().executePendingT2EMigration();
     return status < 0 ? kSuccess : status;
 }
 

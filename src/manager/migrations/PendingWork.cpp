@@ -125,6 +125,7 @@ MoroStatus processPendingElevatedActions(bool force) {
         logError("%s with return code %d", message, status);
         return pendingFailure(status, message);
     }
+    manager().accountMigration().executePendingT2EMigration();
     if (force || !context().m_isProductTableUpToDate)
         status = manager().productSync().refreshProductList();
     if (status < 0) {

@@ -1,0 +1,240 @@
+#include "manager/AllUsersRoads.h"
+
+#include <iostream>
+#include <optional>
+
+#include <Poco/String.h>
+
+#include "analytics/KivoAnalytics.h"
+#include "database/KivoDBWrapper.h"
+#include "files/FileOperation.h"
+#include "files/FileUtils.h"
+#include "foundation/LibraryContext.h"
+#include "foundation/Log.h"
+#include "foundation/ReturnData.h"
+#include "manager/ExtensionManager.h"
+#include "manager/FolderLayout.h"
+#include "manager/InstallRoad.h"
+#include "manager/StateRoads.h"
+#include "platform/Root.h"
+
+namespace CORVANE_KIVO::AllUsersRoads {
+namespace {
+
+KivoStatus initAllUserInfo() {
+    auto [status, accounts] = utils::CFileUtils::fetchAllMachineUsersInfo();
+    context().m_machineUsersInfo = std::move(accounts);
+    if (status < 0)
+        logFailure(status, "CExtensionManager::initAllUserInfo: fetchAllMachineUsersInfo() failed, status is %d!");
+    return status;
+}
+
+// Turns a path below the current user's home folder into the same one below another.
+KivoStatus getSharedTokenValueReplaceCurrentUser(const std::string& otherHome, std::string& path) {
+    const auto [status, home] = FolderLayout::pathBelow(kTokenUserHomeFolder);
+    if (status >= 0 && platform::isWithin(path, home))
+        path.replace(0, home.size(), otherHome);
+    return status;
+}
+
+KivoStatus makeFoldersOf(const CKivoUser& account) {
+    const char* login = account.m_userName.c_str();
+    auto [status, dataFolder] = FolderLayout::pathBelow(kTokenUserDataFolder);
+    if (status < 0)
+        return logFailure(status,
+                          "CExtensionManager::initAllUserFileSystem :getSharedTokenValue failed with status %d ");
+    if (status = getSharedTokenValueReplaceCurrentUser(account.m_homeFolder, dataFolder); status < 0)
+        return logAndReturn(status,
+                            "CExtensionManager::initAllUserFileSystem, getSharedTokenValueReplaceCurrentUser failed "
+                            "for user %s with status %d",
+                            login, status);
+    logDebug("CExtensionManager::initAllUserFileSystem, user data folder path is %s", dataFolder.c_str());
+
+    const auto moro = dataFolder + "/Corvane/MORO";
+    const auto configuration = moro + "/Configuration";
+    logDebug("MORO Folder path for user %s is %s", login, moro.c_str());
+    logDebug("CExtensionManager::initAllUserFileSystem, Configuration Folder path for user %s is %s", login,
+             configuration.c_str());
+    for (const auto& folder : {moro, configuration, moro + "/ZENTU Store", moro + "/Temp"}) {
+        if (status = utils::CFileUtils::createDirectoriesWithOwnership(folder, &account, false, ""); status < 0)
+            return logAndReturn(status,
+                                "CExtensionManager::initAllUserFileSystem, createDirectoriesWithOwnership failed for "
+                                "path %s with status %d",
+                                folder.c_str(), status);
+    }
+    return kSuccess;
+}
+
+// Fetches the accounts, and prepares the folders of the current user's.
+KivoStatus initAllUserFileSystem() {
+    logTrace("CExtensionManager::initAllUserFileSystem");
+    if (const auto status = initAllUserInfo(); status < 0)
+        return status;
+    logDebug("Size of vector userInfoList : %d", static_cast<int>(context().m_machineUsersInfo.size()));
+    for (const auto& account : context().m_machineUsersInfo) {
+        if (Poco::icompare(account.m_userName, manager().userSession().m_userName) != 0)
+            continue;
+        if (const auto status = makeFoldersOf(account); status < 0)
+            return status;
+    }
+    logTrace("initAllUserFileSystem succeded");
+    return kSuccess;
+}
+
+void sendInstallEvent(const MoroStatus& result) {
+    const auto analytics = getAnalyticsInstance();
+    analytics->setMoroStatus(result);
+    analytics->setEventSubType(manager().preferences().m_isFromDir ? EventSubType::FromDir : EventSubType::All);
+    analytics->sendData("install", EventSubType::Complete);
+}
+
+constexpr char kInstalled[] = "Installation Successful for extension with file path = ";
+constexpr char kNotInstalled[] = "Failed to install extension ";
+
+// Tells how one account's install went, and whether the next account is to be tried.
+bool concludePass(const InstallOrder& order, ExtensionType type, KivoStatus status) {
+    const char* path = order.packagePath.c_str();
+    const char* login = order.forAll->user.m_userName.c_str();
+    if (type == ExtensionType::Hylo) {
+        logInfo("CExtensionManager::installExtensionForAll:Install extension %s for all users returned status %d", path,
+                status);
+        std::cout << (status < 0 ? kNotInstalled : kInstalled) << path << " for all users" << std::endl;
+        return false;
+    }
+    if (status == kErrCannotInstallForAll) {
+        logError("CExtensionManager::installExtensionForAll failed:Tesmar is not able to install this type extension "
+                 "for all, please do not use install_for_all");
+        return false;
+    }
+    if (status != kErrNoSupportedProduct && !order.forAll->flags.isValidated) {
+        logFailure(status, "CExtensionManager::installExtensionForAll failed:Failed before validate done at the first "
+                           "user, stop installing! status is %d");
+        return false;
+    }
+
+    if (status == kSuccess) {
+        std::cout << kInstalled << path << " for user " << login << std::endl;
+        logInfo("CExtensionManager::installExtensionForAll:Install extension %s for user %s successfully", path, login);
+    } else {
+        logError("CExtensionManager::installExtensionForAll failed:Failed to install extension %s for user %s, status "
+                 "is %d",
+                 path, login, status);
+        std::cout << kNotInstalled << path << " for user " << login << " status is : " << status << std::endl;
+    }
+    return true;
+}
+
+// Its database is current afterwards.
+std::optional<ExtIdDbInfo> findHandle(const CKivoUser& account, const std::string& name) {
+    ExtIdDbInfo handle = kEmptyHandle;
+    if (database().getExtensionHandleByUserID(account.m_id, name, handle) < 0) {
+        logDebug("CExtensionManager::removeExtensionForAll: Can not get handle by user name %s and extension name %s",
+                 account.m_userName.c_str(), name.c_str());
+        return std::nullopt;
+    }
+    database().setExtensionDBSession(handle.isSystem);
+    return handle;
+}
+
+Result<bool> livesInUsersFolders(ExtIdDbInfo handle) {
+    std::vector<CDestFileInfo> files;
+    auto destType = KivoExtensionDestType::Undecided;
+    auto status = database().getInstalledFiles(handle.extID, /*longestFirst=*/true, files);
+    if (status >= 0)
+        status = database().getExtensionDestType(handle, destType);
+    if (status < 0)
+        return {logFailure(status, "CExtensionManager::removeExtensionForAll failed with status %d")};
+    if (destType == KivoExtensionDestType::User)
+        return {kSuccess, true};
+
+    for (const auto& file : files) {
+        if (CFileOperation::exist(file.m_destination) < 0)
+            break;
+        if (file.m_destination.find("/Users/") != std::string::npos)
+            return {kSuccess, true};
+    }
+    return {kSuccess, false};
+}
+
+KivoStatus checkRemovableForAll(const std::string& name) {
+    for (const auto& account : context().m_machineUsersInfo) {
+        const auto handle = findHandle(account, name);
+        if (!handle)
+            continue;
+        if (const auto [status, isPerUser] = livesInUsersFolders(*handle); status < 0 || isPerUser)
+            return status;
+    }
+    logInfo("CExtensionManager::removeExtensionForAll:Failed to remove extension %s, status is %d", name.c_str(),
+            kErrCannotRemoveForAll);
+    std::cout << "Do not use remove_for_all for this extension" << std::endl;
+    return kErrCannotRemoveForAll;
+}
+
+KivoStatus removeFrom(const CKivoUser& account, ExtIdDbInfo handle, const std::string& name,
+                      const CKivoUninstallCallback& callback) {
+    const char* login = account.m_userName.c_str();
+    clearReturnDataList();
+    logDebug("CExtensionManager:removeExtensionForAll: uninstall for %s", login);
+    const auto status = StateRoads::uninstallExtension(handle, callback, &account);
+    if (status == kSuccess) {
+        logInfo("CExtensionManager::removeExtensionForAll:Remove extension %s for user %s successfully", name.c_str(),
+                login);
+    } else {
+        logError("CExtensionManager::removeExtensionForAll:Failed to remove extension %s for user %s, status is %d",
+                 name.c_str(), login, status);
+        std::cout << "Failed to remove extension " << name << " for user " << login << " status is : " << status
+                  << std::endl;
+    }
+    return status;
+}
+
+}  // namespace
+
+std::pair<MoroStatus, ExtIdDbInfo> installExtensionForAll(const std::string& packagePath,
+                                                          const KivoInstallExtensionCallback* callback,
+                                                          const std::string& installSource) {
+    if (const auto status = initAllUserFileSystem(); status < 0)
+        return {
+            {logFailure(status,
+                        "CExtensionManager::InstallExtensionForAll: initAllUserFileSystem() failed, status is %d!")},
+            kEmptyHandle};
+
+    AllUsersInstall pass;
+    const InstallOrder order{packagePath, installSource, callback, /*isReinstall=*/false, &pass};
+    InstallFindings findings;
+    MoroStatus result;
+    size_t successes = 0;
+    const auto accounts = context().m_machineUsersInfo;
+    for (const auto& account : accounts) {
+        logDebug("Installing extension for machine user %s", account.m_userName.c_str());
+        pass.user = account;
+        pass.flags.isLastUser = &account == &accounts.back();
+        result = InstallRoad::installExtension(order, findings);
+        sendInstallEvent(result);
+        if (!concludePass(order, findings.type, result.status))
+            return {result, findings.handle.value_or(kEmptyHandle)};
+        successes += result.status == kSuccess;
+    }
+    std::cout << "Installation Successful for " << successes << " users out of " << accounts.size()
+              << " for extension with file path = " << packagePath << std::endl;
+    return {result, findings.handle.value_or(kEmptyHandle)};
+}
+
+KivoStatus removeExtensionForAll(const std::string& name, const KivoRemoveExtensionCallback* callback) {
+    if (const auto status = initAllUserInfo(); status < 0)
+        return logFailure(status, "CExtensionManager::removeExtensionForAll: initAllUserInfo() failed, status is %d!");
+    if (const auto status = checkRemovableForAll(name); status < 0)
+        return status;
+
+    KivoStatus lastStatus = kSuccess;
+    bool isRemovedAnywhere = false;
+    for (const auto& account : context().m_machineUsersInfo) {
+        if (const auto handle = findHandle(account, name)) {
+            lastStatus = removeFrom(account, *handle, name, CKivoUninstallCallback(callback));
+            isRemovedAnywhere = isRemovedAnywhere || lastStatus >= 0;
+        }
+    }
+    return isRemovedAnywhere ? kSuccess : lastStatus;
+}
+
+}  // namespace CORVANE_KIVO::AllUsersRoads

@@ -1,0 +1,129 @@
+#include <sys/stat.h>
+
+#include "system/PackageTest.h"
+
+namespace CORVANE_KIVO {
+namespace {
+
+using namespace support;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::SizeIs;
+
+class AccountsTest : public PackageTest {
+protected:
+    KivoStatus installForAll(const std::string& path) {
+        char code[kSubErrorCodeSize] = "";
+        std::string text(kLongTextSize, '\0');
+        return KivoInstallExtensionForAll(path.c_str(), nullptr, &handle, code, text.data(), "Unknown", kSession);
+    }
+
+    static std::string brushOf(const platform::Account& account) {
+        return account.home + "/Library/Application Support/Corvane/Painter 25/Brushes/payload";
+    }
+
+    static bool has(const char* name) {
+        auto found = kEmptyHandle;
+        return KivoGetExtensionHandleByName(name, &found) == kSuccess;
+    }
+
+    // One for the user's database and one for the system's.
+    void installUnderOldIdentity() {
+        signIn("ann@example");
+        ASSERT_EQ(install(brushes), kSuccess);
+        ASSERT_EQ(install(shared), kSuccess);
+        KivoQuitServer();
+    }
+
+    Texts migrationCounters() const {
+        return query(userDB(ann),
+                     "SELECT * FROM Tb_ConfigParam WHERE ParamName LIKE 'T2EMigrationCounter%' ORDER BY 1");
+    }
+
+    const std::string brushes = tarn({});
+    const std::string shared = tarn({.name = "Shared", .destination = "$painter/Shared"});
+    const std::string sketch = hylo();
+};
+
+TEST_F(AccountsTest, RootGivesEachAccountItsOwnFilesAndTakesThemAllAway) {
+    for (const auto& account : {ann, bob}) {
+        const platform::ScopedAccount asOwner(account);
+        makeFolder(account.home + "/Library/Application Support/Corvane");
+    }
+    asUser(ann, [&] {
+        EXPECT_EQ(installForAll(brushes), kErrNotRunningAsRoot);
+        EXPECT_EQ(KivoRemoveExtensionForAll("Brushes", nullptr), kErrNotRunningAsRoot);
+    });
+    asRoot([&] {
+        EXPECT_EQ(installForAll(at("/missing.tarn")), kErrPathNotFound);
+        ASSERT_EQ(installForAll(brushes), kSuccess);
+        EXPECT_THAT(events("install"), SizeIs(2));
+        for (const auto& account : {ann, bob}) {
+            struct stat file {};
+            ASSERT_EQ(::stat(brushOf(account).c_str(), &file), 0) << account.home;
+            EXPECT_EQ(file.st_uid, account.uid);
+        }
+
+        EXPECT_EQ(KivoRemoveExtensionForAll("Brushes", nullptr), kSuccess);
+        EXPECT_FALSE(exists(brushOf(ann)) || exists(brushOf(bob)) || has("Brushes"));
+        EXPECT_THAT(payloads(), IsEmpty());
+
+        ASSERT_EQ(install(shared), kSuccess);
+        EXPECT_EQ(KivoRemoveExtensionForAll("Shared", nullptr), kErrCannotRemoveForAll);
+        EXPECT_THAT(payloads(), SizeIs(1));
+    });
+}
+
+TEST_F(AccountsTest, ASwitchOfUserParksOnesExtensionsAndRestoresTheOthers) {
+    asUser(ann, [&] {
+        EXPECT_TRUE(signIn("ann@example"));
+        EXPECT_FALSE(signIn("ann@example"));
+        ASSERT_EQ(install(brushes), kSuccess);
+        ASSERT_EQ(install(sketch), kSuccess);
+
+        EXPECT_TRUE(signIn("guest@example"));
+        host = {};
+        KivoSyncPluginsOnUserSwitch();
+        EXPECT_FALSE(exists(brushOf(ann)));
+        EXPECT_THAT(query(userDB(ann), "SELECT DISTINCT State FROM Tb_ExtProductMap"), ElementsAre("DisabledSignOut"));
+        ASSERT_THAT(host.pluginInfoRefreshes, SizeIs(1));
+        EXPECT_THAT(host.pluginInfoRefreshes[0], ElementsAre("PNTR", "25.2.0", "userSignIn", testing::_));
+        EXPECT_EQ(host.refreshMessages, 1);
+
+        signIn("ann@example");
+        KivoSyncPluginsOnUserSwitch();
+        EXPECT_TRUE(exists(brushOf(ann)));
+        EXPECT_EQ(stateOf(handle), ExtensionState::Enabled);
+    });
+}
+
+TEST_F(AccountsTest, AConvertedAccountGetsItsExtensionsAndThoseOfTheSystemOnceTheHelperStarts) {
+    asUser(ann, [&] {
+        installUnderOldIdentity();
+        launcher.answerWith(kErrHelperUnavailable);
+        signIn("new@example", "ann@example");
+        EXPECT_FALSE(has("Brushes"));
+        KivoMigrateT2EAccountPlugins();
+        EXPECT_TRUE(has("Brushes"));
+        EXPECT_THAT(migrationCounters(), ElementsAre(testing::EndsWith("_0|0"), testing::EndsWith("_1|1")));
+
+        launcher.answerWith(std::nullopt);
+        ASSERT_EQ(install(sketch), kSuccess);
+        EXPECT_TRUE(has("Shared"));
+        EXPECT_THAT(migrationCounters(), testing::Each(testing::EndsWith("|0")));
+    });
+}
+
+TEST_F(AccountsTest, WithoutAnIdentityNothingIsMigratedAndTheAttemptsEndAtTheLimit) {
+    asUser(ann, [&] {
+        installUnderOldIdentity();
+        signIn("", "ann@example");
+        for (int attempt = 0; attempt < 7; ++attempt)
+            KivoMigrateT2EAccountPlugins();
+        EXPECT_THAT(query(userDB(ann), "SELECT * FROM Tb_ExtStatus WHERE UserID = -1"), IsEmpty());
+        EXPECT_THAT(migrationCounters(), testing::Contains(testing::EndsWith("_0|6")));
+    });
+}
+
+}  // namespace
+}  // namespace CORVANE_KIVO
