@@ -114,6 +114,26 @@ TEST_F(AccountsTest, AConvertedAccountGetsItsExtensionsAndThoseOfTheSystemOnceTh
     });
 }
 
+TEST_F(AccountsTest, ALaterProcessResumesOnlyThePartOfTheMigrationThatFailed) {
+    const auto migrate = [] {
+        signIn("new@example", "ann@example");
+        KivoMigrateT2EAccountPlugins();
+    };
+    asUser(ann, [&] {
+        installUnderOldIdentity();
+        launcher.answerWith(kErrHelperUnavailable);
+        migrate();
+        launcher.answerWith(std::nullopt);
+    });
+    asUser(ann, [&] {
+        for (int call = 0; call < 2; ++call) {
+            migrate();
+            EXPECT_TRUE(has("Shared"));
+            EXPECT_THAT(events("t2eMigration"), SizeIs(2)) << "the start and the end of the system's part, once";
+        }
+    });
+}
+
 TEST_F(AccountsTest, WithoutAnIdentityNothingIsMigratedAndTheAttemptsEndAtTheLimit) {
     asUser(ann, [&] {
         installUnderOldIdentity();

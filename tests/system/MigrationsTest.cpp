@@ -76,6 +76,52 @@ TEST_F(MigrationsTest, ExtensionsAreParkedWithTheirOnlyHostAndComeBackWithIt) {
     EXPECT_THAT(listOf(ann.home, "PT"), HasSubstr("\"enabled\""));
 }
 
+TEST_F(MigrationsTest, ExtensionsMoveToTheNewerVersionThatReplacesTheirHost) {
+    auto config = contentOf(shippedConfig);
+    const auto start = config.find(R"(<Product id="14")");
+    const auto tokens = config.find('>', start) + 1;
+    config.insert(start, R"(<Product id="16" name="Painter" platform="mac" sapCode="PNTR" minVersion="26.0">)" +
+                             config.substr(tokens, config.find("</Product>", tokens) - tokens) + "</Product>");
+    writeFile(shippedConfig, config);
+
+    const auto inHost = tarn({.name = "Filter", .destination = "$painter/Filter"});
+    asUser(ann, [&] {
+        for (const auto& package : {inHost, sketch})
+            ASSERT_EQ(install(package), kSuccess);
+    });
+    const Application newer{"Painter", "PNTR", "26.0.0"};
+    setApplications({sample::kPelloro, newer});
+    asUser(ann, [&] { EXPECT_EQ(KivoMigrationExtensions(), kSuccess); });
+    EXPECT_THAT(mappings(systemDB), Contains("Filter|16|Enabled"));
+    EXPECT_THAT(mappings(userDB(ann)), Contains("sketch|16|Enabled"));
+    EXPECT_TRUE(exists(newer.folder() + "/Filter/payload"));
+}
+
+TEST_F(MigrationsTest, AnotherIdentitysOrphanIsOnlyParkedAndWaitsForItsHostAndItsOwner) {
+    asUser(ann, [&] {
+        signIn("ann@example");
+        ASSERT_EQ(install(sketch), kSuccess);
+    });
+    setApplications({sample::kPelloro});
+    asUser(ann, [&] {
+        signIn("guest@example");
+        EXPECT_EQ(KivoRefreshPPList(), kSuccess);
+        EXPECT_THAT(counts("autoDisable"), IsEmpty());
+    });
+    EXPECT_THAT(mappings(userDB(ann)), ElementsAre("sketch|14|DisabledUninstall"));
+
+    setApplications({sample::kPelloro, sample::kPainter});
+    asUser(ann, [&] {
+        signIn("guest@example");
+        EXPECT_EQ(KivoMigrationExtensions(), kSuccess);
+        EXPECT_THAT(mappings(userDB(ann)), ElementsAre("sketch|14|DisabledSignOut"));
+
+        signIn("ann@example");
+        KivoSyncPluginsOnUserSwitch();
+        EXPECT_THAT(mappings(userDB(ann)), ElementsAre("sketch|14|Enabled"));
+    });
+}
+
 TEST_F(MigrationsTest, AHostRemovedWithItsPreferencesTakesItsOrphansAlong) {
     asUser(ann, [&] {
         for (const auto& package : {brushes, shared, sketch})
