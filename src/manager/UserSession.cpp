@@ -52,6 +52,9 @@ KivoStatus UserSession::updateUser(const UserLoginInfo& info, bool& userChanged)
     if (const auto& client = manager().networkManager())
         client->setSigraCredentials({std::string(textOfField(info.accessToken)),
                                      std::string(textOfField(info.proxyUserName)), info.proxyPassword});
+    // What waits for the helper was meant for the identity that leaves, whose counter lets it try again later.
+    if (m_sigraGuid != textOfField(info.sigraGuid))
+        manager().accountMigration().dropPending();
     m_sigraGuid = textOfField(info.sigraGuid);
     m_profileGuid = textOfField(info.profileGuid);
     m_accountType = textOfField(info.accountType);

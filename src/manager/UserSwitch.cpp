@@ -58,7 +58,7 @@ void restoreOwn(Changes& changes) {
         logInfo("CExtensionManager::syncPluginsOnUserSignIn: No extension found for the current user to enable");
 
     for (const auto handle : handles) {
-        const int userId = context().currentUser(handle.isSystem ? DbType::System : DbType::User).id;
+        const int userId = context().currentUser(dbTypeOf(handle.isSystem)).id;
         if (changes.apply(handle, ExtensionState::Enabled, userId))
             logInfo("CExtensionManager::syncPluginsOnUserSignIn: enabling Extension id %d which was disabled for  "
                     "previous user",

@@ -134,6 +134,20 @@ TEST_F(AccountsTest, ALaterProcessResumesOnlyThePartOfTheMigrationThatFailed) {
     });
 }
 
+TEST_F(AccountsTest, WhatWaitsForTheHelperIsNotGivenToTheNextUserWhoSignsIn) {
+    asUser(ann, [&] {
+        installUnderOldIdentity();
+        launcher.answerWith(kErrHelperUnavailable);
+        signIn("new@example", "ann@example");
+        KivoMigrateT2EAccountPlugins();
+
+        launcher.answerWith(std::nullopt);
+        signIn("guest@example");
+        ASSERT_EQ(install(sketch), kSuccess);
+        EXPECT_FALSE(has("Shared"));
+    });
+}
+
 TEST_F(AccountsTest, WithoutAnIdentityNothingIsMigratedAndTheAttemptsEndAtTheLimit) {
     asUser(ann, [&] {
         installUnderOldIdentity();
