@@ -1,0 +1,161 @@
+#include "Work.h"
+
+#include <KivoCoreLib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <tuple>
+#include <vector>
+
+namespace bench {
+namespace {
+
+using namespace CORVANE_KIVO;
+
+constexpr char kSession[] = "bench";
+
+std::string below(const std::string& path) {
+    const char* root = std::getenv("KIVO_ROOT");
+    if (!root)
+        throw std::runtime_error("run scripts/bench");
+    return root + path;
+}
+
+void require(KivoStatus status, const std::string& what) {
+    if (status < 0)
+        throw std::runtime_error(what + " failed with status " + std::to_string(status));
+}
+
+double secondsOf(const auto& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs in the user's home folder, with the package as $p.
+double shell(const std::string& package, const std::string& command) {
+    const auto line = "cd \"$KIVO_ROOT/Users/demo\" && p=\"$KIVO_ROOT/packages/" + package + "\" && " + command;
+    return secondsOf([&] { require(std::system(line.c_str()) == 0 ? kSuccess : kErrFailed, command); });
+}
+
+KivoStatus launchHelper(const char* path, ElevationRequestTypes) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::ignore = ::setresuid(0, 0, 0);
+        ::dup2(::open("/dev/null", O_WRONLY), STDOUT_FILENO);
+        ::execl(path, path, nullptr);
+        ::_exit(EXIT_FAILURE);
+    }
+    int status = -1;
+    return child > 0 && ::waitpid(child, &status, 0) == child && status == 0 ? kSuccess : kErrElevationFailed;
+}
+
+void start() {
+    const KivoInitCallback callbacks{.launchElevatedHelper = launchHelper};
+    char version[kConfigVersionSize];
+    std::vector<char> text(kLongTextSize);
+    require(KivoInit("en_US", nullptr, "Bench", "1.0", "", version, text.data(), &callbacks), "the start-up");
+}
+
+ExtIdDbInfo add(const std::string& package, const char* source = "Unknown") {
+    ExtIdDbInfo handle = kEmptyHandle;
+    char subError[kSubErrorCodeSize];
+    std::vector<char> text(kLongTextSize);
+    const auto path = below("/packages/" + package);
+    require(KivoInstallExtension(path.c_str(), nullptr, &handle, subError, text.data(), source, kSession), package);
+    return handle;
+}
+
+void drop(ExtIdDbInfo handle) {
+    require(KivoRemoveExtension(handle, nullptr, false, false, kSession), "a removal");
+}
+
+double whileInstalled(const std::string& package, const char* source, const auto& work) {
+    const auto handle = add(package, source);
+    const auto seconds = secondsOf([&] { require(work(handle), "work on " + package); });
+    drop(handle);
+    return seconds;
+}
+
+}  // namespace
+
+Host::Host() : canRunHelperAsRoot(::geteuid() == 0) {
+    struct stat home {};
+    if (canRunHelperAsRoot && (::stat(below("/Users/demo").c_str(), &home) != 0 || ::setgid(home.st_gid) != 0 ||
+                               ::setresuid(home.st_uid, home.st_uid, 0) != 0))
+        throw std::runtime_error("cannot become the ordinary user");
+    start();
+}
+
+Host::~Host() {
+    KivoTerminate();
+}
+
+double install(const std::string& package) {
+    ExtIdDbInfo handle = kEmptyHandle;
+    const auto seconds = secondsOf([&] { handle = add(package); });
+    drop(handle);
+    return seconds;
+}
+
+double disable(const std::string& package) {
+    return whileInstalled(package, "Unknown", [](ExtIdDbInfo handle) { return KivoDisableExtension(handle, nullptr); });
+}
+
+double remove(const std::string& package) {
+    return secondsOf([handle = add(package)] { drop(handle); });
+}
+
+double installAndRemove(const std::string& package) {
+    return secondsOf([&] { drop(add(package)); });
+}
+
+double treeHash(const std::string& package) {
+    const auto name = package.substr(0, package.find('.'));
+    const char* ids[] = {name.c_str()};
+    return whileInstalled(package, "PluginMarketPlace",
+                          [&](ExtIdDbInfo) { return KivoAllFilesHashValidate(ids, 1, kSession); });
+}
+
+double listExtensions() {
+    unsigned long count = 0;
+    require(KivoGetCountOfExtensions(&count), "the count");
+    std::vector<KivoExtensionMetaData> records(count);
+    return secondsOf([&] { require(KivoGetExtensions(count, records.data()), "the list"); });
+}
+
+double startUp() {
+    KivoTerminate();
+    return secondsOf(start);
+}
+
+double installFloor(const std::string& package) {
+    const auto seconds = shell(package, R"(unzip -q "$p" -d open && cp -a open copy && cp "$p" kept && rm -r open)");
+    shell(package, "rm -r copy kept");
+    return seconds;
+}
+
+double removalFloor(const std::string& package) {
+    shell(package, R"(unzip -q "$p" -d open)");
+    return shell(package, "rm -r open");
+}
+
+double hashFloor(const std::string& package) {
+    shell(package, R"(unzip -q "$p" -d open)");
+    const auto seconds = shell(package, "openssl dgst -sha256 open/payload/* >/dev/null");
+    shell(package, "rm -r open");
+    return seconds;
+}
+
+void fillWithPlugIns(int count) {
+    static int installed = 0;
+    for (; installed < count; ++installed)
+        add("other" + std::to_string(installed) + ".hlox");
+}
+
+}  // namespace bench
