@@ -101,7 +101,8 @@ TEST_F(StartUpTest, RootAndAUserStartStopAndStartAgain) {
         EXPECT_EQ(ownerOf(userMoro(ann, item)), ann.uid) << item;
     EXPECT_THAT(query(userDB(ann), "SELECT ParamName,ParamValue FROM Tb_ConfigParam"),
                 Contains("KivoCoreLibVersion|7.19.0.4"));
-    EXPECT_EQ(launcher.launchCount(), 0);
+    // A test that is not run by root cannot make the system database root's, so each of the user's start-ups tries to.
+    EXPECT_EQ(launcher.launchCount(), ::geteuid() == 0 ? 0 : 2);
 }
 
 TEST_F(StartUpTest, OnlyTheCustomHookCreatesTheSystemDatabase) {
