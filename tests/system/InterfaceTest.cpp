@@ -1,5 +1,6 @@
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include <gmock/gmock.h>
 
@@ -26,13 +27,23 @@ Names declaredNames() {
     return names;
 }
 
+// The library's dynamic symbols, demangled or as they stand.
+Names exportedSymbols(bool demangled) {
+    std::vector<std::string> arguments{"-D", "-j", "--defined-only",
+                                       support::builtFile("bundle/lib/libKivoCoreLib.so")};
+    if (demangled)
+        arguments.insert(arguments.begin(), "-C");
+    const auto run = platform::runProcess(KIVO_NM, arguments, platform::Capture::Output);
+    Names names;
+    std::istringstream symbols(run.value().output);
+    for (std::string symbol; std::getline(symbols, symbol);)
+        names.insert(symbol);
+    return names;
+}
+
 Names exportedNames() {
     Names names;
-    const auto run = platform::runProcess(
-        KIVO_NM, {"-D", "-C", "-j", "--defined-only", support::builtFile("bundle/lib/libKivoCoreLib.so")},
-        platform::Capture::Output);
-    std::istringstream symbols(run.value().output);
-    for (std::string symbol; std::getline(symbols, symbol);) {
+    for (auto symbol : exportedSymbols(true)) {
         if (symbol.starts_with("CORVANE_KIVO::"))
             symbol.erase(0, symbol.find("::") + 2);
         const auto arguments = symbol.find('(');
@@ -41,10 +52,24 @@ Names exportedNames() {
     return names;
 }
 
+Names listedSymbols() {
+    Names names;
+    std::istringstream list(support::contentOf(KIVO_EXPORT_LIST));
+    for (std::string line; std::getline(list, line);)
+        if (!line.empty() && !line.starts_with('#'))
+            names.insert(line);
+    return names;
+}
+
 TEST(InterfaceTest, TheLibraryExportsWhatItsHeaderDeclaresAndTheLogHook) {
     auto expected = declaredNames();
     expected.insert("NestoUtils::SetLogger(");
     EXPECT_THAT(exportedNames(), testing::ContainerEq(expected));
+}
+
+// Decorated names carry their argument types, so this also holds the signatures of those exports.
+TEST(InterfaceTest, TheLibraryExportsExactlyTheSymbolsOfItsList) {
+    EXPECT_THAT(exportedSymbols(false), testing::ContainerEq(listedSymbols()));
 }
 
 }  // namespace
