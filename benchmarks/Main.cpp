@@ -64,7 +64,7 @@ void registerWork(bool withHelper) {
     measure("hash", bench::treeHash, "hybrid.hlox");
 
     for (const int others : {0, 100, 1000}) {
-        const auto among = [others](const std::string& name, std::function<double()> work) {
+        const auto among = [others](const std::string& name, const std::function<double()>& work) {
             measure(name + " among " + std::to_string(others), [=] {
                 bench::fillWithPlugIns(others);
                 return work();
@@ -111,10 +111,11 @@ int main(int count, char** arguments) try {
     bool isMet = true;
     for (const auto& [work, floor, ratio] : kLimits) {
         auto& measured = medians.milliseconds;
+        const auto pair = std::string(work).append(" / ").append(floor);
         if (measured.contains(work) && measured.contains(floor))
-            isMet &= judge(work + " / " + floor, measured[work] / measured[floor], ratio);
+            isMet &= judge(pair, measured[work] / measured[floor], ratio);
         else
-            std::printf("%-56s not measured\n", (work + " / " + floor).c_str());
+            std::printf("%-56s not measured\n", pair.c_str());
     }
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);

@@ -140,7 +140,7 @@ MoroStatus DatabaseSetUp::createDBFile() {
 
     const auto userFile = state.m_isRunningAsRoot ? Result<bool>() : createUserDbFile(state.m_userDBFilePath);
     if (userFile.failed()) {
-        const MoroStatus failure{userFile.status, 0, "Create User DB file failed"};
+        MoroStatus failure{userFile.status, 0, "Create User DB file failed"};
         createDBAnalytics(DbType::User, "complete", failure);
         return failure;
     }

@@ -124,7 +124,8 @@ KivoStatus createPerUserTempFolder() {
         logTrace("CExtensionManager::createPerUserTempFolder: create temp path \"%s\"...", folder.c_str());
     return provideFolder(
         folder, "CExtensionManager::createPerUserTempFolder: failed to create temp path directories \"%s\"!",
-        "CExtensionManager::createPerUserTempFolder: A file with the same name as per user temp path( %s ) exists!");
+        "CExtensionManager::createPerUserTempFolder: A file with the same name as per user temp path( %s ) exists!",
+        /*namesPath=*/false);
 }
 
 }  // namespace

@@ -9,22 +9,24 @@
 namespace CORVANE_KIVO {
 namespace {
 
-KivoStatus checkIsFolder(const std::string& path, const char* inTheWay) {
+KivoStatus checkIsFolder(const std::string& path, const char* inTheWay, bool namesPath = true) {
     if (CFileOperation::isDirectory(path) >= 0)
         return kSuccess;
-    addReturnData(kReturnSourcePath, path);
+    if (namesPath)
+        addReturnData(kReturnSourcePath, path);
     return logAndReturn(kErrFileInPlaceOfFolder, inTheWay, path.c_str());
 }
 
 }  // namespace
 
-KivoStatus provideFolder(const std::string& path, const char* notMade, const char* inTheWay) {
+KivoStatus provideFolder(const std::string& path, const char* notMade, const char* inTheWay, bool namesPath) {
     if (CFileOperation::exist(path) >= 0)
-        return checkIsFolder(path, inTheWay);
+        return checkIsFolder(path, inTheWay, namesPath);
     const auto status = CFileOperation::makeDirectory(path);
     if (status >= 0)
         return status;
-    addReturnData(kReturnSourcePath, path);
+    if (namesPath)
+        addReturnData(kReturnSourcePath, path);
     return logAndReturn(kErrCreateFolderFailed, notMade, path.c_str(), status);
 }
 

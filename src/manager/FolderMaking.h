@@ -9,8 +9,9 @@
 
 namespace CORVANE_KIVO {
 
-// Through the privileged helper if need be. The log formats are given the path, `notMade` also the status.
-KivoStatus provideFolder(const std::string& path, const char* notMade, const char* inTheWay);
+// Through the privileged helper if need be. The log formats are given the path, `notMade` also the status. A failure
+// names the path in the return data when `namesPath` is set.
+KivoStatus provideFolder(const std::string& path, const char* notMade, const char* inTheWay, bool namesPath = true);
 
 // With the process's own rights, so that a user's folder never becomes root's. The exception is logged after `where`.
 MoroStatus provideOwnFolder(const std::string& path, const char* where, const char* inTheWay,

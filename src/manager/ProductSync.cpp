@@ -108,10 +108,11 @@ KivoStatus ProductSync::refreshProductList() {
         return status;
     if (const auto status = storePendingVirtualProduct(); status < 0)
         return status;
-    if (const auto status = removeUninstalledProduct(); isRefusedDuringStartUp(status))
+    const auto removed = removeUninstalledProduct();
+    if (isRefusedDuringStartUp(removed))
         return postpone("removeUninstalledProduct");
-    else if (status < 0)
-        return logFailure(status,
+    if (removed < 0)
+        return logFailure(removed,
                           "CExtensionManager::refreshProductList: removeUninstalledProduct() failed, status is %d!");
 
     if (mustMigrate) {

@@ -30,7 +30,7 @@ protected:
 
     // XML without its layout, and with single quotes.
     static std::string shapeOf(const std::string& file) {
-        const auto text = contentOf(file);
+        auto text = contentOf(file);
         if (!file.ends_with(".xml"))
             return text;
         return std::regex_replace(std::regex_replace(text, std::regex(R"(>\s+)"), ">"), std::regex("\""), "'");

@@ -142,7 +142,7 @@ MoroStatus CHyloHybridExtension::copyPluginFiles(const std::string& source, cons
                     " status = " + std::to_string(status)};
     }
     for (const auto& entry : CFileUtils::getDirectoryFiles(source)) {
-        if (const auto result = copyEntry(entry, installFolder); result.failed())
+        if (auto result = copyEntry(entry, installFolder); result.failed())
             return result;
     }
     return {};
@@ -187,7 +187,7 @@ MoroStatus CHyloHybridExtension::saveHash(const std::string& hash, HashManagerDe
         return {};
     }
     const auto store = serviceOf(hashManager, ServiceEnum::Database);
-    const auto result =
+    auto result =
         store ? store->savePluginHash(m_pavoInfo.m_id, m_pavoInfo.m_version, hash) : MoroStatus{kErrMissingArgument};
     reportHashStep("hashSave", result);
     return result;

@@ -12,7 +12,7 @@ MoroStatus CHyloExtension::migrateInstalledExtension(const std::string& folder, 
     const ScopedSession callersSession;
     const bool isSystemFolder = m_isSystem;
     UpdateInfo info;
-    if (const auto result = validateFound(folder, hostCode, info); result.failed()) {
+    if (auto result = validateFound(folder, hostCode, info); result.failed()) {
         logError("CHyloExtension::migrateInstalledExtension: validateExtension() failed for ext %s, status = %d!",
                  folder.c_str(), result.status);
         return result;

@@ -38,7 +38,8 @@ void removeTool(const xml::Element& root, xml::Element* tool) {
 }  // namespace
 
 void CCfgChangeMDToolPanel::parse(const xml::Element& change) {
-    CCfgChangeMDBase::parse(change);
+    // The language only: a tool change keeps no elements of its own.
+    CCfgChangeMDBase::parse(change);  // NOLINT(bugprone-parent-virtual-call)
     m_toolName = change.getAttribute(kName);
     CUtility::convertFromString(m_toolPosition, change.getAttribute("position"));
     CUtility::convertFromString(m_toolDepth, change.getAttribute("depth"));

@@ -19,7 +19,7 @@ protected:
                          const std::vector<std::string>& required = {}) {
         std::string files;
         for (const auto& token : tokens)
-            files += "<file source='a.txt' destination='" + token + "/" + name + "'/>";
+            files.append("<file source='a.txt' destination='").append(token).append("/").append(name).append("'/>");
         return install(tarn({.name = name, .files = files, .elements = requiring(required)}));
     }
 };
