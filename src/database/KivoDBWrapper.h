@@ -93,7 +93,7 @@ public:
     static MoroStatus createHashTbl(sql::Session* session, DbType type);
     static KivoStatus createCommonTable(sql::Session* session);
     KivoStatus createFailedExtensionTable();
-    MoroStatus executeSQL(std::span<const char* const> statements);
+    MoroStatus executeSQL(std::span<const char* const> statements);  // up to the first empty text
 
     // On the system session.
     KivoStatus checkNonTarnTbl();

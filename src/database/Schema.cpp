@@ -114,7 +114,8 @@ KivoStatus CKivoDBWrapper::createFailedExtensionTable() {
 }
 
 MoroStatus CKivoDBWrapper::executeSQL(std::span<const char* const> statements) {
-    return runAll(m_session, statements, "executeSQL failed");
+    const auto end = std::ranges::find_if(statements, [](const char* text) { return !text || !*text; });
+    return runAll(m_session, {statements.begin(), end}, "executeSQL failed");
 }
 
 KivoStatus CKivoDBWrapper::checkNonTarnTbl() {

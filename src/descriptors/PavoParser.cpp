@@ -1,6 +1,7 @@
 #include "descriptors/PavoParser.h"
 
 #include <iostream>
+#include <utility>
 
 #include <Poco/Exception.h>
 
@@ -25,7 +26,8 @@ std::string cutConfigChanges(std::string& document) {
 KivoStatus parse(const std::string& path, CExtPavoInfo& info) {
     try {
         auto document = xml::readFile(path);
-        info.m_configChanges = cutConfigChanges(document);
+        if (auto block = cutConfigChanges(document); !block.empty())
+            info.m_configChanges = std::move(block);
         CPavoHandler handler(info);
         xml::parse(document, handler);
         return handler.hasError() ? kErrPavoParseFailed : kSuccess;

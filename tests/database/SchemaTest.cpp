@@ -66,11 +66,12 @@ TEST_F(SchemaTest, SingleTablesAreAddedWhenTheyAreMissing) {
     EXPECT_EQ(rows("sqlite_master ORDER BY name", "sql"), schema);
 }
 
-TEST_F(SchemaTest, AListOfStatementsRunsWholeOrNotAtAll) {
+TEST_F(SchemaTest, AListOfStatementsRunsWholeOrNotAtAllUpToItsEmptyEnd) {
     const std::array statements{"INSERT INTO Tb_ConfigParam VALUES('a','?')", "DELETE FROM Missing"};
     EXPECT_EQ(database().executeSQL(statements).status, kErrDBSchemaFailed);
     EXPECT_THAT(allRows(), IsEmpty());
-    EXPECT_EQ(database().executeSQL(std::span(statements).first(1)), MoroStatus{});
+    const std::array ended{statements[0], "", statements[1]};
+    EXPECT_EQ(database().executeSQL(ended), MoroStatus{});
     EXPECT_THAT(allRows(), ElementsAre("Tb_ConfigParam: a|?"));
 }
 

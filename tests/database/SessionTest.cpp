@@ -41,6 +41,7 @@ protected:
 TEST_F(SessionTest, ValuesComeBackAsTheyWereBound) {
     const std::vector<std::string> texts{"", support::kAwkwardText, "'); DROP TABLE Items; --", "007", "\xff"};
     std::vector<sql::Values> rows;
+    rows.reserve(texts.size());
     for (const auto& text : texts)
         rows.push_back({rows.size(), text});
     session->executeForEach("INSERT INTO Items VALUES (?,?)", rows);

@@ -133,40 +133,41 @@ TEST_F(FennConversionTest, LongListsAreConvertedAndReadBack) {
 TEST_F(FennConversionTest, AFaultyManifestIsRefusedAndNothingIsWritten) {
     struct Case {
         std::string text;
-        KivoStatus status;
         const char* line;
+        KivoStatus status;
         bool breaksIdentity = false;
     };
     const auto withId = [](const std::string& id) {
         return manifest("Version='2.0' ExtensionBundleVersion='1' ExtensionBundleId='" + id + "'", hosts());
     };
     const Case cases[] = {
-        {"<Other/>", kErrInvalidManifest, "can't find the root node: ExtensionManifest", true},
-        {manifest(""), kErrUnsupportedManifestVersion, "can't find the attribute node: Version", true},
-        {manifest("Version='1.9'"), kErrUnsupportedManifestVersion, "Only support version >= 2.0", true},
-        {manifest("Version='2.0'"), kErrInvalidBundleId, "can't find the attribute node: ExtensionBundleId", true},
-        {withId(""), kErrInvalidBundleId, "ExtensionBundleId is empty", true},
-        {withId("../escaped"), kErrInvalidBundleId, "is not a valid file name", true},
-        {withId(" .. "), kErrInvalidBundleId, "is not a valid file name", true},
-        {manifest("Version='2.0' ExtensionBundleId='a'"), kErrBundleVersionMissing, "node: ExtensionBundleVersion",
+        {"<Other/>", "can't find the root node: ExtensionManifest", kErrInvalidManifest, true},
+        {manifest(""), "can't find the attribute node: Version", kErrUnsupportedManifestVersion, true},
+        {manifest("Version='1.9'"), "Only support version >= 2.0", kErrUnsupportedManifestVersion, true},
+        {manifest("Version='2.0'"), "can't find the attribute node: ExtensionBundleId", kErrInvalidBundleId, true},
+        {withId(""), "ExtensionBundleId is empty", kErrInvalidBundleId, true},
+        {withId("../escaped"), "is not a valid file name", kErrInvalidBundleId, true},
+        {withId(" .. "), "is not a valid file name", kErrInvalidBundleId, true},
+        {manifest("Version='2.0' ExtensionBundleId='a'"), "node: ExtensionBundleVersion", kErrBundleVersionMissing,
          true},
         {manifest(kIdentity, "<DispatchInfoList><Extension><DependencyList><Dependency/></DependencyList></Extension></"
                              "DispatchInfoList>"),
-         kErrDependencyIdMissing, "can't find the attribute Id node of Dependency"},
-        {manifest(kIdentity), kErrDependencyIdMissing, "can't find the node: ExtensionManifest/ExecutionEnvironment"},
-        {manifest(kIdentity, "<ExecutionEnvironment/>"), kErrDependencyIdMissing, "ExecutionEnvironment/HostList"},
-        {manifest(kIdentity, hosts("<Host/>")), kErrDependencyIdMissing, "can't find the attribute Name node of Host"},
-        {manifest(kIdentity, hosts("<Host Name='X'/>")), kErrDependencyIdMissing, "attribute Version node of Host"},
-        {manifest(kIdentity, hosts("<Host Name='PNT' Version='[1,..]'/>")), kErrManifestNotReadable,
-         "CManifestConverter::generatePavoFromFennManifestFile failed with Poco::Exception : "},
-        {manifest(kIdentity, hosts("<Host Name='X' Version=','/>")), kErrNoSupportedProduct,
-         "No products this FENN extension supports installed."},
+         "can't find the attribute Id node of Dependency", kErrDependencyIdMissing},
+        {manifest(kIdentity), "can't find the node: ExtensionManifest/ExecutionEnvironment", kErrDependencyIdMissing},
+        {manifest(kIdentity, "<ExecutionEnvironment/>"), "ExecutionEnvironment/HostList", kErrDependencyIdMissing},
+        {manifest(kIdentity, hosts("<Host/>")), "can't find the attribute Name node of Host", kErrDependencyIdMissing},
+        {manifest(kIdentity, hosts("<Host Name='X'/>")), "attribute Version node of Host", kErrDependencyIdMissing},
+        {manifest(kIdentity, hosts("<Host Name='PNT' Version='[1,..]'/>")),
+         "CManifestConverter::generatePavoFromFennManifestFile failed with Poco::Exception : ",
+         kErrManifestNotReadable},
+        {manifest(kIdentity, hosts("<Host Name='X' Version=','/>")),
+         "No products this FENN extension supports installed.", kErrNoSupportedProduct},
     };
     const CapturedLog log;
     std::string id, version;
     EXPECT_EQ(generatePavoFromFennManifestFile(manifestPath, pavoPath), kErrManifestNotFound);
     EXPECT_EQ(getBundleIdAndVersion(manifestPath, id, version), kErrManifestNotFound);
-    for (const auto& [text, status, line, breaksIdentity] : cases) {
+    for (const auto& [text, line, status, breaksIdentity] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(convert(text), status);
         EXPECT_THAT(log.lines().back(), HasSubstr(line));
