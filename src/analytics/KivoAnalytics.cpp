@@ -48,6 +48,7 @@ void KivoAnalytics::setBasicInfo(const CStructDBExtBasicInfo& record) {
 
 void KivoAnalytics::setExtProductInfo(const std::vector<CPavoProductInfo>& requirements) {
     std::vector<AnalyticsEvent> objects;
+    objects.reserve(requirements.size());
     for (const auto& requirement : requirements) {
         objects.push_back({{"name", requirement.m_name},
                            {"familyName", requirement.m_familyName},
@@ -61,6 +62,7 @@ void KivoAnalytics::setExtProductInfo(const std::vector<CPavoProductInfo>& requi
 
 void KivoAnalytics::setSourceProductInfo(const std::vector<std::shared_ptr<const ProductData>>& products) {
     std::vector<AnalyticsEvent> objects;
+    objects.reserve(products.size());
     for (const auto& product : products) {
         objects.push_back({{"name", product->m_name},
                            {"familyName", product->m_familyName},

@@ -146,7 +146,7 @@ std::pair<HashResponse, HashedFilesProps> hashOfList(std::vector<HashedFile> fil
         logError("CHashCalculator::computeShaHashAllFiles, failed to compute hash, error is %s",
                  status.message.c_str());
     }
-    return {{status, CCryptoUtils::base64Encode(hash)}, std::move(props)};
+    return {HashResponse{status, CCryptoUtils::base64Encode(hash)}, std::move(props)};
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ std::pair<MoroStatus, std::string> transform(const Direction& direction, const s
     } catch (...) {
         auto failure = failureOf(direction);
         logError("%s", failure.message.c_str());
-        return {std::move(failure), {}};
+        return {std::move(failure), std::string()};
     }
 }
 

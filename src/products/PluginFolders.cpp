@@ -126,9 +126,9 @@ std::string CProduct::createPluginFolderPath(const std::string& path, int extId)
     for (const auto& host : catalogue().m_productList) {
         if (!CHyloUtils::isOrvoFamily(host->getSAPCode()) || database().isExtProductMapExists(extId, host->m_id) < 0)
             continue;
-        const auto folder =
+        auto folder =
             host->doesSupportCommonHylo() ? createHyloCommonInstallPath(false).value : host->m_hyloPluginInstallFolder;
-        return folder + '/' + path;
+        return folder.append("/").append(path);
     }
     return path;
 }

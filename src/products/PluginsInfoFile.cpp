@@ -127,7 +127,7 @@ std::pair<MoroStatus, std::string> CProduct::createPluginsInfoFileContent() cons
     std::string content;
     JsonEncode(JsonValue(JsonValue::Map{{"plugins", std::move(entries)}}), content);
     logInfo("CProduct::createPluginsInfoFileContent: content is created for %s", m_specifier.c_str());
-    return {{status, isAnySkipped ? kErrPluginRecordSkipped : 0}, std::move(content)};
+    return {MoroStatus{status, isAnySkipped ? kErrPluginRecordSkipped : 0}, std::move(content)};
 }
 
 MoroStatus CProduct::updatePluginsInfoFile(bool perMachine) const {

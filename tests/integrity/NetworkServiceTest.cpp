@@ -13,18 +13,18 @@ using NetworkServiceTest = RootTest;
 TEST_F(NetworkServiceTest, TakesTheDigestOutOfTheServicesAnswer) {
     const struct {
         int httpStatus;
-        const char* body;
         KivoStatus status;
+        const char* body;
         const char* hash;
     } cases[] = {
-        {200, R"({"fileHash":"sha256.a.b"})", kSuccess, "a.b"},
-        {200, R"({"fileHash":"plain"})", kSuccess, "plain"},
-        {200, R"({"fileHash":7})", kErrJsonValueMissing, ""},
-        {200, "{}", kErrJsonValueMissing, ""},
-        {200, "[]", kErrJsonValueMissing, ""},
-        {200, "%s%n", kErrJsonValueMissing, ""},
-        {200, "", kErrEmptyResponse, ""},
-        {404, "no such plug-in", kErrNetworkFailed, "no such plug-in"},
+        {200, kSuccess, R"({"fileHash":"sha256.a.b"})", "a.b"},
+        {200, kSuccess, R"({"fileHash":"plain"})", "plain"},
+        {200, kErrJsonValueMissing, R"({"fileHash":7})", ""},
+        {200, kErrJsonValueMissing, "{}", ""},
+        {200, kErrJsonValueMissing, "[]", ""},
+        {200, kErrJsonValueMissing, "%s%n", ""},
+        {200, kErrEmptyResponse, "", ""},
+        {404, kErrNetworkFailed, "no such plug-in", "no such plug-in"},
     };
     for (const auto& one : cases) {
         const WebServer server([&](const std::string&) { return httpAnswer(one.httpStatus, one.body); });

@@ -16,7 +16,7 @@ class ScriptedEngine : public ExtensionEngine {
         CExtPavoInfo descriptor;
         descriptor.m_id = descriptor.m_name = utils::CFileUtils::getFileName(folder);
         const auto record = [=](const std::string&, int& extId) {
-            const MoroStatus result{std::stoi(contentOf(folder + "/manifest.json"))};
+            MoroStatus result{std::stoi(contentOf(folder + "/manifest.json"))};
             if (!result.failed())
                 extId = store(*catalogue().getProductBySapCode("ORVA"), {descriptor.m_id});
             return result;

@@ -13,25 +13,25 @@ TEST_F(RequirementMatchingTest, MatchesByNameOrFamilyOnTheRightPlatformAndBitnes
     const struct {
         const char* productName;
         const char* name;
+        const char* family;
         bool matches;
-        const char* family = "";
         KivoPlatform platform = KivoPlatform::All;
         KivoProductBitType bit = All;
         KivoProductBitType productBit = All;
     } cases[] = {
-        {"foo", "Foo", true, "other family"},
-        {"Foo32", "foo", true},
-        {"Foo64", "Foo", false},
-        {"Foo", "Foo32", false},
-        {"Pelloro64", "PELLORO", true},
-        {"Foo", "", true, "orlenn"},
-        {"Foo", "", false, "other family"},
-        {"Foo", "Bar", false, "ORLENN"},
-        {"Foo", "Foo", true, "", KivoPlatform::Mac, Bit64, Bit64},
-        {"Foo", "Foo", false, "", KivoPlatform::Windows},
-        {"Foo", "Foo", false, "", KivoPlatform::All, Bit64, All},
-        {"Foo", "Foo", false, "", KivoPlatform::All, Bit32, Bit64},
-        {"Foo", "Foo", true, "", KivoPlatform::All, All, Bit32},
+        {"foo", "Foo", "other family", true},
+        {"Foo32", "foo", "", true},
+        {"Foo64", "Foo", "", false},
+        {"Foo", "Foo32", "", false},
+        {"Pelloro64", "PELLORO", "", true},
+        {"Foo", "", "orlenn", true},
+        {"Foo", "", "other family", false},
+        {"Foo", "Bar", "ORLENN", false},
+        {"Foo", "Foo", "", true, KivoPlatform::Mac, Bit64, Bit64},
+        {"Foo", "Foo", "", false, KivoPlatform::Windows},
+        {"Foo", "Foo", "", false, KivoPlatform::All, Bit64, All},
+        {"Foo", "Foo", "", false, KivoPlatform::All, Bit32, Bit64},
+        {"Foo", "Foo", "", true, KivoPlatform::All, All, Bit32},
     };
     for (const auto& test : cases) {
         pelloro->m_name = test.productName;

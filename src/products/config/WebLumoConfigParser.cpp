@@ -2,10 +2,10 @@
 
 #include <optional>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include <Poco/Exception.h>
-#include <Poco/String.h>
 
 #include "foundation/Log.h"
 #include "foundation/Xml.h"
@@ -68,8 +68,16 @@ public:
         if (name == "Product")
             endProduct();
         else if (!m_key.empty())
-            m_entry.data.try_emplace(m_key, Poco::trim(m_value));
+            m_entry.data.try_emplace(m_key, trim(m_value, " \n\r\t"));
         m_key.clear();
+    }
+
+    // Removes every one of the characters from both ends.
+    static std::string trim(const std::string& value, std::string_view characters) {
+        const auto first = value.find_first_not_of(characters);
+        if (first == std::string::npos)
+            return {};
+        return value.substr(first, value.find_last_not_of(characters) - first + 1);
     }
 
 private:
