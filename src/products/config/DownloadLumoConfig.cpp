@@ -16,13 +16,13 @@
 #include "foundation/Identity.h"
 #include "foundation/LibraryContext.h"
 #include "foundation/LibraryMutex.h"
+#include "foundation/Locations.h"
 #include "foundation/Log.h"
 #include "foundation/ScopeExit.h"
 #include "foundation/text/Versions.h"
 #include "integrity/HashValidator.h"
 #include "network/SecureDownload.h"
 #include "platform/FileDescriptor.h"
-#include "platform/Folders.h"
 #include "platform/HttpTransport.h"
 #include "privileged/ElevateClient.h"
 #include "products/config/LumoConfigQueries.h"
@@ -80,7 +80,13 @@ void CDownloadLumoConfig::refresh() {
     if (!isNewerThanLocal(version))
         return;
 
-    const auto download = platform::temporaryFolder() + "/LumoConfig-" + CUtility::getRandomUuid();
+    const auto temporary = utils::CFileUtils::getSystemTempFolderPath();
+    if (temporary.failed()) {
+        logWarning("CDownloadLumoConfigRunnable::run: the temporary folder is not usable, status = %d!",
+                   temporary.status);
+        return;
+    }
+    const auto download = temporary.value + "LumoConfig-" + CUtility::getRandomUuid();
     const ScopeExit discard([&] { ::unlink(download.c_str()); });
     if (const auto status = downloadLumoConfig(urlOf("/go/LumoConfigV2", "/go/stageLumoConfigV2"), download);
         status < 0) {
