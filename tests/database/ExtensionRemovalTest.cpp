@@ -27,7 +27,7 @@ protected:
               "Tb_ExtFileInfo(FileSrc,ExtID) VALUES('a',", "Tb_ExtDependencyInfo(ExtName,ExtID) VALUES('Base',",
               "Tb_CustomTokenInfo(TokenName,TokenValue,ExtID) VALUES('a','b',",
               "Tb_ExtDependency(RequiredExtID,ExtID) VALUES(2,", "Tb_FilePath(FileSrc,FilePath,FileID) VALUES('','',"})
-            statements += "INSERT INTO " + row + id + ");";
+            statements.append("INSERT INTO ").append(row).append(id).append(");");
         execute(statements + "COMMIT");
     }
 };

@@ -72,7 +72,7 @@ TEST_F(StateQueriesTest, EachQuerySeesItsOwnUsersAndStates) {
         const auto stored = CUtility::getExtensionState(expected.text);
         EXPECT_EQ(answerOf([&](auto& state) { return database().getExtProductState(id, kPainter, state); }),
                   found(stored));
-        EXPECT_EQ(database().getExtState(id), (Result{kSuccess, stored}));
+        EXPECT_EQ(database().getExtState(id), (Result<ExtensionState>{kSuccess, stored}));
         EXPECT_EQ(database().isExtProductMapExists(id, kPainter), kSuccess);
     }
 }
@@ -100,7 +100,7 @@ TEST_F(StateQueriesTest, ProductsAreToldApart) {
 TEST_F(StateQueriesTest, RootReadsAStateWithoutTheUsersDatabase) {
     store(DbType::System, {{1, {kAllUsersId}, {{kPainter, "Disabled"}}}});
     take(support::Road::Root);
-    EXPECT_EQ(database().getExtState(1), (Result{kSuccess, Disabled}));
+    EXPECT_EQ(database().getExtState(1), (Result<ExtensionState>{kSuccess, Disabled}));
     EXPECT_EQ(database().getCountOfMixedPavoInDisabledSignOut().status, kErrDBNoSession);
     EXPECT_EQ(database().getUserIdsByExtIdFromUserDB(1).status, kErrDBNoSession);
 
@@ -122,7 +122,7 @@ TEST_F(StateQueriesTest, ParkedExtensionsComeFromTheUsersDatabaseWhicheverIsCurr
     std::vector<ExtIdDbInfo> handles{{true, 9}};
     EXPECT_EQ(database().getExtensionsOfCurrentUserByState(DisabledSignOut, handles), kSuccess);
     EXPECT_EQ(handles, (std::vector<ExtIdDbInfo>{{true, 9}, {false, 1}, {false, 1}}));
-    EXPECT_EQ(database().getCountOfMixedPavoInDisabledSignOut(), (Result{kSuccess, 2}));
+    EXPECT_EQ(database().getCountOfMixedPavoInDisabledSignOut(), (Result<int>{kSuccess, 2}));
 }
 
 using ExtensionUsersTest = QueryTest;
@@ -141,7 +141,7 @@ TEST_F(ExtensionUsersTest, ListsTheUsersOfTheRightDatabase) {
     EXPECT_THAT(userIds, UnorderedElementsAre(kAllUsersId, 41));
     EXPECT_EQ(database().getUserIdsByExtId(3, userIds), kErrDBNotFound);
     EXPECT_THAT(userIds, IsEmpty());
-    EXPECT_EQ(database().getUserIdsByExtIdFromUserDB(1), (Result{kSuccess, std::vector{kStranger}}));
+    EXPECT_EQ(database().getUserIdsByExtIdFromUserDB(1), (Result<std::vector<int>>{kSuccess, {kStranger}}));
     EXPECT_EQ(database().getUserIdsByExtIdFromUserDB(2), Result<std::vector<int>>{});
 
     EXPECT_FALSE(database().onlyOneUserLeft(1));

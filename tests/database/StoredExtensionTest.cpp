@@ -30,6 +30,7 @@ protected:
     int store(const std::string& name, const std::vector<std::string>& paths, const char* state = "Enabled",
               int userId = kAllUsersId) {
         std::vector<CDestFileInfo> files;
+        files.reserve(paths.size());
         for (const auto& path : paths)
             files.push_back({.m_destination = path, .m_isFolder = path.ends_with("folder")});
         const CExtContentFileList entries{.m_files = {{.m_source = "a", .m_fileType = KivoContentFileType::Ordinary}}};
@@ -61,6 +62,7 @@ protected:
         std::vector<CDestFileInfo> files;
         EXPECT_EQ(db.getInstalledFiles(extId, files), kSuccess);
         std::vector<int> ids;
+        ids.reserve(files.size());
         for (const auto& file : files)
             ids.push_back(file.m_fileId);
         return ids;
@@ -200,6 +202,7 @@ TEST_P(StoredExtensionTest, KnowsWhichFilesOthersStillNeed) {
 
 TEST_P(StoredExtensionTest, TenThousandFilesGoInOnePass) {
     std::vector<std::string> paths;
+    paths.reserve(10'000);
     for (int i = 0; i < 10'000; ++i)
         paths.push_back("/file " + std::to_string(i));
     const int id = store("large", paths);

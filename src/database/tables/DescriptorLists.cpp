@@ -1,4 +1,4 @@
-#include <ranges>
+#include <functional>
 
 #include "database/Frame.h"
 #include "database/KivoDBWrapper.h"
@@ -100,6 +100,7 @@ template <typename Item>
 KivoStatus replaceDirectly(const ListTable<Item>& table, sql::Session* current, int extId, auto& items) {
     return sql::runInTransaction(table.operation, current, [&](sql::Session& session) {
         std::vector<sql::Values> rows;
+        rows.reserve(items.size());
         for (const Item& item : items)
             rows.push_back(table.values(extId, item));
         session.execute("DELETE FROM " + std::string(table.name) + " WHERE ExtID=?", {extId});
@@ -133,8 +134,10 @@ KivoStatus CKivoDBWrapper::saveExtProductInfoList(int extId, const std::vector<C
 }
 
 KivoStatus CKivoDBWrapper::saveExtFileInfo(int extId, const std::vector<CExtContentFileList>& groups) {
-    return replaceRows(kFileEntries, m_session, LaunchTezuForSystemDB(), extId,
-                       groups | std::views::transform(&CExtContentFileList::m_files) | std::views::join);
+    std::vector<std::reference_wrapper<const CExtContentFile>> entries;
+    for (const auto& group : groups)
+        entries.insert(entries.end(), group.m_files.begin(), group.m_files.end());
+    return replaceRows(kFileEntries, m_session, LaunchTezuForSystemDB(), extId, entries);
 }
 
 KivoStatus CKivoDBWrapper::saveCustomTokenInfo(int extId, const std::vector<CExtensionFileToken>& tokens) {
@@ -143,7 +146,11 @@ KivoStatus CKivoDBWrapper::saveCustomTokenInfo(int extId, const std::vector<CExt
 
 KivoStatus CKivoDBWrapper::saveExtL10nInfo(int extId,
                                            const std::map<std::string, CStructDBExtL10nInfo>& textsByLocale) {
-    return replaceRows(kLocalisedTexts, m_session, LaunchTezuForSystemDB(), extId, std::views::values(textsByLocale));
+    std::vector<std::reference_wrapper<const CStructDBExtL10nInfo>> texts;
+    texts.reserve(textsByLocale.size());
+    for (const auto& [locale, localised] : textsByLocale)
+        texts.emplace_back(localised);
+    return replaceRows(kLocalisedTexts, m_session, LaunchTezuForSystemDB(), extId, texts);
 }
 
 KivoStatus CKivoDBWrapper::saveExtProductInfo(int extId, const CPavoProductInfo& requirement) {

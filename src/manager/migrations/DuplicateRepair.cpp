@@ -71,11 +71,11 @@ MoroStatus RemoveDuplicateExtensions::removeExtensions(const std::vector<int>& e
 MoroStatus RemoveDuplicateHylo::removeExtensions(const std::vector<int>& extIds) const {
     // The mappings go with the records, so they are read first.
     const auto productIds = m_databases.getProductIdsByExtIds(extIds, m_isSystem);
-    const auto removed = RemoveDuplicateExtensions::removeExtensions(extIds);
+    auto removed = RemoveDuplicateExtensions::removeExtensions(extIds);
     if (removed.failed())
         logFailure(removed.status, "RemoveDuplicateHylo:removeExtension, ::removeExtension failed with status : %d");
 
-    const auto refreshed =
+    auto refreshed =
         m_products.updatePluginsInfoFile(productIds, m_isSystem, UpdatePluginsInfoFileReason::DuplicateRepair);
     if (!refreshed.failed())
         return removed;
