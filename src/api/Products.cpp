@@ -99,6 +99,7 @@ KivoStatus KivoGetProductSpecifierList(unsigned long capacity, char** specifiers
         if (const auto status = database().getInstalledProductSpeciferAndId(byId); status < 0)
             return status;
         std::vector<std::string> found;
+        found.reserve(byId.size());
         for (const auto& [id, specifier] : byId)
             found.push_back(specifier);
         return copyTexts(found, specifiers, capacity, kProductNameSize);

@@ -4,6 +4,8 @@
 #include "manager/ExtensionManager.h"
 #include "manager/InstallRoad.h"
 #include "manager/StateRoads.h"
+#include "manager/migrations/PendingWork.h"
+#include "support/Applications.h"
 #include "support/ProductTest.h"
 #include "support/Zip.h"
 
@@ -44,10 +46,10 @@ protected:
 
 TEST_F(RoadsTest, TellsWhetherAPackageBringsAnotherAgreement) {
     const int extId = install(brushes("Be kind")).extID;
-    EXPECT_EQ(InstallRoad::validateEULAUpdated(brushes("Be kind"), extId), (Result{kSuccess, false}));
-    EXPECT_EQ(InstallRoad::validateEULAUpdated(brushes("Be Kind"), extId), (Result{kSuccess, true}));
-    EXPECT_EQ(InstallRoad::validateEULAUpdated(plugin("sketch"), extId), (Result{kErrUnknownPackageType, false}));
-    EXPECT_EQ(InstallRoad::validateEULAUpdated(at("/none.tarn"), extId), (Result{kErrPathNotFound, false}));
+    EXPECT_EQ(InstallRoad::validateEULAUpdated(brushes("Be kind"), extId), (Result<bool>{kSuccess, false}));
+    EXPECT_EQ(InstallRoad::validateEULAUpdated(brushes("Be Kind"), extId), (Result<bool>{kSuccess, true}));
+    EXPECT_EQ(InstallRoad::validateEULAUpdated(plugin("sketch"), extId), (Result<bool>{kErrUnknownPackageType, false}));
+    EXPECT_EQ(InstallRoad::validateEULAUpdated(at("/none.tarn"), extId), (Result<bool>{kErrPathNotFound, false}));
 }
 
 TEST_F(RoadsTest, AnExceptionEndsInAStatusWithItsText) {
@@ -129,6 +131,16 @@ TEST_F(RoadsTest, RewritesTheListOfAStoredProductOnly) {
     EXPECT_TRUE(exists(list));
     orvo->m_version = "51.0.0";
     EXPECT_EQ(StateRoads::refreshPluginsInfoFile(orvo->m_specifier), kErrProductNotFound);
+}
+
+// Versions are compared by their numbers, so a "10.0" is not older than "5.3.0".
+TEST_F(RoadsTest, TheApplicationManagerIsUpToDateFromVersion5_3) {
+    const std::pair<const char*, KivoStatus> cases[] = {
+        {"5.2.9", kErrHubroNotUpdated}, {"5.3.0", kSuccess}, {"10.0", kSuccess}, {"", kErrHubroNotUpdated}};
+    for (const auto& [version, expected] : cases) {
+        setApplications(*version ? std::vector<Application>{{"Hubro", "WHLC", version}} : std::vector<Application>{});
+        EXPECT_EQ(PendingWork::isHubroUpdated(), expected) << version;
+    }
 }
 
 }  // namespace

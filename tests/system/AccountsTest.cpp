@@ -22,6 +22,13 @@ protected:
         return account.home + "/Library/Application Support/Corvane/Painter 25/Brushes/payload";
     }
 
+    void makeCorvaneFolders() const {
+        for (const auto& account : {ann, bob}) {
+            const platform::ScopedAccount asOwner(account);
+            makeFolder(account.home + "/Library/Application Support/Corvane");
+        }
+    }
+
     static bool has(const char* name) {
         auto found = kEmptyHandle;
         return KivoGetExtensionHandleByName(name, &found) == kSuccess;
@@ -46,10 +53,7 @@ protected:
 };
 
 TEST_F(AccountsTest, RootGivesEachAccountItsOwnFilesAndTakesThemAllAway) {
-    for (const auto& account : {ann, bob}) {
-        const platform::ScopedAccount asOwner(account);
-        makeFolder(account.home + "/Library/Application Support/Corvane");
-    }
+    makeCorvaneFolders();
     asUser(ann, [&] {
         EXPECT_EQ(installForAll(brushes), kErrNotRunningAsRoot);
         EXPECT_EQ(KivoRemoveExtensionForAll("Brushes", nullptr), kErrNotRunningAsRoot);
@@ -71,6 +75,30 @@ TEST_F(AccountsTest, RootGivesEachAccountItsOwnFilesAndTakesThemAllAway) {
         ASSERT_EQ(install(shared), kSuccess);
         EXPECT_EQ(KivoRemoveExtensionForAll("Shared", nullptr), kErrCannotRemoveForAll);
         EXPECT_THAT(payloads(), SizeIs(1));
+    });
+}
+
+// A record of which no extension can be made fails the removal at every account.
+TEST_F(AccountsTest, ARemovalForAllThatFailsForEveryAccountIsAFailure) {
+    makeCorvaneFolders();
+    asRoot([&] {
+        ASSERT_EQ(installForAll(brushes), kSuccess);
+        query(systemDB, "UPDATE Tb_ExtBasicInfo SET SpecialType=99");
+        EXPECT_EQ(KivoRemoveExtensionForAll("Brushes", nullptr), kErrCreateExtensionFailed);
+        EXPECT_TRUE(exists(brushOf(ann)) && exists(brushOf(bob)));
+    });
+}
+
+// A plug-in serves every account from its first install, and a panel cannot be installed for all.
+TEST_F(AccountsTest, AnInstallForAllStopsAfterThePassOfAPluginOrAPanel) {
+    asRoot([&] {
+        EXPECT_EQ(installForAll(sketch), kSuccess);
+        EXPECT_THAT(events("install"), SizeIs(1));
+        EXPECT_TRUE(has("sketch"));
+
+        EXPECT_EQ(installForAll(fenn()), kErrCannotInstallForAll);
+        EXPECT_THAT(events("install"), SizeIs(2));
+        EXPECT_EQ(handle.extID, -1);
     });
 }
 

@@ -17,7 +17,7 @@ protected:
     static std::string installedJson(KivoStatus expected = kSuccess) {
         std::string json(kLongTextSize, '\0');
         EXPECT_EQ(KivoGetInstalledExtensionMetadata(json.data()), expected);
-        return json.c_str();
+        return json.substr(0, json.find('\0'));
     }
 
     static unsigned long counted(const std::function<KivoStatus(unsigned long*)>& call) {
@@ -206,6 +206,7 @@ TEST_F(ExtensionListsTest, HostsOfTheOrvoFamilyAreToldOnlyAfterTheirMigration) {
         const auto info = std::make_unique<Kivo_HostInfo>();
         EXPECT_EQ(KivoGetHostInfoForExtensions(id, "1.2.3", info.get()), expected) << id;
         std::vector<std::string> found;
+        found.reserve(info->hostCount);
         for (int i = 0; i < info->hostCount; ++i)
             found.push_back(std::string(info->specifiers[i]) + '|' + info->selkAppIds[i] + '|' + info->installPaths[i]);
         return found;

@@ -80,9 +80,9 @@ protected:
         EXPECT_EQ(getter.call(kPlain, 0, nullptr, &length), kSuccess);
         EXPECT_EQ(length, getter.plain.size() + 1);
         EXPECT_EQ(getter.call(kPlain, 9, nullptr, nullptr), kErrMissingArgument);
-        EXPECT_EQ(ask(getter, kPlain, 0), Answer(kErrBufferTooSmall, "#", kUntouched));
-        EXPECT_EQ(ask(getter, kEmptyHandle, 2), Answer(kErrExtensionNotFound, "###", 0));
-        EXPECT_EQ(ask(getter, {true, 2}, 2), Answer(kErrExtensionNotFound, "###", 0));
+        EXPECT_EQ(ask(getter, kPlain, 0), (Answer{kErrBufferTooSmall, "#", kUntouched}));
+        EXPECT_EQ(ask(getter, kEmptyHandle, 2), (Answer{kErrExtensionNotFound, "###", 0}));
+        EXPECT_EQ(ask(getter, {true, 2}, 2), (Answer{kErrExtensionNotFound, "###", 0}));
         EXPECT_EQ(ask(getter, kWithoutProduct, 99).status, getter.withoutProduct);
     }
 
@@ -96,9 +96,9 @@ TEST_F(ExtensionTextsTest, EveryGetterGivesItsTextByTheBufferRule) {
             expectSizeAndFailures(getter);
             for (const auto& [handle, text] : {std::pair(kPlain, getter.plain), {kTranslated, getter.translated}}) {
                 const auto size = text.size() + 1;
-                EXPECT_EQ(ask(getter, handle, size), Answer(kSuccess, text + end, size));
+                EXPECT_EQ(ask(getter, handle, size), (Answer{kSuccess, text + end, size}));
                 EXPECT_EQ(ask(getter, handle, size - 1),
-                          Answer(kErrBufferTooSmall, std::string(size, '#'), kUntouched));
+                          (Answer{kErrBufferTooSmall, std::string(size, '#'), kUntouched}));
                 EXPECT_EQ(getter.call(handle, size, std::string(size, '#').data(), nullptr), kSuccess);
             }
         }
@@ -108,18 +108,18 @@ TEST_F(ExtensionTextsTest, EveryGetterGivesItsTextByTheBufferRule) {
 TEST_F(ExtensionTextsTest, TheLocalizedDescriptionIsCutToTheBuffer) {
     asUser(ann, [&] {
         expectSizeAndFailures(kDescription);
-        EXPECT_EQ(ask(kDescription, kPlain, 4), Answer(kSuccess, "Say" + end, kUntouched));
+        EXPECT_EQ(ask(kDescription, kPlain, 4), (Answer{kSuccess, "Say" + end, kUntouched}));
         EXPECT_EQ(ask(kDescription, kTranslated, 7),
-                  Answer(kSuccess, kDescription.translated + '\0' + end, kUntouched));
+                  (Answer{kSuccess, kDescription.translated + '\0' + end, kUntouched}));
     });
 }
 
 TEST_F(ExtensionTextsTest, AFailedReadOfTheTranslationsFailsTheGettersButNotTheMetadata) {
     asUser(ann, [&] {
         query(annsDB, "DROP TABLE Tb_ExtL10nInfo");
-        EXPECT_EQ(ask({GETTER(KivoGetExtensionAuthor), "", ""}, kTranslated, 1), Answer(kErrDBException, "##", 0));
+        EXPECT_EQ(ask({GETTER(KivoGetExtensionAuthor), "", ""}, kTranslated, 1), (Answer{kErrDBException, "##", 0}));
         EXPECT_THAT(KivoGetReturnData("msgdberrormsg"), testing::HasSubstr("Tb_ExtL10nInfo"));
-        EXPECT_EQ(ask(kDescription, kTranslated, 1), Answer(kErrDBException, "##", kUntouched));
+        EXPECT_EQ(ask(kDescription, kTranslated, 1), (Answer{kErrDBException, "##", kUntouched}));
         EXPECT_THAT(ask({GETTER(KivoGetExtensionMetadata), "", ""}, kTranslated, 999).buffer,
                     testing::HasSubstr(R"("displayName":"other")"));
     });

@@ -56,7 +56,8 @@ protected:
 };
 
 TEST_P(LifeCycleTest, InstallsDisablesEnablesAndRemoves) {
-    const auto [kind, isRoot] = GetParam();
+    const Kind kind = std::get<0>(GetParam());
+    const bool isRoot = std::get<1>(GetParam());
     const auto path = packageOf(kind);
     const char* product = kind == Kind::FolviaPlugin ? "Corvane Folvia" : "Corvane Painter";
     const bool isHylo = kind == Kind::Hylo || kind == Kind::Hybrid;

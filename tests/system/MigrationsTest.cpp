@@ -202,11 +202,12 @@ TEST_F(MigrationsTest, AnExtensionWithAFileOutsideTheHomeIsMarkedAsMixedAndEnabl
 }
 
 TEST_F(MigrationsTest, TheOrvoMigrationRunsOnceAndKeepsDisabledPluginsOff) {
+    asRoot([&] { ASSERT_EQ(install(hylo("machines", "1.0.0", "ORVO")), kSuccess); });
     asUser(ann, [&] {
         placePlugin(ann.home, "off", "ORVO");
         placePlugin(ann.home, "used", "ORVO");
         writeFile(hyloFolder(ann.home) + "Plugins/External/.pluginsDisabledList.json",
-                  R"({"plugins":["unknown","off",7,"used"]})");
+                  R"({"plugins":["unknown","machines","off",7,"used"]})");
         auto state = KivoMigratedState::Failed;
         const auto migrate = [&](const char* sapCode, const char* version) {
             return KivoMigrateOrvoExtensions(sapCode, version, MigrationTrigger::AppLaunch, kSession, &state);
@@ -220,7 +221,8 @@ TEST_F(MigrationsTest, TheOrvoMigrationRunsOnceAndKeepsDisabledPluginsOff) {
         EXPECT_EQ(migrate("ORVA", "50.0"), kSuccess);
         EXPECT_EQ(state, KivoMigratedState::Migrated);
         EXPECT_THAT(mappings(userDB(ann)), ElementsAre("off|15|Disabled", "used|15|Enabled"));
-        EXPECT_THAT(listOf(ann.home, "ORVO"), HasSubstr("\"disabled\""));
+        EXPECT_THAT(mappings(systemDB), ElementsAre("machines|15|Disabled"));
+        EXPECT_THAT(listOf(ann.home, "ORVO"), testing::AllOf(HasSubstr("\"disabled\""), HasSubstr("used")));
 
         EXPECT_EQ(migrate("ORVA", "50.0"), kErrLibraryTooOld);
         char version[32] = "";
@@ -256,7 +258,7 @@ TEST_F(MigrationsTest, APackagesMetadataMayFillTheBufferButNotMore) {
             return KivoGetHyloMetadataFromFile(sketch.c_str(), size, buffer.data(), &length, kSession);
         };
         ASSERT_EQ(read(buffer.size()), kSuccess);
-        const std::string json = buffer.c_str();
+        const auto json = buffer.substr(0, buffer.find('\0'));
         EXPECT_THAT(json, testing::AllOf(HasSubstr("sketch"), testing::SizeIs(length)));
         EXPECT_EQ(read(json.size()), kSuccess);
         EXPECT_THAT(buffer, testing::StartsWith(json + '#'));

@@ -55,7 +55,7 @@ protected:
         return answers;
     }
 
-    static std::unique_ptr<WebServer> serve(Answers answers, Identity identity = Identity::Trusted) {
+    static std::unique_ptr<WebServer> serve(const Answers& answers, Identity identity = Identity::Trusted) {
         auto server = std::make_unique<WebServer>(
             [answers](const std::string& request) { return answers.at(request.substr(4, request.find(' ', 4) - 4)); },
             identity);

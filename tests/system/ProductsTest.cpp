@@ -21,6 +21,7 @@ protected:
     static Texts listed(const std::function<KivoStatus(char**)>& call, KivoStatus expected = kSuccess) {
         std::array<std::array<char, kProductNameSize>, 10> buffers{};
         std::vector<char*> pointers;
+        pointers.reserve(buffers.size());
         for (auto& buffer : buffers)
             pointers.push_back(buffer.data());
         EXPECT_EQ(call(pointers.data()), expected);
@@ -33,10 +34,10 @@ protected:
     static std::string installedProducts(const Texts& codes = {}) {
         KivoSapCodeList list{};
         for (const auto& code : codes)
-            std::strcpy(list.sapCodes[list.sapCodeCount++], code.c_str());
+            code.copy(list.sapCodes[list.sapCodeCount++], sizeof list.sapCodes[0] - 1);
         std::string json(kLongTextSize, '\0');
         EXPECT_EQ(KivoGetInstalledProducts(&list, json.data()), kSuccess);
-        return json.c_str();
+        return json.substr(0, json.find('\0'));
     }
 
     Texts stored(const std::string& state) const {
@@ -54,7 +55,7 @@ protected:
         auto text =
             "<Product id='" + std::to_string(id) + "' sapCode='" + sapCode + "' minVersion='" + minVersion + "'>";
         for (const auto& [key, value] : data)
-            text += "<Data key='" + key + "'>" + value + "</Data>";
+            text.append("<Data key='").append(key).append("'>").append(value).append("</Data>");
         return text + "</Product>";
     }
 };

@@ -21,7 +21,7 @@ namespace {
 struct ExtProdDbInfo {
     ExtIdDbInfo handle() const { return {isSystem, extId}; }
 
-    auto operator<=>(const ExtProdDbInfo&) const = default;
+    auto operator<=>(const ExtProdDbInfo&) const = default;  // NOLINT(modernize-use-nullptr): no pointer here
 
     int extId;
     int productId;  // 0 where the work concerns all products of the extension

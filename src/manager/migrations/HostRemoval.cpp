@@ -66,16 +66,27 @@ int removeFromProduct(const SortedPlugins& plugins, const CProduct& product) {
     return uninstalled;
 }
 
-void updateUserPluginStateOnPPUninstall(const CProduct& product, bool keepPreferences, const std::string& specifier) {
+using HandleQuery = KivoStatus (CKivoDBWrapper::*)(const std::string&, std::vector<ExtIdDbInfo>&) const;
+
+// The extensions mapped to the product; none after a failed read.
+std::vector<ExtIdDbInfo> mappedExtensions(HandleQuery query, const char* step, const std::string& specifier) {
     std::vector<ExtIdDbInfo> handles;
-    if (const auto status = database().getExtensionHandlesByProductName(specifier, handles); status < 0)
-        return logWarning("CExtensionManager::updateUserPluginStateOnPPUninstall::getExtensionHandlesbyProductName() "
-                          "failed, status is %d!",
-                          status);
+    if (const auto status = (database().*query)(specifier, handles); status < 0) {
+        logWarning("CExtensionManager::%s failed, status is %d!", step, status);
+        return {};
+    }
     if (handles.empty())
-        return logInfo("CExtensionManager::updateUserPluginStateOnPPUninstall::getExtensionHandlesbyProductName() "
-                       "returned no extension installed for product specifier %s",
-                       specifier.c_str());
+        logInfo("CExtensionManager::%s returned no extension installed for product specifier %s", step,
+                specifier.c_str());
+    return handles;
+}
+
+void updateUserPluginStateOnPPUninstall(const CProduct& product, bool keepPreferences, const std::string& specifier) {
+    const auto handles =
+        mappedExtensions(&CKivoDBWrapper::getExtensionHandlesByProductName,
+                         "updateUserPluginStateOnPPUninstall::getExtensionHandlesbyProductName()", specifier);
+    if (handles.empty())
+        return;
 
     const auto eventType = keepPreferences ? "autoDisable" : "autoUninstall";
     const auto plugins = filterOrphanPlugins(handles);
@@ -91,17 +102,9 @@ void updateUserPluginStateOnPPUninstall(const CProduct& product, bool keepPrefer
 }
 
 void updateOtherUserPluginStateOnPPUninstall(const std::string& specifier) {
-    std::vector<ExtIdDbInfo> handles;
-    if (const auto status = database().getExtensionHandlesByProductNameForOtherUsers(specifier, handles); status < 0)
-        return logWarning("CExtensionManager::updateOtherUserPluginStateOnPPUninstall:: "
-                          "getExtensionHandlesbyProductNameForOtherUsers() failed, status is %d!",
-                          status);
-    if (handles.empty())
-        return logInfo("CExtensionManager::updateOtherUserPluginStateOnPPUninstall:: "
-                       "getExtensionHandlesbyProductNameForOtherUsers() returned no extension installed for product "
-                       "specifier %s",
-                       specifier.c_str());
-
+    const auto handles = mappedExtensions(
+        &CKivoDBWrapper::getExtensionHandlesByProductNameForOtherUsers,
+        "updateOtherUserPluginStateOnPPUninstall:: getExtensionHandlesbyProductNameForOtherUsers()", specifier);
     const auto plugins = filterOrphanPlugins(handles);
     for (const auto& [handle, type] : plugins.orphans) {
         if (StateRoads::updatePluginState(handle, type, ExtensionState::DisabledUninstall) < 0)

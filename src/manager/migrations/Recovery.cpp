@@ -74,7 +74,7 @@ MoroStatus recover(int extId, KivoAnalytics& analytics) {
         return {kErrPathNotFound};
 
     logTrace("CExtensionManager::recoverDisabledPluginsHelper:: Reinstalling extId %d ", extId);
-    const auto result = HostArrival::reinstall(record);
+    auto result = HostArrival::reinstall(record);
     if (result.failed())
         logError("CExtensionManager::recoverDisabledPluginsHelper::installExtension() migration failed for extension "
                  "%s, status is %d!",
