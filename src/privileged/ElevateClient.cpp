@@ -44,7 +44,7 @@ KivoStatus reportPath(KivoStatus status, const std::string& path) {
 KivoStatus logOutcome(KivoStatus status, const char* operation) {
     if (status == kSuccess)
         logInfo("%s succeded", operation);
-    else if (isRequestFailure(status))
+    else if (status < 0)
         logError("ERROR : %s Failed", operation);
     return status;
 }

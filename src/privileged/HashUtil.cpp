@@ -15,9 +15,9 @@ using namespace wexafoundation;
 
 constexpr int kHashedBytes = 3;
 
-const IWexaString* textOf(const IWexaType* object) {
-    const auto* string = dynamic_cast<const IWexaString*>(object);
-    return string ? string : object->ToString();
+const IWexaString* textOf(const IWexaType& object) {
+    const auto* string = dynamic_cast<const IWexaString*>(&object);
+    return string ? string : object.ToString();
 }
 
 // A batch may be many megabytes long, so only its first units are encoded: one for each byte, and one more that may
@@ -31,8 +31,8 @@ std::string leadingBytes(const IWexaString* text) {
 std::string getHashContentFromRequestMap(const IWexaMap* parameters) {
     std::string content;
     parameters->ForEach([&](const IWexaType* key, const IWexaType* value) {
-        if (const auto* name = textOf(key); name->ToStdString() != helper_protocol::kHash)
-            content += leadingBytes(name) + leadingBytes(textOf(value));
+        if (const auto* name = textOf(*key); name->ToStdString() != helper_protocol::kHash)
+            content += leadingBytes(name) + leadingBytes(textOf(*value));
     });
     return content;
 }

@@ -37,7 +37,7 @@ TEST_F(HyloUtilsTest, FindsTheOnePluginFolderOfAPackage) {
     for (const auto& [files, folder] : cases) {
         const auto package = at("/tmp/package" + std::to_string(++number));
         for (const auto& file : files)
-            writeFile(package + '/' + file);
+            writeFile((package + '/').append(file));
         const auto [status, found] = findHyloPluginFolder(package);
         EXPECT_EQ(status, folder ? kSuccess : kErrPluginFolderNotFound) << package;
         EXPECT_EQ(found, folder ? package + folder : "");

@@ -95,7 +95,7 @@ void send(const platform::FileDescriptor& client, const std::string& bytes) {
 
 }  // namespace
 
-ScriptedHelper::Script ScriptedHelper::whenConnected(std::optional<std::string> answer) {
+ScriptedHelper::Script ScriptedHelper::whenConnected(const std::optional<std::string>& answer) {
     return [answer](const std::string& call) { return call == "TestConnection" ? wire::result(0) : answer; };
 }
 

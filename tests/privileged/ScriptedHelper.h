@@ -31,7 +31,7 @@ public:
     using Script = std::function<std::optional<std::string>(const std::string& call)>;
 
     // Answers "TestConnection" with 0 and every other call with `answer`.
-    static Script whenConnected(std::optional<std::string> answer);
+    static Script whenConnected(const std::optional<std::string>& answer);
 
     explicit ScriptedHelper(Script script, std::string greeting = "WXNC" + wire::word(300) + wire::map({}));
     ~ScriptedHelper();

@@ -16,6 +16,8 @@ struct StorageAllocator {
     template <class Other>
     StorageAllocator(const StorageAllocator<Other>&) {}
 
+    // T is a pointer in several of the containers.
+    // NOLINTNEXTLINE(bugprone-sizeof-expression)
     T* allocate(size_t count) { return static_cast<T*>(WexaMalloc::Malloc(count * sizeof(T))); }
     void deallocate(T* memory, size_t) { WexaMalloc::Free(memory); }
     bool operator==(const StorageAllocator&) const = default;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "wexafoundation/io/Bsd.h"
 #include "wexafoundation/io/Channel.h"
@@ -67,7 +68,8 @@ private:
 
     // "Try again" is how a blocking socket reports that its time-out has passed.
     void HandleIOException(const WexaSysError& error) {
-        if (error.Code() != EAGAIN || Bsd::IsNonBlocking(OSHandle()))
+        if (std::string_view(error.Domain()) != PosixError::kDomain || error.Code() != EAGAIN ||
+            Bsd::IsNonBlocking(OSHandle()))
             return;
         Close();
         WexaTimeOut::Throw("%s", m_timeOutText);

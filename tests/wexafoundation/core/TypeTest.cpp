@@ -42,7 +42,7 @@ TEST_F(TypeTest, LivesAsLongAsItsLastReference) {
     {
         const auto count = [&] {
             for (int i = 0; i < 20'000; ++i)
-                const WexaRef<IWexaType> copy = first;
+                const WexaRef<IWexaType> copy = first;  // NOLINT(performance-unnecessary-copy-initialization)
         };
         const std::jthread one(count), another(count);
     }
@@ -154,7 +154,7 @@ TEST_F(TypeTest, ADestructorThatThrowsEndsTheProcess) {
 TEST_F(TypeTest, HeapMemoryIsZeroedAndKeptWhenItGrows) {
     auto* heap = IWexaAllocator::Malloc();
     auto* text = static_cast<char*>(heap->Allocate(4));
-    std::memcpy(text, "abc", 3);
+    std::memcpy(text, "abc", 3);  // NOLINT(bugprone-not-null-terminated-result): the fourth byte is zeroed
     text = static_cast<char*>(heap->Reallocate(text, 100'000));
     EXPECT_STREQ(text, "abc");
     EXPECT_EQ(heap->Reallocate(text, 0), nullptr);

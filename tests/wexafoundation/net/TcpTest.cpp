@@ -65,6 +65,13 @@ TEST_F(TcpTest, OptionsReachTheSocket) {
     client->SetReceiveBufferSize(32768);
     EXPECT_EQ(client->GetReceiveBufferSize(), 4 * client->GetSendBufferSize());
     EXPECT_EQ(client->GetSoError(), 0);
+
+    const std::string prefix = "WexaNotYetImplemented: function not implemented: ";
+    const std::string scope = "wexafoundation::net::IWexaSocketChannel::";
+    EXPECT_EQ(failureOf([&] { client->GetSoTimeout(); }), prefix + "int " + scope + "GetSoTimeout()");
+    EXPECT_EQ(failureOf([&] { client->SetSoTimeout(1); }), prefix + "void " + scope + "SetSoTimeout(int)");
+    EXPECT_EQ(failureOf([&] { client->GetSoLinger(); }), prefix + "int " + scope + "GetSoLinger()");
+    EXPECT_EQ(failureOf([&] { client->SetSoLinger(true, 1); }), prefix + "void " + scope + "SetSoLinger(bool, int)");
 }
 
 TEST_F(TcpTest, AServerOnAPortListensOnEveryAddress) {

@@ -140,7 +140,7 @@ TEST_F(ServiceTest, ReportsProgressAndThenTheResult) {
 }
 
 TEST_F(ServiceTest, CarriesTensOfMegabytesBothWays) {
-    const std::string word = std::string(30'000'000, 'x') + "\u00E9";
+    const std::string word = std::string(30'000'000, 'x') + "\u00E9";  // NOLINT(bugprone-string-constructor)
     EXPECT_TRUE(echo(word) == word);
 }
 

@@ -37,6 +37,7 @@ TEST_F(ThreadTest, MonitorsKeepThreadsApartWhileTheyPassFromObjectToObject) {
     std::array<int, 12> counters{};
     {
         std::vector<std::jthread> threads;
+        threads.reserve(kThreads);
         for (int i = 0; i < kThreads; ++i) {
             threads.emplace_back([&] {
                 for (size_t step = 0; step < kRounds * counters.size(); ++step) {
@@ -58,6 +59,7 @@ TEST_F(ThreadTest, MonitorsKeepThreadsApartWhileTheyPassFromObjectToObject) {
 TEST_F(ThreadTest, ALeftMonitorServesTheNextObject) {
     std::array<char, 7> objects{};
     std::vector<IWexaMonitor*> monitors;
+    monitors.reserve(6);
     for (int i = 0; i < 6; ++i)
         monitors.push_back(IWexaMonitor::Enter(&objects[i]));
     EXPECT_EQ(std::set(monitors.begin(), monitors.end()).size(), 6);
