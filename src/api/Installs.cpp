@@ -96,7 +96,8 @@ KivoStatus KivoInstallExtension(const char* packagePath, const KivoInstallExtens
         if (const auto pending = runPendingActions("KivoInstallExtension", true); pending.failed()) {
             if (pending.subStatus < 0)
                 copyCutText(std::to_string(pending.subStatus), subErrorCode, kSubErrorCodeSize);
-            copyCutText(pending.message, message, kLongTextSize);
+            if (!pending.message.empty())
+                copyCutText(pending.message, message, kLongTextSize);
             return pending.status;
         }
         getAnalyticsInstance()->setSessionUuid(sessionId);

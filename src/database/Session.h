@@ -38,6 +38,7 @@ using Values = std::vector<Value>;
 // The rows for a statement with one "?" that runs once for each element.
 std::vector<Values> oneEach(const auto& elements) {
     std::vector<Values> rows;
+    rows.reserve(std::size(elements));
     for (const auto& element : elements)
         rows.push_back({element});
     return rows;

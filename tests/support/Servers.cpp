@@ -28,7 +28,7 @@ const Poco::Timespan kPollInterval(0, 20'000);
 
 // Writes "<name>.pem" and "<name>.key" and returns the path without the suffix.
 std::string certificate(const std::string& name, const std::vector<std::string>& options) {
-    const auto stem = platform::realPath("/tmp/" + name);
+    auto stem = platform::realPath("/tmp/" + name);
     std::vector<std::string> arguments{
         "req",         "-x509",   "-newkey",     "ec",   "-pkeyopt",   "ec_paramgen_curve:P-256", "-nodes", "-subj",
         "/CN=" + name, "-keyout", stem + ".key", "-out", stem + ".pem"};
@@ -107,6 +107,8 @@ std::string httpAnswer(int status, const std::string& body, const std::string& f
 }
 
 struct WebServer::State {
+    State(Handler answering, Net::Context::Ptr context) : handler(std::move(answering)), tls(std::move(context)) {}
+
     void serve(const std::stop_token& stop) {
         while (!stop.stop_requested()) {
             try {
