@@ -35,6 +35,13 @@ nesto::Logger* nestoUtilsLogger = nullptr;
 
 }  // namespace
 
+// Reports the variable arguments behind `format`, which only a macro can reach.
+#define REPORT_AT(level)                                   \
+    va_list arguments;                                     \
+    va_start(arguments, format);                           \
+    report(logger, level, m_component, format, arguments); \
+    va_end(arguments)
+
 bool SetLogger(void* logFunction, void* logger) {
     nestoUtilsLogMessageFnPtr = reinterpret_cast<LogFunction>(logFunction);
     nestoUtilsLogger = static_cast<nesto::Logger*>(logger);
@@ -42,38 +49,23 @@ bool SetLogger(void* logFunction, void* logger) {
 }
 
 void Reporter::trace(nesto::Logger* logger, const char* format, ...) const {
-    va_list arguments;
-    va_start(arguments, format);
-    report(logger, Log_Level::Trace, m_component, format, arguments);
-    va_end(arguments);
+    REPORT_AT(Log_Level::Trace);
 }
 
 void Reporter::debug(nesto::Logger* logger, const char* format, ...) const {
-    va_list arguments;
-    va_start(arguments, format);
-    report(logger, Log_Level::Debug, m_component, format, arguments);
-    va_end(arguments);
+    REPORT_AT(Log_Level::Debug);
 }
 
 void Reporter::info(nesto::Logger* logger, const char* format, ...) const {
-    va_list arguments;
-    va_start(arguments, format);
-    report(logger, Log_Level::Info, m_component, format, arguments);
-    va_end(arguments);
+    REPORT_AT(Log_Level::Info);
 }
 
 void Reporter::warn(nesto::Logger* logger, const char* format, ...) const {
-    va_list arguments;
-    va_start(arguments, format);
-    report(logger, Log_Level::Warn, m_component, format, arguments);
-    va_end(arguments);
+    REPORT_AT(Log_Level::Warn);
 }
 
 void Reporter::error(nesto::Logger* logger, const char* format, ...) const {
-    va_list arguments;
-    va_start(arguments, format);
-    report(logger, Log_Level::Error, m_component, format, arguments);
-    va_end(arguments);
+    REPORT_AT(Log_Level::Error);
 }
 
 }  // namespace NestoUtils

@@ -85,8 +85,12 @@ JsonValue& JsonValue::operator=(const JsonValue& other) {
     return *this;
 }
 
+static_assert(std::is_nothrow_move_constructible_v<JsonValue::Map> &&
+              std::is_nothrow_move_constructible_v<JsonValue::List>);
+
+// NOLINTNEXTLINE(bugprone-exception-escape): every alternative moves without throwing, as asserted above
 JsonValue::JsonValue(JsonValue&& other) noexcept : m_payload(std::move(other.m_payload)) {
-    other.m_payload.emplace<std::monostate>();
+    other.m_payload = std::monostate();
 }
 
 JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {

@@ -46,7 +46,7 @@ public:
     JsonValue(const JsonValue& other);
     JsonValue& operator=(const JsonValue& other);
     // Leaves `other` null.
-    JsonValue(JsonValue&& other) noexcept;
+    JsonValue(JsonValue&& other) noexcept;  // NOLINT(bugprone-exception-escape): see its definition
     // Swaps the two values, so `other` must not be a part of this one.
     JsonValue& operator=(JsonValue&& other) noexcept;
     ~JsonValue();

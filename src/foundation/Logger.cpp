@@ -30,6 +30,12 @@ Log_Level levelOf(LoggerPriority priority) {
 
 }  // namespace
 
+// The core's logger has no virtual destructor, so it is owned as a type that nothing derives from.
+class CLogger::CoreLogger final : public nesto::Logger {
+public:
+    using Logger::Logger;
+};
+
 const std::shared_ptr<CLogger>& CLogger::getInstance() {
     static const auto instance = std::make_shared<CLogger>();
     return instance;
@@ -48,7 +54,7 @@ void CLogger::initialize(const std::string& logFolder, const std::string& domain
     const std::lock_guard lock(m_mutex);
     if (m_target)
         return;
-    m_logger = std::make_unique<nesto::Logger>(kTargetIdentifier, nullptr, domain.c_str(), kSubDomain);
+    m_logger = std::make_unique<CoreLogger>(kTargetIdentifier, nullptr, domain.c_str(), kSubDomain);
     m_target = std::make_unique<nesto::LogTargetDefault>(kTargetIdentifier);
     m_target->setLogFile(kFileName, logFolder.c_str());
     applyLevel(LoggerPriority::Warning);

@@ -6,7 +6,6 @@
 #include <string>
 
 namespace nesto {
-class Logger;
 class LogTargetDefault;
 }  // namespace nesto
 
@@ -47,7 +46,8 @@ private:
 
     std::mutex m_mutex;
     std::unique_ptr<nesto::LogTargetDefault> m_target;  // null while the log is not open
-    std::unique_ptr<nesto::Logger> m_logger;
+    class CoreLogger;
+    std::unique_ptr<CoreLogger> m_logger;
 };
 
 }  // namespace CORVANE_KIVO::Utils

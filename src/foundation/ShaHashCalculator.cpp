@@ -47,7 +47,7 @@ IShaHashCalculator::Digest digest(const char* className, const EVP_MD* algorithm
     std::string hex;
     if (!context.shaFinal(hex))
         return failure("final");
-    return {{}, std::move(hex)};
+    return {MoroStatus{}, std::move(hex)};
 }
 
 }  // namespace

@@ -245,9 +245,10 @@ TEST_F(FileUtilsTest, AHostileDescriptionYieldsNoVersion) {
     std::string deep;
     for (int level = 0; level < 200'000; ++level)
         deep += "<array>";
-    for (const auto& text : {entity + "<plist><dict>" + key + "<string>&e;</string></dict></plist>",
-                             "<plist><array>" + key + "<string>1</string></array></plist>",
-                             "<plist><dict>" + key + "<string>1</string>", deep, ""s}) {
+    for (const auto& text :
+         {std::string(entity).append("<plist><dict>").append(key).append("<string>&e;</string></dict></plist>"),
+          "<plist><array>" + key + "<string>1</string></array></plist>", "<plist><dict>" + key + "<string>1</string>",
+          deep, ""s}) {
         writeFile(at("/A.app/Contents/Info.plist"), text);
         EXPECT_EQ(getApplicationVersion(at("/A.app")).value_or(""), "") << text.substr(0, 200);
     }

@@ -56,11 +56,12 @@ TEST(JsonValue, CopiesAreDeepAndMovingSwaps) {
     tree.SetString(tree[0].GetString());
     EXPECT_EQ(tree, JsonValue("leaf"));
 
+    // What is left behind by a move is part of the contract.
     copy = std::move(tree);
-    EXPECT_EQ(tree["child"][0], JsonValue(7));
+    EXPECT_EQ(tree["child"][0], JsonValue(7));  // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
     const JsonValue taker = std::move(copy);
     EXPECT_EQ(taker, JsonValue("leaf"));
-    EXPECT_EQ(copy, JsonValue::Null());
+    EXPECT_EQ(copy, JsonValue::Null());  // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
 }
 
 TEST(JsonValue, DoublesSaturateAndIntegersWrap) {

@@ -59,7 +59,7 @@ TEST(TextsTest, ADisplayNameIsSplitOrLeftAlone) {
         std::string version = "old";
         EXPECT_EQ(parseDisplayNameString(displayName, name, version),
                   expected == "old|old" ? kErrInvalidDisplayName : kSuccess);
-        EXPECT_EQ(name + '|' + version, expected);
+        EXPECT_EQ(std::string(name).append(1, '|').append(version), expected);
     }
 }
 

@@ -17,7 +17,9 @@ using testing::ElementsAre;
 using MachineTest = RootTest;
 
 TEST(RootPathTest, IsCanonicalAndMatchesWholeComponents) {
-    const std::string folder = ::getenv("KIVO_ROOT");
+    const char* given = ::getenv("KIVO_ROOT");
+    ASSERT_NE(given, nullptr);
+    const std::string folder = given;
     ::setenv("KIVO_ROOT", (makeLink(folder + "/link", makeFolder(folder + "/real")) + "/./").c_str(), 1);
 
     EXPECT_TRUE(root().ends_with("/real"));

@@ -101,7 +101,8 @@ std::string GetUniquifiedFileInDirectory(const std::string& folder, const std::s
     AppendPath(candidate, name);
     for (int number = 1; number < INT_MAX && (PathExists(candidate) || IsSymbolicLink(candidate)); ++number) {
         candidate = folder;
-        AppendPath(candidate, stem + '(' + std::to_string(number) + ')' + extension);
+        AppendPath(candidate,
+                   std::string(stem).append(1, '(').append(std::to_string(number)).append(1, ')').append(extension));
     }
     return candidate;
 }

@@ -36,6 +36,7 @@ std::vector<std::string> sweepOutdated(const std::string& logPath, int days) {
         return {};
     const auto base = removeFileExtension(logPath);
     std::vector<std::string> datedBases;
+    datedBases.reserve(static_cast<size_t>(days));
     for (int age = 0; age < days; ++age)
         datedBases.push_back(base + ' ' + getOffSetDate(-age));
 

@@ -54,6 +54,7 @@ std::string getDatetime() {
 }
 
 int getLogMessage(char* buffer, size_t size, const char* format, va_list* args) {
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): the callers hand over a started list
     return args && size > 0 ? std::vsnprintf(buffer, size - 1, format, *args) : 0;
 }
 

@@ -13,7 +13,7 @@ struct OSVersion {
     int64_t minor = 0;
     int64_t patch = 0;
 
-    auto operator<=>(const OSVersion&) const = default;
+    auto operator<=>(const OSVersion&) const = default;  // NOLINT(modernize-use-nullptr): a defaulted comparison
 };
 
 enum class OSBitness : int32_t { Bits32 = 32, Bits64 = 64 };

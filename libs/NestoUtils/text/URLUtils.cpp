@@ -88,7 +88,7 @@ std::string URLUtils::addQueryParamsToUrl(std::string_view url,
     StringUtils::GetURLQueryParamsList(result, present);
     char joint = present.empty() ? '?' : '&';
     for (const auto& [name, value] : parameters) {
-        result += joint + name + '=' + value;
+        result.append(1, joint).append(name).append(1, '=').append(value);
         joint = '&';
     }
     return result.append(fragment);

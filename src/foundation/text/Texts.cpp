@@ -53,8 +53,9 @@ std::string escapePercentage(std::string text) {
 }
 
 std::string removeWhiteSpaces(std::string text) {
-    const auto surplus = std::ranges::unique(text, [](char left, char right) { return left == ' ' && right == ' '; });
-    text.erase(surplus.begin(), surplus.end());
+    const auto surplus =
+        std::unique(text.begin(), text.end(), [](char left, char right) { return left == ' ' && right == ' '; });
+    text.erase(surplus, text.end());
     return text;
 }
 
