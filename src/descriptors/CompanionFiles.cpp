@@ -50,7 +50,7 @@ private:
 
 }  // namespace
 
-KivoStatus parseMetaInfo(const std::string& path, CExtMetaInfo& metaInfo) {
+KivoStatus readMetaInfo(const std::string& path, CExtMetaInfo& metaInfo) {
     try {
         CMetaInfoHandler handler(metaInfo);
         xml::parseFile(path, handler);

@@ -9,7 +9,7 @@
 namespace CORVANE_KIVO {
 
 // Reads which tool made the package. After kErrXmlParseFailed the record keeps what was read.
-KivoStatus parseMetaInfo(const std::string& path, CExtMetaInfo& metaInfo);
+KivoStatus readMetaInfo(const std::string& path, CExtMetaInfo& metaInfo);
 
 namespace CTodoFileParser {
 

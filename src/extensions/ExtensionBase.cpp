@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "database/KivoDBWrapper.h"
+#include "descriptors/CompanionFiles.h"
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
@@ -136,6 +137,10 @@ KivoStatus CExtensionBase::getPreferredStatus(KivoStatus first, KivoStatus secon
             return result;
     }
     return first;
+}
+
+KivoStatus CExtensionBase::parseMetaInfo(const std::string& path, CExtMetaInfo& metaInfo) {
+    return readMetaInfo(path, metaInfo);
 }
 
 void CExtensionBase::checkAndSetIsSystemExtension() {

@@ -81,6 +81,9 @@ public:
     // Of two steps' results the first failure, else the higher result of an enable, else the first.
     static KivoStatus getPreferredStatus(KivoStatus first, KivoStatus second);
 
+    // Which tool made the package, from its "metainfo" file. No step of the kinds needs it yet.
+    static KivoStatus parseMetaInfo(const std::string& path, CExtMetaInfo& metaInfo);
+
     // ---- Set by whoever runs the operation ----
 
     // Appends to the extension's name and to the names of those that it requires.

@@ -21,11 +21,11 @@ TEST_F(CompanionFilesTest, MetaInformationNamesItsGenerator) {
     };
     for (const auto& [text, status, name, version] : cases) {
         CExtMetaInfo info;
-        EXPECT_EQ(parseMetaInfo(writeFile(at("/tmp/metainfo"), text), info), status) << text;
+        EXPECT_EQ(readMetaInfo(writeFile(at("/tmp/metainfo"), text), info), status) << text;
         EXPECT_THAT(info, FieldsAre(name, version)) << text;
     }
     CExtMetaInfo info;
-    EXPECT_EQ(parseMetaInfo(at("/tmp/none"), info), kErrXmlParseFailed);
+    EXPECT_EQ(readMetaInfo(at("/tmp/none"), info), kErrXmlParseFailed);
 }
 
 TEST_F(CompanionFilesTest, ATodoFileSetsBothOutputsOrNeither) {

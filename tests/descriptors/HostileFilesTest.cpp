@@ -55,7 +55,7 @@ TEST_F(HostileFilesTest, ResourceFile) {
 
 TEST_F(HostileFilesTest, MetaInformation) {
     CExtMetaInfo info;
-    expectEach("meta-info", "", kErrXmlParseFailed, [&] { return parseMetaInfo(file, info); });
+    expectEach("meta-info", "", kErrXmlParseFailed, [&] { return readMetaInfo(file, info); });
 }
 
 }  // namespace
