@@ -106,7 +106,7 @@ TEST_F(LumoConfigTest, ReadsAProperty) {
 TEST_F(LumoConfigTest, ChoosesTheNewestEntryThatFits) {
     entries = {{.id = 14, .minVersion = "14.0"},
                {.id = 12, .minVersion = "12.0"},
-               {.id = 13, .platform = "win", .minVersion = "13.0", .data = {{"Bit", "32"}}},
+               {.id = 13, .platform = "win", .minVersion = "13.0", .data = {{"bit", "32"}}},
                {.id = 9, .minVersion = "9.0"}};
     const auto chosenId = [&](const char* productVersion, const char* productPlatform) {
         const auto entry = getLumoConfigForProduct(entries, {.version = productVersion, .platform = productPlatform});

@@ -47,7 +47,8 @@ std::string versionOf(const Element& root) {
 bool fits(const ProductCfgInfo& entry, const ProductPcdInfo& product) {
     if (compareVersion(entry.minVersion, product.version) > 0)
         return false;
-    const auto bits = entry.data.find("Bit");
+    // The parser stores every data key in lower case.
+    const auto bits = entry.data.find("bit");
     return entry.platform != ProductCfgInfo::kWindows || bits == entry.data.end() ||
            entry.platform + bits->second == product.platform;
 }
