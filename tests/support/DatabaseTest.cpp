@@ -70,7 +70,7 @@ DatabaseTest::Rows DatabaseTest::allRows(DbType type) {
     Rows all;
     for (const auto& table : rows(type, "sqlite_master WHERE type='table'", "name")) {
         for (const auto& row : rows(type, table))
-            all.push_back(table + ": " + row);
+            all.push_back(std::string(table).append(": ").append(row));
     }
     return all;
 }

@@ -40,7 +40,8 @@ void removeLogLocksBelow(const std::string& folder) {
     for (const auto& name : treeOf(folder)) {
         if (!name.ends_with(".log"))
             continue;
-        if (const auto key = ::ftok((folder + '/' + name).c_str(), nesto::LogTargetDefault::kLockProjectId); key != -1)
+        if (const auto key = ::ftok((folder + '/').append(name).c_str(), nesto::LogTargetDefault::kLockProjectId);
+            key != -1)
             ::semctl(::semget(key, 0, 0), 0, IPC_RMID);
     }
 }

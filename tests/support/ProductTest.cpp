@@ -148,7 +148,7 @@ ProductTest::Product ProductTest::makeProduct(const Host& host) {
 }
 
 ProductTest::Product ProductTest::addProduct(const Host& host) {
-    const auto product = makeProduct(host);
+    auto product = makeProduct(host);
     {
         const AsInstaller installer;
         EXPECT_EQ(product->initFromLumoConfig(context().m_locale), kSuccess);
