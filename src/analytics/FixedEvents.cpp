@@ -264,10 +264,10 @@ void KivoAnalytics::sendInitProductListFailureDebugEvent(const MoroStatus& resul
 }
 
 void KivoAnalytics::sendLumoConfigAnalytics(const std::string& type, const MoroStatus& result,
-                                            const std::string& version) {
+                                            const std::string& localVersion) {
     send({{kType, type},
           {kValue, result.failed() ? "failure" : "success"},
-          {kContentVersion, version},
+          {kContentVersion, localVersion},
           {kErrorCode, to_string(result.status)},
           {kErrorType, to_string(result.subStatus)}},
          {{kErrorDescription, result.message}});

@@ -125,7 +125,9 @@ public:
     static void sendDebugEventForHeadApiCall(const std::string& subcategory, const MoroStatus& result,
                                              const std::string& referrer);
     static void sendInitProductListFailureDebugEvent(const MoroStatus& result, const std::string& sessionGuid);
-    static void sendLumoConfigAnalytics(const std::string& type, const MoroStatus& result, const std::string& version);
+    // `localVersion` is that of the local copy which the refresh set out to replace.
+    static void sendLumoConfigAnalytics(const std::string& type, const MoroStatus& result,
+                                        const std::string& localVersion);
 
 private:
     // As canSendData, and logs a refusal.

@@ -117,8 +117,9 @@ TEST_F(NetworkTest, OnlyAWholeNewerFileFromATrustedServerReplacesTheLocalCopy) {
         server = serve(with(publish(newer), "/go/LumoConfigVersion", httpAnswer(500)));
         KivoDownloadLumoConfig();
         EXPECT_EQ(contentOf(localConfig), newer);
-        EXPECT_THAT(events("hashValidation").back(),
-                    IsSupersetOf(Event{{"event.error_code", "0"}, {"event.error_type", "-194"}}));
+        EXPECT_THAT(
+            events("hashValidation").back(),
+            IsSupersetOf(Event{{"event.error_code", "0"}, {"event.error_type", "-194"}, {"content.version", "1.0"}}));
         EXPECT_THAT(treeOf(systemMoro("Configuration/LumoConfig")), testing::ElementsAre("LumoConfigV2.xml"));
     });
 }

@@ -77,7 +77,8 @@ void CDownloadLumoConfig::run(const std::stop_token& stop) noexcept {
 
 void CDownloadLumoConfig::refresh() {
     const auto [versionResult, version] = publishedVersion();
-    if (!isNewerThanLocal(version))
+    std::string localVersion;
+    if (!isNewerThanLocal(version, localVersion))
         return;
 
     const auto temporary = utils::CFileUtils::getSystemTempFolderPath();
@@ -109,7 +110,7 @@ void CDownloadLumoConfig::refresh() {
                    "of downloaded LumoConfig.xml");
     KivoAnalytics::sendLumoConfigAnalytics(
         "hashValidation",
-        {isIntact ? kSuccess : kErrLumoConfigParseFailed, versionResult.status, versionResult.message}, version);
+        {isIntact ? kSuccess : kErrLumoConfigParseFailed, versionResult.status, versionResult.message}, localVersion);
     if (!isIntact)
         return;
     logDebug("CDownloadLumoConfigRunnable::run: Finished downloading LumoConfig               and checksum "
@@ -119,7 +120,7 @@ void CDownloadLumoConfig::refresh() {
     const auto status = copyLumoConfig(download);
     if (status < 0)
         logFailure(status, "CDownloadLumoConfigRunnable::run: copyLumoConfig() failed, status = %d!");
-    KivoAnalytics::sendLumoConfigAnalytics("copyLumoConfig", {status}, version);
+    KivoAnalytics::sendLumoConfigAnalytics("copyLumoConfig", {status}, localVersion);
 }
 
 std::pair<MoroStatus, std::string> CDownloadLumoConfig::publishedVersion() const {
@@ -137,7 +138,7 @@ std::pair<MoroStatus, std::string> CDownloadLumoConfig::publishedVersion() const
     return {{status}, version};
 }
 
-bool CDownloadLumoConfig::isNewerThanLocal(const std::string& version) const {
+bool CDownloadLumoConfig::isNewerThanLocal(const std::string& version, std::string& local) const {
     const auto turn = awaitTurn();
     if (!turn)
         return false;
@@ -145,7 +146,7 @@ bool CDownloadLumoConfig::isNewerThanLocal(const std::string& version) const {
         logInfo("CDownloadLumoConfig::run: local LumoConfig.xml doesnt exists.");
         return true;
     }
-    const auto local = CUtility::parseLumoConfigVersion(m_localPath, true);
+    local = CUtility::parseLumoConfigVersion(m_localPath, true);
     logTrace("CDownloadLumoConfig::run compare version : web %s with local %s", version.c_str(), local.c_str());
     if (CUtility::compareVersion(version, local) > 0)
         return true;

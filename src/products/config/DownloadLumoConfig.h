@@ -22,7 +22,8 @@ public:
 private:
     void refresh();
     std::pair<MoroStatus, std::string> publishedVersion() const;
-    bool isNewerThanLocal(const std::string& version) const;
+    // `local` receives the version of the local copy, empty when there is none.
+    bool isNewerThanLocal(const std::string& version, std::string& local) const;
 
     MoroStatus downloadLumoConfigVersion(const std::string& url, std::string& body) const;
     KivoStatus downloadLumoConfig(const std::string& url, const std::string& path) const;
