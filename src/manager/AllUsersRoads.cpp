@@ -150,7 +150,8 @@ Result<bool> livesInUsersFolders(ExtIdDbInfo handle) {
     for (const auto& file : files) {
         if (CFileOperation::exist(file.m_destination) < 0)
             break;
-        if (file.m_destination.find("/Users/") != std::string::npos)
+        // Judged below the root, which may itself lie in a folder of that name.
+        if (platform::machinePath(file.m_destination).find("/Users/") != std::string::npos)
             return {kSuccess, true};
     }
     return {kSuccess, false};

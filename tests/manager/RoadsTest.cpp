@@ -133,6 +133,25 @@ TEST_F(RoadsTest, RewritesTheListOfAStoredProductOnly) {
     EXPECT_EQ(StateRoads::refreshPluginsInfoFile(orvo->m_specifier), kErrProductNotFound);
 }
 
+// Two versions of one host share their list, and a product that has left the list is no failure of the switch.
+TEST_F(RoadsTest, ASwitchRewritesEachHostsListOnce) {
+    const auto sketch = install(plugin("sketch"));
+    addProduct({20, "Painter", "PNTR", "26.0.0", {{"hylohostcode", "PT"}}});
+    execute(DbType::User,
+            "INSERT INTO Tb_ExtProductMap(ExtID, ProdID, State) VALUES(?, 20, 'Enabled'), (?, 99, 'Enabled')",
+            {sketch.extID, sketch.extID});
+    const auto rewrites = [&] {
+        return std::ranges::count(events("pluginsInfoGeneration"), "init",
+                                  [](auto& event) { return event["event.subtype"]; });
+    };
+    const auto before = rewrites();
+
+    EXPECT_EQ(StateRoads::setExtensionStateAndUpdatePluginsInfoFile(sketch, Disabled, false), kSuccess);
+    EXPECT_EQ(rewrites() - before, 1);
+    EXPECT_EQ(rows(DbType::User, "Tb_ExtProductMap", "ProdID, State"),
+              (Rows{std::to_string(painter->m_id) + "|Disabled", "20|Disabled", "99|Disabled"}));
+}
+
 // Versions are compared by their numbers, so a "10.0" is not older than "5.3.0".
 TEST_F(RoadsTest, TheApplicationManagerIsUpToDateFromVersion5_3) {
     const std::pair<const char*, KivoStatus> cases[] = {
