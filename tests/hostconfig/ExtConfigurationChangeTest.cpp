@@ -113,7 +113,9 @@ TEST_F(ExtConfigurationChangeTest, TextFilesKeepTheLinesThatAreNoEntries) {
             "\xEF\xBB\xBFGIF,PNG:Images\n\r\n# JPG:Images\r\n", "\xEF\xBB\xBFGIF:Images\n\r\n# JPG:Images\r\n"},
            {extension("PNG") + extension("PNG"), "A:B\rGIF:Images\r", "A:B\nGIF,PNG:Images\n", "A:B\nGIF:Images\n"},
            {extension("c++") + extension("c++"), "GIF:Images\nA,:Images\n", "GIF,c++:Images\nA,:Images\n"},
-           {extension("MD", "Notes"), "# end", "# end\nMD:Notes\n", "# end\n"}});
+           {extension("MD", "Notes"), "# end", "# end\nMD:Notes\n", "# end\n"},
+           {extension("PNG", "") + extension("PNG", ""), "GIF:\nA:Images\n", "GIF,PNG:\nA:Images\n",
+            "GIF:\nA:Images\n"}});
 
     const auto ftp = [](const std::string& name) {
         return "<ftp-extension-map-changes><ftp-extension-insert type='T' mac-creator='C' mac-file-type='F' "

@@ -1,11 +1,14 @@
 // What start-up offers that the exported functions do not show by themselves.
 #include "KivoSettings.h"
+#include "analytics/AnalyticsSink.h"
 #include "manager/BackEndChoice.h"
 #include "manager/ExtensionManager.h"
 #include "manager/FolderLayout.h"
+#include "manager/KivoInitCallback.h"
 #include "manager/PackageMetadata.h"
 #include "manager/ProductQueries.h"
 #include "platform/Folders.h"
+#include "products/SelkWrapper.h"
 #include "support/ProductTest.h"
 #include "support/Zip.h"
 
@@ -41,6 +44,37 @@ TEST_F(SetUpTest, MarkerFilesChooseTheBackEndAndForbidTheInternet) {
     EXPECT_TRUE(BackEndChoice::canAccessInternet());
     writeFile(ann.home + "/Library/Preferences/Corvane/MORO/NoAccessInternet");
     EXPECT_FALSE(BackEndChoice::canAccessInternet());
+}
+
+TEST_F(SetUpTest, AMissingStructureDropsOnlyTheCallbacksThatAreKept) {
+    static std::vector<std::string> calls;
+    calls.clear();
+    KivoInitCallback callbacks{};
+    callbacks.context = &calls;
+    callbacks.progress = [](void* context, KivoUpdateProgressEvent event, int percent) {
+        static_cast<std::vector<std::string>*>(context)->push_back(
+            "progress " + std::to_string(static_cast<int>(event)) + ' ' + std::to_string(percent));
+    };
+    callbacks.sendAnalytics = [](const char*, bool) { calls.emplace_back("event"); };
+    callbacks.isAppRunning = [](const char*) { return true; };
+    callbacks.isEndpointAvailable = [](const char*) { return false; };
+
+    CKivoInitCallback wrapper;
+    wrapper.setInitCallback(&callbacks);
+    wrapper.updateProgress(75);
+    wrapper.setInitCallback(nullptr);
+    wrapper.updateProgress(80);
+    EXPECT_EQ(sendAnalyticsData({{"event.type", "debug"}}, false), kSuccess);
+    EXPECT_TRUE(CSelkWrapper::isAppRunning("PNTR-25.2.0"));
+    EXPECT_FALSE(CSelkWrapper::isAvailableEndPoints("any"));
+    EXPECT_THAT(calls, testing::ElementsAre("progress 1 75", "event"));
+
+    // A fresh wrapper has nothing to keep.
+    CKivoInitCallback().setInitCallback(nullptr);
+    sendAnalyticsData({{"event.type", "debug"}}, false);
+    EXPECT_FALSE(CSelkWrapper::isAppRunning("PNTR-25.2.0"));
+    EXPECT_TRUE(CSelkWrapper::isAvailableEndPoints("any"));
+    EXPECT_EQ(calls.size(), 2U);
 }
 
 TEST_F(SetUpTest, AUserIsAddedOnlyWhenAskedForAndWithAnIdentity) {

@@ -58,10 +58,11 @@ Texts split(const std::string& text, const char* separators) {
     return {parts.begin(), parts.end()};
 }
 
-// The change's own extension counts whatever its characters, or one such as "c++" could never be taken back.
+// The change's own extension counts whatever its characters, or one such as "c++" could never be taken back. So does
+// an empty description, or each install would add one more line that no removal takes back.
 bool isExtensionsEntry(const std::string& text, const std::string& own, const Poco::RegularExpression& usual) {
     const auto colon = text.find(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size())
+    if (colon == std::string::npos || colon == 0)
         return false;
     const Poco::StringTokenizer extensions(text.substr(0, colon), ",");
     return std::all_of(extensions.begin(), extensions.end(),
