@@ -46,6 +46,19 @@ TEST_P(ExtensionRemovalTest, AnExtensionLeavesOnlyItsPathRows) {
     EXPECT_EQ(allRows(), withoutIt);
 }
 
+// The helper would take -1 for every extension or product.
+TEST_P(ExtensionRemovalTest, TheIdOfAFailedLookupIsNoWildcard) {
+    store(1, kAllUsersId);
+    const auto before = allRows();
+    EXPECT_EQ(database().removeExtension(-1), kSuccess);
+    EXPECT_EQ(database().removeExtensionForCurUser(-1), kSuccess);
+    EXPECT_EQ(database().removeExtensionProductMapping(kProduct, -1), kSuccess);
+    EXPECT_EQ(database().removeExtensionsForProduct(-1), kSuccess);
+    EXPECT_EQ(database().deleteExtDependency(-1), kSuccess);
+    EXPECT_EQ(allRows(), before);
+    EXPECT_EQ(launcher.launchCount(), 0);
+}
+
 TEST_P(ExtensionRemovalTest, ARemovalThatIsRolledBackOrFailsLateChangesNothing) {
     store(1);
     const auto before = allRows();

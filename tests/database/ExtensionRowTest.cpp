@@ -77,6 +77,13 @@ TEST_P(ExtensionRowTest, NoIdIsHandedOutTwice) {
     EXPECT_EQ(save({}, 20), 20);
     EXPECT_THAT(rows("Tb_ExtBasicInfo", "ExtID"), ElementsAre("10", "11", "12"));
     EXPECT_THAT(counter(), ElementsAre("20"));
+
+    // A rewrite without a counter row keeps the highest id, which then outlives its extension.
+    execute("DELETE FROM Tb_ConfigParam");
+    save({}, 10);
+    EXPECT_THAT(counter(), ElementsAre("12"));
+    execute("DELETE FROM Tb_ExtBasicInfo WHERE ExtID=12");
+    EXPECT_EQ(save({}), 13);
 }
 
 TEST_P(ExtensionRowTest, AFailureWritesNothing) {

@@ -109,6 +109,17 @@ TEST_P(FileRemovalTest, AMappingGoesAloneAndAPathWithAllItsMappings) {
     EXPECT_THAT(rows("Tb_FilePath", "FileID"), ElementsAre("11"));
 }
 
+// The helper would take -1 for every file or extension.
+TEST_P(FileRemovalTest, TheIdOfAFileNeverStoredIsNoWildcard) {
+    const auto before = allRows();
+    EXPECT_EQ(database().removeFilePath(-1), kSuccess);
+    EXPECT_EQ(database().removeFilePaths({-1}), kSuccess);
+    EXPECT_EQ(database().removeInstalledFileFromFileMapTbl(-1, 11), kSuccess);
+    EXPECT_EQ(database().removeInstalledFileFromFileMapTbl(1, -1), kSuccess);
+    EXPECT_EQ(allRows(), before);
+    EXPECT_EQ(launcher.launchCount(), 0);
+}
+
 TEST_P(FileRemovalTest, APathStaysWhenItsMappingsCannotGo) {
     execute("CREATE TRIGGER refuse BEFORE DELETE ON Tb_ExtFileMap BEGIN SELECT RAISE(ABORT,'no'); END");
     const auto before = allRows();

@@ -67,6 +67,7 @@ TEST_P(StateChangesTest, TheIdOfAFailedLookupIsNoWildcard) {
     EXPECT_EQ(database().updateExtensionStateByExtId(-1, Disabled), kSuccess);
     EXPECT_EQ(database().setExtensionStateByExtIdDbInfo({database().isSystemSession(), -1}, Disabled), kSuccess);
     EXPECT_EQ(allRows(), before);
+    EXPECT_EQ(launcher.launchCount(), 0);  // the helper would change every mapping
 }
 
 TEST_P(StateChangesTest, TheCallersRollbackUndoesThem) {

@@ -40,6 +40,24 @@ TEST_F(DuplicateRepairTest, RewritesTheFilesOfTheProductsThatTheRemovedRecordsHa
     EXPECT_EQ(contentOf(userFolder + "/ORVO.json"), R"({"plugins":[]})");
 }
 
+TEST_F(DuplicateRepairTest, TheHighestVersionStaysAndOfEqualOnesTheLast) {
+    const auto storeVersion = [&](const std::string& id, const std::string& version) {
+        const int extId = store(*painter, {id});
+        execute("UPDATE Tb_ExtBasicInfo SET ExtVersion=? WHERE ExtID=?", {version, extId});
+        return std::to_string(extId);
+    };
+    const auto ten = storeVersion("dup", "10.0.0");
+    storeVersion("dup", "9.0.0");
+    storeVersion("twin", "1.0.0");
+    const auto laterTwin = storeVersion("twin", "1.0.0");
+    // Records without a descriptor id are not the same plug-in.
+    const auto nameless = storeVersion("", "1.0.0");
+    const auto otherNameless = storeVersion("", "2.0.0");
+
+    EXPECT_EQ(repair(), (std::pair{MoroStatus{}, size_t{4}}));
+    EXPECT_THAT(rows("Tb_ExtBasicInfo", "ExtID"), testing::ElementsAre(ten, laterTwin, nameless, otherNameless));
+}
+
 TEST_F(DuplicateRepairTest, AFailedRemovalIsNotHiddenByTheRefreshThatFollows) {
     execute("CREATE TRIGGER Refuse BEFORE DELETE ON Tb_ExtBasicInfo BEGIN SELECT RAISE(ABORT,'no'); END");
     const auto [result, count] = repair();

@@ -17,6 +17,8 @@ constexpr std::array kTablesOfAnExtension{
     "Tb_ExtFileInfo",  "Tb_CustomTokenInfo", "Tb_ExtDependencyInfo", "Tb_ExtDependency", "Tb_ExtFileMap"};
 
 WriteRecords recordsOfRemoval(int extId) {
+    if (!namesOneRow(extId))
+        return {};
     return {CExtBasicInfo::deletion(extId),
             CExtProductMap::deletion(extId, kAnyId),
             CExtStatus::deletion(extId, CExtStatus::kAnyUser),
@@ -59,14 +61,16 @@ KivoStatus CKivoDBWrapper::removeExtension(int extId) {
 
 KivoStatus CKivoDBWrapper::removeExtensionForCurUser(int extId) {
     const int userId = getCurrentUserId();
-    return write("removeExtensionBasicInfo", {CExtStatus::deletion(extId, userId)}, [&](sql::Session& session) {
+    const auto records = [&] {
+        return namesOneRow(extId) ? WriteRecords{CExtStatus::deletion(extId, userId)} : WriteRecords{};
+    };
+    return write("removeExtensionBasicInfo", records, [&](sql::Session& session) {
         session.execute("DELETE FROM Tb_ExtStatus WHERE ExtID=? and UserID=?", {extId, userId});
     });
 }
 
 KivoStatus CKivoDBWrapper::removeExtensionProductMapping(int productId, int extId) {
-    // No row has such an id, and to the helper it would mean every row.
-    if (productId == kAnyId || extId == kAnyId)
+    if (!namesOneRow(productId) || !namesOneRow(extId))
         return m_session ? kSuccess : kErrDBNoSession;
     return write("removeExtensionProductMapping", {CExtProductMap::deletion(extId, productId)},
                  [&](sql::Session& session) {
@@ -75,13 +79,19 @@ KivoStatus CKivoDBWrapper::removeExtensionProductMapping(int productId, int extI
 }
 
 KivoStatus CKivoDBWrapper::removeExtensionsForProduct(int productId) {
-    return write(
-        "removeExtensionsForProduct", {CExtProductMap::deletion(kAnyId, productId)},
-        [&](sql::Session& session) { session.execute("DELETE FROM Tb_ExtProductMap WHERE ProdID=?", {productId}); });
+    const auto records = [&] {
+        return namesOneRow(productId) ? WriteRecords{CExtProductMap::deletion(kAnyId, productId)} : WriteRecords{};
+    };
+    return write("removeExtensionsForProduct", records, [&](sql::Session& session) {
+        session.execute("DELETE FROM Tb_ExtProductMap WHERE ProdID=?", {productId});
+    });
 }
 
 KivoStatus CKivoDBWrapper::deleteExtDependency(int extId) {
-    return write("deleteExtDependency", {CExtDependency::deletion(extId)}, [&](sql::Session& session) {
+    const auto records = [&] {
+        return namesOneRow(extId) ? WriteRecords{CExtDependency::deletion(extId)} : WriteRecords{};
+    };
+    return write("deleteExtDependency", records, [&](sql::Session& session) {
         session.execute("DELETE FROM Tb_ExtDependency WHERE ExtID=?", {extId});
     });
 }

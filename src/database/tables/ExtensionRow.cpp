@@ -69,8 +69,9 @@ KivoStatus CKivoDBWrapper::saveExtBasicInfo(const CStructDBExtBasicInfo& info, i
         },
         [&](sql::Session& session) {
             session.execute(isStored ? kUpdateRow : kInsertRow, rowValues(extId, info));
-            session.execute("REPLACE INTO Tb_ConfigParam VALUES(?,?)",
-                            {kLastExtensionId, counter == 0 ? extId : lastId});
+            // Also without a counter row the highest id is kept, since its extension may be removed before the next
+            // new one.
+            session.execute("REPLACE INTO Tb_ConfigParam VALUES(?,?)", {kLastExtensionId, lastId});
         });
 }
 

@@ -88,8 +88,7 @@ KivoStatus CKivoDBWrapper::removeInstalledFileFromFileMapTbl(int extId, int file
 KivoStatus CKivoDBWrapper::removeInstalledFilesFromFileMapTbl(int extId, const std::vector<int>& fileIds) {
     Mappings mappings;
     for (const int fileId : fileIds) {
-        // What was never stored has no row, and to the helper its id would mean every row.
-        if (extId != kAnyId && fileId != kAnyId)
+        if (namesOneRow(extId) && namesOneRow(fileId))
             mappings.push_back({extId, fileId});
     }
     const auto records = [&] {
@@ -101,11 +100,15 @@ KivoStatus CKivoDBWrapper::removeInstalledFilesFromFileMapTbl(int extId, const s
 }
 
 KivoStatus CKivoDBWrapper::removeFilePath(int fileId) {
-    return write("removeFilePath", {CFilePath::deletion(fileId), CExtFileMap::deletion(kAnyId, fileId)},
-                 [&](sql::Session& session) {
-                     session.execute(kDeletePath, {fileId});
-                     session.execute("DELETE FROM Tb_ExtFileMap WHERE FileID=?", {fileId});
-                 });
+    const auto records = [&] {
+        if (!namesOneRow(fileId))
+            return WriteRecords{};
+        return WriteRecords{CFilePath::deletion(fileId), CExtFileMap::deletion(kAnyId, fileId)};
+    };
+    return write("removeFilePath", records, [&](sql::Session& session) {
+        session.execute(kDeletePath, {fileId});
+        session.execute("DELETE FROM Tb_ExtFileMap WHERE FileID=?", {fileId});
+    });
 }
 
 KivoStatus CKivoDBWrapper::removeFilePaths(const std::vector<int>& fileIds) {
@@ -113,8 +116,10 @@ KivoStatus CKivoDBWrapper::removeFilePaths(const std::vector<int>& fileIds) {
         return kErrDBNoSession;
     const auto records = [&] {
         WriteRecords paths;
-        for (const int fileId : fileIds)
-            paths.push_back(CFilePath::deletion(fileId));
+        for (const int fileId : fileIds) {
+            if (namesOneRow(fileId))
+                paths.push_back(CFilePath::deletion(fileId));
+        }
         return withDeletionsOf(mappingsOf(*m_session, fileIds), std::move(paths));
     };
     return write("removeFilePath", records, [&](sql::Session& session) {

@@ -18,8 +18,7 @@ struct StateChange {
 StateChange changeForProduct(int extId, int prodId, const std::string& state) {
     return {
         [=] {
-            // -1 is what a failed lookup leaves. It matches no mapping, but the helper would take it for all.
-            if (extId == kAnyId || prodId == kAnyId)
+            if (!namesOneRow(extId) || !namesOneRow(prodId))
                 return WriteRecords{};
             return WriteRecords{CExtProductMap::stateChange(extId, prodId, state)};
         },
@@ -30,7 +29,11 @@ StateChange changeForProduct(int extId, int prodId, const std::string& state) {
 
 StateChange changeForAllProducts(int extId, ExtensionState state) {
     const auto text = CUtility::getExtensionStateString(state);
-    return {{CExtProductMap::stateChange(extId, kAnyId, text)}, [=](sql::Session& session) {
+    return {[=] {
+                return namesOneRow(extId) ? WriteRecords{CExtProductMap::stateChange(extId, kAnyId, text)}
+                                          : WriteRecords{};
+            },
+            [=](sql::Session& session) {
                 session.execute("UPDATE Tb_ExtProductMap SET State=? WHERE ExtID=?", {text, extId});
             }};
 }

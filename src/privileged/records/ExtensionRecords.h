@@ -49,6 +49,11 @@ CWriteRecord deletion(int fileId);
 // Stands for every extension, file or product where CExtFileMap and CExtProductMap choose rows.
 inline constexpr int kAnyId = -1;
 
+// Whether an id names one row. A failed lookup leaves -1, which names none, yet in a record means every row.
+inline constexpr bool namesOneRow(int id) {
+    return id != kAnyId;
+}
+
 namespace CExtFileMap {
 CWriteRecord insertion(int extId, int fileId);
 // One of the two may be kAnyId.
