@@ -70,6 +70,18 @@ TEST_F(ExtensionBaseTest, DependentsGoFirstAndRequiredExtensionsComeFirst) {
     EXPECT_EQ(working(), "X");
 }
 
+TEST_F(ExtensionBaseTest, EachRequiredExtensionHasItsShareOfTheProgress) {
+    add("B");
+    add("C");
+    add("A", {"B", "C"});
+    ASSERT_EQ(disable(handles["B"]), kSuccess);
+
+    // B gets the first third of A's 30 to 100, C, which is enabled, the second, and A itself the last.
+    ASSERT_EQ(enable(handles["A"]), kSuccess);
+    EXPECT_EQ(changed(), "BA");
+    EXPECT_THAT(host.progress, ElementsAre(36, 48, 50, 52, 76, 95, 97, 100));
+}
+
 TEST_F(ExtensionBaseTest, EachExtensionOfACycleIsHandledOnce) {
     add("A");
     add("B", {"A"});
@@ -149,6 +161,35 @@ TEST_F(ExtensionBaseTest, NoOperationGoesOnWhileAHostThatMustQuitIsRunning) {
         EXPECT_EQ(requests, 2);
         EXPECT_NE(exists(file), hadFile);
     }
+}
+
+TEST_F(ExtensionBaseTest, AnUnmetRequirementIsReportedWithTheFirstOneThatFailed) {
+    const auto keys = {"productName", "productVersion", "productMaxVersion", "productVersionLeftOpen", "productBit"};
+    const std::tuple<std::string, KivoStatus, std::string> cases[] = {
+        {"<product name='Nothing' version='1'/><product name='Painter' version='25' required='true'/>", kSuccess,
+         "(none)|(none)|(none)|(none)|(none)"},
+        {"<product name='Vantor' version='14'/><product name='Painter' version='26' maxversion='27' "
+         "required='true'/>",
+         kErrRequiredProductVersion, "Vantor|14||0|0"},
+        {"<product name='Painter' version='26' maxversion='27' required='true'/>", kErrRequiredProductVersion,
+         "Painter|26|27|0|0"},
+        {"<product name='Nothing' version='1' required='true' bit='64'/>", kErrRequiredProductMissing,
+         "Nothing|1||0|2"},
+        {"<product name='Nothing' version='1'/><product name='Vantor' version='14'/>", kErrNoSupportedProduct,
+         "Nothing|1||0|0"},
+        // A product that an earlier requirement found meets a later one as well.
+        {"<product name='Painter' version='25'/><product name='Painter' version='20' required='true'/>", kSuccess,
+         "(none)|(none)|(none)|(none)|(none)"},
+    };
+    for (const auto& [products, status, reported] : cases) {
+        SCOPED_TRACE(products);
+        EXPECT_EQ(install(tarn({.products = products})), status);
+        std::string values;
+        for (const auto* key : keys)
+            values += (values.empty() ? "" : "|") + returnData(key);
+        EXPECT_EQ(values, reported);
+    }
+    EXPECT_THAT(rows(DbType::User, "Tb_ExtProductMap", "ProdID"), ElementsAre(std::to_string(painter->m_id)));
 }
 
 TEST_F(ExtensionBaseTest, ComparesProductsAndRanksResults) {

@@ -98,6 +98,37 @@ TEST_F(OrdinaryExtensionTest, AFaultyUpdateLeavesTheOldVersionWorking) {
     EXPECT_EQ(contentOf(painterUser + "/Ext/a.txt/a.txt"), "2.0");
 }
 
+TEST_F(OrdinaryExtensionTest, AnUpdateRemovesWhatOnlyTheOldVersionHad) {
+    const auto files = [](const std::vector<std::string>& names) {
+        std::string list;
+        for (const auto& name : names)
+            list.append("<file source='")
+                .append(name)
+                .append("' destination='$painter_user/")
+                .append(name)
+                .append("'/>");
+        return list;
+    };
+    const ZipEntries more{{"b.txt"}, {"c.txt"}};
+    ASSERT_EQ(install(tarn({.files = files({"a.txt", "b.txt"})}, more)), kSuccess);
+    std::filesystem::remove(painterUser + "/b.txt/b.txt");
+    writeFile(painterUser + "/a.txt/mine.txt");
+
+    ASSERT_EQ(install(tarn({.version = "2.0", .files = files({"c.txt"})}, more)), kSuccess);
+    EXPECT_THAT(treeOf(painterUser), ElementsAre("a.txt/", "a.txt/mine.txt", "c.txt/", "c.txt/c.txt"));
+    EXPECT_THAT(rows(DbType::User, "Tb_FilePath", "FilePath"),
+                UnorderedElementsAre(painterUser + "/c.txt", painterUser + "/c.txt/c.txt"));
+
+    // The marketplace's first version runs its own update, so that update removes nothing; a later one's does.
+    std::filesystem::remove_all(painterUser);
+    const Pavo first{.name = kMarketplacePanel, .files = files({"a.txt"})};
+    ASSERT_EQ(install(tarn(first)), kSuccess);
+    ASSERT_EQ(install(tarn({.name = kMarketplacePanel, .version = "2.0", .files = files({"b.txt"})}, more)), kSuccess);
+    EXPECT_TRUE(exists(painterUser + "/a.txt/a.txt"));
+    ASSERT_EQ(install(tarn({.name = kMarketplacePanel, .version = "3.0", .files = files({"c.txt"})}, more)), kSuccess);
+    EXPECT_THAT(treeOf(painterUser), ElementsAre("a.txt/", "a.txt/a.txt", "c.txt/", "c.txt/c.txt"));
+}
+
 TEST_F(OrdinaryExtensionTest, ADisabledExtensionIsUpdatedForALaterEnable) {
     const std::string files = R"(<file source='lib' destination='$painter_user/Ext'/>
         <file source='a.txt' destination='$painter_user/Res' isresourcefile='true'/>

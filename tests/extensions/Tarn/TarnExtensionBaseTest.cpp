@@ -92,6 +92,17 @@ TEST_F(TarnExtensionBaseTest, TheInstalledVersionDecidesWhatAnInstallIs) {
     EXPECT_THAT(rowsOf(handle, "Tb_ExtStatus", "UserID"), UnorderedElementsAre("99", "2"));
 }
 
+TEST_F(TarnExtensionBaseTest, AnUpdateFromTheUpdateFolderIsNotConfirmed) {
+    ASSERT_EQ(install(tarn({})), kSuccess);
+    host.acceptsOverwrite = false;
+    const auto inUpdateFolder =
+        writeFile(platform::temporaryFolder() + kUpdateFolder + "/ext.tarn", contentOf(tarn({.version = "2.0"})));
+    EXPECT_EQ(install(inUpdateFolder), kSuccess);
+    EXPECT_EQ(install(tarn({.version = "3.0"})), kErrOverwriteDeclined);
+    EXPECT_THAT(host.prompts, ElementsAre("agree: ", "agree: ", "agree: ", "overwrite: Ext"));
+    EXPECT_EQ(contentOf(painterUser + "/Ext/a.txt"), "2.0");
+}
+
 TEST_F(TarnExtensionBaseTest, TextsComeInTheUsersLanguageAndStayInsideThePackage) {
     Pavo pavo{.elements = R"(<description source='../../secret' source_resid='source'/>
                              <license-agreement resid='terms'><![CDATA[Terms]]></license-agreement>)",

@@ -28,15 +28,20 @@ protected:
         return package("ext.tarn", more);
     }
 
+    // The manifest of a Fenn panel "my.panel" for Painter and Vantor.
+    static ZipEntry fennManifest(const std::string& version, const std::string& attributes = "") {
+        return {"FXRS/manifest.xml",
+                "<ExtensionManifest Version='4.0' ExtensionBundleId='my.panel' ExtensionBundleVersion='" + version +
+                    "' " + attributes +
+                    "><ExecutionEnvironment><HostList><Host Name='PNTR' Version='1'/><Host Name='PLRO' "
+                    "Version='1'/><Host Name='VNTR' Version='1'/></HostList></ExecutionEnvironment>"
+                    "</ExtensionManifest>"};
+    }
+
     // A Fenn package for Painter and Vantor, whose "index.html" holds the version.
     std::string panel(const std::string& version, ZipEntries more = {}, const std::string& attributes = "") const {
         more.push_back({"index.html", version});
-        more.push_back({"FXRS/manifest.xml",
-                        "<ExtensionManifest Version='4.0' ExtensionBundleId='my.panel' ExtensionBundleVersion='" +
-                            version + "' " + attributes +
-                            "><ExecutionEnvironment><HostList><Host Name='PNTR' Version='1'/><Host Name='PLRO' "
-                            "Version='1'/><Host Name='VNTR' Version='1'/></HostList></ExecutionEnvironment>"
-                            "</ExtensionManifest>"});
+        more.push_back(fennManifest(version, attributes));
         return package("panel.tarn", more);
     }
 
