@@ -110,7 +110,10 @@ KivoStatus CExtensionBase::searchAllSupportedProducts() {
         if (!isMet && requirement.m_required)
             return reportUnmet(isInstalled ? kErrRequiredProductVersion : kErrRequiredProductMissing, *firstUnmet);
     }
-    return m_supportedProducts.empty() ? reportUnmet(kErrNoSupportedProduct, *firstUnmet) : kSuccess;
+    if (!m_supportedProducts.empty())
+        return kSuccess;
+    // Nothing supported means that some requirement went unmet.
+    return reportUnmet(kErrNoSupportedProduct, firstUnmet ? *firstUnmet : m_pavoInfo.m_products.front());
 }
 
 Products CExtensionBase::getSupportedProductsForConfigrationChanges(bool fromDB, const std::string& productName) const {
