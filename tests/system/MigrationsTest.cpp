@@ -36,6 +36,13 @@ protected:
                       R"(","minVersion":"25.0"}})");
     }
 
+    // The list of disabled plug-ins that an Orvo host left, and a plug-in beside it that cannot be read.
+    static void leaveOrvoPlugins(const std::string& home, const std::string& disabledList) {
+        placePlugin(home, "off", "ORVO");
+        writeFile(hyloFolder(home) + "Plugins/External/broken_1.0.0/manifest.json", "{");
+        writeFile(hyloFolder(home) + "Plugins/External/.pluginsDisabledList.json", disabledList);
+    }
+
     static std::string hyloFolder(const std::string& home) {
         return home + "/Library/Application Support/Corvane/HYLO/";
     }
@@ -229,6 +236,56 @@ TEST_F(MigrationsTest, TheOrvoMigrationRunsOnceAndKeepsDisabledPluginsOff) {
         EXPECT_EQ(KivoGetOrvoMigrationState("ORVA", version, &state), kSuccess);
         EXPECT_EQ(state, KivoMigratedState::Migrated);
         EXPECT_STREQ(version, "50.0.0");
+    });
+}
+
+// Forcing is the host's way past a folder that cannot be recorded: the old preferences are still applied.
+TEST_F(MigrationsTest, TheOrvoMigrationGoesPastAFailedRecordOfItsFolderOnlyWhenForced) {
+    asRoot([&] { ASSERT_EQ(install(hylo("machines", "1.0.0", "ORVO")), kSuccess); });
+    asUser(ann, [&] { leaveOrvoPlugins(ann.home, R"({"plugins":["machines","off"]})"); });
+    const auto orvoList = hyloFolder(ann.home) + "PluginsInfo/v1/ORVO.json";
+    std::filesystem::remove(orvoList);
+
+    for (const bool isForced : {false, true}) {
+        SCOPED_TRACE(isForced ? "forced" : "not forced");
+        if (isForced) {
+            // A newer configuration, which the next start-up takes up.
+            for (const auto& file : {shippedConfig, localConfig}) {
+                auto config = contentOf(file);
+                for (const auto& [from, to] :
+                     {std::pair{R"(<Configuration version="1.0")", R"(<Configuration version="1.1")"},
+                      {R"(<Data key="ForceMigration">false)", R"(<Data key="ForceMigration">true)"}})
+                    config.replace(config.find(from), std::string_view(from).size(), to);
+                writeFile(file, config);
+            }
+        }
+        asUser(ann, [&] {
+            auto state = KivoMigratedState::NotMigrated;
+            const auto status =
+                KivoMigrateOrvoExtensions("ORVA", "50.0", MigrationTrigger::AppLaunch, kSession, &state);
+            EXPECT_EQ(status < 0, !isForced) << status;
+            EXPECT_EQ(state, isForced ? KivoMigratedState::Migrated : KivoMigratedState::Failed);
+            EXPECT_EQ(testing::Value(counts("pluginMigration"), Contains("forceMigration 0")), isForced);
+        });
+        EXPECT_THAT(mappings(userDB(ann)), IsEmpty()) << "the record of the folder is undone";
+        EXPECT_THAT(mappings(systemDB), ElementsAre(isForced ? "machines|15|Disabled" : "machines|15|Enabled"));
+        EXPECT_EQ(exists(orvoList), isForced);
+    }
+}
+
+TEST_F(MigrationsTest, AMigrationStateThatCannotBeReadIsAFailure) {
+    asUser(ann, [&] {
+        auto state = KivoMigratedState::Failed;
+        ASSERT_EQ(KivoSetOrvoMigrationState("ORVA", "49.0.0", &state), kSuccess);
+        // Only the state's value raises an error when it is read.
+        query(userDB(ann), "ALTER TABLE Tb_ConfigParam RENAME TO Kept; CREATE VIEW Tb_ConfigParam AS SELECT "
+                           "ParamName, IIF(ParamName='MigrationStatus_ORVA', json('{'), ParamValue) AS ParamValue "
+                           "FROM Kept");
+        char version[32] = "";
+        state = KivoMigratedState::Migrated;
+        EXPECT_LT(KivoGetOrvoMigrationState("ORVA", version, &state), 0);
+        EXPECT_EQ(state, KivoMigratedState::Migrated) << "the caller's state is left as it was";
+        EXPECT_STREQ(version, "");
     });
 }
 

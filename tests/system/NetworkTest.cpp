@@ -218,5 +218,37 @@ TEST_F(NetworkTest, ATamperedHybridPlugInFailsAgainstItsRecordedHash) {
     });
 }
 
+// Missing files count as such only while nothing else has failed, whichever plug-in comes first.
+TEST_F(NetworkTest, AMismatchOutweighsMissingFilesInEitherOrder) {
+    asRoot([&] {
+        for (const auto* id : {"missing", "tampered"})
+            ASSERT_EQ(install(hybrid(id), "PluginMarketPlace"), kSuccess);
+        for (const std::filesystem::path payload : payloads()) {
+            if (payload.parent_path().filename().string().starts_with("missing"))
+                std::filesystem::remove_all(payload.parent_path());
+            else
+                writeFile(payload, "tampered");
+        }
+        // Each plug-in's own outcome is reported, whatever the call returns.
+        const std::map<std::string, std::string> outcomes{{"missing", "-160"}, {"tampered", "-431"}};
+        const std::pair<std::vector<const char*>, KivoStatus> cases[] = {
+            {{"missing"}, kErrPathNotFound},
+            {{"missing", "tampered"}, kErrHashMismatch},
+            {{"tampered", "missing"}, kErrHashMismatch},
+        };
+        for (auto [ids, status] : cases) {
+            const auto earlier = events("integrityCheck").size();
+            EXPECT_EQ(KivoAllFilesHashValidate(ids.data(), ids.size(), kSession), status) << ids.front();
+            auto reports = events("integrityCheck");
+            ASSERT_EQ(reports.size(), earlier + ids.size());
+            for (size_t i = 0; i < ids.size(); ++i) {
+                auto& report = reports[earlier + i];
+                EXPECT_EQ(report["content.id"], ids[i]);
+                EXPECT_EQ(report["event.error_code"], outcomes.at(ids[i]));
+            }
+        }
+    });
+}
+
 }  // namespace
 }  // namespace CORVANE_KIVO

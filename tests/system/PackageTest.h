@@ -60,11 +60,10 @@ protected:
         return package(id + version + ".hlox", {hyloManifest(id, version, hostCode), {"payload", version}});
     }
 
-    static std::string hybrid() {
+    static std::string hybrid(const std::string& id = "native") {
         const auto addOn = R"(,"requiredPermissions":{"enableAddon":true},"addon":{"name":"core.hyloaddon"})";
-        return package(
-            "native.hlox",
-            {hyloManifest("native", "1.0.0", "PT", addOn), {"mac/arm64/core.hyloaddon"}, {"payload", "1.0.0"}});
+        return package(id + ".hlox",
+                       {hyloManifest(id, "1.0.0", "PT", addOn), {"mac/arm64/core.hyloaddon"}, {"payload", "1.0.0"}});
     }
 
     // With an old profile the account counts as converted. Tells whether the user has changed.
