@@ -1,0 +1,65 @@
+// The one way to reach an item that other users may change. From a trusted folder the walk opens one component at a
+// time by descriptor, without following a link and taking each folder only as a folder, and every act happens
+// relative to the last descriptor. A folder swapped for a link between a check and an act therefore leads nowhere:
+// a link in any component below the trusted folder fails the walk with ELOOP (ENOTDIR for a file on the way).
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/FileDescriptor.h"
+#include "platform/FileSystem.h"
+
+namespace platform {
+
+// The folder that holds an item, open, and the item's name in it. The item itself need not exist.
+class Place {
+public:
+    // `path` must be `trusted` itself or lie below it, judged by whole components; otherwise EXDEV. "." and ".."
+    // components are refused with EINVAL. The trusted folder is opened as given: its own links are the machine's.
+    static std::optional<Place> reach(const std::string& trusted, const std::string& path);
+
+    // The same from the folder that the library trusts for `path`: the root for a path below it, else "/".
+    static std::optional<Place> reach(const std::string& path);
+
+    int folder() const { return m_folder.get(); }
+    const std::string& name() const { return m_name; }
+    const std::string& path() const { return m_path; }
+
+private:
+    Place(FileDescriptor folder, std::string name, std::string path);
+
+    FileDescriptor m_folder;
+    std::string m_name;
+    std::string m_path;
+};
+
+// The folder at `path`, opened by the walk.
+FileDescriptor openFolderBelow(const std::string& trusted, const std::string& path);
+
+// Makes the missing folders of `path` below `trusted` with `mode`, never through a link. The folders made are
+// given to `owner` when one is named (uid and gid; -1 keeps the maker's).
+FileResult makeFoldersBelow(const std::string& trusted, const std::string& path, mode_t mode, uid_t owner = -1,
+                            gid_t group = -1);
+
+// Acts on what a walk reached. A copy writes under a temporary name beside its destination and renames into place,
+// so that a killed copy never leaves a cut item under the final name; an existing destination is a failure.
+FileResult copyItem(const Place& source, const Place& destination);
+// Never descends through a link: a link is removed as a link.
+FileResult removeItem(const Place& place);
+FileResult renameItem(const Place& from, const Place& to);
+// With `recursive`, stops at the first link below with ELOOP and changes nothing beyond it.
+FileResult changeOwner(const Place& place, uid_t owner, gid_t group, bool recursive);
+FileResult setMode(const Place& place, mode_t mode);
+
+// A regular file's content; a link or anything else is refused.
+std::optional<std::string> readFile(const Place& place);
+
+// Replaces a regular file (or makes it) with `content` through a temporary file beside it and a rename, keeping
+// the replaced file's owner and mode when there was one.
+FileResult replaceFile(const Place& place, std::string_view content, mode_t mode = 0644);
+
+}  // namespace platform
