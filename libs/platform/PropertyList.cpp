@@ -3,19 +3,14 @@
 #include <algorithm>
 #include <utility>
 
-#include <Poco/SAX/DefaultHandler.h>
-#include <Poco/SAX/SAXParser.h>
-
 #include "platform/FileDescriptor.h"
+#include "platform/Xml.h"
 
 namespace platform {
 namespace {
 
 using Kind = PropertyList::Kind;
 using Poco::XML::XMLString;
-
-// Values are destroyed recursively, so their nesting must not be up to the file.
-constexpr size_t kDeepestNesting = 512;
 
 Kind kindOf(const XMLString& element) {
     if (element == "string")
@@ -25,7 +20,7 @@ Kind kindOf(const XMLString& element) {
     return element == "dict" ? Kind::Dictionary : Kind::Other;
 }
 
-class Builder : public Poco::XML::DefaultHandler {
+class Builder : public xml::Handler {
 public:
     std::optional<PropertyList> takeRoot() {
         auto& values = m_open.front().items;
@@ -33,15 +28,12 @@ public:
     }
 
 private:
-    void startElement(const XMLString&, const XMLString& element, const XMLString&,
-                      const Poco::XML::Attributes&) override {
-        if (m_open.size() > kDeepestNesting)
-            throw Poco::DataFormatException("property list nested too deeply");
+    void startElement(const XMLString&, const XMLString& element, const XMLString&, const Attributes&) override {
         if (element != "plist")
             m_open.push_back({kindOf(element), std::exchange(m_nextKey, {})});
     }
 
-    void characters(const Poco::XML::XMLChar text[], int start, int length) override {
+    void characters(const char* text, int start, int length) override {
         if (auto& value = m_open.back(); value.kind == Kind::Text || value.kind == Kind::Other)
             value.text.append(text + start, static_cast<size_t>(length));
     }
@@ -76,11 +68,7 @@ std::optional<PropertyList> PropertyList::parse(std::string_view bytes) {
         bytes = bytes.substr(0, bytes.find('\0'));
     try {
         Builder builder;
-        Poco::XML::SAXParser parser;
-        parser.setFeature(Poco::XML::XMLReader::FEATURE_EXTERNAL_GENERAL_ENTITIES, false);
-        parser.setFeature(Poco::XML::XMLReader::FEATURE_EXTERNAL_PARAMETER_ENTITIES, false);
-        parser.setContentHandler(&builder);
-        parser.parseMemoryNP(bytes.data(), bytes.size());
+        xml::parse(bytes, builder);
         return builder.takeRoot();
     } catch (const Poco::Exception&) {
         return std::nullopt;

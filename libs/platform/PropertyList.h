@@ -12,7 +12,7 @@ namespace platform {
 struct PropertyList {
     enum class Kind { Text, Array, Dictionary, Other };
 
-    // The root value; nothing when the bytes are no property list. External entities are never read.
+    // The root value; nothing when the bytes are no property list or are refused by the XML parser's limits.
     static std::optional<PropertyList> parse(std::string_view bytes);
     static std::optional<PropertyList> load(const std::string& path);
 

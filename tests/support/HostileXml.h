@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "foundation/Xml.h"
+#include "platform/Xml.h"
 
 namespace support {
 
@@ -27,7 +27,7 @@ inline std::string entityLadder(const std::string& seed, int levels, size_t uses
 // By what is wrong with each. The root element has the given name and attributes; `outsideFile` should exist.
 inline std::map<std::string, std::string> hostileXml(const std::string& root, const std::string& outsideFile,
                                                      const std::string& attributes = "") {
-    namespace xml = CORVANE_KIVO::xml;
+    namespace xml = platform::xml;
     const auto holding = [&](const std::string& content, const std::string& declarations = "") {
         return "<!DOCTYPE " + root + " [" + declarations + "]><" + root + " " + attributes + ">" + content + "</" +
                root + ">";

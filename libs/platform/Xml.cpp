@@ -1,4 +1,4 @@
-#include "foundation/Xml.h"
+#include "platform/Xml.h"
 
 #include <array>
 #include <istream>
@@ -12,7 +12,7 @@
 #include <Poco/SAX/XMLFilterImpl.h>
 #include <Poco/XML/XMLException.h>
 
-namespace CORVANE_KIVO::xml {
+namespace platform::xml {
 
 namespace {
 
@@ -171,4 +171,4 @@ const std::string* findValue(const Poco::XML::Attributes& attributes, std::strin
     return nullptr;
 }
 
-}  // namespace CORVANE_KIVO::xml
+}  // namespace platform::xml

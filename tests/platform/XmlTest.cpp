@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/Xml.h"
+#include "platform/Xml.h"
 #include "support/Files.h"
 #include "support/HostileXml.h"
 #include "support/RootTest.h"
 
-namespace CORVANE_KIVO {
+namespace platform {
 namespace {
 
 using XmlTest = support::RootTest;
@@ -57,4 +57,4 @@ TEST_F(XmlTest, APathNamesARegularFileAndIsNoUri) {
 }
 
 }  // namespace
-}  // namespace CORVANE_KIVO
+}  // namespace platform
