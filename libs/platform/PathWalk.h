@@ -20,9 +20,11 @@ class Place {
 public:
     // `path` must be `trusted` itself or lie below it, judged by whole components; otherwise EXDEV. "." and ".."
     // components are refused with EINVAL. The trusted folder is opened as given: its own links are the machine's.
+    // The trusted folder itself is held by the folder around it. A failure leaves its reason in errno.
     static std::optional<Place> reach(const std::string& trusted, const std::string& path);
 
-    // The same from the folder that the library trusts for `path`: the root for a path below it, else "/".
+    // The same from the folder that the library trusts for `path`: the root for a path below it, else "/"; a
+    // relative path is reached from the current folder.
     static std::optional<Place> reach(const std::string& path);
 
     int folder() const { return m_folder.get(); }
@@ -37,7 +39,10 @@ private:
     std::string m_path;
 };
 
-// The folder at `path`, opened by the walk.
+// The class of a failure with the system's error number `code`. A walk that fails leaves its reason in errno.
+FileResult walkFailure(int code);
+
+// The folder at `path`, opened by the walk for reading its entries.
 FileDescriptor openFolderBelow(const std::string& trusted, const std::string& path);
 
 // Makes the missing folders of `path` below `trusted` with `mode`, never through a link. The folders made are
@@ -46,20 +51,27 @@ FileResult makeFoldersBelow(const std::string& trusted, const std::string& path,
                             gid_t group = -1);
 
 // Acts on what a walk reached. A copy writes under a temporary name beside its destination and renames into place,
-// so that a killed copy never leaves a cut item under the final name; an existing destination is a failure.
-FileResult copyItem(const Place& source, const Place& destination);
+// so that a killed or failed copy never leaves a cut item under the final name; what it wrote is removed when it
+// fails. An existing destination is a failure, unless `replace`: then the finished copy takes its place in one step
+// and the old item is removed afterwards, so that a failed copy leaves the old one whole.
+FileResult copyItem(const Place& source, const Place& destination, bool replace = false);
 // Never descends through a link: a link is removed as a link.
 FileResult removeItem(const Place& place);
 FileResult renameItem(const Place& from, const Place& to);
-// With `recursive`, stops at the first link below with ELOOP and changes nothing beyond it.
+// Refuses a link (ELOOP) and a file with a second name (EMLINK), which may stand for one anywhere. With `recursive`
+// the folder's content follows, and the walk stops at the first such item below, changing nothing beyond it.
+// -1 keeps the owner or the group.
 FileResult changeOwner(const Place& place, uid_t owner, gid_t group, bool recursive);
 FileResult setMode(const Place& place, mode_t mode);
+// Lifts the flags, such as the lock, that the item carries beside its mode. False when there is no such item.
+bool clearFlags(const Place& place);
 
 // A regular file's content; a link or anything else is refused.
 std::optional<std::string> readFile(const Place& place);
 
-// Replaces a regular file (or makes it) with `content` through a temporary file beside it and a rename, keeping
-// the replaced file's owner and mode when there was one.
+// Replaces a regular file (or makes it, with `mode` less the umask) with `content` through a temporary file beside
+// it and a rename, keeping the replaced file's owner and mode when there was one. A link there is replaced, not
+// followed.
 FileResult replaceFile(const Place& place, std::string_view content, mode_t mode = 0644);
 
 }  // namespace platform

@@ -1,0 +1,439 @@
+#include "platform/PathWalk.h"
+
+#include <dirent.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include <Poco/UUIDGenerator.h>
+
+#include "platform/Root.h"
+
+namespace platform {
+namespace {
+
+// A name in an open folder.
+struct Entry {
+    int folder;
+    const char* name;
+
+    FileDescriptor open(int flags, mode_t mode = 0) const {
+        return FileDescriptor(
+            retryOnInterrupt([&] { return ::openat(folder, name, flags | O_NOFOLLOW | O_CLOEXEC, mode); }));
+    }
+    FileDescriptor openFolder() const { return open(O_RDONLY | O_DIRECTORY); }
+
+    bool isLocked() const {
+        struct statx facts {};
+        return ::statx(folder, name, AT_SYMLINK_NOFOLLOW, 0, &facts) == 0 &&
+               (facts.stx_attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0;
+    }
+};
+
+Entry entryOf(const Place& place) {
+    return {place.folder(), place.name().c_str()};
+}
+
+FileResult failure(const Entry& entry, int code = errno) {
+    return code == EPERM && entry.isLocked() ? FileResult{FileError::Locked, code} : walkFailure(code);
+}
+
+FileResult outcome(bool succeeded, const Entry& entry) {
+    return succeeded ? FileResult() : failure(entry);
+}
+
+std::string_view withoutTrailingSlashes(std::string_view path) {
+    const auto last = path.find_last_not_of('/');
+    return last == std::string_view::npos ? path.substr(0, 1) : path.substr(0, last + 1);
+}
+
+// One component further down: a folder, never a link.
+FileDescriptor stepInto(const FileDescriptor& folder, const std::string& name) {
+    auto next = Entry{folder.get(), name.c_str()}.open(O_PATH);
+    struct stat facts {};
+    if (!next || ::fstat(next.get(), &facts) != 0)
+        return {};
+    if (!S_ISDIR(facts.st_mode)) {
+        errno = S_ISLNK(facts.st_mode) ? ELOOP : ENOTDIR;
+        return {};
+    }
+    return next;
+}
+
+// The components of `path` below `trusted`.
+std::optional<std::vector<std::string>> componentsBelow(std::string_view trusted, std::string_view path) {
+    if (!isWithin(path, trusted)) {
+        errno = EXDEV;
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    for (const auto& name : std::filesystem::path(path.substr(trusted.size())).relative_path()) {
+        if (name.empty())
+            continue;
+        if (name == "." || name == "..") {
+            errno = EINVAL;
+            return std::nullopt;
+        }
+        names.push_back(name.native());
+    }
+    return names;
+}
+
+std::optional<std::vector<std::string>> namesIn(const FileDescriptor& folder) {
+    auto own = Entry{folder.get(), "."}.openFolder();
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(own ? ::fdopendir(own.get()) : nullptr, ::closedir);
+    if (!listing)
+        return std::nullopt;
+    own.release();
+
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        if (const std::string_view name = entry->d_name; name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    return errno == 0 ? std::optional(std::move(names)) : std::nullopt;
+}
+
+// A name beside an item under which its next version is made.
+std::string draftName() {
+    return '.' + Poco::UUIDGenerator::defaultGenerator().createRandom().toString();
+}
+
+// The set-id bits are dropped, since the copy belongs to whoever makes it.
+bool copyAttributes(const struct stat& facts, const FileDescriptor& copy) {
+    const std::array times{facts.st_atim, facts.st_mtim};
+    return ::fchmod(copy.get(), facts.st_mode & ACCESSPERMS) == 0 && ::futimens(copy.get(), times.data()) == 0;
+}
+
+FileResult copyEntry(const Entry& source, const Entry& destination);
+
+FileResult copyRegularFile(const Entry& source, const Entry& destination, const struct stat& facts) {
+    const auto input = source.open(O_RDONLY | O_NONBLOCK);
+    if (!input)
+        return failure(source);
+    auto output = destination.open(O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
+    if (!output)
+        return failure(destination);
+    return outcome(input.copyTo(output) && copyAttributes(facts, output) && output.close(), destination);
+}
+
+FileResult copyLink(const Entry& source, const Entry& destination) {
+    std::array<char, PATH_MAX + 1> target{};
+    if (::readlinkat(source.folder, source.name, target.data(), PATH_MAX) < 0)
+        return failure(source);
+    return outcome(::symlinkat(target.data(), destination.folder, destination.name) == 0, destination);
+}
+
+FileResult copyFolder(const Entry& source, const Entry& destination, const struct stat& facts) {
+    const auto input = source.openFolder();
+    const auto names = input ? namesIn(input) : std::nullopt;
+    if (!names)
+        return failure(source);
+    if (::mkdirat(destination.folder, destination.name, S_IRWXU) != 0)
+        return failure(destination);
+    const auto output = destination.openFolder();
+    if (!output)
+        return failure(destination);
+
+    for (const auto& name : *names) {
+        if (const auto result = copyEntry({input.get(), name.c_str()}, {output.get(), name.c_str()}); !result)
+            return result;
+    }
+    return outcome(copyAttributes(facts, output), destination);
+}
+
+FileResult copyEntry(const Entry& source, const Entry& destination) {
+    struct stat facts {};
+    if (::fstatat(source.folder, source.name, &facts, AT_SYMLINK_NOFOLLOW) != 0)
+        return failure(source);
+    if (S_ISREG(facts.st_mode))
+        return copyRegularFile(source, destination, facts);
+    if (S_ISDIR(facts.st_mode))
+        return copyFolder(source, destination, facts);
+    if (S_ISLNK(facts.st_mode))
+        return copyLink(source, destination);
+    return failure(source, ENOTSUP);
+}
+
+FileResult removeEntry(const Entry& entry) {
+    if (::unlinkat(entry.folder, entry.name, 0) == 0)
+        return {};
+    if (errno != EISDIR)
+        return failure(entry);
+    if (::unlinkat(entry.folder, entry.name, AT_REMOVEDIR) == 0)
+        return {};
+    if (errno != ENOTEMPTY && errno != EEXIST)
+        return failure(entry);
+
+    const auto folder = entry.openFolder();
+    const auto names = folder ? namesIn(folder) : std::nullopt;
+    if (!names)
+        return failure(entry);
+    for (const auto& name : *names) {
+        if (const auto result = removeEntry({folder.get(), name.c_str()}); !result)
+            return result;
+    }
+    return outcome(::unlinkat(entry.folder, entry.name, AT_REMOVEDIR) == 0, entry);
+}
+
+// Removes a draft that did not make it into place; the failure that it stands for is kept.
+FileResult discard(const Entry& draft, FileResult result) {
+    removeEntry(draft);
+    return result;
+}
+
+std::string pathOf(const FileDescriptor& item) {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(item.get()), error);
+}
+
+bool wouldCopyIntoItself(const Place& source, const Place& destination) {
+    const auto folder = entryOf(source).open(O_PATH);
+    struct stat facts {};
+    const FileDescriptor into(::dup(destination.folder()));
+    return folder && ::fstat(folder.get(), &facts) == 0 && S_ISDIR(facts.st_mode) &&
+           isWithin(pathOf(into), pathOf(folder));
+}
+
+FileResult moveDraftInPlace(const Entry& draft, const Entry& destination) {
+    if (::renameat2(draft.folder, draft.name, destination.folder, destination.name, RENAME_NOREPLACE) == 0)
+        return {};
+    if (errno != EINVAL)
+        return failure(destination);
+    // A file system without the flag: the gap between the look and the rename is the only one left.
+    struct stat facts {};
+    if (::fstatat(destination.folder, destination.name, &facts, AT_SYMLINK_NOFOLLOW) == 0)
+        return failure(destination, EEXIST);
+    return outcome(::renameat(draft.folder, draft.name, destination.folder, destination.name) == 0, destination);
+}
+
+// The old item leaves its name only once the draft can take it, so a failure keeps the old one in place.
+FileResult replaceWithDraft(const Entry& draft, const Entry& destination) {
+    if (::renameat2(draft.folder, draft.name, destination.folder, destination.name, RENAME_EXCHANGE) == 0)
+        return removeEntry(draft);
+    if (errno == ENOENT)
+        return moveDraftInPlace(draft, destination);
+    if (errno != EINVAL)
+        return failure(destination);
+
+    const auto aside = draftName();
+    const Entry old{destination.folder, aside.c_str()};
+    if (::renameat(destination.folder, destination.name, old.folder, old.name) != 0)
+        return failure(destination);
+    if (const auto result = moveDraftInPlace(draft, destination); !result) {
+        ::renameat(old.folder, old.name, destination.folder, destination.name);
+        return result;
+    }
+    return removeEntry(old);
+}
+
+// Opens the item itself, which must not be a link.
+FileDescriptor openItem(const Entry& entry, struct stat& facts) {
+    auto item = entry.open(O_PATH);
+    if (!item || ::fstat(item.get(), &facts) != 0)
+        return {};
+    if (S_ISLNK(facts.st_mode)) {
+        errno = ELOOP;
+        return {};
+    }
+    return item;
+}
+
+FileResult changeOwnerOf(const Entry& entry, uid_t owner, gid_t group, bool recursive) {
+    struct stat facts {};
+    const auto item = openItem(entry, facts);
+    if (!item)
+        return failure(entry);
+    // A second name of a file may stand for one outside the tree.
+    if (S_ISREG(facts.st_mode) && facts.st_nlink > 1)
+        return failure(entry, EMLINK);
+    if (::fchownat(item.get(), "", owner, group, AT_EMPTY_PATH) != 0)
+        return failure(entry);
+    if (!recursive || !S_ISDIR(facts.st_mode))
+        return {};
+
+    const auto folder = Entry{item.get(), "."}.openFolder();
+    const auto names = folder ? namesIn(folder) : std::nullopt;
+    if (!names)
+        return failure(entry);
+    for (const auto& name : *names) {
+        if (const auto result = changeOwnerOf({folder.get(), name.c_str()}, owner, group, true); !result)
+            return result;
+    }
+    return {};
+}
+
+}  // namespace
+
+FileResult walkFailure(int code) {
+    switch (code) {
+    case EPERM:
+    case EACCES:
+        return {FileError::AccessDenied, code};
+    case EEXIST:
+        return {FileError::Exists, code};
+    case ENOENT:
+        return {FileError::NotFound, code};
+    default:
+        return {FileError::Other, code};
+    }
+}
+
+Place::Place(FileDescriptor folder, std::string name, std::string path)
+    : m_folder(std::move(folder)), m_name(std::move(name)), m_path(std::move(path)) {}
+
+std::optional<Place> Place::reach(const std::string& trusted, const std::string& path) {
+    const auto base = withoutTrailingSlashes(trusted);
+    const auto item = withoutTrailingSlashes(path);
+    auto names = componentsBelow(base, item);
+    if (!names)
+        return std::nullopt;
+
+    if (names->empty()) {
+        // The trusted folder itself, held by the folder around it.
+        const std::filesystem::path self(base);
+        if (!self.has_relative_path()) {
+            errno = EINVAL;
+            return std::nullopt;
+        }
+        auto around = FileDescriptor::open(self.parent_path(), O_PATH | O_DIRECTORY);
+        if (!around)
+            return std::nullopt;
+        return Place(std::move(around), self.filename(), path);
+    }
+
+    auto folder = FileDescriptor::open(std::string(base), O_PATH | O_DIRECTORY);
+    for (size_t index = 0; folder && index + 1 < names->size(); ++index)
+        folder = stepInto(folder, (*names)[index]);
+    if (!folder)
+        return std::nullopt;
+    return Place(std::move(folder), std::move(names->back()), path);
+}
+
+std::optional<Place> Place::reach(const std::string& path) {
+    if (!path.starts_with('/'))
+        return reach(".", "./" + path);
+    return reach(isWithin(path, root()) ? root() : "/", path);
+}
+
+FileDescriptor openFolderBelow(const std::string& trusted, const std::string& path) {
+    const auto place = Place::reach(trusted, path);
+    return place ? entryOf(*place).openFolder() : FileDescriptor();
+}
+
+FileResult makeFoldersBelow(const std::string& trusted, const std::string& path, mode_t mode, uid_t owner,
+                            gid_t group) {
+    const auto base = withoutTrailingSlashes(trusted);
+    const auto names = componentsBelow(base, withoutTrailingSlashes(path));
+    if (!names)
+        return walkFailure(errno);
+    auto folder = FileDescriptor::open(std::string(base), O_PATH | O_DIRECTORY);
+    for (const auto& name : *names) {
+        if (!folder)
+            break;
+        auto next = stepInto(folder, name);
+        if (!next && errno == ENOENT) {
+            const Entry entry{folder.get(), name.c_str()};
+            // A folder that another process makes meanwhile is taken as found, and keeps its owner.
+            const bool made = ::mkdirat(folder.get(), name.c_str(), mode) == 0;
+            if (!made && errno != EEXIST)
+                return failure(entry);
+            next = stepInto(folder, name);
+            if (next && made && (owner != static_cast<uid_t>(-1) || group != static_cast<gid_t>(-1)) &&
+                ::fchownat(next.get(), "", owner, group, AT_EMPTY_PATH) != 0)
+                return failure(entry);
+        }
+        folder = std::move(next);
+    }
+    return folder ? FileResult() : walkFailure(errno);
+}
+
+FileResult copyItem(const Place& source, const Place& destination, bool replace) {
+    if (wouldCopyIntoItself(source, destination))
+        return {FileError::Other, EINVAL};
+    const auto name = draftName();
+    const Entry draft{destination.folder(), name.c_str()};
+    if (const auto result = copyEntry(entryOf(source), draft); !result)
+        return discard(draft, result);
+    const auto result =
+        replace ? replaceWithDraft(draft, entryOf(destination)) : moveDraftInPlace(draft, entryOf(destination));
+    return result ? result : discard(draft, result);
+}
+
+FileResult removeItem(const Place& place) {
+    return removeEntry(entryOf(place));
+}
+
+FileResult renameItem(const Place& from, const Place& to) {
+    return outcome(::renameat(from.folder(), from.name().c_str(), to.folder(), to.name().c_str()) == 0, entryOf(from));
+}
+
+FileResult changeOwner(const Place& place, uid_t owner, gid_t group, bool recursive) {
+    return changeOwnerOf(entryOf(place), owner, group, recursive);
+}
+
+FileResult setMode(const Place& place, mode_t mode) {
+    const auto entry = entryOf(place);
+    struct stat facts {};
+    if (!openItem(entry, facts))
+        return failure(entry);
+    return outcome(::fchmodat(entry.folder, entry.name, mode, AT_SYMLINK_NOFOLLOW) == 0, entry);
+}
+
+bool clearFlags(const Place& place) {
+    // Only the superuser can lift these here, and few items carry them; what stays locked fails its next change.
+    const auto entry = entryOf(place);
+    if (entry.isLocked()) {
+        const auto file = entry.open(O_RDONLY | O_NONBLOCK);
+        if (int flags = 0; ::ioctl(file.get(), FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~(FS_IMMUTABLE_FL | FS_APPEND_FL);
+            ::ioctl(file.get(), FS_IOC_SETFLAGS, &flags);
+        }
+    }
+    struct stat facts {};
+    return ::fstatat(entry.folder, entry.name, &facts, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::optional<std::string> readFile(const Place& place) {
+    const auto file = entryOf(place).open(O_RDONLY | O_NONBLOCK);
+    struct stat facts {};
+    if (!file || ::fstat(file.get(), &facts) != 0)
+        return std::nullopt;
+    if (!S_ISREG(facts.st_mode)) {
+        errno = S_ISDIR(facts.st_mode) ? EISDIR : EINVAL;
+        return std::nullopt;
+    }
+    return file.readToEnd();
+}
+
+FileResult replaceFile(const Place& place, std::string_view content, mode_t mode) {
+    const auto name = draftName();
+    const Entry draft{place.folder(), name.c_str()};
+    auto file = draft.open(O_WRONLY | O_CREAT | O_EXCL, mode);
+    if (!file)
+        return failure(draft);
+
+    struct stat facts {};
+    const auto replaced = entryOf(place);
+    if (::fstatat(replaced.folder, replaced.name, &facts, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(facts.st_mode)) {
+        // Only the superuser may give a file away; any other writer becomes its owner.
+        [[maybe_unused]] const int refused = ::fchown(file.get(), facts.st_uid, facts.st_gid);
+        if (::fchmod(file.get(), facts.st_mode & ACCESSPERMS) != 0)
+            return discard(draft, failure(draft));
+    }
+    if (!file.writeAll(content) || ::fsync(file.get()) != 0 || !file.close())
+        return discard(draft, failure(draft));
+    const auto result = outcome(::renameat(draft.folder, draft.name, replaced.folder, replaced.name) == 0, replaced);
+    return result ? result : discard(draft, result);
+}
+
+}  // namespace platform

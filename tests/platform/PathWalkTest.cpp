@@ -1,0 +1,156 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/PathWalk.h"
+#include "support/OutsideFolder.h"
+#include "support/RootTest.h"
+
+namespace platform {
+namespace {
+
+using namespace support;
+using testing::ElementsAre;
+
+class PathWalkTest : public RootTest {
+protected:
+    static Place reached(const std::string& path) {
+        auto place = Place::reach(root(), path);
+        if (!place)
+            throw std::system_error(errno, std::generic_category(), path);
+        return std::move(*place);
+    }
+
+    const OutsideFolder outside;
+    // Deeper than the first Corvane folder, where only the walk tells a planted link from a folder.
+    const std::string product = makeFolder(at("/Users/ann/Library/Application Support/Corvane/Host/Presets"));
+};
+
+TEST_F(PathWalkTest, RefusesALinkOrAFileOnTheWayAndWhatLiesOutside) {
+    makeLink(product + "/Linked", outside.path);
+    writeFile(product + "/file");
+    const auto alias = makeLink(at("/alias"), at("/Users"));
+
+    const struct {
+        std::string trusted;
+        std::string path;
+        int error;
+    } cases[] = {
+        {root(), product + "/Linked/kept", ELOOP},
+        {root(), product + "/Linked/new/deeper", ELOOP},
+        {root(), product + "/file/x", ENOTDIR},
+        {root(), outside.file, EXDEV},
+        {root() + "/Users", at("/Users-other/x"), EXDEV},
+        {root(), product + "/../Linked/kept", EINVAL},
+        {root(), product + "/./x", EINVAL},
+        {"/", "/", EINVAL},
+        {root(), product + "/missing/x", ENOENT},
+    };
+    for (const auto& [trusted, path, error] : cases) {
+        SCOPED_TRACE(path);
+        errno = 0;
+        EXPECT_FALSE(Place::reach(trusted, path));
+        EXPECT_EQ(errno, error);
+        EXPECT_FALSE(openFolderBelow(trusted, path));
+    }
+
+    // The trusted folder's own links are the machine's, and a link is reached as the last component.
+    EXPECT_EQ(Place::reach(alias, alias + "/ann/Library//")->name(), "Library");
+    EXPECT_EQ(Place::reach(root(), product + "/Linked")->name(), "Linked");
+    EXPECT_TRUE(openFolderBelow(root(), product));
+    EXPECT_TRUE(openFolderBelow(root(), root()));
+    EXPECT_EQ(Place::reach(outside.file)->name(), "kept");
+    EXPECT_EQ(outside.state(), outside.made);
+}
+
+TEST_F(PathWalkTest, ActsOnALinkItselfAndNeverThroughIt) {
+    const auto link = makeLink(product + "/Linked", outside.path);
+    const auto fileLink = makeLink(product + "/file", outside.file);
+
+    EXPECT_EQ(setMode(reached(fileLink), 0777).code, ELOOP);
+    EXPECT_EQ(changeOwner(reached(fileLink), ann.uid, ann.gid, false).code, ELOOP);
+    EXPECT_FALSE(readFile(reached(fileLink)));
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_EQ(makeFoldersBelow(root(), link + "/new", 0755).code, ELOOP);
+    EXPECT_TRUE(replaceFile(reached(fileLink), "written"));
+    EXPECT_EQ(contentOf(fileLink), "written");
+    ASSERT_TRUE(copyItem(reached(link), reached(product + "/copy")));
+    EXPECT_EQ(std::filesystem::read_symlink(product + "/copy"), outside.path);
+    EXPECT_TRUE(removeItem(reached(link)));
+    EXPECT_TRUE(removeItem(reached(product)));
+    EXPECT_EQ(outside.state(), outside.made);
+}
+
+TEST_F(PathWalkTest, ChangesOwnersUpToTheFirstLinkOrSecondName) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can give files away";
+    const auto tree = makeFolder(product + "/tree");
+    writeFile(tree + "/a/file");
+    makeLink(tree + "/a/b/link", outside.file);
+    std::filesystem::create_hard_link(outside.file, product + "/hard");
+
+    EXPECT_EQ(changeOwner(reached(tree), ann.uid, ann.gid, true).code, ELOOP);
+    EXPECT_EQ(ownerOf(tree), ann.uid);
+    EXPECT_EQ(changeOwner(reached(product + "/hard"), ann.uid, ann.gid, false).code, EMLINK);
+    std::filesystem::remove(product + "/hard");
+    EXPECT_EQ(outside.state(), outside.made);
+
+    std::filesystem::remove(tree + "/a/b/link");
+    EXPECT_TRUE(changeOwner(reached(tree), bob.uid, static_cast<gid_t>(-1), true));
+    EXPECT_EQ(ownerOf(tree + "/a/file"), bob.uid);
+    EXPECT_EQ(ownerOf(tree + "/a/b"), bob.uid);
+}
+
+TEST_F(PathWalkTest, MakesFoldersForTheirOwnerAndKeepsThoseThatWere) {
+    const auto deep = product + "/One/Two";
+    ASSERT_TRUE(makeFoldersBelow(root(), deep, 0750, ann.uid, ann.gid));
+    EXPECT_EQ(modeOf(deep), 0750);
+    EXPECT_EQ(ownerOf(deep), ann.uid);
+    EXPECT_EQ(ownerOf(product), ::geteuid());
+    EXPECT_TRUE(makeFoldersBelow(root(), deep + '/', 0700));
+    EXPECT_EQ(makeFoldersBelow(root(), writeFile(product + "/file") + "/x", 0700).code, ENOTDIR);
+}
+
+TEST_F(PathWalkTest, CopiesUnderADraftNameAndPutsItInPlaceWhole) {
+    writeFile(product + "/new/inner/file", "new");
+    writeFile(product + "/old/file", "old");
+
+    EXPECT_EQ(copyItem(reached(product + "/new"), reached(product + "/old")).error, FileError::Exists);
+    EXPECT_EQ(copyItem(reached(product + "/new"), reached(product + "/new/inner/copy")).code, EINVAL);
+    ASSERT_TRUE(copyItem(reached(product + "/new"), reached(product + "/copy")));
+    EXPECT_THAT(treeOf(product + "/copy"), ElementsAre("inner/", "inner/file"));
+
+    // A source that cannot be copied whole leaves the old destination as it was and no draft beside it.
+    ::mkfifo((product + "/new/inner/pipe").c_str(), 0644);
+    EXPECT_FALSE(copyItem(reached(product + "/new"), reached(product + "/old"), true));
+    EXPECT_FALSE(copyItem(reached(product + "/new"), reached(product + "/fresh")));
+    EXPECT_THAT(treeOf(product + "/old"), ElementsAre("file"));
+    ::unlink((product + "/new/inner/pipe").c_str());
+
+    ASSERT_TRUE(copyItem(reached(product + "/new/inner/file"), reached(product + "/old"), true));
+    EXPECT_EQ(contentOf(product + "/old"), "new");
+    EXPECT_THAT(treeOf(product),
+                ElementsAre("copy/", "copy/inner/", "copy/inner/file", "new/", "new/inner/", "new/inner/file", "old"));
+}
+
+TEST_F(PathWalkTest, ReplacesAFileKeepingItsOwnerAndMode) {
+    const auto file = writeFile(product + "/file", "before", 0604);
+    ASSERT_EQ(::chown(file.c_str(), ann.uid, ann.gid), 0);
+
+    ASSERT_TRUE(replaceFile(reached(file), "after"));
+    EXPECT_EQ(*readFile(reached(file)), "after");
+    EXPECT_EQ(modeOf(file), 0604);
+    EXPECT_EQ(ownerOf(file), ann.uid);
+    ASSERT_TRUE(replaceFile(reached(product + "/made"), "", 0640));
+    EXPECT_EQ(modeOf(product + "/made"), 0640);
+    EXPECT_THAT(treeOf(product), ElementsAre("file", "made"));
+
+    EXPECT_FALSE(readFile(reached(product)));
+    EXPECT_TRUE(renameItem(reached(file), reached(product + "/renamed")));
+    EXPECT_TRUE(setMode(reached(product + "/renamed"), 0600));
+    EXPECT_EQ(modeOf(product + "/renamed"), 0600);
+}
+
+}  // namespace
+}  // namespace platform
