@@ -109,8 +109,8 @@ bool CKivoElevateClient::exchangeLaunchElevateServer() {
 KivoStatus CKivoElevateClient::isServerStartedAndHasAdminPrivilege() {
     const HelperRequest test{kTestConnection, {{kTestConnection, std::string_view(kTestConnection)}}};
     for (int attempt = 0; attempt < kConnectionTests; ++attempt) {
-        if (const auto answer = executeRequestWrapper(test, false); answer != kErrHelperNotConnected)
-            return answer;
+        if (const auto answer = executeRequestWrapper(test, false))
+            return *answer;
         platform::sleep(kPauseAfterFailedTest);
     }
     m_started = false;
@@ -126,10 +126,11 @@ void CKivoElevateClient::quitServer() {
     m_lastError = kErrHelperStopped;
 }
 
-int CKivoElevateClient::executeRequestWrapper(const HelperRequest& request, bool launchIfNeeded) {
-    if (launchIfNeeded && !m_started && !launchElevateServer())
-        return logAndReturn(kErrHelperNotConnected,
-                            "CKivoElevateClient::executeRequestWrapper: launchElevateServer failed");
+std::optional<int> CKivoElevateClient::executeRequestWrapper(const HelperRequest& request, bool launchIfNeeded) {
+    if (launchIfNeeded && !m_started && !launchElevateServer()) {
+        logError("CKivoElevateClient::executeRequestWrapper: launchElevateServer failed");
+        return std::nullopt;
+    }
     if (!m_service)
         m_service = std::make_unique<CHelperService>();
 
@@ -138,10 +139,12 @@ int CKivoElevateClient::executeRequestWrapper(const HelperRequest& request, bool
         logDebug("CKivoElevateClient::executeRequestWrapper: %s", outcome.failure);
         outcome = m_service->execute(request);
     }
-    if (!outcome.answer)
-        return logAndReturn(kErrHelperNotConnected, "CKivoElevateClient::executeRequestWrapper: %s", outcome.failure);
+    if (!outcome.answer) {
+        logError("CKivoElevateClient::executeRequestWrapper: %s", outcome.failure);
+        return std::nullopt;
+    }
     logDebug("CKivoElevateClient::executeRequestWrapper: launchElevateServer succeeded");
-    return *outcome.answer;
+    return outcome.answer;
 }
 
 KivoStatus CKivoElevateClient::perform(const HelperRequest& request, KivoStatus onRefusal, KivoStatus onSilence) {
@@ -154,9 +157,9 @@ KivoStatus CKivoElevateClient::perform(const HelperRequest& request, KivoStatus 
         const bool isHostsAnswer = m_lastError == kErrElevationDeclined || m_lastError == kErrElevationFailed;
         return isHostsAnswer ? m_lastError : kErrHelperUnavailable;
     }
-    if (answer >= 0)
-        return kSuccess;
-    return answer == kErrHelperNotConnected ? onSilence : onRefusal;
+    if (!answer)
+        return onSilence;
+    return *answer >= 0 ? kSuccess : onRefusal;
 }
 
 KivoStatus CKivoElevateClient::change(const HelperRequest& request, KivoStatus onFailure) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "KivoCoreLib.h"
@@ -71,9 +72,9 @@ private:
 
     bool exchangeLaunchElevateServer();
 
-    // The helper's answer, or kErrHelperNotConnected. With `launchIfNeeded`, a request that fails on its way is sent
-    // once more after another launch.
-    int executeRequestWrapper(const HelperRequest& request, bool launchIfNeeded);
+    // The helper's answer, which may be any number, or none. With `launchIfNeeded`, a request that fails on its way is
+    // sent once more after another launch.
+    std::optional<int> executeRequestWrapper(const HelperRequest& request, bool launchIfNeeded);
 
     // The status of a request: `onRefusal` for a negative answer, `onSilence` when a started helper gave none.
     KivoStatus perform(const HelperRequest& request, KivoStatus onRefusal, KivoStatus onSilence);

@@ -175,6 +175,23 @@ TEST_F(ScriptedPeerTest, ARequestWithoutAnAnswerIsSentTwiceAndNeverReadsAsNo) {
     }
 }
 
+// The helper's answer may be any number, also the one that the client uses for a helper that gave none.
+TEST_F(ScriptedPeerTest, AnAnswerThatLooksLikeNoAnswerIsStillAnAnswer) {
+    const ScriptedHelper peer(ScriptedHelper::whenConnected(wire::result(kErrHelperNotConnected)));
+    const std::pair<KivoStatus (Client::*)(const std::string&), KivoStatus> questions[] = {
+        {&Client::exist, kErrPathNotFound},       {&Client::isFile, kErrPathNotFound},
+        {&Client::isDirectory, kErrPathNotFound}, {&Client::isLink, kErrPathNotFound},
+        {&Client::directoryIsEmpty, kErrFailed},
+    };
+    for (const auto& [question, no] : questions) {
+        clearReturnDataList();
+        EXPECT_EQ((client().*question)("/Library/X"), no);
+        EXPECT_EQ(returnData(kReturnSourcePath), "/Library/X");
+    }
+    EXPECT_EQ(peer.requests().size(), 1 + std::size(questions));
+    EXPECT_EQ(launcher.launchCount(), 1);
+}
+
 TEST_F(ScriptedPeerTest, AHelperThatRefusesTheRelaunchCountsAsNotStarted) {
     const ScriptedHelper peer([tests = 0](const std::string& call) mutable {
         return call == "TestConnection" ? std::optional(wire::result(++tests == 1 ? 0 : -9)) : std::nullopt;
