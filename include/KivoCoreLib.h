@@ -61,6 +61,8 @@ inline constexpr KivoStatus kErrDecryptFailed = -202;
 inline constexpr KivoStatus kErrEncryptFailed = -203;
 inline constexpr KivoStatus kErrUnpackHyloFailed = -204;
 inline constexpr KivoStatus kErrHelperRenameFailed = -210;
+inline constexpr KivoStatus kErrNotEnoughSpace = -220;      // a file system has less room than the files need
+inline constexpr KivoStatus kErrArchiveSizesUntrue = -221;  // an entry claims more than the archive holds
 
 // Descriptors, manifests and configuration files.
 inline constexpr KivoStatus kErrLumoConfigParseFailed = -251;

@@ -3,6 +3,8 @@
 #include <linux/fs.h>
 #include <mntent.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <array>
 #include <climits>
@@ -106,6 +108,20 @@ std::optional<Volume> volumeOf(const std::string& path) {
     if (!volume)
         errno = error ? error.value() : ENODEV;
     return volume;
+}
+
+std::optional<FreeSpace> freeSpaceAt(const std::string& path) {
+    auto existing = fs::path(path).lexically_normal();
+    struct stat facts {};
+    while (::stat(existing.c_str(), &facts) != 0) {
+        if (errno != ENOENT || existing == existing.parent_path())
+            return std::nullopt;
+        existing = existing.parent_path();
+    }
+    struct statvfs room {};
+    if (::statvfs(existing.c_str(), &room) != 0)
+        return std::nullopt;
+    return FreeSpace{static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize, facts.st_dev};
 }
 
 std::optional<bool> hasCaseSensitiveNames(const std::string& path) {

@@ -42,12 +42,12 @@ protected:
     // The folder as the unpacker leaves it.
     std::string unpacked(const ZipEntries& entries) {
         auto folder = makeFolder(at("/tmp/unpacked" + std::to_string(++m_folders)));
-        for (const auto& [name, content, mode] : entries) {
-            const auto path = std::string(folder).append("/").append(name);
-            if (name.ends_with('/'))
+        for (const auto& entry : entries) {
+            const auto path = std::string(folder).append("/").append(entry.name);
+            if (entry.name.ends_with('/'))
                 makeFolder(path);
             else
-                writeFile(path, content);
+                writeFile(path, entry.content);
         }
         return folder;
     }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct ZipEntry {
     std::string name;  // that of a folder ends in "/"
     std::string content{};
     mode_t mode = name.ends_with('/') ? S_IFDIR | 0755 : S_IFREG | 0644;
+    bool deflated = false;
+    std::optional<std::uint64_t> declaredSize = std::nullopt;  // what the headers claim, when it is not the truth
 };
 
 using ZipEntries = std::vector<ZipEntry>;
@@ -25,7 +28,21 @@ inline ZipEntry zipLink(const std::string& name, const std::string& target) {
     return {name, target, S_IFLNK | 0777};
 }
 
-// Stores the entries uncompressed and returns the path.
+inline std::string deflatedBytes(const std::string& content) {
+    z_stream stream{};
+    ::deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string packed(::deflateBound(&stream, content.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
+    stream.avail_in = content.size();
+    stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+    stream.avail_out = packed.size();
+    ::deflate(&stream, Z_FINISH);
+    packed.resize(stream.total_out);
+    ::deflateEnd(&stream);
+    return packed;
+}
+
+// Stores the entries uncompressed unless they ask otherwise, and returns the path.
 inline std::string writeZip(const std::string& path, const ZipEntries& entries) {
     const auto number = [](std::uint64_t value, int width) {
         std::string bytes;
@@ -38,14 +55,16 @@ inline std::string writeZip(const std::string& path, const ZipEntries& entries) 
 
     std::string archive;
     std::string directory;
-    for (const auto& [name, content, mode] : entries) {
+    constexpr int kDeflated = 8;
+    for (const auto& [name, content, mode, deflated, declaredSize] : entries) {
         const auto checksum = ::crc32_z(0, reinterpret_cast<const Bytef*>(content.data()), content.size());
-        const auto facts = number(10, 2) + number(0, 6) + number(kNewYear2020, 2) + number(checksum, 4) +
-                           number(content.size(), 4) + number(content.size(), 4) + number(name.size(), 2) +
-                           number(0, 2);
+        const auto data = deflated ? deflatedBytes(content) : content;
+        const auto facts = number(deflated ? 20 : 10, 2) + number(0, 2) + number(deflated ? kDeflated : 0, 2) +
+                           number(0, 2) + number(kNewYear2020, 2) + number(checksum, 4) + number(data.size(), 4) +
+                           number(declaredSize.value_or(content.size()), 4) + number(name.size(), 2) + number(0, 2);
         directory += "PK\1\2" + number(kMadeOnUnix, 2) + facts + number(0, 8) + number(mode, 2) +
                      number(archive.size(), 4) + name;
-        archive += "PK\3\4" + facts + name + content;
+        archive += "PK\3\4" + facts + name + data;
     }
     const auto count = number(entries.size(), 2);
     return writeFile(path, archive + directory + "PK\5\6" + number(0, 4) + count + count + number(directory.size(), 4) +

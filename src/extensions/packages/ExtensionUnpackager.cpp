@@ -2,12 +2,15 @@
 
 #include <deque>
 #include <filesystem>
+#include <limits>
 
+#include "NestoUtils/files/ZipCatalogue.h"
 #include "files/FileUtils.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
 #include "platform/ChildProcess.h"
 #include "platform/FileSystem.h"
+#include "platform/Volumes.h"
 
 namespace CORVANE_KIVO {
 namespace {
@@ -52,18 +55,47 @@ bool staysWithin(const fs::path& folder, const fs::path& link) {
     return true;
 }
 
-bool holdsOnlyInnerLinks(const std::string& folder) try {
+// Whether the files that came out hold no more than the archive declared, and its links stay inside.
+KivoStatus examine(const std::string& folder, std::uint64_t declaredBytes) try {
+    std::uint64_t unpackedBytes = 0;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (entry.is_symlink() && !staysWithin(folder, entry.path())) {
             logError("CExtensionUnpackager::unpackage: the link \"%s\" leads out of the package!",
                      entry.path().c_str());
-            return false;
+            return kErrFailed;
         }
+        if (!entry.is_symlink() && entry.is_regular_file())
+            unpackedBytes += entry.file_size();
     }
-    return true;
+    if (unpackedBytes > declaredBytes)
+        return logAndReturn(kErrArchiveSizesUntrue,
+                            "CExtensionUnpackager::unpackage: the package unpacked to %llu bytes but declared %llu!",
+                            static_cast<unsigned long long>(unpackedBytes),
+                            static_cast<unsigned long long>(declaredBytes));
+    return kSuccess;
 } catch (const fs::filesystem_error& error) {
     logError("CExtensionUnpackager::unpackage: the package cannot be examined: %s", error.what());
-    return false;
+    return kErrFailed;
+}
+
+// What the archive declares, held against the room in the temporary folder before anything is written. Without a
+// directory of its own the file is left to the tool, which refuses it.
+Result<std::uint64_t> declaredSize(const std::string& packagePath, const std::string& folder) {
+    const auto catalogue = NestoUtils::Zip::readCatalogue(packagePath);
+    if (!catalogue)
+        return {kSuccess, std::numeric_limits<std::uint64_t>::max()};
+    if (!catalogue->isConsistent)
+        return {
+            logAndReturn(kErrArchiveSizesUntrue,
+                         "CExtensionUnpackager::unpackage: entry %llu of \"%s\" claims more than the package holds!",
+                         static_cast<unsigned long long>(catalogue->entries), packagePath.c_str())};
+    const auto room = platform::freeSpaceAt(folder);
+    if (room && room->bytes < catalogue->unpackedBytes)
+        return {logAndReturn(kErrNotEnoughSpace,
+                             "CExtensionUnpackager::unpackage: \"%s\" needs %llu bytes, the temporary folder has %llu!",
+                             packagePath.c_str(), static_cast<unsigned long long>(catalogue->unpackedBytes),
+                             static_cast<unsigned long long>(room->bytes))};
+    return {kSuccess, catalogue->unpackedBytes};
 }
 
 // The tool takes an archive's name for a pattern, and tries it with ".zip" when it fails, so it is given a link.
@@ -75,16 +107,19 @@ std::optional<platform::ProcessResult> runUnzip(const std::string& packagePath, 
     return platform::runProcess(kUnzipTool, {"-o", "-q", link.path(), "-d", folder});
 }
 
-bool unpackage(const std::string& packagePath, const std::string& folder) {
+KivoStatus unpackage(const std::string& packagePath, const std::string& folder) {
+    const auto [sizeStatus, declaredBytes] = declaredSize(packagePath, folder);
+    if (sizeStatus < 0)
+        return sizeStatus;
     const auto run = runUnzip(packagePath, folder);
     if (!run)
         logError("Can not fork process when unzip file");
     else if (run->exitCode != 0)
         logError("Failed to decompress extension file: %d", run->exitCode * kWaitStatusPerExitCode);
     if (!run || run->exitCode != 0)
-        return false;
+        return kErrFailed;
     openUp(folder);
-    return holdsOnlyInnerLinks(folder);
+    return examine(folder, declaredBytes);
 }
 
 }  // namespace
@@ -98,14 +133,19 @@ UnpackedFolder::~UnpackedFolder() {
 }
 
 Result<UnpackedFolder> CExtensionUnpackager::decompressExtPackage(const std::string& packagePath, ExtensionType type) {
-    if (auto [status, path] = utils::CFileUtils::getTimestampedTempFolderPath(); status >= 0) {
-        if (UnpackedFolder folder(std::move(path)); unpackage(packagePath, folder.path()))
+    auto status = kErrFailed;
+    if (auto [pathStatus, path] = utils::CFileUtils::getTimestampedTempFolderPath(); pathStatus >= 0) {
+        UnpackedFolder folder(std::move(path));
+        if (status = unpackage(packagePath, folder.path()); status >= 0)
             return {kSuccess, std::move(folder)};
     }
     const bool isHylo = type == ExtensionType::Hylo;
     logError("CExtensionUnpackager::%s: unpackage() failed for \"%s\"!",
              isHylo ? "decompressExtPackage" : "decompressTarnFile", packagePath.c_str());
     addReturnData(kReturnSourcePath, packagePath);
+    // A package that is refused for its sizes says so; any other failure is the kind's.
+    if (status == kErrNotEnoughSpace || status == kErrArchiveSizesUntrue)
+        return {status};
     return {isHylo ? kErrUnpackHyloFailed : kErrUnpackTarnFailed};
 }
 

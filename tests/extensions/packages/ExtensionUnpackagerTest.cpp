@@ -100,4 +100,35 @@ TEST_F(ExtensionUnpackagerTest, CopesWithFoldersThatShutOutTheirOwner) {
     });
 }
 
+// Each is refused before the tool writes anything, or as soon as what it wrote is measured.
+TEST_F(ExtensionUnpackagerTest, RefusesAPackageWhoseSizesDoNotFitOrAreUntrue) {
+    constexpr std::uint64_t kLargestShortSize = 0xfffffffe;
+    const std::string text(4096, 'a');
+    ZipEntries tooLarge;
+    for (int i = 0; i < 1024; ++i)
+        tooLarge.push_back({"big" + std::to_string(i), "x", S_IFREG | 0644, true, kLargestShortSize});
+    const struct {
+        const char* name;
+        ZipEntries entries;
+        KivoStatus status;
+    } cases[] = {
+        {"declares more than any disk holds", tooLarge, kErrNotEnoughSpace},
+        {"a stored entry whose two sizes differ", {{"a", text, S_IFREG | 0644, false, 10}}, kErrArchiveSizesUntrue},
+        {"inflates to more than it declares", {{"a", text, S_IFREG | 0644, true, 10}}, kErrArchiveSizesUntrue},
+    };
+    for (const auto& [name, entries, status] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(decompressExtPackage(writeZip(package, entries)).status, status);
+        EXPECT_EQ(returnData(kReturnSourcePath), package);
+        EXPECT_THAT(leftOver(), IsEmpty());
+    }
+
+    // Data that would run into the directory of the archive.
+    auto bytes = contentOf(writeZip(package, {{"a", text}}));
+    bytes.replace(bytes.rfind("PK\1\2") + 20, 4, std::string("\xff\xff\0\0", 4));
+    writeFile(package, bytes);
+    EXPECT_EQ(decompressExtPackage(package).status, kErrArchiveSizesUntrue);
+    EXPECT_THAT(leftOver(), IsEmpty());
+}
+
 }  // namespace
