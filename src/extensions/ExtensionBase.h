@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "extensions/InstallRequest.h"
+#include "files/FilePlacement.h"
 #include "foundation/MoroStatus.h"
 #include "foundation/User.h"
 #include "model/DestFileInfo.h"
@@ -178,6 +179,10 @@ protected:
     bool m_isPreInstalled = false;  // its files are never removed
     bool m_isEnabled = true;        // false while a disabled version is updated
 
+    // Open from the first file that an install touches until its records are written: a failure before then leaves
+    // the files as they were, and an update's earlier version whole.
+    CFilePlacement m_placement;
+
 private:
     struct Installation;
 
@@ -193,6 +198,7 @@ private:
     CStructDBExtBasicInfo makeRecord(const std::string& storePath) const;
     bool isOldMarketplacePanel() const;
     KivoStatus removeOldFilesAndRows();
+    KivoStatus removeRetiredRows(const DestFiles& files);
 
     KivoStatus processForceQuit(const Progress& progress, KivoPointProductQuitEvent event) const;
     KivoStatus processRequiredExtensionsForEnable(Progress& progress, int userId) const;
@@ -209,6 +215,7 @@ private:
 
     ExtensionState m_foundState = ExtensionState::Enabled;  // of the disabled version that an update replaces
     bool m_isLaterPass = false;                             // of an install for all users
+    DestFiles m_retiredRecords;  // of files that an update took away; their rows go with the new version's records
 };
 
 }  // namespace CORVANE_KIVO

@@ -1,4 +1,6 @@
 // The three walks that take an extension's files away: for an update, a disable and a removal.
+#include <algorithm>
+
 #include "database/KivoDBWrapper.h"
 #include "extensions/ExtensionBase.h"
 #include "files/FileOperation.h"
@@ -12,7 +14,8 @@ namespace {
 // One walk over the stored files, each folder after what it holds. Its log lines bear the caller's name.
 class FileWalk {
 public:
-    explicit FileWalk(const char* caller) : m_caller(caller) {}
+    explicit FileWalk(const char* caller, const CFilePlacement* placement = nullptr)
+        : m_caller(caller), m_placement(placement) {}
 
     KivoStatus load(int extId) {
         if (const auto status = database().getInstalledFiles(extId, true, m_files); status < 0)
@@ -69,7 +72,9 @@ public:
         if (!file.m_isFolder || ownsFolder)
             return {kSuccess, true};
         bool isEmpty = false;
-        if (const auto status = CFileOperation::directoryIsEmpty(file.m_destination, isEmpty); status < 0)
+        if (const auto status = m_placement ? m_placement->directoryIsEmpty(file.m_destination, isEmpty)
+                                            : CFileOperation::directoryIsEmpty(file.m_destination, isEmpty);
+            status < 0)
             return {logAndReturn(status, "CExtensionBase::%s: directoryIsEmpty() failed for %s, status is %d!",
                                  m_caller, file.m_destination.c_str(), status)};
         return {kSuccess, isEmpty};
@@ -89,6 +94,15 @@ public:
         return status < 0 ? failOn(file, "CTrustFileEditor::removeFileFromTrusted", status) : kSuccess;
     }
 
+    DestFiles recordsOf(const std::vector<int>& fileIds) const {
+        DestFiles records;
+        for (const auto& file : m_files) {
+            if (std::ranges::find(fileIds, file.m_fileId) != fileIds.end())
+                records.push_back(file);
+        }
+        return records;
+    }
+
     KivoStatus removePathRows(const std::vector<int>& fileIds) const {
         const auto status = fileIds.empty() ? kSuccess : database().removeFilePaths(fileIds);
         return status < 0 ? logAndReturn(status, "CExtensionBase::%s: removeFilePath( fileId %d ) failed, status = %d!",
@@ -103,6 +117,7 @@ private:
     }
 
     const char* m_caller;
+    const CFilePlacement* m_placement;  // what an update has set aside counts as gone
     DestFiles m_files;
     SharedFiles m_shared;
 };
@@ -151,7 +166,7 @@ KivoStatus CExtensionBase::removeOldFiles() {
 }
 
 KivoStatus CExtensionBase::removeOldFilesAndRows() {
-    FileWalk walk("removeOldFiles");
+    FileWalk walk("removeOldFiles", &m_placement);
     if (const auto status = walk.load(m_extId); status < 0)
         return status;
 
@@ -165,8 +180,7 @@ KivoStatus CExtensionBase::removeOldFilesAndRows() {
         const auto deletable = walk.mayDelete(file, ownsFolder);
         if (deletable.failed())
             return deletable.status;
-        if (const auto status = deletable.value ? CFileOperation::deleteFile(file.m_destination) : kSuccess;
-            status < 0) {
+        if (const auto status = deletable.value ? m_placement.retire(file.m_destination) : kSuccess; status < 0) {
             logWarning("CExtensionBase::removeOldFiles: CFileOperation::deleteFile() failed for file %s, status is %d!",
                        file.m_destination.c_str(), status);
             if (m_pavoInfo.m_name != kMarketplacePanel)
@@ -195,7 +209,13 @@ KivoStatus CExtensionBase::removeOldFilesAndRows() {
                          file.m_destination.c_str(), status)
                    : kSuccess;
     });
-    return walked < 0 ? walked : walk.removePathRows(unneededRows);
+    if (walked < 0)
+        return walked;
+    // Within an install the rows go only with the new version's records, so that a failure keeps them.
+    if (!m_placement.isOpen())
+        return walk.removePathRows(unneededRows);
+    m_retiredRecords = walk.recordsOf(unneededRows);
+    return kSuccess;
 }
 
 // The records stay, and an enable puts the files back from the kept package.

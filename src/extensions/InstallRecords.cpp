@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <set>
+#include <unordered_set>
+#include <utility>
 
 #include <Poco/DateTimeFormatter.h>
 #include <Poco/LocalDateTime.h>
@@ -9,6 +11,7 @@
 #include "extensions/ExtensionBase.h"
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
+#include "foundation/text/StringUtil.h"
 
 namespace CORVANE_KIVO {
 namespace {
@@ -95,6 +98,8 @@ KivoStatus CExtensionBase::saveInstallRecords(const std::string& storePath, cons
     announce("installed files");
     if (const auto status = saveInstalledFiles(files); status < 0)
         return failAs(kErrSaveInstalledFilesFailed, "saveInstalledFiles", status);
+    if (const auto status = removeRetiredRows(files); status < 0)
+        return failAs(kErrSaveInstalledFilesFailed, "removeFilePath", status);
     if (const auto status = saveResources(); status < 0)
         return logFailure(status, "CExtensionBase::updateDBOnInstall: saveResources() failed, status = %d!");
     if (const auto status = updateExtensionDependencies(); status < 0)
@@ -112,6 +117,19 @@ KivoStatus CExtensionBase::saveInstalledFiles(const DestFiles& files) {
         return status;
     all.insert(all.end(), files.begin(), files.end());
     return database().saveInstalledFiles(m_extId, all);
+}
+
+// A path of the earlier version that the new one writes again keeps its row.
+KivoStatus CExtensionBase::removeRetiredRows(const DestFiles& files) {
+    std::unordered_set<std::string> kept;
+    for (const auto& file : files)
+        kept.insert(utils::CStringUtil::toLower(file.m_destination));
+    std::vector<int> unneeded;
+    for (const auto& retired : std::exchange(m_retiredRecords, {})) {
+        if (!kept.contains(utils::CStringUtil::toLower(retired.m_destination)))
+            unneeded.push_back(retired.m_fileId);
+    }
+    return unneeded.empty() ? kSuccess : database().removeFilePaths(unneeded);
 }
 
 CStructDBExtBasicInfo CExtensionBase::makeRecord(const std::string& storePath) const {

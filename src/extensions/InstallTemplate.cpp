@@ -66,9 +66,14 @@ MoroStatus CExtensionBase::install(const InstallRequest& request, UpdateInfo& in
              isFennExtension() ? "true" : "false");
     if (const auto status = obtainConsent(run); status < 0)
         return {status};
-    if (const auto status = placeFiles(run); status < 0)
-        return {status};
-    if (const auto status = recordInstall(run); status < 0)
+    m_placement.open();
+    m_retiredRecords.clear();
+    auto status = placeFiles(run);
+    if (status >= 0)
+        status = recordInstall(run);
+    // Once the records are written the placement is kept, and this changes nothing.
+    m_placement.rollBack();
+    if (status < 0)
         return {status};
     request.progress.reportShare(1);
     return {};
@@ -227,6 +232,8 @@ KivoStatus CExtensionBase::recordInstall(const Installation& run) {
         return logAndReturn(
             status, "CExtensionBase::install: copyExtToZentuStorePath() failed for ext file \"%s\", status is %d!",
             request.packagePath.c_str(), status);
+    if (!storePath.empty() && storePath != request.packagePath)
+        m_placement.adopt(storePath);
     request.progress.reportShare(0.95);
 
     logTrace("CExtensionBase::install: update DB...");
@@ -241,6 +248,7 @@ KivoStatus CExtensionBase::recordInstall(const Installation& run) {
         return logAndReturn(status,
                             "CExtensionBase::install: updateDBOnInstall() failed for extension \"%s\", status is %d!",
                             name(), status);
+    m_placement.keep();
     if (const auto status = updatePluginsInfoFileForProducts(UpdatePluginsInfoFileReason::Install); status < 0)
         return logAndReturn(
             status,

@@ -58,6 +58,16 @@ bool mayRequire(KivoExtensionDestType own, KivoExtensionDestType required) {
     return own != Mixed || required != User;
 }
 
+// What the copy needs room for: the folders that are only made take none.
+KivoStatus checkRoomFor(const DestFiles& files) {
+    std::vector<std::pair<std::string, std::string>> copies;
+    for (const auto& file : files) {
+        if (!isPlainFolder(file))
+            copies.emplace_back(file.m_unpackedPath, file.m_destination);
+    }
+    return CORVANE_KIVO::checkRoomFor(copies);
+}
+
 KivoStatus logAnalysisFailure(KivoStatus status) {
     return logFailure(status,
                       "COrdinaryExtension::copyTargetFilesForInstall: analyzeFileDestination() failed, status is %d!");
@@ -175,7 +185,12 @@ KivoStatus COrdinaryExtension::checkDependencyRule(KivoExtensionDestType destTyp
     return kSuccess;
 }
 
-KivoStatus COrdinaryExtension::installFiles(const DestFiles& files, bool staysDisabled) const {
+KivoStatus COrdinaryExtension::installFiles(const DestFiles& files, bool staysDisabled) {
+    const auto needed = staysDisabled ? filesOfDisabled(files) : DestFiles{};
+    const auto& copied = staysDisabled ? needed : files;
+    if (const auto status = checkRoomFor(copied); status < 0)
+        return status;
+
     const bool isForAll = m_forAllFlag.isForAll;
     const auto makerFolder = isForAll ? makerFolderOfUser() : "";
     const auto install = [&](const CDestFileInfo& file) {
@@ -187,8 +202,7 @@ KivoStatus COrdinaryExtension::installFiles(const DestFiles& files, bool staysDi
         return isForAll ? giveToUser(file.m_destination) : kSuccess;
     };
 
-    const auto needed = staysDisabled ? filesOfDisabled(files) : DestFiles{};
-    for (const auto& file : staysDisabled ? needed : files) {
+    for (const auto& file : copied) {
         const auto status = guardCopy("COrdinaryExtension::copyTargetFilesForInstall failed to PocoException",
                                       file.m_unpackedPath, file.m_destination, [&] { return install(file); });
         if (status < 0)
@@ -197,11 +211,11 @@ KivoStatus COrdinaryExtension::installFiles(const DestFiles& files, bool staysDi
     return kSuccess;
 }
 
-KivoStatus COrdinaryExtension::copyForInstall(const CDestFileInfo& file) const {
+KivoStatus COrdinaryExtension::copyForInstall(const CDestFileInfo& file) {
     if (isPlainFolder(file))
-        return CFileOperation::makeDirectory(file.m_destination);
+        return m_placement.makeDirectory(file.m_destination);
 
-    const auto status = CFileOperation::copyFile(file.m_unpackedPath, file.m_destination, true);
+    const auto status = m_placement.place(file.m_unpackedPath, file.m_destination);
     if (file.m_isFolder)
         return status;
     if (status == kErrCopyFailed && isMarketplacePanel()) {

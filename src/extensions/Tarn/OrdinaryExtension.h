@@ -33,8 +33,8 @@ private:
     KivoStatus readInstalledFiles();
     CFileCopyAnalyzer makeAnalyzer(const std::string& unzippedFolder) const;
     KivoStatus checkDependencyRule(KivoExtensionDestType destType) const;
-    KivoStatus installFiles(const DestFiles& files, bool staysDisabled) const;
-    KivoStatus copyForInstall(const CDestFileInfo& file) const;
+    KivoStatus installFiles(const DestFiles& files, bool staysDisabled);
+    KivoStatus copyForInstall(const CDestFileInfo& file);
     std::string makerFolderOfUser() const;
     KivoStatus createFoldersForUser(const CDestFileInfo& file) const;
     KivoStatus giveToUser(const std::string& path) const;

@@ -49,7 +49,9 @@ KivoStatus CTarnExtensionBase::processExtensionUpdate() {
         if (transaction.status() < 0)
             return transaction.status();
         logDebug("CTarnExtensionBase::install: calling removeOldFiles()...");
-        if (const auto status = context().m_isRunningAsRoot ? kSuccess : removeOldFiles(); status < 0) {
+        // Within the install what goes is only set aside until the new version is recorded, so an update run as
+        // root takes away what only the earlier version had, as an ordinary user's does.
+        if (const auto status = removeOldFiles(); status < 0) {
             return logAndReturn(
                 status, "CTarnExtensionBase::install: removeOldFiles() failed for extension \"%s\", status is %d!",
                 name(), status);

@@ -1,4 +1,8 @@
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <memory>
 
 #include "TarnTest.h"
 
@@ -38,8 +42,7 @@ TEST_P(OrdinaryLifeCycleTest, FilesAndRowsFollowEachOperation) {
     ASSERT_EQ(install(version("2.0", "new.js")), kSuccess);
     EXPECT_EQ(handle, first);
     EXPECT_THAT(rowsOf(handle, "Tb_ExtBasicInfo", "ExtVersion"), ElementsAre("2.0"));
-    EXPECT_EQ(exists(folder + "/Ext/lib/old.js"), GetParam() == Road::Root);
-    std::filesystem::remove(folder + "/Ext/lib/old.js");
+    EXPECT_FALSE(exists(folder + "/Ext/lib/old.js"));
     const auto installed = treeOf(folder);
     const auto records = allRows(dbTypeOf(isSystem));
 
@@ -56,8 +59,7 @@ TEST_P(OrdinaryLifeCycleTest, FilesAndRowsFollowEachOperation) {
     ASSERT_EQ(uninstall(handle), kSuccess);
     EXPECT_THAT(treeOf(folder), ElementsAre("mine.txt"));
     EXPECT_FALSE(exists(kept));
-    if (GetParam() != Road::Root)
-        expectNoRecords(dbTypeOf(isSystem));
+    expectNoRecords(dbTypeOf(isSystem));
 }
 
 TEST_F(OrdinaryExtensionTest, AUserInstallsIntoRootsFoldersThroughTheHelper) {
@@ -94,8 +96,79 @@ TEST_F(OrdinaryExtensionTest, AFaultyUpdateLeavesTheOldVersionWorking) {
         EXPECT_EQ(contentOf(painterUser + "/Ext/a.txt"), "1.0");
         EXPECT_EQ(allRows(DbType::User), records);
     }
+
+    // Past the copy: the new file goes and the old one is back.
+    const auto storeFolder = context().m_userZentuStorePath + "/Painter";
+    std::filesystem::rename(storeFolder, storeFolder + ".kept");
+    writeFile(storeFolder);
+    EXPECT_LT(install(tarn({.version = "2.0"})), 0);
+    EXPECT_EQ(contentOf(painterUser + "/Ext/a.txt"), "1.0");
+    EXPECT_THAT(treeOf(painterUser), ElementsAre("Ext/", "Ext/a.txt"));
+    EXPECT_EQ(allRows(DbType::User), records);
+    std::filesystem::remove(storeFolder);
+    std::filesystem::rename(storeFolder + ".kept", storeFolder);
+
     ASSERT_EQ(install(tarn({.version = "2.0", .files = blocked})), kSuccess);
     EXPECT_EQ(contentOf(painterUser + "/Ext/a.txt/a.txt"), "2.0");
+}
+
+// What a failed first install wrote goes with it: the files placed so far, the folders made for them and the kept
+// copy of the package.
+TEST_F(OrdinaryExtensionTest, AFirstInstallThatFailsAfterItsCopyBeganLeavesNothing) {
+    const auto trustFile =
+        at("/Users/ann/Library/Preferences/Velmor/Vantor Player/#Security/VantorPlayerTrust/CorvaneTesmar.cfg");
+    const auto files = "<file source='a.txt' destination='$painter_user/Ext/Deep'/>"
+                       "<file source='b.htm' destination='$painter_user/Ext' addToTrustFile='true'/>";
+    const struct {
+        const char* name;
+        std::string blocked;  // a folder where the install needs a file, or a file where it needs a folder
+        bool isFolder;
+    } cases[] = {
+        {"the second file's trust entry", trustFile, true},
+        {"the kept copy's folder", context().m_userZentuStorePath + "/Painter", false},
+    };
+    for (const auto& [name, blocked, isFolder] : cases) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(blocked);
+        isFolder ? makeFolder(blocked + "/in the way") : writeFile(blocked);
+        const auto store = treeOf(context().m_userZentuStorePath);
+        EXPECT_LT(install(tarn({.files = files}, {{"b.htm"}})), 0);
+        EXPECT_THAT(treeOf(painterUser), IsEmpty());
+        EXPECT_EQ(treeOf(context().m_userZentuStorePath), store);
+        expectNoRecords(DbType::User);
+        std::filesystem::remove_all(blocked);
+    }
+}
+
+// The old version's files are only set aside until the new one is recorded, so a refusal changes nothing.
+TEST_F(OrdinaryExtensionTest, AnUpdateThatDoesNotFitLeavesTheOldVersionWhole) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can mount a small file system";
+    const auto small = makeFolder(painterUser + "/Small");
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "this machine lets no one mount a file system";
+    const std::unique_ptr<const char, int (*)(const char*)> unmount(small.c_str(), ::umount);
+
+    const auto version = [&](const std::string& number, size_t size) {
+        return tarn({.version = number,
+                     .files = "<file source='a.txt' destination='$painter_user/Small'/>"
+                              "<file source='lib' destination='$painter_user/Small'/>"},
+                    {{"lib/big.bin", std::string(size, 'x')}, {"lib/" + number + ".js"}});
+    };
+    ASSERT_EQ(install(version("1.0", 64 * 1024)), kSuccess);
+    const auto installed = treeOf(small);
+    const auto records = allRows(DbType::User);
+
+    EXPECT_EQ(install(version("2.0", 200 * 1024)), kErrNotEnoughSpace);
+    EXPECT_EQ(treeOf(small), installed);
+    EXPECT_EQ(contentOf(small + "/a.txt"), "1.0");
+    EXPECT_EQ(contentOf(small + "/lib/big.bin").size(), 64 * 1024);
+    EXPECT_EQ(allRows(DbType::User), records);
+    EXPECT_EQ(stateOf(handle), ExtensionState::Enabled);
+
+    // Old and new side by side must fit, since the old goes only once the new one is recorded.
+    ASSERT_EQ(install(version("2.0", 80 * 1024)), kSuccess);
+    EXPECT_THAT(treeOf(small), ElementsAre("a.txt", "lib/", "lib/2.0.js", "lib/big.bin"));
 }
 
 TEST_F(OrdinaryExtensionTest, AnUpdateRemovesWhatOnlyTheOldVersionHad) {

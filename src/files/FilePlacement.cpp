@@ -1,0 +1,192 @@
+#include "files/FilePlacement.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <ranges>
+
+#include "files/FileOperation.h"
+#include "files/FileUtils.h"
+#include "foundation/Log.h"
+#include "foundation/ReturnData.h"
+#include "platform/Volumes.h"
+
+namespace CORVANE_KIVO {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A trailing "/" names the same item.
+std::string itemPath(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// A hidden name beside the item, which no other process or install picks.
+std::string besideName(const std::string& path, const char* purpose) {
+    static std::atomic<unsigned> counter{0};
+    const auto slash = path.rfind('/');
+    return path.substr(0, slash + 1) + '.' + path.substr(slash + 1) + ".kivo-" + purpose + '-' +
+           std::to_string(::getpid()) + '-' + std::to_string(++counter);
+}
+
+bool exists(const std::string& path) {
+    return CFileOperation::exist(path) != kErrPathNotFound;
+}
+
+KivoStatus rename(const std::string& from, const std::string& to) {
+    return utils::CFileUtils::renameFileWithElevationWrapper(from, to).status;
+}
+
+// Files are counted in whole blocks, as the file systems hand them out.
+std::uint64_t bytesOf(const std::string& source) {
+    constexpr std::uint64_t kBlock = 4096;
+    const auto blocks = [](std::uint64_t size) { return (size + kBlock - 1) / kBlock * kBlock; };
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(source, error)))
+        return fs::is_regular_file(fs::symlink_status(source, error)) ? blocks(fs::file_size(source, error)) : 0;
+    std::uint64_t total = kBlock;
+    for (fs::recursive_directory_iterator entry(source, error), end; !error && entry != end; entry.increment(error))
+        total += entry->is_symlink(error) ? 0 : entry->is_directory(error) ? kBlock : blocks(entry->file_size(error));
+    return total;
+}
+
+}  // namespace
+
+void CFilePlacement::open() {
+    clear();
+    m_isOpen = true;
+}
+
+KivoStatus CFilePlacement::place(const std::string& source, const std::string& target) {
+    if (!m_isOpen)
+        return CFileOperation::copyFile(source, target, true);
+    const auto destination = itemPath(target);
+    const auto copy = besideName(destination, "new");
+    if (const auto status = CFileOperation::copyFile(source, copy, false); status < 0) {
+        CFileOperation::deleteFile(copy);
+        return status;
+    }
+    if (const auto status = exists(destination) ? setAside(destination) : kSuccess; status < 0) {
+        CFileOperation::deleteFile(copy);
+        return status;
+    }
+    if (const auto status = rename(copy, destination); status < 0) {
+        CFileOperation::deleteFile(copy);
+        return status;
+    }
+    m_written.push_back({destination});
+    return kSuccess;
+}
+
+KivoStatus CFilePlacement::makeDirectory(const std::string& path) {
+    std::vector<std::string> missing;
+    for (auto folder = fs::path(path).lexically_normal(); m_isOpen && folder.has_relative_path() && !exists(folder);
+         folder = folder.parent_path())
+        missing.push_back(folder);
+    const auto status = CFileOperation::makeDirectory(path);
+    for (const auto& folder : std::views::reverse(missing)) {
+        if (status >= 0)
+            m_written.push_back({folder, true});
+    }
+    return status;
+}
+
+KivoStatus CFilePlacement::retire(const std::string& path) {
+    if (!m_isOpen)
+        return CFileOperation::deleteFile(path);
+    return exists(path) ? setAside(itemPath(path)) : kSuccess;
+}
+
+KivoStatus CFilePlacement::directoryIsEmpty(const std::string& path, bool& isEmpty) const {
+    if (const auto status = CFileOperation::directoryIsEmpty(path, isEmpty); status < 0 || isEmpty || !m_isOpen)
+        return status;
+    std::error_code error;
+    bool onlySetAside = true;
+    for (fs::directory_iterator entry(itemPath(path), error), end; !error && onlySetAside && entry != end;
+         entry.increment(error)) {
+        onlySetAside =
+            std::ranges::any_of(m_setAside, [&](const SetAside& item) { return item.aside == entry->path(); });
+    }
+    isEmpty = !error && onlySetAside;
+    return kSuccess;
+}
+
+void CFilePlacement::adopt(const std::string& path) {
+    if (m_isOpen)
+        m_written.push_back({path});
+}
+
+KivoStatus CFilePlacement::setAside(const std::string& path) {
+    auto aside = besideName(path, "old");
+    if (const auto status = rename(path, aside); status < 0)
+        return status;
+    m_setAside.push_back({path, std::move(aside)});
+    return kSuccess;
+}
+
+void CFilePlacement::keep() {
+    for (const auto& item : m_setAside) {
+        if (const auto status = CFileOperation::deleteFile(item.aside); status < 0)
+            logError("CFilePlacement::keep: the replaced \"%s\" could not be deleted, status = %d!", item.aside.c_str(),
+                     status);
+    }
+    clear();
+}
+
+void CFilePlacement::rollBack() {
+    if (!m_isOpen)
+        return;
+    // A folder that the install made may have received what others wrote since.
+    for (const auto& [path, isMadeFolder] : std::views::reverse(m_written)) {
+        bool isEmpty = false;
+        if (!isMadeFolder || (CFileOperation::directoryIsEmpty(path, isEmpty) >= 0 && isEmpty))
+            CFileOperation::deleteFile(path);
+    }
+    for (const auto& item : std::views::reverse(m_setAside)) {
+        if (const auto status = rename(item.aside, item.path); status < 0)
+            logError("CFilePlacement::rollBack: \"%s\" could not be put back from \"%s\", status = %d!",
+                     item.path.c_str(), item.aside.c_str(), status);
+    }
+    clear();
+}
+
+void CFilePlacement::clear() {
+    m_isOpen = false;
+    m_written.clear();
+    m_setAside.clear();
+}
+
+KivoStatus checkRoomFor(const std::vector<std::pair<std::string, std::string>>& copies) {
+    struct Need {
+        std::uint64_t bytes = 0;
+        std::uint64_t room = 0;
+        std::string example;
+    };
+    std::map<std::uint64_t, Need> needs;
+    for (const auto& [source, destination] : copies) {
+        const auto room = platform::freeSpaceAt(destination);
+        if (!room)
+            continue;
+        auto& need = needs[room->fileSystem];
+        need.bytes += bytesOf(source);
+        need.room = room->bytes;
+        need.example = destination;
+    }
+    for (const auto& need : needs | std::views::values) {
+        if (need.bytes > need.room) {
+            addReturnData(kReturnDestinationPath, need.example);
+            return logAndReturn(kErrNotEnoughSpace,
+                                "checkRoomFor: the files for \"%s\" need %llu bytes, its file system has %llu!",
+                                need.example.c_str(), static_cast<unsigned long long>(need.bytes),
+                                static_cast<unsigned long long>(need.room));
+        }
+    }
+    return kSuccess;
+}
+
+}  // namespace CORVANE_KIVO
