@@ -1,9 +1,12 @@
 #include "extensions/Tarn/FennExtension.h"
 
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "database/KivoDBWrapper.h"
 #include "files/FileOperation.h"
+#include "files/FilePlacement.h"
 #include "foundation/Log.h"
 #include "foundation/text/Paths.h"
 #include "integrity/HashManager.h"
@@ -13,14 +16,14 @@
 namespace CORVANE_KIVO {
 namespace {
 
-KivoStatus copyPanel(const std::string& unzippedFolder, const std::string& suiteFolder,
+KivoStatus copyPanel(CFilePlacement& placement, const std::string& unzippedFolder, const std::string& suiteFolder,
                      const std::string& destination) {
-    if (const auto status = CFileOperation::makeDirectory(suiteFolder); status < 0) {
+    if (const auto status = placement.makeDirectory(suiteFolder); status < 0) {
         logTrace("CFennExtension::copyTargetFilesForInstall: makeDirectory() failed fenn folder \"%s\", status = %d!",
                  suiteFolder.c_str(), status);
         return status;
     }
-    const auto status = CFileOperation::copyFile(unzippedFolder, destination, true);
+    const auto status = placement.place(unzippedFolder, destination);
     if (status < 0) {
         logTrace("CFennExtension::copyTargetFilesForInstall: copyFile() failed to copy \"%s\" to \"%s\", status = %d!",
                  unzippedFolder.c_str(), destination.c_str(), status);
@@ -63,6 +66,7 @@ KivoStatus CFennExtension::copyTargetFilesForInstall(const std::string& unzipped
     if (onlyRecords && !suites.empty())
         logTrace("CFennExtension::copyTargetFilesForInstall: no need to copy file for extension %s...", name());
 
+    std::vector<std::pair<std::string, std::string>> copies;
     for (const auto suite : suites) {
         const auto suiteFolder = getPublicFennExtensionFolder(suite);
         if (suiteFolder.empty())
@@ -78,8 +82,18 @@ KivoStatus CFennExtension::copyTargetFilesForInstall(const std::string& unzipped
                          .m_fileType = KivoContentFileType::Fxrs,
                          .m_isFolder = true,
                          .m_isShared = true});
-        if (const auto status = onlyRecords ? kSuccess : copyPanel(unzippedFolder, suiteFolder, destination);
-            status < 0)
+        copies.emplace_back(suiteFolder, destination);
+    }
+    if (onlyRecords)
+        return kSuccess;
+
+    std::vector<std::pair<std::string, std::string>> panels;
+    for (const auto& [suiteFolder, destination] : copies)
+        panels.emplace_back(unzippedFolder, destination);
+    if (const auto status = checkRoomFor(panels); status < 0)
+        return status;
+    for (const auto& [suiteFolder, destination] : copies) {
+        if (const auto status = copyPanel(m_placement, unzippedFolder, suiteFolder, destination); status < 0)
             return status;
     }
     return kSuccess;
