@@ -1,6 +1,7 @@
 // Whole items (a file, a link, or a folder with all that is in it) and their flags. Links are never followed.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -17,12 +18,20 @@ struct FileResult {
     explicit operator bool() const { return error == FileError::None; }
 };
 
-// Copies an item with its permission bits and modification times; links stay links. Nothing is merged or
-// overwritten: an existing destination is a failure, and so is one inside the source. A copy that fails half-way
-// leaves no cut file, but may leave part of a folder.
-FileResult copyItem(const std::string& source, const std::string& destination);
+// The acts on paths below reach them with the walk of PathWalk.h from the root, or from "/" for a path outside it,
+// so that a link in any component but the last fails them.
 
+// Copies an item with its permission bits and modification times; links stay links. The copy is made under a
+// temporary name beside the destination and renamed into place, so that a copy that fails or is killed leaves
+// nothing under the final name. Nothing is merged: an existing destination is a failure, unless `replace`, which
+// puts the finished copy in its place and then removes the old item. A destination inside the source fails.
+FileResult copyItem(const std::string& source, const std::string& destination, bool replace = false);
+
+// Never descends through a link: a link is removed as a link.
 FileResult removeItem(const std::string& path);
+
+// Makes the folder and its missing parents with `mode` less the umask.
+FileResult makeFolders(const std::string& path, mode_t mode = ACCESSPERMS);
 
 // Where an item is or would be: its absolute path with the links in those of its parents that exist resolved.
 std::string placeOf(const std::string& path);

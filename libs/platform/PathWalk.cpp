@@ -68,8 +68,11 @@ FileDescriptor stepInto(const FileDescriptor& folder, const std::string& name) {
     return next;
 }
 
-// The components of `path` below `trusted`.
+// The components of `path` below `trusted`. A relative path lies below the current folder, ".".
 std::optional<std::vector<std::string>> componentsBelow(std::string_view trusted, std::string_view path) {
+    path = withoutTrailingSlashes(path);
+    if (trusted == "." && !path.empty() && !path.starts_with('/'))
+        return componentsBelow(trusted, "./" + std::string(path));
     if (!isWithin(path, trusted)) {
         errno = EXDEV;
         return std::nullopt;
@@ -293,8 +296,7 @@ Place::Place(FileDescriptor folder, std::string name, std::string path)
 
 std::optional<Place> Place::reach(const std::string& trusted, const std::string& path) {
     const auto base = withoutTrailingSlashes(trusted);
-    const auto item = withoutTrailingSlashes(path);
-    auto names = componentsBelow(base, item);
+    auto names = componentsBelow(base, path);
     if (!names)
         return std::nullopt;
 
@@ -319,10 +321,14 @@ std::optional<Place> Place::reach(const std::string& trusted, const std::string&
     return Place(std::move(folder), std::move(names->back()), path);
 }
 
-std::optional<Place> Place::reach(const std::string& path) {
+std::string trustedFolderFor(const std::string& path) {
     if (!path.starts_with('/'))
-        return reach(".", "./" + path);
-    return reach(isWithin(path, root()) ? root() : "/", path);
+        return ".";
+    return isWithin(path, root()) ? root() : "/";
+}
+
+std::optional<Place> Place::reach(const std::string& path) {
+    return reach(trustedFolderFor(path), path);
 }
 
 FileDescriptor openFolderBelow(const std::string& trusted, const std::string& path) {
@@ -333,7 +339,7 @@ FileDescriptor openFolderBelow(const std::string& trusted, const std::string& pa
 FileResult makeFoldersBelow(const std::string& trusted, const std::string& path, mode_t mode, uid_t owner,
                             gid_t group) {
     const auto base = withoutTrailingSlashes(trusted);
-    const auto names = componentsBelow(base, withoutTrailingSlashes(path));
+    const auto names = componentsBelow(base, path);
     if (!names)
         return walkFailure(errno);
     auto folder = FileDescriptor::open(std::string(base), O_PATH | O_DIRECTORY);
@@ -401,6 +407,18 @@ bool clearFlags(const Place& place) {
     }
     struct stat facts {};
     return ::fstatat(entry.folder, entry.name, &facts, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::optional<struct stat> factsOf(const Place& place) {
+    struct stat facts {};
+    if (::fstatat(place.folder(), place.name().c_str(), &facts, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return facts;
+}
+
+std::optional<std::vector<std::string>> namesIn(const Place& place) {
+    const auto folder = entryOf(place).openFolder();
+    return folder ? namesIn(folder) : std::nullopt;
 }
 
 std::optional<std::string> readFile(const Place& place) {

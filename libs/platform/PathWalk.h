@@ -4,11 +4,13 @@
 // a link in any component below the trusted folder fails the walk with ELOOP (ENOTDIR for a file on the way).
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
@@ -23,8 +25,7 @@ public:
     // The trusted folder itself is held by the folder around it. A failure leaves its reason in errno.
     static std::optional<Place> reach(const std::string& trusted, const std::string& path);
 
-    // The same from the folder that the library trusts for `path`: the root for a path below it, else "/"; a
-    // relative path is reached from the current folder.
+    // The same from the folder that the library trusts for `path` (trustedFolderFor below).
     static std::optional<Place> reach(const std::string& path);
 
     int folder() const { return m_folder.get(); }
@@ -38,6 +39,9 @@ private:
     std::string m_name;
     std::string m_path;
 };
+
+// The folder that the library trusts for `path`: the root for a path below it, else "/"; "." for a relative path.
+std::string trustedFolderFor(const std::string& path);
 
 // The class of a failure with the system's error number `code`. A walk that fails leaves its reason in errno.
 FileResult walkFailure(int code);
@@ -65,6 +69,12 @@ FileResult changeOwner(const Place& place, uid_t owner, gid_t group, bool recurs
 FileResult setMode(const Place& place, mode_t mode);
 // Lifts the flags, such as the lock, that the item carries beside its mode. False when there is no such item.
 bool clearFlags(const Place& place);
+
+// What lstat tells of the item itself.
+std::optional<struct stat> factsOf(const Place& place);
+
+// The names in the folder at the place, which must not be a link, without "." and "..".
+std::optional<std::vector<std::string>> namesIn(const Place& place);
 
 // A regular file's content; a link or anything else is refused.
 std::optional<std::string> readFile(const Place& place);

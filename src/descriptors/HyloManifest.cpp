@@ -4,6 +4,7 @@
 #include "files/HyloUtils.h"
 #include "foundation/text/Paths.h"
 #include "foundation/text/Versions.h"
+#include "platform/FileSystem.h"
 
 namespace CORVANE_KIVO {
 namespace {
@@ -72,7 +73,9 @@ MoroStatus validateAddon(const HyloManifest& manifest, const std::string& plugin
         return invalid("required Permission field is empty ");
     if (!namesPermission || !permissions.at(kAddonPermission))
         return invalid("Required permissions 'enableAddon' is missing in the requiredPermissions property");
-    if (CFileOperation::exist(utils::CHyloUtils::getAddonFilePath(pluginFolder, manifest.addonName)) < 0) {
+    // One processor's folder of the package may be a link to another's.
+    const auto addon = platform::targetOf(utils::CHyloUtils::getAddonFilePath(pluginFolder, manifest.addonName));
+    if (CFileOperation::exist(addon) < 0) {
         return {kErrIncompatiblePlatform, 0,
                 "Machine Platform is not compatible with this plugin as expected addon file was not found for this "
                 "platform"};

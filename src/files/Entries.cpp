@@ -2,24 +2,45 @@
 
 #include <Poco/File.h>
 
+#include "platform/FileSystem.h"
+#include "platform/PathWalk.h"
+
 namespace CORVANE_KIVO {
 
 std::vector<std::string> entriesOf(const std::string& folder) {
-    std::vector<std::string> entries;
-    Poco::File(folder).list(entries);
+    const auto place = platform::Place::reach(folder);
+    auto entries = place ? platform::namesIn(*place) : std::nullopt;
+    if (!entries)
+        Poco::File::handleLastError(folder);
     const auto prefix = folder.ends_with('/') ? folder : folder + '/';
-    for (auto& entry : entries)
+    for (auto& entry : *entries)
         entry.insert(0, prefix);
-    return entries;
+    return std::move(*entries);
 }
 
 struct stat factsOf(const std::string& path) {
-    const auto lastNonSlash = path.find_last_not_of('/');
-    const auto item = lastNonSlash == std::string::npos ? path : path.substr(0, lastNonSlash + 1);
-    struct stat facts {};
-    if (::lstat(item.c_str(), &facts) != 0)
+    const auto place = platform::Place::reach(path);
+    const auto facts = place ? platform::factsOf(*place) : std::nullopt;
+    if (!facts)
         Poco::File::handleLastError(path);
+    return *facts;
+}
+
+std::optional<struct stat> examine(const std::string& path) {
+    const auto place = platform::Place::reach(path);
+    if (!place || !path.ends_with('/'))
+        return place ? platform::factsOf(*place) : std::nullopt;
+    struct stat facts {};
+    if (::fstatat(place->folder(), (place->name() + '/').c_str(), &facts, 0) != 0)
+        return std::nullopt;
     return facts;
+}
+
+void makeFoldersOrThrow(const std::string& path) {
+    if (const auto result = platform::makeFolders(path); !result) {
+        errno = result.code;
+        Poco::File::handleLastError(path);
+    }
 }
 
 }  // namespace CORVANE_KIVO

@@ -2,16 +2,16 @@
 
 #include <sys/stat.h>
 
-#include <Poco/DirectoryIterator.h>
 #include <Poco/Exception.h>
 #include <Poco/File.h>
 #include <Poco/String.h>
 
+#include "files/Entries.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
-#include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
+#include "platform/PathWalk.h"
 #include "privileged/ElevateClient.h"
 
 namespace CORVANE_KIVO::CFileOperation {
@@ -55,8 +55,8 @@ KivoStatus isOfKind(const std::string& path, const Kind& kind) {
     const auto trimmed = Poco::trim(path);
     if (trimmed.empty())
         return failAt(path, kErrInvalidPath);
-    if (struct stat facts{}; ::lstat(trimmed.c_str(), &facts) == 0) {
-        const bool matches = (facts.st_mode & S_IFMT) == kind.typeBits;
+    if (const auto facts = examine(trimmed)) {
+        const bool matches = (facts->st_mode & S_IFMT) == kind.typeBits;
         return matches ? kSuccess : failAt(kind.typeBits == S_IFDIR ? trimmed : path, kind.otherKind);
     }
 
@@ -65,6 +65,14 @@ KivoStatus isOfKind(const std::string& path, const Kind& kind) {
         return status;
     logDebug("%s%s : is not %s", kind.logPrefix, trimmed.c_str(), kind.logName);
     return failAt(path, status);
+}
+
+// An item that the walk cannot reach, for a link on the way or a "." or ".." in the path, may well be there.
+bool isAbsent(const std::string& path, KivoStatus presence) {
+    if (presence != kErrPathNotFound)
+        return false;
+    const bool reached = examine(Poco::trim(path)).has_value();
+    return reached || (errno != ELOOP && errno != EINVAL);
 }
 
 // What deleteFile does once the item is not known to be absent.
@@ -96,11 +104,11 @@ struct Copy {
         return failAt(source, kErrCopyFailed);
     }
 
-    // `deletion` tells how it went with what stood at the destination.
-    KivoStatus run(KivoStatus deletion) const {
-        const auto result = platform::copyItem(from, to);
+    // With `replace` the old item at the destination leaves only once the copy is complete.
+    KivoStatus run(bool replace) const {
+        const auto result = platform::copyItem(from, to, replace);
         if (result)
-            return deletion;
+            return kSuccess;
         if (result.error == FileError::Locked) {
             logError("CFileOperation::copyFile: File is locked. Failed to copy file \"%s\" to \"%s\".", from.c_str(),
                      to.c_str());
@@ -112,15 +120,13 @@ struct Copy {
                 from.c_str(), to.c_str());
             return helper().copyFile(source, destination);
         }
-        if (result.error == FileError::Exists && deletion < 0)
-            return logAndReturn(deletion, "CFileOperation::copyFile: Overwritting the file %s failed ", to.c_str());
         return fail(result.code);
     }
 };
 
 KivoStatus createFolders(const std::string& path) {
     try {
-        Poco::File(path).createDirectories();
+        makeFoldersOrThrow(path);
         return kSuccess;
     } catch (const Poco::PathNotFoundException& exception) {
         logError("CFileOperation::makeDirectory: Path not found \"%s\". Poco::PathNotFoundException : %s", path.c_str(),
@@ -148,7 +154,8 @@ void logListingFailure(const std::string& path, const char* kind, const Poco::Ex
 
 // POCO's file stream would take a failed read for the end of the file, so only its exceptions are used.
 std::string contentOrThrow(const std::string& path) {
-    auto content = platform::readFile(path);
+    const auto place = platform::Place::reach(path);
+    auto content = place ? platform::readFile(*place) : std::nullopt;
     if (!content)
         Poco::File::handleLastError(path);
     return std::move(content).value();
@@ -160,7 +167,7 @@ KivoStatus exist(const std::string& path) {
     const auto trimmed = Poco::trim(path);
     if (trimmed.empty())
         return failAt(path, kErrInvalidPath);
-    if (struct stat facts{}; ::lstat(trimmed.c_str(), &facts) == 0)
+    if (examine(trimmed))
         return kSuccess;
     if (errno != EACCES)
         return failAt(path, kErrPathNotFound);
@@ -187,14 +194,10 @@ KivoStatus copyFile(const std::string& source, const std::string& destination, b
     if (copy.from.empty() || copy.to.empty() || exist(copy.from) != kSuccess)
         return failAt(source, kErrInvalidPath);
     if (!overwrite || exist(copy.to) != kSuccess)
-        return copy.run(kSuccess);
+        return copy.run(false);
     if (platform::overlaps(copy.from, copy.to))
         return copy.fail(EINVAL);
-
-    const auto deletion = deletePresent(copy.to);
-    if (deletion < 0)
-        logError("CFileOperation::copyFile: Failed to delete file  %s with status %d", copy.to.c_str(), deletion);
-    return copy.run(deletion);
+    return copy.run(true);
 }
 
 KivoStatus moveFile(const std::string& source, const std::string& destination) {
@@ -213,14 +216,14 @@ KivoStatus moveFile(const std::string& source, const std::string& destination) {
 KivoStatus deleteFile(const std::string& path) {
     if (itemPath(path).empty())
         return failAt(path, kErrInvalidPath);
-    return exist(path) == kErrPathNotFound ? kSuccess : deletePresent(path);
+    return isAbsent(path, exist(path)) ? kSuccess : deletePresent(path);
 }
 
 KivoStatus deleteFileIfExist(const std::string& path) {
     const auto presence = exist(path);
-    if (presence == kErrPathNotFound)
+    if (isAbsent(path, presence))
         return kSuccess;
-    if (presence != kSuccess) {
+    if (presence != kSuccess && presence != kErrPathNotFound) {
         return logAndReturn(presence, "CFileOperation::deleteFileIfExist: exist() failed for file %s, status = %d!",
                             path.c_str(), presence);
     }
@@ -241,8 +244,8 @@ KivoStatus makeDirectory(const std::string& path) {
 }
 
 KivoStatus addExecPermissionForFile(const std::string& path) {
-    if (struct stat facts{}; ::lstat(path.c_str(), &facts) == 0) {
-        if (platform::setModeWithoutFollowing(path, (facts.st_mode & ALLPERMS) | S_IXUSR | S_IXGRP | S_IXOTH))
+    if (const auto facts = examine(path)) {
+        if (platform::setModeWithoutFollowing(path, (facts->st_mode & ALLPERMS) | S_IXUSR | S_IXGRP | S_IXOTH))
             return kSuccess;
         logError("CFileOperation::addExecPermissionForFile: failed to set %s permision, result = %d!", path.c_str(),
                  errno);
@@ -258,7 +261,7 @@ KivoStatus addExecPermissionForFile(const std::string& path) {
 
 KivoStatus directoryIsEmpty(const std::string& path, bool& isEmpty) {
     try {
-        isEmpty = Poco::DirectoryIterator(path) == Poco::DirectoryIterator();
+        isEmpty = entriesOf(path).empty();
         return kSuccess;
     } catch (const Poco::FileAccessDeniedException& exception) {
         logListingFailure(path, "FileAccessDeniedException", exception);

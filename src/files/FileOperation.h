@@ -1,6 +1,7 @@
 // The one way to test, copy, move, delete and make files and folders. What the system refuses for lack of rights is
 // done again by the privileged helper, whose status is then the result. Each failure, an expected absence included,
-// leaves its path in the return data.
+// leaves its path in the return data. Every path is reached from the root (or "/" outside it) one component at a
+// time, never through a link: an item below a link is not there for the tests, and the acts on it fail.
 #pragma once
 
 #include <string>
@@ -18,8 +19,10 @@ KivoStatus isDirectory(const std::string& path);
 KivoStatus isFile(const std::string& path);
 KivoStatus isLink(const std::string& path);
 
-// Copies a file, a link or a whole folder between trimmed paths; the destination's parent must exist. With
-// `overwrite` an existing destination is deleted first, unless that would take some of the source with it.
+// Copies a file, a link or a whole folder between trimmed paths; the destination's parent must exist. The copy is
+// made beside the destination and renamed into place, so a failed one leaves nothing under the final name. With
+// `overwrite` an existing destination is replaced once the copy is complete, unless that would take some of the
+// source with it.
 KivoStatus copyFile(const std::string& source, const std::string& destination, bool overwrite);
 
 // An overwriting copy, and then the deletion of the source. When that fails both stay.

@@ -1,7 +1,6 @@
 #include "files/FileUtils.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -19,6 +18,7 @@
 #include "foundation/Locations.h"
 #include "foundation/Log.h"
 #include "platform/FileDescriptor.h"
+#include "platform/PathWalk.h"
 #include "platform/Root.h"
 #include "privileged/ElevateClient.h"
 
@@ -28,6 +28,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kMoroFolder[] = "Corvane/MORO";
+
+// What a system call returns when it fails; callers get it as the sub-status.
+constexpr int kCallFailed = -1;
 
 // The helper can fetch a file from a folder that this process may not enter.
 std::string contentOfCopy(const std::string& path) {
@@ -100,14 +103,10 @@ KivoStatus createChainFromAnchor(const std::string& path, const CKivoUser& user,
 std::string fileNameToContent(const std::string& path) {
     if (CFileOperation::exist(path) < 0)
         return {};
-    const auto file = Poco::trim(path);
-    std::error_code error;
-    if (fs::is_regular_file(file, error)) {
-        if (auto content = platform::readFile(file))
-            return std::move(*content);
-        error.assign(errno, std::generic_category());
-    }
-    return error == std::errc::permission_denied ? contentOfCopy(path) : "";
+    const auto place = platform::Place::reach(Poco::trim(path));
+    if (auto content = place ? platform::readFile(*place) : std::nullopt)
+        return std::move(*content);
+    return errno == EACCES ? contentOfCopy(path) : "";
 }
 
 KivoStatus writeContentToFile(const std::string& path, std::string_view content) {
@@ -132,8 +131,8 @@ KivoStatus createDirectories(const std::string& path) {
     const auto create = [&] {
         if (CFileOperation::exist(path) < 0) {
             logTrace("utils::CFileUtils::createDirectories: creating directory \"%s\"...", path.c_str());
-            Poco::File(path).createDirectories();
-        } else if (!Poco::File(path).isDirectory()) {
+            makeFoldersOrThrow(path);
+        } else if (!S_ISDIR(factsOf(path).st_mode)) {
             logError("utils::CFileUtils::createDirectories: A file with the same name as ( %s ) exists!", path.c_str());
             return kErrFileInPlaceOfFolder;
         }
@@ -202,8 +201,10 @@ std::vector<std::string> getDirectoryFiles(const std::string& folder) {
 }
 
 MoroStatus renameFile(const std::string& source, const std::string& destination) {
-    const int result = std::rename(source.c_str(), destination.c_str());
-    return {result == 0 ? kSuccess : kErrRenameFailed, result};
+    const auto from = platform::Place::reach(source);
+    const auto to = from ? platform::Place::reach(destination) : std::nullopt;
+    const bool renamed = to && platform::renameItem(*from, *to);
+    return {renamed ? kSuccess : kErrRenameFailed, renamed ? 0 : kCallFailed};
 }
 
 MoroStatus renameFileWithElevationWrapper(const std::string& source, const std::string& destination) {

@@ -7,6 +7,7 @@
 #include "foundation/Locations.h"
 #include "foundation/Log.h"
 #include "foundation/PlatformUtils.h"
+#include "platform/FileSystem.h"
 
 namespace CORVANE_KIVO::utils::CHyloUtils {
 namespace {
@@ -14,9 +15,10 @@ namespace {
 constexpr char kStorageFolder[] = "Corvane/HYLO/PluginsStorage";
 constexpr char kManifestMissing[] = "Json Manifest file can not be found.";
 
+// A package may reach its plug-in's folder through one of its own links, which the unpacker keeps inside it.
 bool holdsManifest(const std::string& folder) {
     std::string path;
-    return CUtility::findManifestFile(folder, kHyloManifestFile, path) >= 0;
+    return CUtility::findManifestFile(platform::targetOf(folder), kHyloManifestFile, path) >= 0;
 }
 
 Result<std::string> noPluginFolder(const char* reason) {
@@ -88,7 +90,7 @@ Result<std::string> findHyloPluginFolder(const std::string& packageFolder) {
         return noPluginFolder(kManifestMissing);
     if (candidates.size() > 1)
         return noPluginFolder("Multiple folders containing json manifest file was found.");
-    return {kSuccess, candidates.front()};
+    return {kSuccess, platform::targetOf(candidates.front())};
 }
 
 std::string getPluginManifestPath(const std::string& pluginFolder) {

@@ -35,8 +35,8 @@ std::string getInstallFolderPathWithPlaceholder(bool isSystem, bool isHybrid);
 std::string getPlatformForHybridPlugin();
 std::string getAddonFilePath(const std::string& pluginFolder, const std::string& addonName);
 
-// The folder itself when it holds a manifest, else the only one of its sub-folders that does. With none or several:
-// kErrPluginFolderNotFound.
+// The folder itself when it holds a manifest, else the only one of its sub-folders that does, where a link of the
+// package to one of its folders leads to that folder. With none or several: kErrPluginFolderNotFound.
 Result<std::string> findHyloPluginFolder(const std::string& packageFolder);
 
 std::string getPluginManifestPath(const std::string& pluginFolder);

@@ -3,13 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 
 #include "files/Entries.h"
 #include "files/FileOperation.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Log.h"
 #include "platform/FileSystem.h"
+#include "platform/PathWalk.h"
 #include "privileged/ElevateClient.h"
 
 namespace CORVANE_KIVO::utils::CFileUtils {
@@ -57,20 +57,24 @@ bool setModesOfTree(const std::string& path, mode_t folderMode, mode_t fileMode)
     return catchAndLog("CFileUtils::setModeRecursive", false, setModes);
 }
 
-MoroStatus changeOwnerOfTree(const CKivoUser* user, const std::string& path) {
-    if (std::error_code ignored; std::filesystem::is_symlink(path, ignored))
+// The walk refuses a link and a file with a second name, as the checks before a change of owner do.
+MoroStatus ownerChange(const std::string& path, uid_t owner, bool recursive) {
+    const auto place = platform::Place::reach(path);
+    const auto result =
+        place ? platform::changeOwner(*place, owner, kSameGroup, recursive) : platform::walkFailure(errno);
+    if (result)
         return {};
-    auto result = changeOwner(user, path);
-    if (result.failed())
-        return result;
+    if (result.code == ELOOP)
+        return {kErrSymbolicLink};
+    if (result.code == EMLINK)
+        return {kErrHardLink};
+    return {kErrChangeOwnerFailed, kCallFailed, "CFileUtils::changeOwner: lchown failed"};
+}
 
-    if (S_ISDIR(factsOf(path).st_mode)) {
-        for (const auto& entry : entriesOf(path)) {
-            result = changeOwnerOfTree(user, entry);
-            if (result.failed())
-                break;
-        }
-    }
+MoroStatus changeOwnerOfTree(const CKivoUser* user, const std::string& path) {
+    auto result = changeOwner(user, path);
+    if (!result.failed() && S_ISDIR(factsOf(path).st_mode))
+        result = ownerChange(path, user->m_uid, true);
     logTrace("utils::CFileUtils::changeOwnershipRecursive: Return status %d", result.status);
     return result;
 }
@@ -86,8 +90,8 @@ Result<bool> isFileOwnerRoot(const std::string& path) {
 }
 
 bool setMode(const std::string& path, mode_t mode) {
-    struct stat facts {};
-    return ::stat(path.c_str(), &facts) == 0 && putModeInPlace(path, facts, mode);
+    const auto facts = examine(path);
+    return facts && putModeInPlace(path, *facts, mode);
 }
 
 bool setModeRecursive(const std::string& path, mode_t folderMode, mode_t fileMode) {
@@ -183,9 +187,7 @@ MoroStatus changeOwner(const CKivoUser* user, const std::string& path) {
     logDebug("utils::CFileUtils::changeOwner of path : %s for user %s", path.c_str(), user->m_userName.c_str());
     if (auto links = checkLinksFor("utils::CFileUtils::changeOwner", path); links.failed())
         return links;
-    if (::lchown(path.c_str(), user->m_uid, kSameGroup) != 0)
-        return {kErrChangeOwnerFailed, kCallFailed, "CFileUtils::changeOwner: lchown failed"};
-    return {};
+    return ownerChange(path, user->m_uid, false);
 }
 
 MoroStatus changeOwnershipRecursive(const CKivoUser* user, const std::string& path) {

@@ -34,7 +34,7 @@ MoroStatus setLumoConfigNewDirPermission(const std::string& path, bool useElevat
 // The group stays.
 MoroStatus changeOwner(const CKivoUser* user, const std::string& path);
 
-// Gives a whole tree to the user, and passes over links. Stops at the first failure.
+// Gives a whole tree to the user. Stops at the first failure: a link, or a file with a second name, below is one.
 MoroStatus changeOwnershipRecursive(const CKivoUser* user, const std::string& path);
 
 }  // namespace CORVANE_KIVO::utils::CFileUtils

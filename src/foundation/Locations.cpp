@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
+
 #include "platform/Folders.h"
 
 namespace CORVANE_KIVO::utils::CFileUtils {
@@ -44,8 +46,10 @@ std::string getLibraryPath() {
 }
 
 std::string getLibraryResourcePath(const std::string& fileName) {
-    const auto folder = libraryFolder();
-    return (folder.empty() ? "/" : folder) + "../Resources/" + fileName;
+    // The library's own place is the machine's, links and all; what is opened below it is reached without them.
+    std::error_code unknown;
+    const auto folder = std::filesystem::canonical(libraryFolder(), unknown);
+    return (folder.empty() ? std::filesystem::path("/") : folder.parent_path()) / "Resources" / fileName;
 }
 
 std::string getLibraryLumoConfigPath() {

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include "files/FileOperation.h"
 #include "files/TempFile.h"
 #include "foundation/ReturnData.h"
@@ -63,19 +65,37 @@ TEST_F(FileOperationTest, CopyReplacesADestinationOnlyWhenAsked) {
     EXPECT_EQ(contentOf(destination), "new");
 }
 
+TEST_F(FileOperationTest, AFailedOverwriteLeavesTheOldDestinationWholeAndNoCutCopy) {
+    const auto source = writeFile(work + "/new/file", "new");
+    const auto destination = writeFile(work + "/old/file", "old");
+    ASSERT_EQ(::mkfifo((work + "/new/pipe").c_str(), 0644), 0);
+
+    EXPECT_EQ(copyFile(work + "/new", work + "/old", true), kErrCopyFailed);
+    EXPECT_EQ(copyFile(work + "/new", work + "/fresh", true), kErrCopyFailed);
+    EXPECT_THAT(treeOf(work), ElementsAre("new/", "new/file", "new/pipe", "old/", "old/file"));
+    EXPECT_EQ(contentOf(destination), "old");
+    EXPECT_EQ(launcher.launchCount(), 0);
+}
+
 TEST_F(FileOperationTest, NeverDeletesTheSourceToMakeRoomForIt) {
     writeFile(work + "/folder/file", "only copy");
     makeLink(work + "/alias", "folder");
     makeLink(work + "/pointer", "folder/file");
     const auto before = treeOf(work);
 
-    const std::pair<const char*, const char*> cases[] = {
-        {"/folder/file", "/folder/file"}, {"/folder/file", "/alias/file"}, {"/folder/file", "/folder"},
-        {"/alias/file", "/folder/"},      {"/alias/file", "/alias"},       {"/folder", "/folder/file"},
-        {"/pointer", "/folder/file"},
+    // A source below a link is not reached at all.
+    const struct {
+        const char* source;
+        const char* destination;
+        KivoStatus status;
+    } cases[] = {
+        {"/folder/file", "/folder/file", kErrCopyFailed}, {"/folder/file", "/alias/file", kErrCopyFailed},
+        {"/folder/file", "/folder", kErrCopyFailed},      {"/alias/file", "/folder/", kErrInvalidPath},
+        {"/alias/file", "/alias", kErrInvalidPath},       {"/folder", "/folder/file", kErrCopyFailed},
+        {"/pointer", "/folder/file", kErrCopyFailed},
     };
-    for (const auto& [source, destination] : cases) {
-        EXPECT_EQ(moveFile(work + source, work + destination), kErrCopyFailed) << source << " to " << destination;
+    for (const auto& [source, destination, status] : cases) {
+        EXPECT_EQ(moveFile(work + source, work + destination), status) << source << " to " << destination;
         ASSERT_EQ(treeOf(work), before);
         ASSERT_EQ(contentOf(work + "/folder/file"), "only copy");
     }

@@ -27,7 +27,8 @@ TEST_F(FileUtilsTest, WritesAndReadsWholeFilesAndLeavesNoTemporaryOne) {
     const std::string content("a\0b\r\n", 5);
     EXPECT_EQ(writeContentToFile(path, content), kSuccess);
     EXPECT_EQ(fileNameToContent(path), content);
-    EXPECT_EQ(fileNameToContent(makeLink(work + "/link", "file")), content);
+    // Whoever planted the link would get to read what it leads to.
+    EXPECT_EQ(fileNameToContent(makeLink(work + "/link", "file")), "");
     EXPECT_EQ(writeContentToFile(path, ""), kSuccess);
     EXPECT_EQ(contentOf(path), "");
 

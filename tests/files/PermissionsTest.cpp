@@ -42,20 +42,25 @@ TEST_F(PermissionsTest, OpensOnePathToAllUsers) {
     EXPECT_EQ(modeOf(outside), 0744);
 }
 
-TEST_F(PermissionsTest, WalksATreeButNeverThroughALink) {
+TEST_F(PermissionsTest, WalksATreeButStopsAtALinkInIt) {
     const auto file = writeFile(work + "/tree/folder/file", "", 0600);
     makeLink(work + "/tree/to-file", outside);
     makeLink(work + "/tree/to-folder", work + "/outside");
 
     EXPECT_TRUE(setModeRecursive(work + "/tree", 0751, 0744));
+    EXPECT_EQ(changeOwnershipRecursive(&user, work + "/tree").status, kErrSymbolicLink);
+    EXPECT_EQ(modeOf(work + "/outside"), 0755);
+    EXPECT_EQ(modeOf(outside), 0600);
+    EXPECT_EQ(ownerOf(outside), superuser.uid);
+    EXPECT_EQ(ownerOf(work + "/outside"), superuser.uid);
+
+    std::filesystem::remove(work + "/tree/to-file");
+    std::filesystem::remove(work + "/tree/to-folder");
     EXPECT_EQ(changeOwnershipRecursive(&user, work + "/tree"), MoroStatus());
     for (const auto& path : {work + "/tree", work + "/tree/folder", file}) {
         EXPECT_EQ(modeOf(path), path == file ? 0744 : 0751);
         EXPECT_EQ(ownerOf(path), bob.uid);
     }
-    EXPECT_EQ(modeOf(work + "/outside"), 0755);
-    EXPECT_EQ(modeOf(outside), 0600);
-    EXPECT_EQ(ownerOf(outside), superuser.uid);
 
     std::filesystem::create_hard_link(outside, work + "/tree/hard");
     EXPECT_EQ(changeOwnershipRecursive(&user, work + "/tree").status, kErrHardLink);

@@ -1,5 +1,7 @@
 #include <fcntl.h>
 
+#include <filesystem>
+
 #include "foundation/Identity.h"
 #include "foundation/LibraryContext.h"
 #include "foundation/Locations.h"
@@ -110,7 +112,7 @@ TEST_F(MachineTest, ShippedFilesAreSoughtBesideTheLibrary) {
     const auto library = getLibraryPath();
     ASSERT_TRUE(library.ends_with("/foundation_tests")) << library;
     const auto folder = library.substr(0, library.rfind('/'));
-    EXPECT_EQ(getLibraryLumoConfigPath(), folder + "/../Resources/LumoConfig.xml");
+    EXPECT_EQ(getLibraryLumoConfigPath(), std::filesystem::path(folder).parent_path() / "Resources/LumoConfig.xml");
 
     void* products = getTrevoLibHandle();
     ASSERT_EQ(products != nullptr, exists(folder + "/TREVO.dylib"));

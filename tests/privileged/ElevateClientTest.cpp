@@ -42,7 +42,7 @@ TEST_F(ElevateClientTest, LaunchesOnFirstNeedAndAgainAfterAQuitOrACrash) {
     }
     EXPECT_EQ(launcher.launchCount(), 1);
     EXPECT_EQ(launcher.lastType(), ElevationRequestTypes::StartUp);
-    EXPECT_THAT(launcher.lastPath(), testing::EndsWith("/../Resources/CorvaneExtensionsService"));
+    EXPECT_EQ(launcher.lastPath(), builtFile("Resources/CorvaneExtensionsService"));
 
     client().quitServer();
     EXPECT_EQ(client().lastError(), kErrHelperStopped);
