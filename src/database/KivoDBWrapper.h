@@ -397,6 +397,9 @@ public:
     KivoStatus getExtBasicInfoById(int extId, CStructDBExtBasicInfo& info, std::vector<int>& productIds,
                                    bool* isStored = nullptr) const;
 
+    // Whether a record of either database names this kept package copy; true when it cannot tell.
+    bool isPackageCopyNamed(const std::string& path) const;
+
     // Appends the extensions of all users that are mapped to the product, without their kind and install source.
     KivoStatus getExtBasicInfobyProduct(int productId, std::vector<CStructDBExtBasicInfo>& records) const;
 

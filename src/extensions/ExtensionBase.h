@@ -193,6 +193,9 @@ private:
     KivoStatus placeFiles(Installation& run);
     KivoStatus recordInstall(const Installation& run);
     KivoStatus handleUpdate(ExtIdDbInfo previous, HashManagerDelegate* hashManager);
+    std::string keptPackageOfInstalledVersion() const;
+    static void removeUnnamedPackageCopy(const std::string& path, const std::string& storePath);
+    static KivoStatus removeKeptPackage(const std::string& path);
     KivoStatus saveInstallRecords(const std::string& storePath, const DestFiles& files);
     KivoStatus saveInstalledFiles(const DestFiles& files);
     CStructDBExtBasicInfo makeRecord(const std::string& storePath) const;

@@ -275,8 +275,12 @@ KivoStatus CExtensionBase::processFileOperationForUninstall(const Progress& prog
 }
 
 KivoStatus CExtensionBase::removePackageFileFromZentuStorePath() const {
+    return removeKeptPackage(m_packageFilePath);
+}
+
+KivoStatus CExtensionBase::removeKeptPackage(const std::string& path) {
     const FileWalk walk("removePackageFileFromZentuStorePath");
-    const CDestFileInfo package{.m_destination = m_packageFilePath};
+    const CDestFileInfo package{.m_destination = path};
     const auto present = walk.isPresent(package);
     return present.value ? walk.remove(package, false) : present.status;
 }

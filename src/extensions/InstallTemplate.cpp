@@ -244,11 +244,13 @@ KivoStatus CExtensionBase::recordInstall(const Installation& run) {
                  hashed.status);
 
     const auto previous = getDBInfo();
+    const auto previousCopy = run.info.isUpdate ? keptPackageOfInstalledVersion() : "";
     if (const auto status = updateDbOnInstall(storePath, run.files, hash, request.hashManager); status < 0)
         return logAndReturn(status,
                             "CExtensionBase::install: updateDBOnInstall() failed for extension \"%s\", status is %d!",
                             name(), status);
     m_placement.keep();
+    removeUnnamedPackageCopy(previousCopy, storePath);
     if (const auto status = updatePluginsInfoFileForProducts(UpdatePluginsInfoFileReason::Install); status < 0)
         return logAndReturn(
             status,
@@ -258,6 +260,23 @@ KivoStatus CExtensionBase::recordInstall(const Installation& run) {
     // Only a Hylo plug-in that an ordinary user updates gets a record beside its old one.
     const bool hasOldRecord = run.info.isUpdate && previous.extID > 0 && previous != getDBInfo();
     return hasOldRecord ? handleUpdate(previous, request.hashManager) : kSuccess;
+}
+
+std::string CExtensionBase::keptPackageOfInstalledVersion() const {
+    CStructDBExtBasicInfo installed;
+    std::vector<int> productIds;
+    if (m_extId <= 0 || database().getExtBasicInfoById(m_extId, installed, productIds) < 0)
+        return {};
+    return installed.FilePath;
+}
+
+// The records name the new version's copy now. The install has succeeded, so a copy that stays is only logged.
+void CExtensionBase::removeUnnamedPackageCopy(const std::string& path, const std::string& storePath) {
+    if (path.empty() || path == storePath || database().isPackageCopyNamed(path))
+        return;
+    if (const auto status = removeKeptPackage(path); status < 0)
+        logError("CExtensionBase::install: the earlier version's package copy %s stays, status is %d!", path.c_str(),
+                 status);
 }
 
 // A running host must unload the old version first, and reports when it has. Otherwise that version goes at once.

@@ -1,3 +1,4 @@
+#include "database/BothDatabases.h"
 #include "database/Frame.h"
 #include "database/KivoDBWrapper.h"
 #include "database/tables/Clauses.h"
@@ -45,6 +46,14 @@ bool isEnabled(const std::string& stateText) {
 }
 
 }  // namespace
+
+bool CKivoDBWrapper::isPackageCopyNamed(const std::string& path) const {
+    bool isNamed = false;
+    const auto status = sql::readBoth(*this, "isPackageCopyNamed", [&](const sql::Database& db) {
+        isNamed = isNamed || db.session.count("SELECT COUNT(*) FROM Tb_ExtBasicInfo WHERE FilePath=?", {path}) > 0;
+    });
+    return status < 0 || isNamed;
+}
 
 KivoStatus CKivoDBWrapper::getExtBasicInfoById(int extId, CStructDBExtBasicInfo& info, std::vector<int>& productIds,
                                                bool* isStored) const {

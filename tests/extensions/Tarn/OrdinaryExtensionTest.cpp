@@ -39,9 +39,16 @@ TEST_P(OrdinaryLifeCycleTest, FilesAndRowsFollowEachOperation) {
         StartsWith((isSystem ? context().m_systemZentuStorePath : context().m_userZentuStorePath) + "/Painter/ext_2"));
     EXPECT_THAT(rowsOf(handle, "Tb_ExtFileMap", "ExtID"), SizeIs(5));
 
+    // A reinstall from the kept copy keeps it; an update keeps only its own.
+    const auto firstCopy = keptPackage(handle);
+    ASSERT_EQ(install(firstCopy), kSuccess);
+    EXPECT_EQ(keptPackage(handle), firstCopy);
+    EXPECT_TRUE(exists(firstCopy));
     ASSERT_EQ(install(version("2.0", "new.js")), kSuccess);
     EXPECT_EQ(handle, first);
     EXPECT_THAT(rowsOf(handle, "Tb_ExtBasicInfo", "ExtVersion"), ElementsAre("2.0"));
+    EXPECT_FALSE(exists(firstCopy));
+    EXPECT_TRUE(exists(keptPackage(handle)));
     EXPECT_FALSE(exists(folder + "/Ext/lib/old.js"));
     const auto installed = treeOf(folder);
     const auto records = allRows(dbTypeOf(isSystem));
