@@ -3,89 +3,103 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <filesystem>
+#include <optional>
 #include <stdexcept>
+#include <system_error>
 
 #include <Poco/String.h>
 
 #include "platform/FileSystem.h"
+#include "platform/PathWalk.h"
 #include "platform/Root.h"
 
 namespace helper {
 namespace {
 
-namespace fs = std::filesystem;
+using platform::Place;
 
 void require(bool succeeded, const std::string& path, int error = errno) {
     if (!succeeded)
         throw std::system_error(error, std::generic_category(), path);
 }
 
-// The place that the path leads to, free of links but for its last component.
-std::string confined(const std::string& path) {
-    auto place = platform::placeOf(path);
-    // What is left of these could not be resolved, and may lead anywhere once the folders before them are made.
-    const auto isDots = [](const fs::path& name) { return name == "." || name == ".."; };
-    if (!path.starts_with('/') || path.find('\0') != std::string::npos || place == platform::root() ||
-        !platform::isWithin(place, platform::root()) || std::ranges::any_of(fs::path(place), isDots))
-        throw std::runtime_error(path + ": not below the root");
-    return place;
+void require(const platform::FileResult& result, const std::string& path) {
+    require(static_cast<bool>(result), path, result.code);
 }
 
-fs::file_status statusOf(const std::string& path) {
-    return fs::symlink_status(confined(path));
+void requireBelowRoot(const std::string& path) {
+    const auto& root = platform::root();
+    if (!path.starts_with('/') || path.find('\0') != std::string::npos || !platform::isWithin(path, root) ||
+        platform::isWithin(root, path))
+        throw std::runtime_error(path + ": not below the root");
+}
+
+// The folder that holds the item, reached from the root without a link on the way, and open: whatever is swapped
+// for a link meanwhile, the act happens in the folder that was reached.
+Place confined(const std::string& path) {
+    requireBelowRoot(path);
+    auto place = Place::reach(platform::root(), path);
+    require(place.has_value(), path);
+    return std::move(*place);
+}
+
+// What is there; nothing for an item that cannot be reached.
+std::optional<struct stat> factsOf(const std::string& path) {
+    return platform::factsOf(confined(path));
+}
+
+bool isOfKind(const std::string& path, mode_t kind) {
+    const auto facts = factsOf(path);
+    return facts && (facts->st_mode & S_IFMT) == kind;
 }
 
 struct UnlinkedItem {
     explicit UnlinkedItem(const std::string& path) : place(confined(path)) {
-        const bool examined = ::lstat(place.c_str(), &facts) == 0;
-        require(examined, place);
+        const auto found = platform::factsOf(place);
+        require(found.has_value(), path);
+        facts = *found;
         if (S_ISLNK(facts.st_mode) || (S_ISREG(facts.st_mode) && facts.st_nlink > 1))
-            throw std::runtime_error(place + ": is a link");
+            throw std::runtime_error(path + ": is a link");
     }
 
-    void setMode(mode_t mode) const {
-        const bool changed = platform::setModeWithoutFollowing(place, mode);
-        require(changed, place);
-    }
+    void setMode(mode_t mode) const { require(platform::setMode(place, mode), place.path()); }
 
-    std::string place;
+    Place place;
     struct stat facts {};
 };
 
 }  // namespace
 
 bool exists(const std::string& path) {
-    return fs::exists(statusOf(path));
+    return factsOf(path).has_value();
 }
 
 bool isFile(const std::string& path) {
-    return fs::is_regular_file(statusOf(path));
+    return isOfKind(path, S_IFREG);
 }
 
 bool isFolder(const std::string& path) {
-    return fs::is_directory(statusOf(path));
+    return isOfKind(path, S_IFDIR);
 }
 
 bool isLink(const std::string& path) {
-    return fs::is_symlink(statusOf(path));
+    return isOfKind(path, S_IFLNK);
 }
 
 bool isEmptyFolder(const std::string& path) {
-    return isFolder(path) && fs::is_empty(confined(path));
+    const auto names = platform::namesIn(confined(path));
+    return names && names->empty();
 }
 
 void copyItem(const std::string& source, const std::string& destination) {
-    const auto from = confined(Poco::trim(source));
-    const auto to = confined(Poco::trim(destination));
+    const auto trimmedSource = Poco::trim(source);
+    const auto trimmedDestination = Poco::trim(destination);
+    const auto from = confined(trimmedSource);
+    const auto to = confined(trimmedDestination);
     auto result = platform::copyItem(from, to);
-    if (result.error == platform::FileError::Exists && !platform::overlaps(from, to)) {
-        result = platform::removeItem(to);
-        if (result)
-            result = platform::copyItem(from, to);
-    }
-    require(static_cast<bool>(result), to, result.code);
+    if (result.error == platform::FileError::Exists && !platform::overlaps(trimmedSource, trimmedDestination))
+        result = platform::copyItem(from, to, true);
+    require(result, destination);
 }
 
 void deleteItem(const std::string& path) {
@@ -94,11 +108,12 @@ void deleteItem(const std::string& path) {
 }
 
 void renameItem(const std::string& source, const std::string& destination) {
-    fs::rename(confined(source), confined(destination));
+    require(platform::renameItem(confined(source), confined(destination)), source);
 }
 
 void createFolders(const std::string& path) {
-    fs::create_directories(confined(path));
+    requireBelowRoot(path);
+    require(platform::makeFoldersBelow(platform::root(), path, ACCESSPERMS), path);
 }
 
 void addExecPermission(const std::string& path) {
@@ -108,15 +123,14 @@ void addExecPermission(const std::string& path) {
 
 void grantFullAccess(const std::string& path) {
     const UnlinkedItem item(path);
-    platform::clearFileFlags(item.place);
+    platform::clearFlags(item.place);
     item.setMode(ACCESSPERMS);
 }
 
 // Started by an ordinary user, the helper is the superuser only of its own machine.
 void takeOwnership(const std::string& path) {
     const UnlinkedItem item(path);
-    const bool changed = ::lchown(item.place.c_str(), ::geteuid(), item.facts.st_gid) == 0;
-    require(changed, item.place);
+    require(platform::changeOwner(item.place, ::geteuid(), item.facts.st_gid, false), path);
 }
 
 }  // namespace helper

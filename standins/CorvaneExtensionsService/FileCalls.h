@@ -1,5 +1,6 @@
-// The helper's file work. It reaches only what lies below the root, however a path is spelt or linked. What fails or
-// is refused throws a std::exception that says why.
+// The helper's file work. It reaches only what lies below the root: from the root one component at a time, never
+// through a link, and it acts in the folder that it reached, so that a folder swapped for a link after the look
+// leads nowhere. What fails or is refused throws a std::exception that says why.
 #pragma once
 
 #include <string>

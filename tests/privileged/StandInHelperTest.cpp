@@ -1,13 +1,17 @@
 #include <sys/file.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <list>
+#include <thread>
 
 #include "platform/ChildProcess.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
 #include "support/HelperTest.h"
+#include "support/OutsideFolder.h"
 #include "wexafoundation/core/Exception.h"
 #include "wexafoundation/service/Service.h"
 #include "wexafoundation/values/Number.h"
@@ -78,6 +82,36 @@ TEST_F(StandInHelperTest, ReachesNothingOutsideItsRoot) {
     EXPECT_THAT(treeOf(outside), ElementsAre("file"));
     EXPECT_THAT(treeOf(work), ElementsAre("file", "way-out"));
     platform::removeItem(outside);
+}
+
+// Between the helper's look at a path and its act there, another process swaps a folder on the way for a link.
+TEST_F(StandInHelperTest, ActsOnlyOnWhatItCheckedWhileAFolderIsSwappedForALink) {
+    const OutsideFolder outside;
+    const auto swapped = work + "/Corvane/Host/Presets";
+    writeFile(swapped + "/kept", "inside");
+    const auto spare = makeLink(work + "/spare", outside.path);
+    const auto source = writeFile(work + "/source", "copied");
+
+    std::atomic<bool> done = false;
+    std::thread swapper([&] {
+        for (int round = 0; round < 2'000'000 && !done; ++round)
+            ::renameat2(AT_FDCWD, swapped.c_str(), AT_FDCWD, spare.c_str(), RENAME_EXCHANGE);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int round = 0; round < 300 && std::chrono::steady_clock::now() < deadline; ++round) {
+        client().copyFile(source, swapped + "/copy");
+        client().copyFile(source, swapped + "/kept");
+        client().makeDir(swapped + "/made/deeper");
+        client().renameFile(source, swapped + "/renamed");
+        client().renameFile(swapped + "/renamed", source);
+        client().grantFullAccessToAllUsers(swapped + "/kept");
+        client().addExecPermissionForFile(swapped + "/kept");
+        client().deleteFile(swapped + "/kept");
+        client().deleteFile(swapped + "/made");
+    }
+    done = true;
+    swapper.join();
+    EXPECT_EQ(outside.state(), outside.made);
 }
 
 TEST_F(StandInHelperTest, DoesNothingForAWrongHash) {
