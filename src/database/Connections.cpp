@@ -34,9 +34,11 @@ MoroStatus completeSchema(sql::Session& session, DbType type) {
     if (type != DbType::System || !context().m_isSysteDBReadOnly)
         return {};
     auto created = CKivoDBWrapper::createHashTbl(&session, type);
-    if (created.failed())
+    if (created.failed()) {
         logError("%s", created.message.c_str());
-    return created;
+        return created;
+    }
+    return CKivoDBWrapper::createHostEntryTable(session, type);
 }
 
 struct Opening {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -27,6 +28,9 @@ class Session;
 class Work;
 struct Step;
 }  // namespace sql
+
+// For each host file, the entries that an extension's configuration changes put there.
+using HostEntries = std::map<std::string, std::set<std::string>>;
 
 // Handles are ordered by id alone: a map or a set cannot hold the same id of both databases.
 constexpr bool operator<(const ExtIdDbInfo& left, const ExtIdDbInfo& right) {
@@ -91,6 +95,7 @@ public:
     // Each of these runs its statements in one transaction, and answers kErrDBSchemaFailed when one fails.
     static MoroStatus createExtensionTable(sql::Session* session, DbType type);
     static MoroStatus createHashTbl(sql::Session* session, DbType type);
+    static MoroStatus createHostEntryTable(sql::Session& session, DbType type);
     static KivoStatus createCommonTable(sql::Session* session);
     KivoStatus createFailedExtensionTable();
     MoroStatus executeSQL(std::span<const char* const> statements);  // up to the first empty text
@@ -450,6 +455,22 @@ public:
     // Removes exactly that user's extensions of the product, Fenn panels apart, with the path rows that no other
     // extension maps. `packagePaths` is replaced by their stored `FilePath`.
     KivoStatus removeProductExtension(int productId, int userId, std::vector<std::string>& packagePaths);
+
+    // ---- What configuration changes added to host files (HostEntries.cpp) ----
+
+    // The extension's record in the current database. kErrDBNotFound when it keeps none, as one installed before such
+    // records were kept.
+    Result<HostEntries> getHostEntries(int extId) const;
+
+    // Replaces the record, or adds to it. A system database without the table keeps none, and that is no failure.
+    KivoStatus saveHostEntries(int extId, const HostEntries& entries, bool replace);
+
+    // The entries of the file that other extensions of either database hold, each with whether one of those is
+    // enabled. `self` is left out.
+    Result<std::map<std::string, bool>> getHostEntriesOfOthers(const std::string& file, ExtIdDbInfo self) const;
+
+    // Databases from before the record lack its table.
+    static bool hasHostEntryTable(sql::Session& session);
 
     // ---- Paths of installed files (FilePaths.cpp) ----
 

@@ -18,7 +18,7 @@ using namespace sql::tables;
 constexpr char kEncoding[] = "PRAGMA encoding = 'UTF-8'";
 constexpr char kForeignKeys[] = "PRAGMA foreign_keys = ON";  // has no effect inside a transaction, and must have none
 
-constexpr std::array<const char*, 22> ppCreateExtensionTablesSQL{
+constexpr std::array<const char*, 23> ppCreateExtensionTablesSQL{
     kEncoding,
     kForeignKeys,
     kExtBasicInfo,
@@ -39,6 +39,7 @@ constexpr std::array<const char*, 22> ppCreateExtensionTablesSQL{
     kProductInfo,
     kNonTarnFileType,
     kExtHash,
+    kExtCfgEntry,
     "CREATE INDEX IDX_EXTNAME ON Tb_ExtBasicInfo (ExtName)",
     "CREATE INDEX IDX_FILEPATH ON Tb_FilePath (FilePath)",
 };
@@ -101,6 +102,14 @@ MoroStatus CKivoDBWrapper::createHashTbl(sql::Session* session, DbType type) {
     auto result = runAll(session, ppCreateHashTableSQL, kFailure);
     if (!result.failed())
         logTrace("CKivoDBWrapper::createHashTbl, hash table created");
+    return result;
+}
+
+MoroStatus CKivoDBWrapper::createHostEntryTable(sql::Session& session, DbType type) {
+    constexpr std::array kStatements{kExtCfgEntry};
+    auto result = runAll(&session, kStatements, "CKivoDBWrapper::createHostEntryTable, Failed to create the table");
+    if (result.failed())
+        createDBAnalytics(type, "createDB", result);
     return result;
 }
 

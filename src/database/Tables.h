@@ -206,4 +206,14 @@ inline constexpr char kExtHash[] = R"(CREATE TABLE 'Tb_ExtHash' (
     'Hash' TEXT DEFAULT (''),
     PRIMARY KEY (PluginId, PluginVersion)))";
 
+// What the configuration changes of an extension added to one host file, in that file's own terms: an element's id, a
+// tool's name, a token or an extension. A row with an empty file says that the extension keeps such a record at all.
+// Databases made before it lack the table, so it is made where it is missing.
+inline constexpr char kExtCfgEntry[] = R"(CREATE TABLE IF NOT EXISTS 'Tb_ExtCfgEntry' (
+    'ExtID' INTEGER NOT NULL,
+    'HostFile' TEXT NOT NULL,
+    'Entry' TEXT NOT NULL,
+    PRIMARY KEY (ExtID, HostFile, Entry),
+    FOREIGN KEY (ExtID) REFERENCES Tb_ExtBasicInfo (ExtID) ON DELETE CASCADE))";
+
 }  // namespace CORVANE_KIVO::sql::tables

@@ -168,6 +168,9 @@ protected:
     // For log lines.
     const char* name() const { return m_pavoInfo.m_name.c_str(); }
 
+    // Of an install for all users, after the first user's: its records add to those of the passes before.
+    bool isLaterPass() const { return m_isLaterPass; }
+
     int m_extId = -1;  // until the extension has a record
     bool m_isSystem = false;
     CExtPavoInfo m_pavoInfo;

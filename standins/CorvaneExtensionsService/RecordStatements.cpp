@@ -95,6 +95,7 @@ std::vector<RecordStatement> makeStatements() {
     const Table statuses(14, "Tb_ExtStatus", {{"Status", "Enabled"}});
     const Table fileTypes(16, "Tb_NonTarnFileType");
     const Table hashes(18, "Tb_ExtHash", {{"PluginHash", "Hash"}});
+    const Table hostEntries(19, "Tb_ExtCfgEntry");
 
     const Members product =
         "ProdName DisplayName FamilyName ProdVersion Specifier AppPath Locale SuiteID HyloPluginFolder ISUWP ProdState "
@@ -178,6 +179,9 @@ std::vector<RecordStatement> makeStatements() {
         hashes.replace("PluginId PluginVersion PluginHash"),
         hashes.update("PluginHash", byPlugin),
         hashes.remove(byPlugin),
+
+        hostEntries.insertIfAbsent("ExtID HostFile Entry", {}),
+        hostEntries.remove(byExtension),
     };
 }
 

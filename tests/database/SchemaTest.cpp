@@ -21,11 +21,12 @@ protected:
 };
 
 TEST_F(SchemaTest, BothDatabasesGetTheWholeSchema) {
-    EXPECT_THAT(tablesOf(*database().session(DbType::User)),
-                ElementsAre("Tb_ExtBasicInfo", "Tb_ExtProductMap", "Tb_ExtStatus", "Tb_ExtL10nInfo",
-                            "Tb_ExtProductInfo", "Tb_ExtFileInfo", "Tb_CustomTokenInfo", "Tb_ExtDependencyInfo",
-                            "Tb_ExtDependency", "Tb_FilePath", "Tb_ExtFileMap", "Tb_ConfigParam", "Tb_FailedExtensions",
-                            "Tb_UserInfo", "Tb_LumoConfig", "Tb_ProductInfo", "Tb_NonTarnFileType", "Tb_ExtHash"));
+    EXPECT_THAT(
+        tablesOf(*database().session(DbType::User)),
+        ElementsAre("Tb_ExtBasicInfo", "Tb_ExtProductMap", "Tb_ExtStatus", "Tb_ExtL10nInfo", "Tb_ExtProductInfo",
+                    "Tb_ExtFileInfo", "Tb_CustomTokenInfo", "Tb_ExtDependencyInfo", "Tb_ExtDependency", "Tb_FilePath",
+                    "Tb_ExtFileMap", "Tb_ConfigParam", "Tb_FailedExtensions", "Tb_UserInfo", "Tb_LumoConfig",
+                    "Tb_ProductInfo", "Tb_NonTarnFileType", "Tb_ExtHash", "Tb_ExtCfgEntry"));
     EXPECT_THAT(rows("sqlite_master WHERE name LIKE 'IDX%'", "name"), ElementsAre("IDX_EXTNAME", "IDX_FILEPATH"));
     EXPECT_EQ(rows(DbType::System, "sqlite_master", "sql"), rows(DbType::User, "sqlite_master", "sql"));
 }

@@ -68,6 +68,17 @@ protected:
         return ann.home + "/Library/Application Support/Corvane/" + product + '/' + locale + "/Configuration/" + file;
     }
 
+    std::string pelloroCopy(const std::string& locale, const std::string& file) const {
+        return copyOf("Pelloro 21", locale, file);
+    }
+
+    // The user's copies of each locale.
+    std::vector<std::string> copiesOf(const std::string& file) const {
+        if (file.starts_with("Tools/"))
+            return {copyOf("Vantor 13", "en_US", file)};
+        return {pelloroCopy("de_DE", file), pelloroCopy("en_US", file)};
+    }
+
     void expectApplied(bool isApplied) const {
         for (const auto* locale : {"de_DE", "en_US"}) {
             for (const auto& change : kChanges) {
@@ -104,6 +115,165 @@ TEST_F(ConfigurationChangesTest, EveryTypeFollowsTheStateOfItsExtension) {
         ASSERT_EQ(disable(handle), kSuccess);
         ASSERT_EQ(remove(handle), kSuccess);
         expectApplied(false);
+    });
+}
+
+// Each change names an entry that the host has already, laid out as the host lays it out. None of the steps may touch
+// it.
+TEST_F(ConfigurationChangesTest, TheHostsOwnEntriesStayAsTheyAre) {
+    struct Case {
+        const char* file;
+        const char* content;
+        const char* change;
+    };
+    const Case cases[] = {
+        {"Menus/Menus.xml",
+         "<menus>\n  <menubar id='Main'>\n    <menu id='File'>\n      <menuitem id='Open'/>\n      <menuitem "
+         "id='Close'/>\n    </menu>\n  </menubar>\n</menus>\n",
+         "<menu-insert appendTo='Main'>\n  <menu id='File'>\n    <!-- ours -->\n    <menuitem id='Open'/>\n  </menu>\n"
+         "</menu-insert>"},
+        {"Menus/Menus.xml", "<menus><shortcutlist id='MainKeys'><shortcut id='OpenKey'/></shortcutlist></menus>",
+         "<shortcut-insert list_Id='MainKeys'><shortcut id='OpenKey'/></shortcut-insert>"},
+        {"DocumentTypes/VelmorDocumentTypes.xml",
+         "<documenttypes>\n\t<documenttype id='HTML'>\n\t\t<ext id='htm'/>\n\t\t<ext id='html'/>\n\t</documenttype>\n"
+         "</documenttypes>",
+         "<documenttype-changes><documenttype-insert><documenttype id='HTML'> <ext id='htm'/> </documenttype>"
+         "</documenttype-insert></documenttype-changes>"},
+        {"Toolbars/toolbars.xml",
+         "<toolbarset><toolbar id='Standard'><button id='Save'/><button id='Print'/></toolbar></toolbarset>",
+         "<toolbar-changes><toolbar-insert><toolbar id='Standard'><button id='Save'/></toolbar></toolbar-insert>"
+         "<toolbar-item-insert insertAfter='Save'><button id='Print'/></toolbar-item-insert></toolbar-changes>"},
+        {"objects/insertbar.xml",
+         "<insertbarset><insertbar id='Insert'><category id='Common'><button id='Link'/><button id='Image'/>"
+         "</category></insertbar></insertbarset>",
+         "<insertbar-changes><insertbar-insert appendTo='Insert'><category id='Common'><button id='Link'/></category>"
+         "</insertbar-insert><insertbar-item-insert insertAfter='Link'><button id='Image'/></insertbar-item-insert>"
+         "</insertbar-changes>"},
+        {"DataSources/Script/DataSources.xml",
+         "<sources><menu id='Sources'><menuitem id='Query'><param id='q'/></menuitem></menu></sources>",
+         "<data-source-changes servermodelfolder='Script'><menu-insert appendTo='Sources'><menuitem id='Query'/>"
+         "</menu-insert></data-source-changes>"},
+        {"ServerBehaviors/Script/ServerBehaviors.xml",
+         "<behaviors><menu id='Behaviors'><menuitem id='Repeat'/></menu></behaviors>",
+         "<server-behavior-changes servermodelfolder='Script'><menu-insert insertBefore='Repeat'>"
+         "<menu id='Behaviors'><menuitem id='Repeat'/></menu></menu-insert></server-behavior-changes>"},
+        {"Tools/toolConfig.xml", "<tools>\n<tool name='arrow'><tool name='lasso'/></tool>\n</tools>",
+         "<toolpanel-changes><toolpanel-item-insert name='lasso'/></toolpanel-changes>"},
+        {"Tools/toolConfig.xml", "<tools><tool name='arrow'><tool name='lasso'/></tool></tools>",
+         "<toolpanel-changes><toolpanel-item-insert name='arrow' depth='0'/></toolpanel-changes>"},
+        {"Extensions.txt", "HTM, HTML:HTML Documents\r\nGIF,JPG:Images\r\n",
+         "<extensions-changes><extension-insert extension='JPG' description='Images'/></extensions-changes>"},
+        {"FTPExtensionMapMac.txt", "GIF  Plro GIFf BINARY\nTXT\tPlro\tTEXT\tASCII\n",
+         "<ftp-extension-map-changes><ftp-extension-insert extension='TXT' type='BINARY' mac-creator='Othr' "
+         "mac-file-type='TXT!'/></ftp-extension-map-changes>"},
+    };
+    for (const auto& [file, content, change] : cases) {
+        SCOPED_TRACE(change);
+        const auto copies = copiesOf(file);
+        const auto package = changing(change);
+        const auto expectKept = [&] {
+            for (const auto& copy : copies)
+                EXPECT_EQ(contentOf(copy), content);
+        };
+        asUser(ann, [&] {
+            for (const auto& copy : copies)
+                writeFile(copy, content);
+            ASSERT_EQ(install(package), kSuccess);
+            expectKept();
+            ASSERT_EQ(disable(handle), kSuccess);
+            expectKept();
+            ASSERT_EQ(enable(handle), kSuccess);
+            expectKept();
+            ASSERT_EQ(remove(handle), kSuccess);
+            expectKept();
+        });
+    }
+}
+
+TEST_F(ConfigurationChangesTest, AnEntryThatTwoExtensionsAddedStaysUntilBothAreGone) {
+    const auto& change = kChanges[0];
+    const auto first =
+        tarn({.name = "Brushes",
+              .destination = "$userdatafolder/Corvane/Brushes",
+              .product = "name='Pelloro' version='21'",
+              .elements = std::string("<configuration-changes>") + change.element + "</configuration-changes>"});
+    const auto second =
+        tarn({.name = "Pencils",
+              .destination = "$userdatafolder/Corvane/Pencils",
+              .product = "name='Pelloro' version='21'",
+              .elements = std::string("<configuration-changes>") + change.element + "</configuration-changes>"});
+    const auto copy = pelloroCopy("en_US", change.file);
+    for (const bool firstGoesFirst : {true, false}) {
+        SCOPED_TRACE(firstGoesFirst);
+        asUser(ann, [&] {
+            ASSERT_EQ(install(first), kSuccess);
+            const auto firstHandle = handle;
+            ASSERT_EQ(install(second), kSuccess);
+            const auto secondHandle = handle;
+
+            ASSERT_EQ(disable(firstGoesFirst ? firstHandle : secondHandle), kSuccess);
+            EXPECT_THAT(contentOf(copy), HasSubstr(change.entry));
+            ASSERT_EQ(remove(firstGoesFirst ? firstHandle : secondHandle), kSuccess);
+            EXPECT_THAT(contentOf(copy), HasSubstr(change.entry));
+            ASSERT_EQ(remove(firstGoesFirst ? secondHandle : firstHandle), kSuccess);
+            EXPECT_THAT(contentOf(copy), Not(HasSubstr(change.entry)));
+        });
+    }
+}
+
+TEST_F(ConfigurationChangesTest, ATextChangeThatWouldBreakItsLineIsRefusedBeforeAnyFileIsTouched) {
+    const auto extensions = pelloroCopy("en_US", "Extensions.txt");
+    const auto menus = pelloroCopy("en_US", kChanges[0].file);
+    const std::string ftp = "<ftp-extension-map-changes><ftp-extension-insert extension='PNG' type='BI NARY' "
+                            "mac-creator='Plro' mac-file-type='PNGf'/></ftp-extension-map-changes>";
+    for (const auto& change :
+         {std::string("<extensions-changes><extension-insert extension='PNG' description='Im&#10;ages'/>"
+                      "</extensions-changes>"),
+          std::string("<extensions-changes><extension-insert extension='PNG,JPG' description='Images'/>"
+                      "</extensions-changes>"),
+          ftp}) {
+        SCOPED_TRACE(change);
+        const auto package = changing(kChanges[0].element + change);
+        asUser(ann, [&] {
+            writeFile(extensions, "GIF:Images\n");
+            EXPECT_EQ(install(package), kErrInvalidPath);
+            EXPECT_EQ(contentOf(extensions), "GIF:Images\n");
+            EXPECT_FALSE(exists(menus));
+        });
+    }
+}
+
+TEST_F(ConfigurationChangesTest, EnablingAgainAndAgainGivesTheFileOfTheFirstInstall) {
+    std::string changes = "<toolpanel-changes><toolpanel-item-insert name='star' depth='0'/></toolpanel-changes>"
+                          "<menu-insert appendTo='Main'>\n  <menu id='File'>\n    <!-- ours -->\n    <menuitem "
+                          "id='Mine'/>\n    <separator/>\n  </menu>\n</menu-insert>";
+    for (const auto& change : kChanges)
+        changes += change.element;
+    std::vector<std::string> copies{copyOf("Vantor 13", "en_US", "Tools/toolConfig.xml")};
+    for (const auto& change : kChanges)
+        for (const auto& copy : copiesOf(change.file))
+            copies.push_back(copy);
+    const auto menus = [&] {
+        writeFile(pelloroCopy("en_US", kChanges[0].file),
+                  "<menus>\n  <shortcutlist id=\"MainKeys\"/>\n  <menubar id=\"Main\">\n    <menu id=\"File\">\n      "
+                  "<menuitem id=\"Open\"/>\n    </menu>\n"
+                  "  </menubar>\n</menus>\n");
+    };
+    const auto package = changing(changes);
+    asUser(ann, [&] {
+        menus();
+        ASSERT_EQ(install(package), kSuccess);
+        std::vector<std::string> installed;
+        for (const auto& copy : copies)
+            installed.push_back(contentOf(copy));
+        EXPECT_THAT(installed[2],
+                    HasSubstr("<!-- ours -->\n    <menuitem id=\"Mine\"/>\n    <separator/>\n    </menu>"));
+        for (int cycle = 0; cycle < 4; ++cycle) {
+            ASSERT_EQ(disable(handle), kSuccess);
+            ASSERT_EQ(enable(handle), kSuccess);
+        }
+        for (size_t index = 0; index < copies.size(); ++index)
+            EXPECT_EQ(contentOf(copies[index]), installed[index]) << copies[index];
     });
 }
 

@@ -16,24 +16,29 @@ constexpr std::array kTablesOfAnExtension{
     "Tb_ExtBasicInfo", "Tb_ExtProductMap",   "Tb_ExtStatus",         "Tb_ExtL10nInfo",   "Tb_ExtProductInfo",
     "Tb_ExtFileInfo",  "Tb_CustomTokenInfo", "Tb_ExtDependencyInfo", "Tb_ExtDependency", "Tb_ExtFileMap"};
 
-WriteRecords recordsOfRemoval(int extId) {
+WriteRecords recordsOfRemoval(sql::Session* session, int extId) {
     if (!namesOneRow(extId))
         return {};
-    return {CExtBasicInfo::deletion(extId),
-            CExtProductMap::deletion(extId, kAnyId),
-            CExtStatus::deletion(extId, CExtStatus::kAnyUser),
-            CExtL10nInfo::deletion(extId),
-            CExtProductInfo::deletion(extId),
-            CExtFileInfo::deletion(extId),
-            CCustomToken::deletion(extId),
-            CExtDependency::deletion(extId),
-            CExtDependencyInfo::deletion(extId),
-            CExtFileMap::deletion(extId, kAnyId)};
+    WriteRecords records{CExtBasicInfo::deletion(extId),
+                         CExtProductMap::deletion(extId, kAnyId),
+                         CExtStatus::deletion(extId, CExtStatus::kAnyUser),
+                         CExtL10nInfo::deletion(extId),
+                         CExtProductInfo::deletion(extId),
+                         CExtFileInfo::deletion(extId),
+                         CCustomToken::deletion(extId),
+                         CExtDependency::deletion(extId),
+                         CExtDependencyInfo::deletion(extId),
+                         CExtFileMap::deletion(extId, kAnyId)};
+    if (session && CKivoDBWrapper::hasHostEntryTable(*session))
+        records.push_back(CExtCfgEntry::deletion(extId));
+    return records;
 }
 
 void deleteRows(sql::Session& session, int extId) {
     for (const char* table : kTablesOfAnExtension)
         session.execute(std::string("DELETE FROM ") + table + " WHERE ExtID=?", {extId});
+    if (CKivoDBWrapper::hasHostEntryTable(session))
+        session.execute("DELETE FROM Tb_ExtCfgEntry WHERE ExtID=?", {extId});
 }
 
 void logRemoval(int extId) {
@@ -55,7 +60,7 @@ std::set<int> filesOfOnly(sql::Session& session, const std::set<int>& extIds) {
 KivoStatus CKivoDBWrapper::removeExtension(int extId) {
     logRemoval(extId);
     return write(
-        "removeExtension", [&] { return recordsOfRemoval(extId); },
+        "removeExtension", [&] { return recordsOfRemoval(m_session, extId); },
         [&](sql::Session& session) { deleteRows(session, extId); });
 }
 
@@ -120,7 +125,7 @@ KivoStatus CKivoDBWrapper::removeProductExtension(int productId, int userId, std
         for (const int fileId : fileIds)
             all.push_back(CFilePath::deletion(fileId));
         for (const int extId : extIds)
-            std::ranges::move(recordsOfRemoval(extId), std::back_inserter(all));
+            std::ranges::move(recordsOfRemoval(m_session, extId), std::back_inserter(all));
         return all;
     };
     return write(step, records, [&](sql::Session& session) {

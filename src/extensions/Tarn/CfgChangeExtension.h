@@ -1,11 +1,16 @@
 #pragma once
 
+#include <optional>
+
 #include "extensions/Tarn/OrdinaryExtension.h"
 #include "hostconfig/changes/ExtConfigurationChange.h"
+#include "hostconfig/changes/HostRecord.h"
 
 namespace CORVANE_KIVO {
 
-// An ordinary package that also changes its products' own configuration files for as long as it is enabled.
+// An ordinary package that also changes its products' own configuration files for as long as it is enabled. What the
+// changes added is recorded with the extension, so that taking them back leaves the hosts' own entries, and those
+// that another enabled extension needs, where they are.
 class CCfgChangeExtension final : public COrdinaryExtension {
 public:
     using COrdinaryExtension::COrdinaryExtension;
@@ -18,11 +23,16 @@ private:
     KivoStatus postProcessForDisable() override { return revertChanges(); }
     KivoStatus postProcessForUninstall() override { return revertChanges(); }
 
+    // The install's record, once the extension has its row.
+    KivoStatus saveResources() override;
+
     KivoStatus parseCfgChange(bool fromDB);
+    KivoStatus applyChanges(HostRecord& record);
     KivoStatus revertChanges();
     ChangeOwner asOwner(bool fromDB) const;
 
     CExtConfigurationChange m_configurationChange;
+    std::optional<HostRecord> m_installRecord;
 };
 
 }  // namespace CORVANE_KIVO

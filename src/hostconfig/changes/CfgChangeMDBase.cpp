@@ -31,7 +31,7 @@ void CCfgChangeMDBase::parse(const Poco::XML::Element& change) {
 }
 
 KivoStatus CCfgChangeMDBase::install(const ChangeOwner& owner) const {
-    if (const auto status = checkHostFile(); status < 0)
+    if (const auto status = check(); status < 0)
         return status;
     const auto products = productsOf(owner);
     if (products.empty())
@@ -57,7 +57,7 @@ KivoStatus CCfgChangeMDBase::unInstall(const ChangeOwner& owner) const {
     return kSuccess;
 }
 
-KivoStatus CCfgChangeMDBase::checkHostFile() const {
+KivoStatus CCfgChangeMDBase::check() const {
     const auto path = hostFile().path();
     return CUtility::hasDotDotComponent(path) ? reportMissingFile(path) : kSuccess;
 }
@@ -125,7 +125,8 @@ KivoStatus CCfgChangeMDBase::installFor(const CProduct& product, const std::stri
         return logAndReturn(path.status, "CCfgChangeMDBase::install: %s has no configuration folder",
                             product.m_name.c_str());
     const auto status = ensureUserCopy(product, path.value);
-    return status < 0 ? status : handleInstallFile(path.value);
+    FileEntries entries(owner.record, path.value);
+    return status < 0 ? status : handleInstallFile(path.value, entries);
 }
 
 KivoStatus CCfgChangeMDBase::unInstallFor(const CProduct& product, const std::string& locale,
@@ -135,7 +136,7 @@ KivoStatus CCfgChangeMDBase::unInstallFor(const CProduct& product, const std::st
     const auto path = getModifyFilePath(product, locale, owner);
     if (path.failed() || CFileOperation::exist(path.value) < 0)
         return kSuccess;
-    return handleUnInstallFile(path.value);
+    return handleUnInstallFile(path.value, FileEntries(owner.record, path.value));
 }
 
 }  // namespace CORVANE_KIVO

@@ -5,6 +5,7 @@
 #include "foundation/MoroStatus.h"
 #include "hostconfig/changes/CfgType.h"
 #include "hostconfig/changes/ChangeOwner.h"
+#include "hostconfig/changes/HostRecord.h"
 
 namespace Poco::XML {
 class Element;
@@ -31,17 +32,18 @@ public:
     // Passes over what has no copy.
     KivoStatus unInstall(const ChangeOwner& owner) const;
 
-    // kErrPathNotFound when the package names a file outside the configuration folder.
-    KivoStatus checkHostFile() const;
+    // Whether the change can be made, before any file is touched: kErrPathNotFound when the package names a file
+    // outside the configuration folder.
+    virtual KivoStatus check() const;
 
     CfgType type() const { return m_cfgType; }
 
 protected:
     virtual HostFile hostFile() const { return hostFileOf(m_cfgType); }
 
-    // `path` is a user's copy that exists.
-    virtual KivoStatus handleInstallFile(const std::string& path) const = 0;
-    virtual KivoStatus handleUnInstallFile(const std::string& path) const = 0;
+    // `path` is a user's copy that exists, and `entries` its share of the extension's record.
+    virtual KivoStatus handleInstallFile(const std::string& path, FileEntries& entries) const = 0;
+    virtual KivoStatus handleUnInstallFile(const std::string& path, const FileEntries& entries) const = 0;
 
     // The base's is the web-design application's.
     virtual std::string getSourceFilePath(const CProduct& product) const;

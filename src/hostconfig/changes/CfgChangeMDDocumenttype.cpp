@@ -32,26 +32,35 @@ void CCfgChangeMDDocumenttype::parse(const xml::Element& change) {
     m_xmlElements = xml::childElements(change);
 }
 
-KivoStatus CCfgChangeMDDocumenttype::handleInstallFile(const std::string& path) const {
-    return editFile("CCfgChangeMDDocumenttype::handleInstallFile", path, [&](xml::Element& root) {
-        insertElements(root, root, nullptr);
+KivoStatus CCfgChangeMDDocumenttype::handleInstallFile(const std::string& path, FileEntries& entries) const {
+    return editFile("CCfgChangeMDDocumenttype::handleInstallFile", path, entries, [&](xml::Element& root) {
+        insertElements(root, root, nullptr, entries);
         return kWrite;
     });
 }
 
-KivoStatus CCfgChangeMDDocumenttype::handleUnInstallFile(const std::string& path) const {
-    return editFile("CCfgChangeMDDocumenttype::handleUnInstallFile", path, [&](xml::Element& root) {
+KivoStatus CCfgChangeMDDocumenttype::handleUnInstallFile(const std::string& path, const FileEntries& entries) const {
+    return editFile("CCfgChangeMDDocumenttype::handleUnInstallFile", path, entries, [&](xml::Element& root) {
         for (const auto* element : m_xmlElements) {
-            if (auto* found = xml::findElement(element->getAttribute(xml::kId), root)) {
+            const auto& id = element->getAttribute(xml::kId);
+            auto* found = xml::findElement(id, root);
+            if (!found)
+                continue;
+            if (!entries.isRecorded()) {
                 xml::removeTextAfter(*found);
                 xml::splitTree(*found, *element);
+            } else if (entries.mayRemove(id)) {
+                xml::removeElement(*found, spaceOfNew());
+            } else {
+                xml::splitRecorded(*found, *element, entries);
             }
         }
         return kWrite;
     });
 }
 
-KivoStatus CCfgChangeMDDocumenttype::editFile(const char* operation, const std::string& path, const Edit& edit,
+KivoStatus CCfgChangeMDDocumenttype::editFile(const char* operation, const std::string& path,
+                                              const FileEntries& entries, const Edit& edit,
                                               std::optional<KivoStatus> writeFailure) const try {
     if (CFileOperation::exist(path) < 0)
         return reportMissingFile(path);
@@ -60,10 +69,13 @@ KivoStatus CCfgChangeMDDocumenttype::editFile(const char* operation, const std::
     const bool isDialect = type() != CfgType::ToolPanel;
     auto text = utils::CFileUtils::fileNameToContent(path);
     const auto document = xml::parse(isDialect ? CUtility::convertPelloroXmlToW3C(text) : text, xml::Namespaces::Off);
+    const auto before = entries.isRecorded() ? textOf(*document->documentElement()) : std::string();
     if (const auto status = edit(*document->documentElement()))
         return *status;
 
     text = textOf(*document->documentElement());
+    if (entries.isRecorded() && text == before)
+        return kSuccess;
     const auto status =
         utils::CFileUtils::writeContentToFile(path, isDialect ? CUtility::convertW3CToPelloroXml(text) : text);
     if (status >= 0 || !writeFailure)
@@ -76,13 +88,21 @@ KivoStatus CCfgChangeMDDocumenttype::editFile(const char* operation, const std::
                         path.c_str(), exception.displayText().c_str());
 }
 
-void CCfgChangeMDDocumenttype::insertElements(xml::Element& root, Poco::XML::Node& parent,
-                                              Poco::XML::Node* reference) const {
+void CCfgChangeMDDocumenttype::insertElements(xml::Element& root, Poco::XML::Node& parent, Poco::XML::Node* reference,
+                                              FileEntries& entries) const {
     for (auto* element : m_xmlElements) {
-        if (auto* found = xml::findElement(element->getAttribute(xml::kId), root))
-            xml::mergeTree(*found, *element);
-        else
+        const auto& id = element->getAttribute(xml::kId);
+        if (auto* found = xml::findElement(id, root)) {
+            entries.found(id);
+            if (entries.isRecorded())
+                xml::mergeRecorded(*found, *element, entries);
+            else
+                xml::mergeTree(*found, *element);
+        } else if (entries.mayAdd(id)) {
             reference = xml::insertCopy(*element, parent, reference);
+            if (!id.empty())
+                entries.added(id);
+        }
     }
 }
 

@@ -23,19 +23,25 @@ protected:
     using Edit = std::function<std::optional<KivoStatus>(xml::Element& root)>;
     static constexpr auto kWrite = std::nullopt;
 
-    KivoStatus handleInstallFile(const std::string& path) const override;
+    KivoStatus handleInstallFile(const std::string& path, FileEntries& entries) const override;
 
     // Finds the elements by their id, wherever they stand by now; one without an id stays.
-    KivoStatus handleUnInstallFile(const std::string& path) const override;
+    KivoStatus handleUnInstallFile(const std::string& path, const FileEntries& entries) const override;
 
-    // Reads, parses, edits and writes. Only the root element is written back. `operation` is for the log, and
-    // `writeFailure` takes the place of a failed write's own status.
-    KivoStatus editFile(const char* operation, const std::string& path, const Edit& edit,
+    // Reads, parses, edits and writes. Only the root element is written back, and for an extension that keeps a
+    // record only when the edit changed it. `operation` is for the log, and `writeFailure` takes the place of a failed
+    // write's own status.
+    KivoStatus editFile(const char* operation, const std::string& path, const FileEntries& entries, const Edit& edit,
                         std::optional<KivoStatus> writeFailure = {}) const;
 
     // An element that the file has already is merged where it stands. The others go before `reference`, or to the end
-    // when that is null, in reverse order: packages are written for that.
-    void insertElements(xml::Element& root, Poco::XML::Node& parent, Poco::XML::Node* reference) const;
+    // when that is null, in reverse order: packages are written for that. One without an id is added by an install
+    // only, since nothing can tell it from the host's.
+    void insertElements(xml::Element& root, Poco::XML::Node& parent, Poco::XML::Node* reference,
+                        FileEntries& entries) const;
+
+    // Where new elements stand beside their neighbours; see xml::Space.
+    virtual xml::Space spaceOfNew() const { return xml::Space::After; }
 
     // Names the file and the entry in the return data, and gives kErrEntryNotFound.
     static KivoStatus reportMissingEntry(const std::string& path, const std::string& entry);

@@ -48,31 +48,38 @@ HostFile CCfgChangeMDMenuInsert::hostFile() const {
     return file;
 }
 
-KivoStatus CCfgChangeMDMenuInsert::handleInstallFile(const std::string& path) const {
+KivoStatus CCfgChangeMDMenuInsert::handleInstallFile(const std::string& path, FileEntries& entries) const {
     const auto insert = [&](xml::Element& root) -> std::optional<KivoStatus> {
         if (auto* anchor = xml::findElement(m_positionTarget, root))
-            insertAt(root, *anchor, m_position);
+            insertAt(root, *anchor, m_position, entries);
         else if (auto* container = xml::findElement(m_container, root))
-            insertAt(root, *container, InsertPosition::appendTo);
+            insertAt(root, *container, InsertPosition::appendTo, entries);
         else
             return reportMissingEntry(path, m_positionTarget);
         return kWrite;
     };
-    return editFile("CCfgChangeMDMenuInsert::handleInstallFile", path, insert);
+    return editFile("CCfgChangeMDMenuInsert::handleInstallFile", path, entries, insert);
 }
 
-void CCfgChangeMDMenuInsert::insertAt(xml::Element& root, xml::Element& anchor, InsertPosition position) const {
+void CCfgChangeMDMenuInsert::insertAt(xml::Element& root, xml::Element& anchor, InsertPosition position,
+                                      FileEntries& entries) const {
     switch (position) {
     case InsertPosition::insertBefore:
-        return insertElements(root, *anchor.parentNode(), &anchor);
+        return insertElements(root, *anchor.parentNode(), &anchor, entries);
     case InsertPosition::insertAfter:
         return insertElements(root, *anchor.parentNode(),
-                              m_skipSeparator ? skipSeparator(anchor).nextSibling() : anchor.nextSibling());
+                              m_skipSeparator ? skipSeparator(anchor).nextSibling() : anchor.nextSibling(), entries);
     case InsertPosition::appendTo:
-        return insertElements(root, anchor, nullptr);
+        return insertElements(root, anchor, nullptr, entries);
     case InsertPosition::prependTo:
-        return insertElements(root, anchor, anchor.firstChild());
+        return insertElements(root, anchor, anchor.firstChild(), entries);
     }
+}
+
+// An item that went into a category or toolbar for want of its anchor went in at the end.
+xml::Space CCfgChangeMDMenuInsert::spaceOfNew() const {
+    const bool followsNeighbour = m_position == InsertPosition::insertAfter || m_position == InsertPosition::prependTo;
+    return followsNeighbour ? xml::Space::Before : xml::Space::After;
 }
 
 HostFile CCfgChangeMDDataSourceChange::hostFile() const {

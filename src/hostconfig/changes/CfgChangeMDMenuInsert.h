@@ -22,10 +22,12 @@ protected:
     HostFile hostFile() const override;
 
     // kErrEntryNotFound when the file has neither the anchor nor the item's category or toolbar.
-    KivoStatus handleInstallFile(const std::string& path) const override;
+    KivoStatus handleInstallFile(const std::string& path, FileEntries& entries) const override;
+
+    xml::Space spaceOfNew() const override;
 
 private:
-    void insertAt(xml::Element& root, xml::Element& anchor, InsertPosition position) const;
+    void insertAt(xml::Element& root, xml::Element& anchor, InsertPosition position, FileEntries& entries) const;
 
     const std::string m_toolbarFile;
     InsertPosition m_position = InsertPosition::insertBefore;

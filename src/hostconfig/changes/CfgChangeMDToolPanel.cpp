@@ -45,29 +45,36 @@ void CCfgChangeMDToolPanel::parse(const xml::Element& change) {
     CUtility::convertFromString(m_toolDepth, change.getAttribute("depth"));
 }
 
-KivoStatus CCfgChangeMDToolPanel::handleInstallFile(const std::string& path) const {
+KivoStatus CCfgChangeMDToolPanel::handleInstallFile(const std::string& path, FileEntries& entries) const {
     const auto add = [&](xml::Element& root) -> std::optional<KivoStatus> {
-        if (m_toolName.empty() || xml::findElement(m_toolName, root, kName))
+        if (m_toolName.empty())
+            return kSuccess;
+        if (xml::findElement(m_toolName, root, kName)) {
+            entries.found(m_toolName);
+            return kSuccess;
+        }
+        if (!entries.mayAdd(m_toolName))
             return kSuccess;
         const auto groups = xml::childElements(root, kTool);
         if (groups.empty())
             return reportMissingEntry(path, m_toolName);
         auto* group = toolAt(root, m_toolPosition);
         addTo(group ? *group : *groups.back());
+        entries.added(m_toolName);
         return kWrite;
     };
-    return editFile("CCfgChangeMDToolPanel::handleInstallFile", path, add);
+    return editFile("CCfgChangeMDToolPanel::handleInstallFile", path, entries, add);
 }
 
-KivoStatus CCfgChangeMDToolPanel::handleUnInstallFile(const std::string& path) const {
+KivoStatus CCfgChangeMDToolPanel::handleUnInstallFile(const std::string& path, const FileEntries& entries) const {
     const auto remove = [&](xml::Element& root) -> std::optional<KivoStatus> {
         auto* tool = xml::findElement(m_toolName, root, kName);
-        if (!tool)
+        if (!tool || !entries.mayRemove(m_toolName))
             return kSuccess;
         removeTool(root, tool);
         return kWrite;
     };
-    return editFile("CCfgChangeMDToolPanel::handleUnInstallFile", path, remove, kErrAccessDenied);
+    return editFile("CCfgChangeMDToolPanel::handleUnInstallFile", path, entries, remove, kErrAccessDenied);
 }
 
 // The application's bundle has the name of the folder that it lies in.

@@ -18,8 +18,8 @@ private:
     static constexpr int kLast = 100000;
 
     // Neither writes the file when it is as it should be.
-    KivoStatus handleInstallFile(const std::string& path) const override;
-    KivoStatus handleUnInstallFile(const std::string& path) const override;
+    KivoStatus handleInstallFile(const std::string& path, FileEntries& entries) const override;
+    KivoStatus handleUnInstallFile(const std::string& path, const FileEntries& entries) const override;
 
     std::string getSourceFilePath(const CProduct& product) const override;
     void addTo(xml::Element& group) const;

@@ -8,11 +8,15 @@
 
 namespace CORVANE_KIVO {
 
+class HostRecord;
+
 // What the configuration changes need to know of their extension, for one operation.
 struct ChangeOwner {
     std::string name;
     std::function<Products(const std::string& family)> productsOf;  // those whose name begins so
     std::optional<std::string> otherHome{};                         // when it acts for another user than the process's
+    HostRecord* record =
+        nullptr;  // null for an extension that keeps none: its changes are applied and taken back whole
 };
 
 }  // namespace CORVANE_KIVO

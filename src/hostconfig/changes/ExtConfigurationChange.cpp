@@ -85,7 +85,7 @@ KivoStatus CExtConfigurationChange::parse(const std::string& text) try {
 
 MoroStatus CExtConfigurationChange::install(const ChangeOwner& owner) const {
     for (const auto& change : m_changes) {
-        if (const auto status = change->checkHostFile(); status < 0)
+        if (const auto status = change->check(); status < 0)
             return {status};
     }
     for (const auto& change : m_changes) {

@@ -8,6 +8,7 @@
 #include <Poco/StringTokenizer.h>
 
 #include "files/FileUtils.h"
+#include "foundation/Log.h"
 #include "foundation/ReturnData.h"
 #include "foundation/text/StringUtil.h"
 #include "hostconfig/LineFile.h"
@@ -25,6 +26,8 @@ struct Line {
 
 using Lines = std::vector<Line>;
 
+constexpr char kMappingSeparators[] = " \t\v\f^";
+
 // A lone "\r" ends a line too, as it does in the older Mac files.
 Lines splitLines(std::string_view text) {
     Lines lines;
@@ -37,9 +40,10 @@ Lines splitLines(std::string_view text) {
     return lines;
 }
 
-// Reads the file, has `edit` change its lines, and writes it.
+// Reads the file, has `edit` change its lines, and writes it; for an extension that keeps a record only when that
+// changed what a line says, so that its line endings stay too.
 template <typename Edit>
-KivoStatus editLines(const std::string& path, const Edit& edit) {
+KivoStatus editLines(const std::string& path, const FileEntries& entries, const Edit& edit) {
     const auto [status, content] = readHostFile(path);
     if (status < 0) {
         addReturnData(kReturnSourcePath, path);
@@ -47,10 +51,29 @@ KivoStatus editLines(const std::string& path, const Edit& edit) {
     }
     std::string text = content.starts_with(kByteOrderMark) ? kByteOrderMark : "";
     auto lines = splitLines(std::string_view(content).substr(text.size()));
+    const auto textsOf = [](const Lines& all) {
+        Texts texts;
+        for (const auto& line : all)
+            texts.push_back(line.text);
+        return texts;
+    };
+    const auto before = textsOf(lines);
     edit(lines);
+    if (entries.isRecorded() && textsOf(lines) == before)
+        return kSuccess;
     for (const auto& line : lines)
         text += line.text + (line.ending.empty() && &line != &lines.back() ? "\n" : line.ending);
     return utils::CFileUtils::writeContentToFile(path, text);
+}
+
+// A character that would end the line, or split the field that holds it.
+bool breaksLine(const std::string& field, const char* separators = "") {
+    return field.find_first_of(std::string("\r\n") + separators) != std::string::npos;
+}
+
+KivoStatus refuseField(const char* attribute, const std::string& value) {
+    return logAndReturn(kErrInvalidPath, "a configuration change's %s cannot stand in its line: \"%s\"", attribute,
+                        value.c_str());
 }
 
 Texts split(const std::string& text, const char* separators) {
@@ -94,6 +117,11 @@ bool editExtensions(Lines& lines, const std::string& own, const std::string& des
     return isDescribed;
 }
 
+std::string firstFieldOf(const std::string& line) {
+    const auto fields = split(line, kMappingSeparators);
+    return fields.empty() ? "" : fields.front();
+}
+
 // Drops every line whose first field is the extension, whatever follows it. The result is the extension's place: the
 // index of the first such line or of the first entry that sorts after it.
 size_t dropMapping(Lines& lines, const std::string& extension) {
@@ -101,7 +129,7 @@ size_t dropMapping(Lines& lines, const std::string& extension) {
     auto place = lines.size();
     Lines kept;
     for (auto& line : lines) {
-        const auto fields = split(line.text, " \t\v\f^");
+        const auto fields = split(line.text, kMappingSeparators);
         const bool isOwn = !fields.empty() && fields.front() == extension;
         const bool isEntry = entry.match(line.text);
         if (isOwn || (isEntry && fields.front() > extension))
@@ -120,22 +148,38 @@ void CCfgChangeMDExtension::parse(const Poco::XML::Element& change) {
     m_description = change.getAttribute("description");
 }
 
-KivoStatus CCfgChangeMDExtension::handleInstallFile(const std::string& path) const {
+KivoStatus CCfgChangeMDExtension::check() const {
+    if (const auto status = CCfgChangeMDBase::check(); status < 0)
+        return status;
+    if (breaksLine(m_extension, ",:"))
+        return refuseField("extension", m_extension);
+    return breaksLine(m_description) ? refuseField("description", m_description) : kSuccess;
+}
+
+KivoStatus CCfgChangeMDExtension::handleInstallFile(const std::string& path, FileEntries& entries) const {
     if (m_extension.empty())
         return kSuccess;
     const auto add = [&](Texts& extensions) {
-        if (std::ranges::find(extensions, m_extension) == extensions.end())
+        if (std::ranges::find(extensions, m_extension) != extensions.end()) {
+            entries.found(entry());
+        } else if (entries.mayAdd(entry())) {
             extensions.push_back(m_extension);
+            entries.added(entry());
+        }
     };
-    return editLines(path, [&](Lines& lines) {
-        if (!editExtensions(lines, m_extension, m_description, add))
-            lines.push_back({m_extension + ':' + m_description});
+    return editLines(path, entries, [&](Lines& lines) {
+        if (!editExtensions(lines, m_extension, m_description, add) && entries.mayAdd(entry())) {
+            lines.push_back({entry()});
+            entries.added(entry());
+        }
     });
 }
 
-KivoStatus CCfgChangeMDExtension::handleUnInstallFile(const std::string& path) const {
+KivoStatus CCfgChangeMDExtension::handleUnInstallFile(const std::string& path, const FileEntries& entries) const {
+    if (!entries.mayRemove(entry()))
+        return kSuccess;
     const auto drop = [&](Texts& extensions) { std::erase(extensions, m_extension); };
-    return editLines(path, [&](Lines& lines) { editExtensions(lines, m_extension, m_description, drop); });
+    return editLines(path, entries, [&](Lines& lines) { editExtensions(lines, m_extension, m_description, drop); });
 }
 
 void CCfgChangeMDExtensionMap::parse(const Poco::XML::Element& change) {
@@ -145,18 +189,41 @@ void CCfgChangeMDExtensionMap::parse(const Poco::XML::Element& change) {
     m_macFileType = change.getAttribute("mac-file-type");
 }
 
-KivoStatus CCfgChangeMDExtensionMap::handleInstallFile(const std::string& path) const {
+KivoStatus CCfgChangeMDExtensionMap::check() const {
+    if (const auto status = CCfgChangeMDBase::check(); status < 0)
+        return status;
+    const std::pair<const char*, const std::string&> fields[] = {
+        {"extension", m_extension}, {"type", m_type}, {"mac-creator", m_macCreator}, {"mac-file-type", m_macFileType}};
+    for (const auto& [attribute, value] : fields) {
+        if (breaksLine(value, kMappingSeparators))
+            return refuseField(attribute, value);
+    }
+    return kSuccess;
+}
+
+KivoStatus CCfgChangeMDExtensionMap::handleInstallFile(const std::string& path, FileEntries& entries) const {
     if (m_extension.empty())
         return kSuccess;
     const Line mapping{m_extension + '\t' + m_macCreator + '\t' + m_macFileType + '\t' + m_type};
-    return editLines(path, [&](Lines& lines) {
+    return editLines(path, entries, [&](Lines& lines) {
+        if (entries.isRecorded()) {
+            if (std::ranges::any_of(lines, [&](const Line& line) { return firstFieldOf(line.text) == m_extension; })) {
+                entries.found(m_extension);
+                return;
+            }
+            if (!entries.mayAdd(m_extension))
+                return;
+        }
         const auto place = static_cast<std::ptrdiff_t>(dropMapping(lines, m_extension));
         lines.insert(lines.begin() + place, mapping);
+        entries.added(m_extension);
     });
 }
 
-KivoStatus CCfgChangeMDExtensionMap::handleUnInstallFile(const std::string& path) const {
-    return editLines(path, [&](Lines& lines) { dropMapping(lines, m_extension); });
+KivoStatus CCfgChangeMDExtensionMap::handleUnInstallFile(const std::string& path, const FileEntries& entries) const {
+    if (!entries.mayRemove(m_extension))
+        return kSuccess;
+    return editLines(path, entries, [&](Lines& lines) { dropMapping(lines, m_extension); });
 }
 
 }  // namespace CORVANE_KIVO

@@ -16,15 +16,21 @@ public:
     void parse(const Poco::XML::Element& change) override;
 
 private:
-    KivoStatus handleInstallFile(const std::string& path) const override;
-    KivoStatus handleUnInstallFile(const std::string& path) const override;
+    // kErrInvalidPath for an extension or a description that would break its line.
+    KivoStatus check() const override;
+    KivoStatus handleInstallFile(const std::string& path, FileEntries& entries) const override;
+    KivoStatus handleUnInstallFile(const std::string& path, const FileEntries& entries) const override;
+
+    // As the record knows it.
+    std::string entry() const { return m_extension + ':' + m_description; }
 
     std::string m_extension;
     std::string m_description;
 };
 
-// Gives a file extension its line in the sorted table of transfer types. It takes the place of the host's own line
-// for that extension, which does not come back.
+// Gives a file extension its line in the sorted table of transfer types. For an extension that keeps a record, a line
+// that the host has for that file extension stays as it is; otherwise the change's line takes its place, and the
+// host's does not come back.
 class CCfgChangeMDExtensionMap final : public CCfgChangeMDBase {
 public:
     CCfgChangeMDExtensionMap() : CCfgChangeMDBase(CfgType::FtpExtensionMap) {}
@@ -32,8 +38,10 @@ public:
     void parse(const Poco::XML::Element& change) override;
 
 private:
-    KivoStatus handleInstallFile(const std::string& path) const override;
-    KivoStatus handleUnInstallFile(const std::string& path) const override;
+    // kErrInvalidPath for a field that would break its line.
+    KivoStatus check() const override;
+    KivoStatus handleInstallFile(const std::string& path, FileEntries& entries) const override;
+    KivoStatus handleUnInstallFile(const std::string& path, const FileEntries& entries) const override;
 
     std::string m_extension;
     std::string m_type;

@@ -1,8 +1,14 @@
 #include "hostconfig/changes/XmlTree.h"
 
 #include <algorithm>
+#include <deque>
 #include <set>
+#include <sstream>
 #include <unordered_map>
+
+#include <Poco/DOM/DOMWriter.h>
+
+#include "hostconfig/changes/HostRecord.h"
 
 namespace CORVANE_KIVO::xml {
 namespace {
@@ -53,6 +59,108 @@ void splitChildren(Element& target, const Element& source) {
                     splitChildren(*child, *candidate);
         }
     }
+}
+
+// Neither an element with an id: such nodes go with the element with an id next to them.
+bool isUnnamed(const Node& node) {
+    const auto* element = node.nodeType() == Node::ELEMENT_NODE ? static_cast<const Element*>(&node) : nullptr;
+    return !element || idOf(*element).empty();
+}
+
+Element* childWithId(const Element& parent, const std::string& id) {
+    for (auto* child : childElements(parent))
+        if (idOf(*child) == id)
+            return child;
+    return nullptr;
+}
+
+Element* firstUnnamedChild(const Element& parent) {
+    for (auto* child : childElements(parent))
+        if (idOf(*child).empty())
+            return child;
+    return nullptr;
+}
+
+bool isBlank(const Node& node) {
+    return node.nodeType() == Node::TEXT_NODE && node.nodeValue().find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// The unnamed nodes in front of the element, back to the previous element with an id.
+std::deque<Node*> leadOf(const Node& element) {
+    std::deque<Node*> lead;
+    for (auto* node = element.previousSibling(); node && isUnnamed(*node); node = node->previousSibling())
+        lead.push_front(node);
+    return lead;
+}
+
+// The unnamed nodes behind the last element with an id, but for the white space that closes its parent.
+std::deque<Node*> tailOf(const Node& element) {
+    std::deque<Node*> tail;
+    for (auto* node = element.nextSibling(); node; node = node->nextSibling()) {
+        if (!isUnnamed(*node))
+            return {};
+        tail.push_back(node);
+    }
+    if (!tail.empty() && isBlank(*tail.back()))
+        tail.pop_back();
+    return tail;
+}
+
+std::string textOf(const Node& node) {
+    Poco::XML::DOMWriter writer;
+    std::ostringstream text;
+    writer.writeNode(text, const_cast<Node*>(&node));  // NOLINT(cppcoreguidelines-pro-type-const-cast): only read
+    return text.str();
+}
+
+bool isSame(const Node& one, const Node& other) {
+    return one.nodeType() == other.nodeType() && textOf(one) == textOf(other);
+}
+
+// What stands in front of an element that stays does not come in with it.
+void mergeUnnamed(Element& target, const std::deque<Node*>& run, FileEntries& entries) {
+    for (const auto* node : run) {
+        if (auto* into = firstUnnamedChild(target); into && node->nodeType() == Node::ELEMENT_NODE)
+            mergeRecorded(*into, static_cast<const Element&>(*node), entries);
+    }
+}
+
+void splitUnnamed(Element& target, const std::deque<Node*>& run, const FileEntries& entries) {
+    for (const auto* node : run) {
+        if (auto* from = firstUnnamedChild(target); from && node->nodeType() == Node::ELEMENT_NODE)
+            splitRecorded(*from, static_cast<const Element&>(*node), entries);
+    }
+}
+
+void addWithRun(Element& target, Node& element) {
+    auto* closing = target.lastChild() && isBlank(*target.lastChild()) ? target.lastChild() : nullptr;
+    for (auto* node : leadOf(element))
+        insertCopy(*node, target, closing);
+    insertCopy(element, target, closing);
+    for (auto* node : tailOf(element))
+        insertCopy(*node, target, closing);
+}
+
+// Each node of the run goes only while its copy is still there: what the host changed beside it stays.
+void removeWithRun(Element& element, const Element& source) {
+    auto& parent = *element.parentNode();
+    const auto lead = leadOf(source);
+    for (auto index = lead.size(); index-- > 0;) {
+        auto* node = element.previousSibling();
+        if (!node || !isSame(*node, *lead[index]))
+            break;
+        parent.removeChild(node);
+    }
+    for (const auto* copied : tailOf(source)) {
+        auto* node = element.nextSibling();
+        if (!node || !isSame(*node, *copied))
+            break;
+        parent.removeChild(node);
+    }
+    if (!lead.empty() && lead.front()->nodeType() == Node::TEXT_NODE)
+        parent.removeChild(&element);
+    else
+        removeElement(element, Space::Before);
 }
 
 }  // namespace
@@ -107,6 +215,75 @@ void splitTree(Element& target, const Element& source) {
     collectAnonymous(source, brought);
     if (collectAnonymous(target, left) && std::ranges::includes(brought, left))
         target.parentNode()->removeChild(&target);
+}
+
+}  // namespace CORVANE_KIVO::xml
+
+namespace CORVANE_KIVO::xml {
+
+void mergeRecorded(Element& target, const Element& source, FileEntries& entries) {
+    const Node* lastNamed = nullptr;
+    bool isLastAdded = false;
+    for (auto* child = source.firstChild(); child; child = child->nextSibling()) {
+        if (isUnnamed(*child))
+            continue;
+        const auto& element = static_cast<const Element&>(*child);
+        const auto& id = idOf(element);
+        lastNamed = child;
+        isLastAdded = false;
+        if (auto* present = childWithId(target, id)) {
+            entries.found(id);
+            mergeRecorded(*present, element, entries);
+            mergeUnnamed(target, leadOf(element), entries);
+        } else if (entries.mayAdd(id)) {
+            addWithRun(target, *child);
+            entries.added(id);
+            isLastAdded = true;
+        }
+    }
+    if (isLastAdded)
+        return;
+    std::deque<Node*> rest;
+    for (auto* node = lastNamed ? lastNamed->nextSibling() : source.firstChild(); node; node = node->nextSibling())
+        rest.push_back(node);
+    mergeUnnamed(target, rest, entries);
+}
+
+void splitRecorded(Element& target, const Element& source, const FileEntries& entries) {
+    const Node* lastNamed = nullptr;
+    bool isLastRemoved = false;
+    for (auto* child = source.firstChild(); child; child = child->nextSibling()) {
+        if (isUnnamed(*child))
+            continue;
+        const auto& element = static_cast<const Element&>(*child);
+        const auto& id = idOf(element);
+        lastNamed = child;
+        isLastRemoved = false;
+        auto* present = childWithId(target, id);
+        if (!present)
+            continue;
+        if (entries.mayRemove(id)) {
+            removeWithRun(*present, element);
+            isLastRemoved = true;
+        } else {
+            splitRecorded(*present, element, entries);
+            splitUnnamed(target, leadOf(element), entries);
+        }
+    }
+    if (isLastRemoved)
+        return;
+    std::deque<Node*> rest;
+    for (auto* node = lastNamed ? lastNamed->nextSibling() : source.firstChild(); node; node = node->nextSibling())
+        rest.push_back(node);
+    splitUnnamed(target, rest, entries);
+}
+
+void removeElement(Element& element, Space space) {
+    auto& parent = *element.parentNode();
+    if (auto* blank = space == Space::Before ? element.previousSibling() : element.nextSibling();
+        blank && isBlank(*blank))
+        parent.removeChild(blank);
+    parent.removeChild(&element);
 }
 
 }  // namespace CORVANE_KIVO::xml

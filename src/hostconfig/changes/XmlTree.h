@@ -7,6 +7,10 @@
 
 #include "foundation/Xml.h"
 
+namespace CORVANE_KIVO {
+class FileEntries;
+}
+
 namespace CORVANE_KIVO::xml {
 
 using Poco::XML::Element;
@@ -30,5 +34,21 @@ void mergeTree(Element& target, const Element& source);
 // Takes out of `target` the elements that `source` has too, and then `target` itself unless it holds others. Children
 // without an id may be the host's own, so they only go together with their parent.
 void splitTree(Element& target, const Element& source);
+
+// The same as far as `entries` let them, for an extension that keeps a record; the ids are its entries. A new element
+// takes along the text, comments and elements without an id that stand in front of it in `source` (and, for the last
+// one, behind it), and goes before the white space that closes `target`. What stands in front of an element that
+// `target` has already is not added, so repeating a merge adds nothing.
+void mergeRecorded(Element& target, const Element& source, FileEntries& entries);
+
+// Takes out what mergeRecorded added and the record lets go, together with what it took along.
+void splitRecorded(Element& target, const Element& source, const FileEntries& entries);
+
+// Where the writer put the line break and indentation of an element that came without any: before it when it went in
+// after a neighbour, after it when it went in before one or at the end.
+enum class Space { Before, After };
+
+// Removes the element with the white space that the writer gave it, so that adding it again gives the same text.
+void removeElement(Element& element, Space space);
 
 }  // namespace CORVANE_KIVO::xml

@@ -238,4 +238,12 @@ CWriteRecord CExtHash::deletion(const std::string& pluginId, const std::string& 
     return row(pluginId, version, {}, Delete);
 }
 
+CWriteRecord CExtCfgEntry::insertion(int extId, const std::string& hostFile, const std::string& entry) {
+    return {RecordTable::ExtCfgEntry, Insert, Data{{"ExtID", extId}, {"HostFile", hostFile}, {"Entry", entry}}};
+}
+
+CWriteRecord CExtCfgEntry::deletion(int extId) {
+    return {RecordTable::ExtCfgEntry, Delete, Data{{"ExtID", extId}, {"HostFile", ""}, {"Entry", ""}}};
+}
+
 }  // namespace CORVANE_KIVO

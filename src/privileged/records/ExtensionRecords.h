@@ -101,4 +101,10 @@ CWriteRecord row(const std::string& pluginId, const std::string& version, const 
 CWriteRecord deletion(const std::string& pluginId, const std::string& version);
 }  // namespace CExtHash
 
+// What an extension's configuration changes added to the hosts' files.
+namespace CExtCfgEntry {
+CWriteRecord insertion(int extId, const std::string& hostFile, const std::string& entry);
+CWriteRecord deletion(int extId);
+}  // namespace CExtCfgEntry
+
 }  // namespace CORVANE_KIVO

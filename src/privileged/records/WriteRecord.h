@@ -31,6 +31,7 @@ enum class RecordTable : std::int32_t {
     ExtStatus = 14,
     NonTarnFileType = 16,
     ExtHash = 18,
+    ExtCfgEntry = 19,
 };
 
 // How a row is written, given whether the table has it already.

@@ -1,0 +1,52 @@
+#include "hostconfig/changes/HostRecord.h"
+
+#include "foundation/Log.h"
+
+namespace CORVANE_KIVO {
+
+bool FileEntries::mayAdd(const std::string& entry) const {
+    return !m_record || m_record->m_use == HostRecord::Use::Apply || m_record->holds(m_path, entry);
+}
+
+void FileEntries::added(const std::string& entry) {
+    if (m_record && m_record->m_use == HostRecord::Use::Apply)
+        m_record->m_entries[m_path].insert(entry);
+}
+
+void FileEntries::found(const std::string& entry) {
+    if (m_record && m_record->m_use == HostRecord::Use::Apply && m_record->others(m_path).contains(entry))
+        m_record->m_entries[m_path].insert(entry);
+}
+
+bool FileEntries::mayRemove(const std::string& entry) const {
+    if (!m_record)
+        return true;
+    if (!m_record->holds(m_path, entry))
+        return false;
+    const auto& others = m_record->others(m_path);
+    const auto other = others.find(entry);
+    return other == others.end() || !other->second;
+}
+
+bool HostRecord::holds(const std::string& path, const std::string& entry) const {
+    const auto file = m_entries.find(path);
+    return file != m_entries.end() && file->second.contains(entry);
+}
+
+// A failed read counts every entry as another's, so that nothing is taken away on a guess.
+const std::map<std::string, bool>& HostRecord::others(const std::string& path) {
+    auto [found, isNew] = m_others.try_emplace(path);
+    if (isNew) {
+        auto read = database().getHostEntriesOfOthers(path, m_self);
+        if (read.failed()) {
+            logError("HostRecord: the entries of other extensions in %s cannot be read, status = %d", path.c_str(),
+                     read.status);
+            for (const auto& entry : m_entries[path])
+                read.value[entry] = true;
+        }
+        found->second = std::move(read.value);
+    }
+    return found->second;
+}
+
+}  // namespace CORVANE_KIVO

@@ -1,0 +1,68 @@
+// What an extension's configuration changes added to the hosts' files, so that taking them back removes only that.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "database/KivoDBWrapper.h"
+
+namespace CORVANE_KIVO {
+
+class HostRecord;
+
+// One host file's share of the record, as one edit of that file sees it. An entry is what the file knows a thing by: an
+// element's id, a tool's name, an extension with its description, or the extension of a transfer line.
+class FileEntries {
+public:
+    FileEntries(HostRecord* record, std::string path) : m_record(record), m_path(std::move(path)) {}
+
+    // Without a record every entry is added and taken back, as it was before records were kept.
+    bool isRecorded() const { return m_record != nullptr; }
+
+    bool mayAdd(const std::string& entry) const;
+    void added(const std::string& entry);
+
+    // The file had it already. It becomes this extension's too when another extension put it there.
+    void found(const std::string& entry);
+
+    // Only what this extension added goes, and only once no other enabled extension holds it.
+    bool mayRemove(const std::string& entry) const;
+
+private:
+    HostRecord* m_record;
+    std::string m_path;
+};
+
+class HostRecord {
+public:
+    enum class Use {
+        Apply,    // records what an install, or an enable without a record, adds
+        Restore,  // an enable puts back what the record holds
+        Revert,   // a disable or a removal takes it away
+    };
+
+    // `self` is left out when other extensions' entries are looked up; its id is -1 before it has a row.
+    HostRecord(Use use, ExtIdDbInfo self, HostEntries stored = {})
+        : m_use(use), m_self(self), m_entries(std::move(stored)) {}
+
+    Use use() const { return m_use; }
+
+    // What an Apply collected, or what the record holds.
+    const HostEntries& entries() const { return m_entries; }
+
+private:
+    friend class FileEntries;
+
+    bool holds(const std::string& path, const std::string& entry) const;
+
+    // The entries of the file that other extensions hold, each with whether one of those is enabled. Read once a file.
+    const std::map<std::string, bool>& others(const std::string& path);
+
+    Use m_use;
+    ExtIdDbInfo m_self;
+    HostEntries m_entries;
+    std::map<std::string, std::map<std::string, bool>> m_others;
+};
+
+}  // namespace CORVANE_KIVO
