@@ -51,9 +51,13 @@ std::string executablePath() {
 }
 
 void sleep(std::chrono::nanoseconds duration) {
+    std::this_thread::sleep_for(shortenedWait(duration));
+}
+
+std::chrono::nanoseconds shortenedWait(std::chrono::nanoseconds duration) {
     if (unsigned percent = 0; Poco::NumberParser::tryParseUnsigned(MachineDescription().value("wait-percent"), percent))
         duration = duration / 100 * percent;
-    std::this_thread::sleep_for(duration);
+    return duration;
 }
 
 }  // namespace platform

@@ -37,4 +37,7 @@ std::string executablePath();
 // Waits on purpose, as between two attempts. The machine's description can shorten these waits.
 void sleep(std::chrono::nanoseconds duration);
 
+// What is left of a deliberate wait or of a time-out once the machine's description has shortened it.
+std::chrono::nanoseconds shortenedWait(std::chrono::nanoseconds duration);
+
 }  // namespace platform

@@ -108,7 +108,7 @@ bool CKivoElevateClient::exchangeLaunchElevateServer() {
 
 KivoStatus CKivoElevateClient::isServerStartedAndHasAdminPrivilege() {
     const HelperRequest test{kTestConnection, {{kTestConnection, std::string_view(kTestConnection)}}};
-    for (int attempt = 0; attempt < kConnectionTests; ++attempt) {
+    for (int attempt = 0; attempt < kConnectionTests && !m_hasFallenSilent; ++attempt) {
         if (const auto answer = executeRequestWrapper(test, false))
             return *answer;
         platform::sleep(kPauseAfterFailedTest);
@@ -126,7 +126,16 @@ void CKivoElevateClient::quitServer() {
     m_lastError = kErrHelperStopped;
 }
 
+// Its other connections would only wait as long again.
+void CKivoElevateClient::forgetSilentHelper() {
+    m_service.reset();
+    m_started = false;
+    m_hasFallenSilent = true;
+    m_lastError = kErrHelperNotConnected;
+}
+
 std::optional<int> CKivoElevateClient::executeRequestWrapper(const HelperRequest& request, bool launchIfNeeded) {
+    m_hasFallenSilent = false;
     if (launchIfNeeded && !m_started && !launchElevateServer()) {
         logError("CKivoElevateClient::executeRequestWrapper: launchElevateServer failed");
         return std::nullopt;
@@ -135,10 +144,13 @@ std::optional<int> CKivoElevateClient::executeRequestWrapper(const HelperRequest
         m_service = std::make_unique<CHelperService>();
 
     auto outcome = m_service->execute(request);
-    if (!outcome.answer && launchIfNeeded && launchElevateServer()) {
+    // A launch would find the hung helper in its place, and its test would wait as long again.
+    if (!outcome.answer && !outcome.isSilence && launchIfNeeded && launchElevateServer()) {
         logDebug("CKivoElevateClient::executeRequestWrapper: %s", outcome.failure);
         outcome = m_service->execute(request);
     }
+    if (outcome.isSilence)
+        forgetSilentHelper();
     if (!outcome.answer) {
         logError("CKivoElevateClient::executeRequestWrapper: %s", outcome.failure);
         return std::nullopt;

@@ -45,8 +45,9 @@ public:
     // The next request launches the helper again.
     void quitServer();
 
-    // Each request gives 0 or a failure status of its own. Without a helper it gives the host's kErrElevationDeclined
-    // or kErrElevationFailed, or else kErrHelperUnavailable. A path that is not UTF-8 gives kErrInvalidPath.
+    // Each request gives 0 or a failure status of its own. Without a helper, or with one that has fallen silent, it
+    // gives the host's kErrElevationDeclined or kErrElevationFailed, or else kErrHelperUnavailable. A path that is not
+    // UTF-8 gives kErrInvalidPath.
     KivoStatus renameFile(const std::string& source, const std::string& destination);
     KivoStatus copyFile(const std::string& source, const std::string& destination);
     KivoStatus deleteFile(const std::string& path);
@@ -73,8 +74,9 @@ private:
     bool exchangeLaunchElevateServer();
 
     // The helper's answer, which may be any number, or none. With `launchIfNeeded`, a request that fails on its way is
-    // sent once more after another launch.
+    // sent once more after another launch, unless the helper has fallen silent: then it counts as not started.
     std::optional<int> executeRequestWrapper(const HelperRequest& request, bool launchIfNeeded);
+    void forgetSilentHelper();
 
     // The status of a request: `onRefusal` for a negative answer, `onSilence` when a started helper gave none.
     KivoStatus perform(const HelperRequest& request, KivoStatus onRefusal, KivoStatus onSilence);
@@ -86,6 +88,7 @@ private:
     LaunchCallback m_launchCallback = nullptr;
     KivoStatus m_lastError = kSuccess;
     ElevationRequestTypes m_elevationType{};
+    bool m_hasFallenSilent = false;  // in the last request
 };
 
 // Sets the elevation type until the end of the scope, and then puts back the one that it found. Scopes nest.

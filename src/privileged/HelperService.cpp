@@ -2,6 +2,7 @@
 
 #include "foundation/Exceptions.h"
 #include "platform/Root.h"
+#include "platform/System.h"
 #include "privileged/HashUtil.h"
 #include "privileged/HelperProtocol.h"
 #include "wexafoundation/system/SysError.h"
@@ -16,6 +17,8 @@ using namespace wexafoundation::ncomm;
 
 constexpr int kMaxConnections = 4;
 constexpr int kUnlimitedRequests = 0;
+// A helper that neither answers nor reports progress for so long has hung, and would hold every process's lock.
+constexpr std::chrono::seconds kLongestSilence(120);
 
 IWexaString* objectOf(std::string_view text) {
     return text.empty() ? IWexaString::String() : IWexaString::UTF8String(text.data(), text.size());
@@ -37,6 +40,8 @@ INCRequest* hashedRequest(const HelperRequest& request) {
     }
     const auto hash = utils::HashUtil::getRequestHash(request.call, parameters);
     parameters->Set(Literal(helper_protocol::kHash), objectOf(hash));
+    const std::chrono::duration<double> silence = platform::shortenedWait(kLongestSilence);
+    hashed->Timeout(silence.count());
     return hashed;
 }
 
@@ -59,6 +64,8 @@ CHelperService::Outcome CHelperService::execute(const HelperRequest& request) {
             m_service = serviceAtSocket();
         const auto* results = m_service->Execute(hashedRequest(request))->Results();
         return {WexaCast<IWexaNumber>(results->Get(Literal(helper_protocol::kResults)))->IntValue()};
+    } catch (const WexaTimeOut&) {
+        return {.failure = "WexaTimeOut", .isSilence = true};
     } catch (const WexaFileNotFound&) {
         return {.failure = "WexaFileNotFound"};
     } catch (const WexaSysError&) {

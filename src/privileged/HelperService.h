@@ -13,6 +13,7 @@ public:
     struct Outcome {
         std::optional<int> answer;
         const char* failure = "";  // without an answer, the kind of exception that took its place
+        bool isSilence = false;    // the helper sent no byte for the whole time-out
     };
 
     CHelperService() = default;
@@ -20,8 +21,9 @@ public:
     CHelperService& operator=(const CHelperService&) = delete;
     ~CHelperService();
 
-    // Sends the request once, with its hash, and waits for as long as the helper takes. Whoever listens at the socket
-    // must be the superuser or this process's own user.
+    // Sends the request once, with its hash, and waits for as long as the helper sends progress. A helper that stays
+    // silent for 120 seconds, or what the machine's description shortens them to, loses the connection. Whoever
+    // listens at the socket must be the superuser or this process's own user.
     Outcome execute(const HelperRequest& request);
 
 private:

@@ -82,6 +82,24 @@ TEST_F(ElevateClientTest, AFailedLaunchGivesTheHostsStatusOrUnavailable) {
     EXPECT_EQ(returnData(kReturnSourcePath), "(none)");
 }
 
+TEST_F(ElevateClientTest, AHelperThatFallsSilentEndsTheRequestAndIsNotRelaunchedForIt) {
+    ASSERT_EQ(client().exist(file), kSuccess);
+    launcher.stopHelper();
+    // A tenth of the two minutes that a silent helper is given would still end this; a hang fails it instead.
+    ChildProcess process([&] {
+        ::alarm(12);
+        const auto start = std::chrono::steady_clock::now();
+        // Once on the kept connection, then on a new one that the hung helper accepts and never greets.
+        EXPECT_EQ(client().deleteFile(file), kErrHelperUnavailable);
+        EXPECT_EQ(client().lastError(), kErrHelperNotConnected);
+        EXPECT_EQ(client().writeToSystemDB("{}"), kErrHelperUnavailable);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+        EXPECT_EQ(launcher.launchCount(), 2);
+    });
+    process.wait();
+    EXPECT_TRUE(exists(file));
+}
+
 TEST_F(ElevateClientTest, RefusesSomeRequestsWithoutAHelper) {
     EXPECT_EQ(client().changeOwnerToRoot(file + ".missing"), kErrPathNotFound);
     EXPECT_EQ(client().changeOwnerToRoot(makeLink(at("/Library/link"), file)), kErrSymbolicLink);

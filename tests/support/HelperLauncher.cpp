@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <climits>
@@ -34,6 +35,7 @@ namespace {
 
 constexpr char kLaunch = 'L';
 constexpr char kKill = 'K';
+constexpr char kStop = 'S';
 
 HelperLauncher* currentLauncher = nullptr;
 
@@ -59,10 +61,15 @@ public:
         for (const pid_t helper : std::exchange(m_ids, {})) {
             int status = -1;
             ::kill(helper, signal);
+            ::kill(helper, SIGCONT);
             ::waitpid(helper, &status, 0);
             EXPECT_TRUE(status == 0 || (signal == SIGKILL && status == SIGKILL)) << "the helper ended with " << status;
         }
         return true;
+    }
+
+    bool pause() const {
+        return std::ranges::all_of(m_ids, [](pid_t helper) { return ::kill(helper, SIGSTOP) == 0; });
     }
 
 private:
@@ -75,7 +82,9 @@ void obey(const platform::FileDescriptor& orders) {
     std::signal(SIGTERM, SIG_IGN);
     Helpers helpers;
     for (char command = 0; orders.read(&command, 1) == 1;) {
-        const bool done = command == kLaunch ? helpers.start() : helpers.stop(SIGKILL);
+        const bool done = command == kLaunch ? helpers.start()
+                          : command == kStop ? helpers.pause()
+                                             : helpers.stop(SIGKILL);
         ::send(orders.get(), &done, sizeof done, MSG_NOSIGNAL);
     }
 }
@@ -126,6 +135,10 @@ void HelperLauncher::answerWith(std::optional<KivoStatus> status) {
 
 void HelperLauncher::killHelper() {
     EXPECT_TRUE(order(kKill));
+}
+
+void HelperLauncher::stopHelper() {
+    EXPECT_TRUE(order(kStop));
 }
 
 int HelperLauncher::launchCount() const {

@@ -32,6 +32,9 @@ public:
     // Ends the running helper at once, which leaves its socket's file behind.
     void killHelper();
 
+    // Stops the running helper where it is: it keeps its socket and its connections, and answers nothing.
+    void stopHelper();
+
     // The calls of launch() in all processes of the test.
     int launchCount() const;
     std::string lastPath() const;

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <thread>
 
 #include "system/PackageTest.h"
 
@@ -31,6 +32,42 @@ TEST_F(StatesTest, HylosSwitchTellsTheHostAndRefusesOtherKinds) {
         EXPECT_EQ(KivoSetExtensionState(&handle, ExtensionState::Disabled), kErrExtensionNotFound);
         EXPECT_EQ(stateOf(handle), ExtensionState::Enabled);
     });
+}
+
+TEST_F(StatesTest, AHelperThatFallsSilentCostsOneCallAndLeavesTheLockToOthers) {
+    asRoot([&] { ASSERT_EQ(install(hylo()), kSuccess); });
+    const auto switchMachinesPlugin = [](ExtensionState state) {
+        ExtIdDbInfo found = kEmptyHandle;
+        EXPECT_EQ(KivoGetExtensionHandleByName("sketch", &found), kSuccess);
+        EXPECT_TRUE(found.isSystem);
+        return KivoSetExtensionState(&found, state);
+    };
+
+    const auto inCall = at("/tmp/in call");
+    ChildProcess silenced([&] {
+        ::alarm(60);
+        asUser(ann, [&] {
+            ASSERT_EQ(switchMachinesPlugin(ExtensionState::Disabled), kSuccess);
+            launcher.stopHelper();
+            writeFile(inCall);
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(switchMachinesPlugin(ExtensionState::Enabled), kErrHelperUnavailable);
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        });
+    });
+    ChildProcess lister([&] {
+        ::alarm(60);
+        while (!exists(inCall))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        asUser(ann, [] {
+            unsigned long count = 0;
+            EXPECT_EQ(KivoGetCountOfExtensions(&count), kSuccess);
+            EXPECT_EQ(count, 1u);
+        });
+    });
+    silenced.wait();
+    lister.wait();
+    EXPECT_THAT(query(systemDB, "SELECT State FROM Tb_ExtProductMap"), ElementsAre("Disabled"));
 }
 
 TEST_F(StatesTest, AnOrvoPluginCannotBeSwitchedBeforeTheMigration) {

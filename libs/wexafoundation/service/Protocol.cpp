@@ -4,6 +4,7 @@
 
 #include <Poco/ByteOrder.h>
 
+#include "platform/System.h"
 #include "wexafoundation/core/Exception.h"
 #include "wexafoundation/io/Buffered.h"
 #include "wexafoundation/system/Environment.h"
@@ -15,7 +16,7 @@ namespace {
 
 constexpr uint32_t kProtocol = 300;
 constexpr int kVersion = 300;
-constexpr double kOpeningTimeout = 120;
+constexpr std::chrono::seconds kOpeningTimeout(120);
 constexpr size_t kBufferSize = 8192;
 
 struct Preamble {
@@ -62,7 +63,8 @@ IWexaMap* HandshakeInfo() {
 }
 
 IWexaSerializer* Open(IWexaTimeoutChannel* channel) {
-    WexaAssert::NotNull(channel)->SetTimeout(kOpeningTimeout);
+    const std::chrono::duration<double> timeout = platform::shortenedWait(kOpeningTimeout);
+    WexaAssert::NotNull(channel)->SetTimeout(timeout.count());
     auto* serializer =
         Connect(IWexaBufferedReader::Reader(channel, kBufferSize), IWexaBufferedWriter::Writer(channel, kBufferSize));
     DoHandshake(serializer, HandshakeInfo());

@@ -29,7 +29,8 @@ IWexaMap* DoHandshake(IWexaSerializer* serializer, const IWexaMap* info);
 // Names the protocol and this process.
 IWexaMap* HandshakeInfo();
 
-// The whole opening, through buffers that the serializer keeps. It leaves the channel's time-out at 120 seconds.
+// The whole opening, through buffers that the serializer keeps. It leaves the channel's time-out at 120 seconds, or
+// what the machine's description shortens them to.
 IWexaSerializer* Open(IWexaTimeoutChannel* channel);
 
 }  // namespace NCUtils
