@@ -1,5 +1,6 @@
 #include "network/NetworkManager.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include <Poco/URI.h>
@@ -171,6 +172,8 @@ KivoStatus CNetworkManager::makeNetworkCallWithRetry(const HTTPRequest& request,
     if (status != kErrTooManyRequests ||
         !(std::istringstream(parseResponseHeader(answer.headers, {"Retry-After"})) >> seconds))
         seconds = kUsualWaitSeconds;
+    // The caller holds the library's locks through the wait, so the service gets no longer than a request may take.
+    seconds = std::min(seconds, kTimeoutSeconds);
     logError("CNetworkManager::makeNetworkCallWithRetry: failed to get the response of service call, error returned is "
              "%d, retry after %d seconds!",
              status, seconds);

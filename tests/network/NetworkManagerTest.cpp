@@ -76,6 +76,15 @@ TEST_F(NetworkManagerTest, WaitsAsLongAsTheServiceAsksAndTriesAgain) {
                                {"event.error_code", "-957"}, {"event.error_type", "429"}, {"event.referrer", "c"}}));
 }
 
+// The caller holds the library's locks meanwhile, so a service that asks for a day gets no more than a request's time.
+TEST_F(NetworkManagerTest, WaitsNoLongerThanARequestMayTake) {
+    script = {httpAnswer(429, "", "Retry-After: 86400\r\n")};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(fetch(), kSuccess);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_THAT(log.text(), HasSubstr("is -957, retry after 120 seconds!"));
+}
+
 TEST_F(NetworkManagerTest, EachFailureHasItsStatusAndAFailedDiscoveryIsNotRemembered) {
     script.assign(2, httpAnswer(200, "", "Link: <nowhere>\r\n"));
     EXPECT_EQ(fetch(), kErrDiscoveryFailed);
