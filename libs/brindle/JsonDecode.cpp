@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <istream>
+#include <limits>
 #include <string_view>
 
 #include <rapidjson/reader.h>
@@ -59,28 +59,34 @@ private:
     char m_lastTaken = '\0';
 };
 
-// The value of a well-formed number. RapidJSON's own conversion draws the bounds of the range elsewhere.
+// The power of ten of the first significant digit of a well-formed number that is not zero.
+long long leadingPowerOf(std::string_view text) {
+    const auto mantissa = text.substr(0, text.find_first_of("eE"));
+    long long exponent = 0;
+    if (mantissa.size() < text.size()) {
+        auto digits = text.substr(mantissa.size() + 1);
+        const bool isNegative = digits.starts_with('-');
+        if (isNegative || digits.starts_with('+'))
+            digits.remove_prefix(1);
+        // An exponent beyond this type is beyond every double as well.
+        if (std::from_chars(digits.data(), digits.data() + digits.size(), exponent).ec != std::errc())
+            exponent = std::numeric_limits<int>::max();
+        exponent = isNegative ? -exponent : exponent;
+    }
+    const auto point = std::min(mantissa.find('.'), mantissa.size());
+    const auto first = mantissa.find_first_of("123456789");
+    const auto position = static_cast<long long>(point) - static_cast<long long>(first);
+    return exponent + (first < point ? position - 1 : position);
+}
+
+// The double nearest to a well-formed number. One too small for any double reads as zero.
 double numberFrom(std::string_view text) {
-    constexpr int kLargestPower = 308;
-    constexpr int kCountedFractionDigits = 16;
-
-    const auto digits = text.substr(0, text.find_first_of("eE"));
-    const auto integerPart = digits.substr(0, digits.find('.'));
-    const auto integerDigits = std::ssize(integerPart) - (text.starts_with('-') ? 1 : 0);
-    const auto fractionDigits = std::max(std::ssize(digits) - std::ssize(integerPart) - 1, std::ptrdiff_t{0});
-    const long exponent =
-        digits == text ? 0 : std::strtol(std::string(text.substr(digits.size() + 1)).c_str(), nullptr, 10);
-
-    if (integerDigits > kLargestPower || exponent > kLargestPower || exponent < -kLargestPower)
-        throw Exception(kNumberTooBig);
-    if (exponent - std::min<long>(fractionDigits, kCountedFractionDigits) < -kLargestPower)
-        return 0;
-
     double number = 0;
-    const bool inRange = std::from_chars(text.data(), text.data() + text.size(), number).ec == std::errc();
-    if (!inRange && exponent > 0)
+    if (std::from_chars(text.data(), text.data() + text.size(), number).ec == std::errc())
+        return number;
+    if (leadingPowerOf(text) > 0)
         throw Exception(kNumberTooBig);
-    return number;
+    return text.starts_with('-') ? -0.0 : 0.0;
 }
 
 // Builds the tree from the reader's events.

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
@@ -10,9 +11,7 @@
 namespace brindle::serialize {
 namespace {
 
-constexpr double kWholeNumberTolerance = 1e-15;
 constexpr double kInt64Bound = 0x1p63;
-constexpr int kSignificantDigits = 6;
 
 template <typename Writer>
 void writeString(Writer& writer, const std::string& text) {
@@ -82,14 +81,17 @@ std::string JsonEncode(const char* text) {
 std::string JsonEncode(double number) {
     if (!std::isfinite(number))
         return JsonEncodeNull();
-    const double whole = std::round(number);
-    if (std::abs(number - whole) <= kWholeNumberTolerance && whole >= -kInt64Bound && whole < kInt64Bound)
+    if (const double whole = std::round(number); number == whole && whole >= -kInt64Bound && whole < kInt64Bound)
         return std::to_string(static_cast<long long>(whole));
 
-    // As "%g" writes it, but whatever the host process's locale is.
+    // As "%g" writes it, whatever the host process's locale is, with the fewest digits that read back as this number.
     std::array<char, 32> text{};
-    const auto written =
-        std::to_chars(text.data(), text.data() + text.size(), number, std::chars_format::general, kSignificantDigits);
+    std::to_chars_result written{};
+    for (int precision = 1; precision <= std::numeric_limits<double>::max_digits10; ++precision) {
+        written = std::to_chars(text.data(), text.data() + text.size(), number, std::chars_format::general, precision);
+        if (double back = 0; std::from_chars(text.data(), written.ptr, back).ec == std::errc() && back == number)
+            break;
+    }
     return {text.data(), written.ptr};
 }
 

@@ -14,7 +14,8 @@ void JsonEncode(const JsonValue& value, std::string& out, bool pretty = false);
 std::string JsonEncode(const std::string& text);
 std::string JsonEncode(const char* text);
 
-// A whole number has all its digits and no ".0", any other has six significant digits, and NaN and infinity are null.
+// A whole number in the 64-bit range has all its digits and no ".0", any other has the fewest digits that read back as
+// exactly that number, and NaN and infinity are null.
 std::string JsonEncode(double number);
 
 std::string JsonEncode(bool flag);

@@ -60,20 +60,22 @@ TEST(JsonEncode, WritesMembersInByteOrderCompactOrIndented) {
 })");
 }
 
-TEST(JsonEncode, WritesWholeNumbersInFullAndOthersWithSixDigits) {
+TEST(JsonEncode, WritesWholeNumbersInFullAndOthersInTheirShortestExactForm) {
     const std::pair<JsonValue, const char*> cases[] = {
         {14.0, "14"},
         {-1, "-1"},
         {-0.0, "0"},
         {4000000000U, "4000000000"},
         {-3000000LL, "-3000000"},
-        {1.9999999999999998, "2"},
+        {1.9999999999999998, "1.9999999999999998"},
+        {1e-16, "1e-16"},
         {0.0001, "0.0001"},
         {0.00001, "1e-05"},
-        {3.14159265, "3.14159"},
-        {1234567.5, "1.23457e+06"},
-        {0x1p63, "9.22337e+18"},
+        {3.14159265, "3.14159265"},
+        {1234567.5, "1234567.5"},
+        {0x1p63, "9.223372036854776e+18"},
         {1e21, "1e+21"},
+        {2.2250738585072014e-308, "2.2250738585072014e-308"},
         {NAN, "null"},
     };
     for (const auto& [value, text] : cases)
@@ -94,11 +96,21 @@ TEST(JsonDecode, ReadsBackWhatWasEncoded) {
     const JsonValue value = Map{{everyByte, everyByte}, {"", List{-2.5, false, JsonValue(), Map{{"deep", List{}}}}}};
     EXPECT_EQ(decoded(encoded(value)), value);
     EXPECT_EQ(decoded(encoded(value, true)), value);
+
+    for (const double number : {0.1 + 0.2, 1e-15, 2.2250738585072014e-308, 4.9406564584124654e-324, -1e-300,
+                                1.7976931348623157e308, std::nextafter(1.0, 2.0), 0x1p63 - 1024, 123456.789e-20}) {
+        const auto back = decoded(encoded(List{number}))[0].GetNumber();
+        EXPECT_EQ(back, number) << encoded(number);
+    }
 }
 
 TEST(JsonDecode, ReadsFormsThatTheEncoderNeverWrites) {
     EXPECT_EQ(decoded(" \r\n\t[1, -0, 1E+2, 25e-1, 1e308, 1.5e-308, 12345678901234567890123] "),
-              JsonValue(List{1.0, -0.0, 100.0, 2.5, 1e308, 0.0, 12345678901234567890123.0}));
+              JsonValue(List{1.0, -0.0, 100.0, 2.5, 1e308, 1.5e-308, 12345678901234567890123.0}));
+    // Every digit counts, and only what no double can hold is refused.
+    EXPECT_EQ(decoded("[0.30000000000000004, 0.1e309, 1e-309, 1" + std::string(308, '0') +
+                      ", 1e-99999999999999999999, -1e-400]"),
+              JsonValue(List{0.1 + 0.2, 1e308, 1e-309, 1e308, 0.0, -0.0}));
     EXPECT_EQ(decoded(R"({"a": [1], "a": {"b": 2}})"), JsonValue(Map{{"a", Map{{"b", 2.0}}}}));
     EXPECT_EQ(decoded(R"(["\/\u00e9\ud83d\uDE00"])")[0].GetString(), "/é\xF0\x9F\x98\x80");
     EXPECT_EQ(decoded("[]\0ignored"s), JsonValue(List{}));
@@ -122,11 +134,9 @@ TEST(JsonDecode, NamesEachSyntaxError) {
         {"[nul", "Invalid value"},
         {"[1.]", "At least one digit in fraction part"},
         {"[1e+]", "At least one digit in exponent"},
-        {"[0.1e309]", kTooBig},
-        {"[1e-309]", kTooBig},
-        {"[1e-99999999999999999999]", kTooBig},
         {"[9e308]", kTooBig},
-        {"[1" + std::string(308, '0') + "]", kTooBig},
+        {"[-1e99999999999999999999]", kTooBig},
+        {"[1" + std::string(309, '0') + "]", kTooBig},
         {R"(["abc)", "lacks ending quotation before the end of string"},
         {"[\"a\0\"]"s, "lacks ending quotation before the end of string"},
         {"[\"\\\\\n\"]", "Incorrect unescaped character in string"},
