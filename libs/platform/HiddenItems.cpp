@@ -5,17 +5,16 @@
 #include <filesystem>
 #include <sstream>
 
-#include "platform/AtomicFile.h"
-#include "platform/FileDescriptor.h"
+#include "platform/PathWalk.h"
 
 namespace platform {
 namespace {
 
-std::optional<std::string> readList(const std::string& path) {
-    const auto file = FileDescriptor::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-    if (!file && errno == ENOENT)
+std::optional<std::string> readList(const Place& list) {
+    auto content = readFile(list);
+    if (!content && errno == ENOENT)
         return "";
-    return file ? file.readToEnd() : std::nullopt;
+    return content;
 }
 
 std::string withoutLine(const std::string& text, const std::string& unwanted) {
@@ -37,14 +36,16 @@ bool setHidden(const std::string& path, bool hidden) {
     if (name.empty() || name.find('\n') != std::string::npos)
         return false;
 
-    const std::string listPath = item.parent_path() / ".hidden";
-    const auto before = readList(listPath);
+    const auto list = Place::reach(item.parent_path() / ".hidden");
+    const auto before = list ? readList(*list) : std::nullopt;
     if (!before)
         return false;
     const auto after = withoutLine(*before, name) + (hidden ? name + '\n' : "");
     if (after == *before)
         return true;
-    return after.empty() ? ::unlink(listPath.c_str()) == 0 : writeFileAtomically(listPath, after);
+    if (after.empty())
+        return ::unlinkat(list->folder(), list->name().c_str(), 0) == 0;
+    return static_cast<bool>(replaceFile(*list, after));
 }
 
 }  // namespace platform

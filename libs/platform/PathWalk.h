@@ -79,9 +79,9 @@ std::optional<std::vector<std::string>> namesIn(const Place& place);
 // A regular file's content; a link or anything else is refused.
 std::optional<std::string> readFile(const Place& place);
 
-// Replaces a regular file (or makes it, with `mode` less the umask) with `content` through a temporary file beside
-// it and a rename, keeping the replaced file's owner and mode when there was one. A link there is replaced, not
-// followed.
-FileResult replaceFile(const Place& place, std::string_view content, mode_t mode = 0644);
+// The one way to replace a file's content: through a temporary file beside it and a rename, so that a failure or a
+// crash leaves the earlier content whole. A regular file that is replaced hands on its mode and, where the process
+// may, its owner; a new one gets `mode` less the umask. A link there is replaced, not followed.
+FileResult replaceFile(const Place& place, std::string_view content, mode_t mode = 0666);
 
 }  // namespace platform

@@ -13,7 +13,7 @@
 #include "foundation/text/Paths.h"
 #include "foundation/text/Texts.h"
 #include "foundation/text/Versions.h"
-#include "platform/AtomicFile.h"
+#include "platform/PathWalk.h"
 #include "products/ProductCatalogue.h"
 
 namespace CORVANE_KIVO::CManifestConverter {
@@ -177,9 +177,11 @@ KivoStatus readManifest(const Element& root, FennManifest& manifest) {
     return kSuccess;
 }
 
+// A link in the descriptor's place is refused rather than replaced.
 void writeDescriptor(const std::string& path, const FennManifest& manifest) {
-    std::error_code absent;
-    if (fs::is_symlink(path, absent) || !platform::writeFileAtomically(path, toPavoText(manifest)))
+    const auto place = platform::Place::reach(path);
+    const auto facts = place ? platform::factsOf(*place) : std::nullopt;
+    if (!place || (facts && S_ISLNK(facts->st_mode)) || !platform::replaceFile(*place, toPavoText(manifest)))
         throw Poco::CreateFileException(path);
 }
 

@@ -1,7 +1,5 @@
 #include "files/PackageFiles.h"
 
-#include <filesystem>
-
 #include <Poco/String.h>
 
 #include "files/Entries.h"
@@ -11,9 +9,10 @@
 namespace CORVANE_KIVO::CUtility {
 namespace {
 
-bool leadsToRegularFile(const std::string& path) {
-    std::error_code ignored;
-    return std::filesystem::is_regular_file(path, ignored);
+// The item itself, so that a link never stands for a file that lies elsewhere.
+bool isRegularFile(const std::string& path) {
+    const auto facts = examine(path);
+    return facts && S_ISREG(facts->st_mode);
 }
 
 }  // namespace
@@ -22,7 +21,7 @@ std::string findPavoFile(const std::string& folder) {
     if (CFileOperation::exist(folder) < 0)
         return {};
     for (const auto& entry : entriesOf(folder)) {
-        if (Poco::toLower(entry).ends_with(".pavo") && leadsToRegularFile(entry))
+        if (Poco::toLower(entry).ends_with(".pavo") && isRegularFile(entry))
             return entry;
     }
     return {};
@@ -30,7 +29,7 @@ std::string findPavoFile(const std::string& folder) {
 
 KivoStatus findManifestFile(const std::string& folder, const std::string& name, std::string& path) {
     auto candidate = platform::resolveIgnoringCase(folder, name);
-    if (folder.empty() || CFileOperation::exist(candidate) < 0 || !leadsToRegularFile(candidate))
+    if (folder.empty() || CFileOperation::exist(candidate) < 0 || !isRegularFile(candidate))
         return kErrManifestNotReadable;
     path = std::move(candidate);
     return kSuccess;

@@ -82,11 +82,11 @@ MoroStatus changeOwnerOfTree(const CKivoUser* user, const std::string& path) {
 }  // namespace
 
 Result<bool> isFileOwnerRoot(const std::string& path) {
-    struct stat facts {};
-    if (::stat(path.c_str(), &facts) != 0)
+    const auto facts = examine(path);
+    if (!facts)
         return {kErrPathNotExaminable};
-    logDebug("utils::CFileUtils: Owner of the file is %d", static_cast<int>(facts.st_uid));
-    return {kSuccess, facts.st_uid == 0};
+    logDebug("utils::CFileUtils: Owner of the file is %d", static_cast<int>(facts->st_uid));
+    return {kSuccess, facts->st_uid == 0};
 }
 
 bool setMode(const std::string& path, mode_t mode) {

@@ -11,7 +11,7 @@
 
 namespace CORVANE_KIVO::utils::CFileUtils {
 
-// Looks through links.
+// Of the item itself: a link owned by another is not taken for the root's file that it leads to.
 Result<bool> isFileOwnerRoot(const std::string& path);
 
 // True when the mode is in place, also when it already was.

@@ -1,10 +1,16 @@
+#include <fcntl.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "NestoUtils/files/FileChanges.h"
 #include "NestoUtils/files/FileContents.h"
 #include "NestoUtils/files/FileFacts.h"
 #include "NestoUtils/files/VolumeFacts.h"
 #include "UtilitiesTest.h"
+#include "support/OutsideFolder.h"
 
 namespace NestoUtils::FileUtils {
 namespace {
@@ -57,6 +63,27 @@ TEST_F(FileUtilsTest, NeverWritesThroughALink) {
     const auto linkBelowLink = makeLink(at("/alias/link"), "file");
     EXPECT_FALSE(CreateFileWithContentAtPath(linkBelowLink, "fifth"));
     EXPECT_TRUE(IsSymbolicLink(linkBelowLink));
+}
+
+// Between the look for links and the write, another process swaps the folder for a link to the rest of the machine.
+TEST_F(FileUtilsTest, AWriteNeverReachesThroughAFolderSwappedForALink) {
+    const OutsideFolder outside;
+    const auto swapped = makeFolder(at("/logs/swapped"));
+    const auto spare = makeLink(at("/logs/spare"), outside.path);
+
+    std::atomic<bool> done = false;
+    std::thread swapper([&] {
+        for (int round = 0; round < 2'000'000 && !done; ++round)
+            ::renameat2(AT_FDCWD, swapped.c_str(), AT_FDCWD, spare.c_str(), RENAME_EXCHANGE);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int round = 0; round < 500 && std::chrono::steady_clock::now() < deadline; ++round) {
+        CreateFileWithContentAtPath(swapped + "/kept", "written");
+        CreateFileWithContentAtPath(swapped + "/new", "written");
+    }
+    done = true;
+    swapper.join();
+    EXPECT_EQ(outside.state(), outside.made);
 }
 
 TEST_F(FileUtilsTest, AReplacedFileKeepsItsOwner) {

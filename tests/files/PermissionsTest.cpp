@@ -76,6 +76,10 @@ TEST_F(PermissionsTest, AnotherUsersFilesStayAsTheyAre) {
         EXPECT_EQ(isFileOwnerRoot(outside), (Result<bool>{kSuccess, true}));
         EXPECT_EQ(isFileOwnerRoot(ann.home), (Result<bool>{kSuccess, false}));
         EXPECT_EQ(isFileOwnerRoot(work + "/missing").status, kErrPathNotExaminable);
+        // A link that a user plants is the user's, whatever it leads to.
+        EXPECT_EQ(isFileOwnerRoot(makeLink(ann.home + "/link", outside)), (Result<bool>{kSuccess, false}));
+        EXPECT_EQ(isFileOwnerRoot(makeLink(ann.home + "/folder", work + "/outside") + "/file").status,
+                  kErrPathNotExaminable);
 
         EXPECT_TRUE(setMode(outside, 0600));
         EXPECT_FALSE(setMode(outside, 0));

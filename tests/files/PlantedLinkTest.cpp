@@ -3,6 +3,7 @@
 #include "files/Entries.h"
 #include "files/FileOperation.h"
 #include "files/FileUtils.h"
+#include "files/PackageFiles.h"
 #include "files/Permissions.h"
 #include "support/HelperTest.h"
 #include "support/OutsideFolder.h"
@@ -65,6 +66,14 @@ TEST_F(PlantedLinkTest, ADeleteTakesTheLinkAndLeavesWhatItLeadsTo) {
     EXPECT_EQ(CFileOperation::deleteFile(product), kSuccess);
     EXPECT_THAT(entriesOf(at("/Users/ann/Library/Application Support/Corvane/Host")), IsEmpty());
     EXPECT_EQ(outside.state(), outside.made);
+}
+
+TEST_F(PlantedLinkTest, APackagesFileIsNeverWhatALinkLeadsTo) {
+    const auto package = makeFolder(product + "/Package");
+    makeLink(package + "/planted.pavo", outside.file);
+    makeLink(package + "/metainfo", outside.file);
+    EXPECT_EQ(CUtility::findPavoFile(package), "");
+    EXPECT_EQ(CUtility::findMetaInfoFile(package), "");
 }
 
 }  // namespace

@@ -9,11 +9,11 @@
 #include "NestoUtils/files/FileContents.h"
 #include "NestoUtils/files/FileFacts.h"
 #include "NestoUtils/files/Paths.h"
-#include "platform/AtomicFile.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
 #include "platform/FileViewer.h"
 #include "platform/HiddenItems.h"
+#include "platform/PathWalk.h"
 #include "platform/SystemTools.h"
 
 namespace NestoUtils::FileUtils {
@@ -94,9 +94,11 @@ bool CreateDirectoryAtPath(const std::string& path, bool setPermissions, nesto::
 }
 
 bool CreateFileWithContentAtPath(const std::string& path, std::string_view content, bool skipLinkCheck) {
-    if (path.empty() || (!skipLinkCheck && IsBelowSymbolicLink(path)))
+    if (path.empty())
         return false;
-    return platform::writeFileAtomically(path, content);
+    // The walk refuses a link above the file, unless the caller allows them: then they are resolved first.
+    const auto place = platform::Place::reach(skipLinkCheck ? platform::placeOf(path) : path);
+    return place && platform::replaceFile(*place, content);
 }
 
 bool CopyFileFromSourceToDestination(const std::string& source, const std::string& destination, bool overwrite,
