@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <set>
 
 namespace CORVANE_KIVO {
 
@@ -67,15 +68,37 @@ CKivoExtLight& CExtensionListWrapper::addExtIfNotExist(int extId) {
     return known ? *known : m_extList.emplace_back(extId);
 }
 
-std::vector<int> CExtensionListWrapper::idsByAscendingWeight() const {
+std::list<const CKivoExtLight*> CExtensionListWrapper::byAscendingWeight() const {
     std::list<const CKivoExtLight*> nodes;
     for (const auto& node : m_extList)
         nodes.push_back(&node);
     nodes.sort(CKivoExtLight::compAscending);
+    return nodes;
+}
 
+std::vector<int> CExtensionListWrapper::idsByAscendingWeight() const {
     std::vector<int> ids;
-    for (const auto* node : nodes)
+    for (const auto* node : byAscendingWeight())
         ids.push_back(node->getExtId());
+    return ids;
+}
+
+std::vector<int> CExtensionListWrapper::idsDependentsFirst() const {
+    auto waiting = byAscendingWeight();
+    std::set<const CKivoExtLight*> placed;
+    std::vector<int> ids;
+    while (!waiting.empty()) {
+        auto next = std::ranges::find_if(waiting, [&](const CKivoExtLight* node) {
+            return std::ranges::all_of(node->dependents(), [&](const CKivoExtLight* dependent) {
+                return dependent == node || placed.contains(dependent);
+            });
+        });
+        if (next == waiting.end())
+            next = waiting.begin();
+        placed.insert(*next);
+        ids.push_back((*next)->getExtId());
+        waiting.erase(next);
+    }
     return ids;
 }
 

@@ -24,6 +24,7 @@ public:
 
     int getExtId() const { return m_extId; }
     int getWeight() const { return m_weight; }
+    const std::vector<CKivoExtLight*>& dependents() const { return m_dependentExts; }
 
     // Writes the ids of the linked nodes to standard output.
     void dump() const;
@@ -51,10 +52,17 @@ public:
 
     CKivoExtLight& addExtIfNotExist(int extId);
 
-    // The order in which to handle the extensions: the lightest first, equals as they were added.
+    // The lightest first, equals as they were added.
     std::vector<int> idsByAscendingWeight() const;
 
+    // The order in which to disable or remove the extensions: each after all that require it, and otherwise by
+    // ascending weight. Weight alone misplaces a dependent that the walk met through a second path. Within a cycle,
+    // where no order holds, the lightest goes first.
+    std::vector<int> idsDependentsFirst() const;
+
 private:
+    std::list<const CKivoExtLight*> byAscendingWeight() const;
+
     std::list<CKivoExtLight> m_extList;
 };
 

@@ -62,7 +62,7 @@ struct WalkNames {
     const char* action;
 };
 
-// Runs `act` on all that require the extension, the furthest first, and last on the extension itself.
+// Runs `act` on all that require the extension, each after all that require it, and last on the extension itself.
 KivoStatus withDependents(const WalkNames& names, const CExtensionBase& extension, const Progress& progress,
                           const std::function<KivoStatus(CExtensionBase&, const Progress&)>& act) {
     const auto [isSystem, extId] = extension.getDBInfo();
@@ -75,7 +75,7 @@ KivoStatus withDependents(const WalkNames& names, const CExtensionBase& extensio
     if (const auto status = getAllDependency(list.addExtIfNotExist(extId), list); status < 0)
         return fail(names.search, status);
 
-    const auto ids = list.idsByAscendingWeight();
+    const auto ids = list.idsDependentsFirst();
     auto slice = progress.within(progress.base, progress.range / static_cast<int>(ids.size()));
     for (const int id : ids) {
         const auto next = CExtensionFactory::createExtension({isSystem, id});

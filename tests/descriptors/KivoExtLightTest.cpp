@@ -10,16 +10,23 @@ TEST(KivoExtLightTest, DependentsComeBeforeWhatTheyRequire) {
         const char* shape;
         std::vector<std::pair<int, int>> requiredAndDependent;
         std::vector<int> weights;
-        std::vector<int> order;
+        std::vector<int> byWeight;
+        std::vector<int> dependentsFirst;
     };
     const Case cases[] = {
-        {"tree", {{0, 1}, {1, 3}, {0, 2}}, {3, 1, 0, 0}, {3, 2, 1, 0}},
-        {"repeated link", {{0, 1}, {0, 1}}, {1, 0}, {1, 0}},
-        {"diamond", {{0, 1}, {0, 2}, {1, 3}, {2, 3}, {3, 4}}, {6, 2, 2, 1, 0}, {4, 3, 1, 2, 0}},
-        {"cycle", {{0, 1}, {1, 2}, {2, 0}}, {3, 2, 1}, {2, 1, 0}},
-        {"itself", {{0, 0}}, {1}, {0}},
+        {"tree", {{0, 1}, {1, 3}, {0, 2}}, {3, 1, 0, 0}, {3, 2, 1, 0}, {3, 2, 1, 0}},
+        {"repeated link", {{0, 1}, {0, 1}}, {1, 0}, {1, 0}, {1, 0}},
+        {"diamond", {{0, 1}, {0, 2}, {1, 3}, {2, 3}, {3, 4}}, {6, 2, 2, 1, 0}, {4, 3, 1, 2, 0}, {4, 3, 1, 2, 0}},
+        // The second path to 3 is met after the walk went below it, so 2 weighs less than 3, which requires it.
+        {"late second path",
+         {{0, 1}, {1, 3}, {3, 4}, {3, 5}, {0, 2}, {2, 3}},
+         {6, 3, 1, 2, 0, 0},
+         {4, 5, 2, 3, 1, 0},
+         {4, 5, 3, 2, 1, 0}},
+        {"cycle", {{0, 1}, {1, 2}, {2, 0}}, {3, 2, 1}, {2, 1, 0}, {2, 1, 0}},
+        {"itself", {{0, 0}}, {1}, {0}, {0}},
     };
-    for (const auto& [shape, links, weights, order] : cases) {
+    for (const auto& [shape, links, weights, byWeight, dependentsFirst] : cases) {
         SCOPED_TRACE(shape);
         CExtensionListWrapper nodes;
         for (const auto& [required, dependent] : links) {
@@ -28,7 +35,8 @@ TEST(KivoExtLightTest, DependentsComeBeforeWhatTheyRequire) {
         }
         for (int id = 0; const int weight : weights)
             EXPECT_EQ(nodes.getExtension(id++)->getWeight(), weight);
-        EXPECT_EQ(nodes.idsByAscendingWeight(), order);
+        EXPECT_EQ(nodes.idsByAscendingWeight(), byWeight);
+        EXPECT_EQ(nodes.idsDependentsFirst(), dependentsFirst);
     }
 }
 

@@ -70,6 +70,35 @@ TEST_F(ExtensionBaseTest, DependentsGoFirstAndRequiredExtensionsComeFirst) {
     EXPECT_EQ(working(), "X");
 }
 
+// P is met late, through Q, and so weighs less than Q, which requires it.
+TEST_F(ExtensionBaseTest, EachExtensionWaitsForAllThatRequireItOrAllThatItRequires) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> graph = {
+        {"A", {}}, {"X", {"A"}}, {"P", {"A"}}, {"Q", {"X", "P"}}, {"R1", {"Q"}}, {"R2", {"Q"}}, {"R3", {"Q"}},
+    };
+    for (const auto& [name, required] : graph)
+        add(name, required);
+    // The names in the order of the last call, which must put `first` before `then` wherever one requires the other.
+    const auto expectOrder = [&](bool requiredFirst) {
+        const auto order = changed();
+        for (const auto& [name, required] : graph) {
+            for (const auto& other : required) {
+                const auto [first, then] = requiredFirst ? std::pair(other, name) : std::pair(name, other);
+                EXPECT_LT(order.find(first), order.find(then)) << first << " before " << then << " in " << order;
+            }
+        }
+    };
+
+    ASSERT_EQ(disable(handles["A"]), kSuccess);
+    EXPECT_EQ(changed().size(), 10U);
+    expectOrder(false);
+    ASSERT_EQ(enable(handles["R1"]), kSuccess);
+    EXPECT_EQ(changed().size(), 6U);
+    expectOrder(true);
+    ASSERT_EQ(uninstall(handles["A"]), kSuccess);
+    EXPECT_EQ(changed().size(), 10U);
+    expectOrder(false);
+}
+
 TEST_F(ExtensionBaseTest, EachRequiredExtensionHasItsShareOfTheProgress) {
     add("B");
     add("C");
