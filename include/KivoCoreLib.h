@@ -61,6 +61,8 @@ inline constexpr KivoStatus kErrDecryptFailed = -202;
 inline constexpr KivoStatus kErrEncryptFailed = -203;
 inline constexpr KivoStatus kErrUnpackHyloFailed = -204;
 inline constexpr KivoStatus kErrHelperRenameFailed = -210;
+// The helper is not asked: the path lies outside the places where it may act, or is reached through a link.
+inline constexpr KivoStatus kErrOutsideHelperPlaces = -211;
 inline constexpr KivoStatus kErrNotEnoughSpace = -220;      // a file system has less room than the files need
 inline constexpr KivoStatus kErrArchiveSizesUntrue = -221;  // an entry claims more than the archive holds
 

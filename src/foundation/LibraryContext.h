@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,14 @@ struct CLibraryContext {
 
     UserRow& currentUser(DbType type) { return type == DbType::System ? m_systemDBUser : m_userDBUser; }
 
+    // The folders in which the privileged helper may be asked to act, by who named them. Each is trusted as it is,
+    // its own links included; what lies below one is checked at each request.
+    struct HelperPlaces {
+        std::vector<std::string> library;  // the machine's folders of the library
+        std::vector<std::string> tokens;   // the machine-wide values of the machine's tokens
+        std::set<std::string> products;    // the machine-wide values of the products' tokens, of every product met
+    };
+
     // Who calls.
     std::string m_sourceName;
     std::string m_sourceVersion;
@@ -53,6 +62,7 @@ struct CLibraryContext {
     std::vector<CKivoUser> m_machineUsersInfo;
     UserRow m_userDBUser;
     UserRow m_systemDBUser;
+    HelperPlaces m_helperPlaces;
 
     std::string m_systemZentuStorePath;
     std::string m_userZentuStorePath;

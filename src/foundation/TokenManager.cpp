@@ -46,4 +46,11 @@ KivoStatus CKivoTokenManager::getTokenValue(const std::string& token, std::strin
     return kSuccess;
 }
 
+std::vector<std::string> CKivoTokenManager::values() const {
+    std::vector<std::string> found;
+    for (const auto& [token, value] : m_tokens)
+        found.push_back(value);
+    return found;
+}
+
 }  // namespace CORVANE_KIVO

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "KivoCoreLib.h"
 
@@ -22,6 +23,9 @@ public:
     // The token is matched ignoring case. An unknown one gives kErrTokenNotFound, leaves `value` as it was and is
     // put into the return data; nothing is logged.
     KivoStatus getTokenValue(const std::string& token, std::string& value) const;
+
+    // Every token's value, in the order of the tokens' names.
+    std::vector<std::string> values() const;
 
 private:
     std::map<std::string, std::string> m_tokens;

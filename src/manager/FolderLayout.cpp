@@ -11,6 +11,7 @@
 #include "foundation/Log.h"
 #include "manager/FolderMaking.h"
 #include "platform/Folders.h"
+#include "privileged/HelperPlaces.h"
 
 namespace CORVANE_KIVO::FolderLayout {
 namespace {
@@ -34,6 +35,13 @@ void initZentuStorePaths(const std::string& sharedData, const std::string& userD
 
 void initUserTempFolderPath(const std::string& userData) {
     context().m_userTempFolderPath = userData + "/Corvane/MORO/Temp";
+}
+
+// The helper acts for an ordinary user only in the machine's folders of the library and those that tokens name.
+void initHelperPlaces(const std::string& sharedData) {
+    auto& places = context().m_helperPlaces;
+    places.library = HelperPlaces::machineWide({sharedData + "/Corvane/MORO"});
+    places.tokens = HelperPlaces::machineWide(context().m_tokenManager.values());
 }
 
 KivoStatus createLumoConfigDir() {
@@ -151,6 +159,7 @@ KivoStatus initFileSystemPath() {
             "CExtensionManager::initFileSystemPath: getTokenValue() failed for user data folder, status = %d!");
     initZentuStorePaths(sharedData.value, userData.value);
     initUserTempFolderPath(userData.value);
+    initHelperPlaces(sharedData.value);
     return kSuccess;
 }
 

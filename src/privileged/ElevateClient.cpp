@@ -9,6 +9,7 @@
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
 #include "platform/System.h"
+#include "privileged/HelperPlaces.h"
 #include "privileged/HelperProtocol.h"
 #include "privileged/HelperService.h"
 
@@ -16,6 +17,8 @@ namespace CORVANE_KIVO {
 namespace {
 
 using namespace helper_protocol;
+using HelperPlaces::admit;
+using HelperPlaces::Reach;
 
 constexpr char kHelperName[] = "CorvaneExtensionsService";
 constexpr int kConnectionTests = 3;
@@ -47,6 +50,12 @@ KivoStatus logOutcome(KivoStatus status, const char* operation) {
     else if (status < 0)
         logError("ERROR : %s Failed", operation);
     return status;
+}
+
+KivoStatus admitBoth(const char* call, const std::string& source, Reach sourceReach, const std::string& destination,
+                     Reach destinationReach) {
+    const auto status = admit(call, source, sourceReach);
+    return status < 0 ? status : admit(call, destination, destinationReach);
 }
 
 }  // namespace
@@ -179,16 +188,22 @@ KivoStatus CKivoElevateClient::change(const HelperRequest& request, KivoStatus o
 }
 
 KivoStatus CKivoElevateClient::ask(const char* call, const std::string& path, KivoStatus onNo) {
+    if (const auto status = admit(call, path, Reach::Look); status < 0)
+        return status;
     return reportPath(perform(requestOn(call, path), onNo, kErrHelperUnavailable), path);
 }
 
 KivoStatus CKivoElevateClient::renameFile(const std::string& source, const std::string& destination) {
     logTrace("CKivoElevateClient::renameFile");
+    if (const auto status = admitBoth(kRenameFile, source, Reach::Unlink, destination, Reach::Unlink); status < 0)
+        return status;
     return change(requestOn(kRenameFile, source, {kDestinationPath, destination}), kErrHelperRenameFailed);
 }
 
 KivoStatus CKivoElevateClient::copyFile(const std::string& source, const std::string& destination) {
     logTrace("CKivoElevateClient::copyFile");
+    if (const auto status = admitBoth(kCopyFile, source, Reach::Read, destination, Reach::Act); status < 0)
+        return status;
     const auto status = change(requestOn(kCopyFile, source, {kDestinationPath, destination}), kErrHelperCopyFailed);
     if (isRequestFailure(status))
         addReturnData(kReturnDestinationPath, destination);
@@ -196,18 +211,26 @@ KivoStatus CKivoElevateClient::copyFile(const std::string& source, const std::st
 }
 
 KivoStatus CKivoElevateClient::deleteFile(const std::string& path) {
+    if (const auto status = admit(kDeleteFile, path, Reach::Unlink); status < 0)
+        return status;
     return reportPath(change(requestOn(kDeleteFile, path, {kForceDelete, false}), kErrHelperDeleteFailed), path);
 }
 
 KivoStatus CKivoElevateClient::makeDir(const std::string& path) {
+    if (const auto status = admit(kCreateDirectory, path, Reach::Act); status < 0)
+        return status;
     return reportPath(change(requestOn(kCreateDirectory, path, {kRecurse, true}), kErrHelperCreateFolderFailed), path);
 }
 
 KivoStatus CKivoElevateClient::addExecPermissionForFile(const std::string& path) {
+    if (const auto status = admit(kAddExecPermission, path, Reach::Act); status < 0)
+        return status;
     return reportPath(change(requestOn(kAddExecPermission, path), kErrHelperSetModeFailed), path);
 }
 
 KivoStatus CKivoElevateClient::grantFullAccessToAllUsers(const std::string& path) {
+    if (const auto status = admit(kGrantFullAccess, path, Reach::Act); status < 0)
+        return status;
     return reportPath(change(requestOn(kGrantFullAccess, path), kErrHelperSetModeFailed), path);
 }
 
@@ -228,6 +251,8 @@ KivoStatus CKivoElevateClient::changeOwnerToRoot(const std::string& path) {
         logError("CKivoElevateClient::changeOwnerToRoot: input path  %s!, is a symlink", path.c_str());
         return kErrSymbolicLink;
     }
+    if (const auto status = admit(kChangeOwner, path, Reach::Act); status < 0)
+        return status;
     // Callers know this failure by the status of a failed batch.
     return logOutcome(change(requestOn(kChangeOwner, path), kErrHelperDBWriteFailed), "changeOwnerToRoot");
 }

@@ -11,6 +11,7 @@
 #include "foundation/ReturnData.h"
 #include "foundation/text/MoroString.h"
 #include "foundation/text/Texts.h"
+#include "privileged/HelperPlaces.h"
 
 namespace CORVANE_KIVO {
 namespace {
@@ -158,8 +159,26 @@ KivoProductBitType CKivoProductTokenManager::getProductBitType() const {
 
 KivoStatus CKivoProductTokenManager::fill(ProductTokens tokens, const std::string& locale) {
     tokens[kTokenLocale] = locale;
-    const auto status = processNonLocaleProductTokens(tokens);
-    return status < 0 ? status : processProductTokens(tokens);
+    auto status = processNonLocaleProductTokens(tokens);
+    if (status >= 0)
+        status = processProductTokens(tokens);
+    if (status >= 0)
+        allowHelperPlaces();
+    return status;
+}
+
+// The helper may act in the product's machine-wide folders, for each of its locales: a value that names a locale
+// gives the folder above the locale's.
+void CKivoProductTokenManager::allowHelperPlaces() const {
+    std::vector<std::string> folders;
+    for (const auto& [key, value] : m_localePending) {
+        if (!key.starts_with('$') || key == kTokenLocale)
+            continue;
+        const auto locale = value.find(kTokenLocale);
+        folders.push_back(locale == std::string::npos ? value : value.substr(0, value.rfind('/', locale)));
+    }
+    for (auto& folder : HelperPlaces::machineWide(folders))
+        context().m_helperPlaces.products.insert(std::move(folder));
 }
 
 KivoStatus CKivoProductTokenManager::processNonLocaleProductTokens(const ProductTokens& tokens) {

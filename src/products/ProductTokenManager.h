@@ -55,6 +55,7 @@ private:
     KivoStatus fill(ProductTokens tokens, const std::string& locale);
     KivoStatus processNonLocaleProductTokens(const ProductTokens& tokens);
     KivoStatus processProductTokens(const ProductTokens& tokens);
+    void allowHelperPlaces() const;
 
     std::string m_sapCode;
     ProductTokens m_raw;

@@ -19,8 +19,8 @@ class ElevationTest : public HelperTest {
 protected:
     void SetUp() override { SKIP_UNLESS_ROOT(); }
 
-    const std::string shared = makeFolder(at("/Library/Shared"));
-    const std::string closed = makeFolder(at("/Library/Closed"), 0700);
+    const std::string shared = makeFolder(at("/Library/Application Support/Shared"));
+    const std::string closed = makeFolder(at("/Library/Application Support/Closed"), 0700);
 };
 
 TEST_F(ElevationTest, ChangesGoThroughTheHelper) {
@@ -47,8 +47,10 @@ TEST_F(ElevationTest, ChangesGoThroughTheHelper) {
         EXPECT_EQ(grantFullAccessToAllUsers(shared + "/a", false),
                   (MoroStatus{kErrSetModeFailed, -1, "CFileUtils::grantFullAccessToAllUsers: lchmod failed"}));
         EXPECT_EQ(setLumoConfigNewDirPermission(shared + "/a", true), MoroStatus());
-        EXPECT_EQ(client().changeOwnerToRoot(source + "/tool"), kSuccess);
-        EXPECT_EQ(ownerOf(source + "/tool"), 0);
+        EXPECT_EQ(client().changeOwnerToRoot(shared + "/a/final"), kSuccess);
+        // A user's own home is no place of the helper's.
+        EXPECT_EQ(client().changeOwnerToRoot(source + "/tool"), kErrOutsideHelperPlaces);
+        EXPECT_EQ(ownerOf(source + "/tool"), ann.uid);
     });
     EXPECT_THAT(treeOf(shared), ElementsAre("a/", "a/b/", "a/final"));
     EXPECT_EQ(contentOf(shared + "/a/final"), "text");

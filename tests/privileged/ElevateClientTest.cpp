@@ -17,7 +17,10 @@ using Client = CKivoElevateClient;
 
 class ElevateClientTest : public HelperTest {
 protected:
-    const std::string file = writeFile(at("/Library/file"));
+    const std::string file = writeFile(at("/Library/Application Support/file"));
+    // A path in the helper's places that need not exist, and the three bytes of it that a request's hash takes.
+    const std::string x = at("/Library/Application Support/X");
+    const std::string x3 = x.substr(0, 3);
 };
 
 // The host reports a launch, and what listens is up to the test.
@@ -102,7 +105,7 @@ TEST_F(ElevateClientTest, AHelperThatFallsSilentEndsTheRequestAndIsNotRelaunched
 
 TEST_F(ElevateClientTest, RefusesSomeRequestsWithoutAHelper) {
     EXPECT_EQ(client().changeOwnerToRoot(file + ".missing"), kErrPathNotFound);
-    EXPECT_EQ(client().changeOwnerToRoot(makeLink(at("/Library/link"), file)), kErrSymbolicLink);
+    EXPECT_EQ(client().changeOwnerToRoot(makeLink(at("/Library/Application Support/link"), file)), kErrSymbolicLink);
     // An overlong "/", a stray continuation byte, a cut sequence, a surrogate and a value beyond Unicode.
     for (const char* bytes : {"\xC0\xAF", "\x80", "\xE2\x82", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
         EXPECT_EQ(client().deleteFile(file + bytes), kErrInvalidPath);
@@ -124,7 +127,7 @@ TEST_F(ScriptedPeerTest, SendsEachRequestWithItsHashAndNamesItsFailure) {
         ASSERT_THAT(sent, HasSubstr(hashEntry)) << call;
         EXPECT_EQ(sent.erase(sent.find(hashEntry), hashEntry.size()), expected);
     };
-    const std::pair source{"srcPath", wire::text("/Library/X")};
+    const std::pair source{"srcPath", wire::text(x)};
 
     ASSERT_TRUE(client().launchElevateServer());
     expectSent("TestConnection", "TesTes", {{"TestConnection", wire::text("TestConnection")}});
@@ -140,27 +143,27 @@ TEST_F(ScriptedPeerTest, SendsEachRequestWithItsHashAndNamesItsFailure) {
     };
     for (const auto& [operation, call, failure] : onOnePath) {
         clearReturnDataList();
-        EXPECT_EQ((client().*operation)("/Library/X"), failure);
-        EXPECT_EQ(returnData(kReturnSourcePath), "/Library/X");
-        expectSent(call, "src/Li", {source});
+        EXPECT_EQ((client().*operation)(x), failure);
+        EXPECT_EQ(returnData(kReturnSourcePath), x);
+        expectSent(call, "src" + x3, {source});
     }
 
-    EXPECT_EQ(client().deleteFile("/Library/X"), kErrHelperDeleteFailed);
-    expectSent("DeleteFile", "forfalsrc/Li", {{"forceDelete", wire::boolean(false)}, source});
-    EXPECT_EQ(client().makeDir("/Library/X"), kErrHelperCreateFolderFailed);
-    expectSent("CreateDirectory", "src/Lirectru", {source, {"recurse", wire::boolean(true)}});
-    // The hash counts bytes, and may cut a character.
-    EXPECT_EQ(client().copyFile("/Library/X", "ab\U0001F600"), kErrHelperCopyFailed);
-    expectSent("CopyFile", "src/Lidesab\xF0", {source, {"destPath", wire::text("ab\U0001F600")}});
-    EXPECT_EQ(returnData(kReturnDestinationPath), "ab\U0001F600");
+    EXPECT_EQ(client().deleteFile(x), kErrHelperDeleteFailed);
+    expectSent("DeleteFile", "forfalsrc" + x3, {{"forceDelete", wire::boolean(false)}, source});
+    EXPECT_EQ(client().makeDir(x), kErrHelperCreateFolderFailed);
+    expectSent("CreateDirectory", "src" + x3 + "rectru", {source, {"recurse", wire::boolean(true)}});
+    EXPECT_EQ(client().copyFile(x, x + "2"), kErrHelperCopyFailed);
+    expectSent("CopyFile", "src" + x3 + "des" + x3, {source, {"destPath", wire::text(x + "2")}});
+    EXPECT_EQ(returnData(kReturnDestinationPath), x + "2");
 
     clearReturnDataList();
-    EXPECT_EQ(client().renameFile("/Library/X", ""), kErrHelperRenameFailed);
-    expectSent("renameFile", "src/Lides", {source, {"destPath", wire::text("")}});
+    EXPECT_EQ(client().renameFile(x, x + "2"), kErrHelperRenameFailed);
+    expectSent("renameFile", "src" + x3 + "des" + x3, {source, {"destPath", wire::text(x + "2")}});
     EXPECT_EQ(client().changeOwnerToRoot(file), kErrHelperDBWriteFailed);
     expectSent("ChangeOwner", "src" + file.substr(0, 3), {{"srcPath", wire::text(file)}});
-    EXPECT_EQ(client().writeToSystemDB("{}"), kErrHelperDBWriteFailed);
-    expectSent("WriteToDB", "jso{}", {{"json", wire::text("{}")}});
+    // The hash counts bytes, and may cut a character.
+    EXPECT_EQ(client().writeToSystemDB("ab\U0001F600"), kErrHelperDBWriteFailed);
+    expectSent("WriteToDB", "jsoab\xF0", {{"json", wire::text("ab\U0001F600")}});
     EXPECT_EQ(returnData(kReturnSourcePath), "(none)");
     client().quitServer();
     expectSent("QuitServer", "", {});
@@ -181,14 +184,14 @@ TEST_F(ScriptedPeerTest, ARequestWithoutAnAnswerIsSentTwiceAndNeverReadsAsNo) {
     for (const auto& answer : answers) {
         SCOPED_TRACE(testing::PrintToString(answer));
         const ScriptedHelper peer(ScriptedHelper::whenConnected(answer));
-        EXPECT_EQ(client().copyFile("/a", "/b"), kErrHelperCopyFailed);
+        EXPECT_EQ(client().copyFile(x, x + "2"), kErrHelperCopyFailed);
         const auto sent = peer.requests();
         ASSERT_THAT(sent, testing::ElementsAre(HasSubstr("TestConnection"), HasSubstr("CopyFile"),
                                                HasSubstr("TestConnection"), HasSubstr("CopyFile")));
         EXPECT_EQ(sent[1], sent[3]);
 
-        EXPECT_EQ(client().exist("/a"), kErrHelperUnavailable);
-        EXPECT_EQ(client().directoryIsEmpty("/a"), kErrHelperUnavailable);
+        EXPECT_EQ(client().exist(x), kErrHelperUnavailable);
+        EXPECT_EQ(client().directoryIsEmpty(x), kErrHelperUnavailable);
         client().quitServer();
     }
 }
@@ -203,8 +206,8 @@ TEST_F(ScriptedPeerTest, AnAnswerThatLooksLikeNoAnswerIsStillAnAnswer) {
     };
     for (const auto& [question, no] : questions) {
         clearReturnDataList();
-        EXPECT_EQ((client().*question)("/Library/X"), no);
-        EXPECT_EQ(returnData(kReturnSourcePath), "/Library/X");
+        EXPECT_EQ((client().*question)(x), no);
+        EXPECT_EQ(returnData(kReturnSourcePath), x);
     }
     EXPECT_EQ(peer.requests().size(), 1 + std::size(questions));
     EXPECT_EQ(launcher.launchCount(), 1);

@@ -10,6 +10,8 @@
 #include "platform/ChildProcess.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
+#include "privileged/HelperProtocol.h"
+#include "privileged/HelperService.h"
 #include "support/HelperTest.h"
 #include "support/OutsideFolder.h"
 #include "wexafoundation/core/Exception.h"
@@ -20,6 +22,7 @@ namespace CORVANE_KIVO {
 namespace {
 
 using namespace support;
+using namespace helper_protocol;
 using testing::ElementsAre;
 
 class StandInHelperTest : public HelperTest {
@@ -29,7 +32,16 @@ protected:
         return platform::runProcess("/usr/bin/env", {"KIVO_ROOT=" + root, helper}).value().exitCode;
     }
 
-    const std::string work = makeFolder(at("/work"));
+    // The helper's own answer, sent past the client, which would refuse what the helper must refuse as well.
+    int answerTo(const char* call, const std::string& path, const std::string& destination = "") {
+        EXPECT_TRUE(client().launchElevateServer());
+        HelperRequest request{call, {{kSourcePath, path}}};
+        if (!destination.empty())
+            request.parameters.push_back({kDestinationPath, destination});
+        return CHelperService().execute(request).answer.value_or(0);
+    }
+
+    const std::string work = makeFolder(at("/Library/Application Support/work"));
 };
 
 TEST_F(StandInHelperTest, CopiesOverADestinationButNotOverItsSource) {
@@ -52,8 +64,8 @@ TEST_F(StandInHelperTest, RefusesLinksInModeAndOwnerCalls) {
     EXPECT_EQ(client().changeOwnerToRoot(file), kSuccess);
     std::filesystem::create_hard_link(file, work + "/hard");
     for (const auto& link : {makeLink(work + "/link", file), work + "/hard"}) {
-        EXPECT_EQ(client().grantFullAccessToAllUsers(link), kErrHelperSetModeFailed);
-        EXPECT_EQ(client().addExecPermissionForFile(link), kErrHelperSetModeFailed);
+        EXPECT_LT(answerTo(kGrantFullAccess, link), 0);
+        EXPECT_LT(answerTo(kAddExecPermission, link), 0);
     }
     EXPECT_EQ(client().changeOwnerToRoot(work + "/hard"), kErrHelperDBWriteFailed);
     EXPECT_EQ(modeOf(file), 0600);
@@ -69,16 +81,17 @@ TEST_F(StandInHelperTest, ReachesNothingOutsideItsRoot) {
 
     for (const auto& folder : {outside, work + "/way-out", at("/../" + name), work + "/missing/../way-out"}) {
         SCOPED_TRACE(folder);
-        EXPECT_EQ(client().exist(folder + "/file"), kErrPathNotFound);
-        EXPECT_EQ(client().copyFile(folder + "/file", work + "/copy"), kErrHelperCopyFailed);
-        EXPECT_EQ(client().copyFile(inside, folder + "/copy"), kErrHelperCopyFailed);
-        EXPECT_EQ(client().renameFile(inside, folder + "/moved"), kErrHelperRenameFailed);
-        EXPECT_EQ(client().makeDir(folder + "/new/deep"), kErrHelperCreateFolderFailed);
-        EXPECT_EQ(client().grantFullAccessToAllUsers(folder + "/file"), kErrHelperSetModeFailed);
-        EXPECT_EQ(client().deleteFile(folder + "/file"), kErrHelperDeleteFailed);
+        EXPECT_LT(answerTo(kExist, folder + "/file"), 0);
+        EXPECT_LT(answerTo(kCopyFile, folder + "/file", work + "/copy"), 0);
+        EXPECT_LT(answerTo(kCopyFile, inside, folder + "/copy"), 0);
+        EXPECT_LT(answerTo(kRenameFile, inside, folder + "/moved"), 0);
+        EXPECT_LT(answerTo(kCreateDirectory, folder + "/new/deep"), 0);
+        EXPECT_LT(answerTo(kGrantFullAccess, folder + "/file"), 0);
+        EXPECT_LT(answerTo(kDeleteFile, folder + "/file"), 0);
+        EXPECT_EQ(client().deleteFile(folder + "/file"), kErrOutsideHelperPlaces);
     }
-    EXPECT_EQ(client().deleteFile(platform::root()), kErrHelperDeleteFailed);
-    EXPECT_EQ(client().deleteFile(work + std::string("\0/x", 3)), kErrHelperDeleteFailed);
+    EXPECT_LT(answerTo(kDeleteFile, platform::root()), 0);
+    EXPECT_LT(answerTo(kDeleteFile, work + std::string("\0/x", 3)), 0);
     EXPECT_THAT(treeOf(outside), ElementsAre("file"));
     EXPECT_THAT(treeOf(work), ElementsAre("file", "way-out"));
     platform::removeItem(outside);

@@ -2,6 +2,7 @@
 
 #include "foundation/ReturnData.h"
 #include "platform/Folders.h"
+#include "privileged/HelperPlaces.h"
 
 namespace support {
 
@@ -20,6 +21,8 @@ ContextTest::ContextTest() {
     state.m_systemDBFilePath = state.m_systemDBFolderPath + "/MoroSys.db";
     state.m_lumoConfigFolderPath = makeFolder(machine + "/Configuration/LumoConfig", 0777);
     state.m_localLumoConfigPath = state.m_lumoConfigFolderPath + "/LumoConfigV2.xml";
+    state.m_helperPlaces.library = {machine};
+    state.m_helperPlaces.tokens = HelperPlaces::machineWide(state.m_tokenManager.values());
 
     const platform::ScopedAccount asAnn(ann);
     const auto user = platform::standardFolder(platform::UserFolder::ApplicationSupport) + "/Corvane/MORO";

@@ -200,7 +200,7 @@ TEST_F(MigrationsTest, AnExtensionWithAFileOutsideTheHomeIsMarkedAsMixedAndEnabl
         ASSERT_EQ(install(shared), kSuccess);
         ASSERT_EQ(install(brushes), kSuccess);
     });
-    query(userDB(ann), "UPDATE Tb_FilePath SET FilePath='" + at("/Library/payload") +
+    query(userDB(ann), "UPDATE Tb_FilePath SET FilePath='" + at("/Library/Application Support/payload") +
                            "' WHERE FilePath LIKE '%/Brushes/payload';"
                            "UPDATE Tb_ExtProductMap SET State='DisabledSignOut'");
     asUser(ann, [] {});

@@ -1,0 +1,142 @@
+#include "privileged/HelperPlaces.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+
+#include "foundation/LibraryContext.h"
+#include "foundation/Log.h"
+#include "foundation/ReturnData.h"
+#include "platform/Accounts.h"
+#include "platform/Folders.h"
+#include "platform/Root.h"
+
+namespace CORVANE_KIVO::HelperPlaces {
+namespace {
+
+constexpr uid_t kSuperuser = 0;
+
+// The components of an absolute path, or nothing when it is relative or holds "." or "..".
+std::optional<std::vector<std::string>> componentsOf(const std::string& path) {
+    if (!path.starts_with('/'))
+        return std::nullopt;
+    std::vector<std::string> components;
+    for (size_t start = 1; start <= path.size();) {
+        const auto end = std::min(path.find('/', start), path.size());
+        auto component = path.substr(start, end - start);
+        if (component == "." || component == "..")
+            return std::nullopt;
+        if (!component.empty())
+            components.push_back(std::move(component));
+        start = end + 1;
+    }
+    return components;
+}
+
+bool isInAHomeBut(const std::string& path, const std::string* own) {
+    const auto isIn = [&](const std::string& home) {
+        return !home.empty() && (!own || home != *own) && platform::isWithin(path, home);
+    };
+    const auto accounts = platform::accounts();
+    return std::ranges::any_of(accounts, [&](const auto& account) { return isIn(account.home); }) ||
+           isIn(platform::currentAccount().home);
+}
+
+// The shallowest place that holds `path`, so that the most of the way is checked. The process's private temporary
+// folder is one too: the helper fetches there what the process may not read where it lies.
+std::optional<std::string> placeOf(const std::string& path) {
+    const auto& places = context().m_helperPlaces;
+    std::optional<std::string> found;
+    const auto consider = [&](const std::string& place) {
+        if (platform::isWithin(path, place) && (!found || place.size() < found->size()))
+            found = place;
+    };
+    std::ranges::for_each(places.library, consider);
+    std::ranges::for_each(places.tokens, consider);
+    std::ranges::for_each(places.products, consider);
+    consider(platform::temporaryFolder());
+    return found;
+}
+
+// The folder that a question starts from: the deepest of the root, the own home and the private temporary folder
+// that holds `path`. Each is taken as it is, its own links included.
+std::optional<std::string> lookoutOf(const std::string& path, const std::string& ownHome) {
+    auto found = platform::root();
+    for (const auto& folder : {ownHome, platform::temporaryFolder()}) {
+        if (platform::isWithin(path, folder) && folder.size() > found.size())
+            found = folder;
+    }
+    return found;
+}
+
+// Why the way from `trusted` to `path` is not the helper's, or null.
+const char* bentWay(const std::string& trusted, const std::vector<std::string>& components, bool isItemChecked) {
+    struct stat facts {};
+    if (::stat(trusted.c_str(), &facts) != 0)
+        return nullptr;  // nothing below can be there; the helper finds as much
+    auto folderOwner = facts.st_uid;
+    const auto depth = componentsOf(trusted).value_or(std::vector<std::string>{}).size();
+    std::string at = trusted == "/" ? "" : trusted;
+    for (size_t index = depth; index < components.size(); ++index) {
+        at += '/' + components[index];
+        const bool isItem = index + 1 == components.size();
+        if (::lstat(at.c_str(), &facts) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                return nullptr;
+            if (errno == EACCES && folderOwner == kSuperuser)
+                return nullptr;  // hidden from the process by the superuser, not by a user
+            return "cannot be examined on its way";
+        }
+        if (S_ISLNK(facts.st_mode) && (!isItem || isItemChecked))
+            return "is reached through a link";
+        folderOwner = facts.st_uid;
+    }
+    return nullptr;
+}
+
+// Why the helper may not be given `path`, or null.
+const char* whyRefused(const std::string& path, Reach reach) {
+    const auto components = componentsOf(path);
+    if (!components)
+        return "is not a plain absolute path";
+    if (!platform::isWithin(path, platform::root()))
+        return "lies outside the root";
+    const bool isLook = reach == Reach::Look || reach == Reach::Read;
+    const auto own = platform::currentAccount().home;
+    if (isInAHomeBut(path, isLook ? &own : nullptr))
+        return isLook ? "lies in another account's home" : "lies in a home";
+    const auto trusted = isLook ? lookoutOf(path, own) : placeOf(path);
+    if (!trusted)
+        return "lies in none of the helper's places";
+    return bentWay(*trusted, *components, reach == Reach::Read || reach == Reach::Act);
+}
+
+}  // namespace
+
+KivoStatus admit(const char* call, const std::string& path, Reach reach) {
+    const char* why = whyRefused(path, reach);
+    if (!why)
+        return kSuccess;
+    addReturnData(kReturnSourcePath, path);
+    logError("CKivoElevateClient::%s: the helper is not asked, \"%s\" %s", call, path.c_str(), why);
+    return kErrOutsideHelperPlaces;
+}
+
+bool isInAHome(const std::string& path) {
+    return isInAHomeBut(path, nullptr);
+}
+
+std::vector<std::string> machineWide(const std::vector<std::string>& folders) {
+    std::vector<std::string> found;
+    for (const auto& folder : folders) {
+        const bool isMachines =
+            componentsOf(folder) && platform::isWithin(folder, platform::root()) && !isInAHome(folder);
+        if (isMachines && std::ranges::find(found, folder) == found.end())
+            found.push_back(folder);
+    }
+    return found;
+}
+
+}  // namespace CORVANE_KIVO::HelperPlaces

@@ -1,0 +1,33 @@
+// Where the privileged helper may be asked to act. The helper has rights that the process lacks, so a path that a
+// user could have bent (a link planted on the way, a folder of another account) must never reach it. The places are
+// plain process state (CLibraryContext::m_helperPlaces) that the manager and the products fill.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "KivoCoreLib.h"
+
+namespace CORVANE_KIVO::HelperPlaces {
+
+// How a request reaches its path.
+enum class Reach {
+    Look,    // a question about the item: below the root and in no other account's home
+    Read,    // the source of a copy: as Look, and the item itself is no link
+    Act,     // a change of the item: inside a place, in no home, and the item itself is no link
+    Unlink,  // a removal or rename, which takes a link as a link: inside a place and in no home
+};
+
+// kSuccess when the helper may be given `path`; otherwise kErrOutsideHelperPlaces, logged with `call`, and the path
+// in the return data. No component below the trusted folder (the place, or the root for Look and Read) may be a
+// link; one that the process cannot examine must lie in a folder of the superuser's. The helper still reaches the
+// path without following links, which closes the time between this check and its act.
+KivoStatus admit(const char* call, const std::string& path, Reach reach);
+
+// Whether `path` lies in the home folder of one of the machine's accounts.
+bool isInAHome(const std::string& path);
+
+// Of absolute folders, those below the root and in no home, in their order and each once.
+std::vector<std::string> machineWide(const std::vector<std::string>& folders);
+
+}  // namespace CORVANE_KIVO::HelperPlaces

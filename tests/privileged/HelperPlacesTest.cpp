@@ -1,0 +1,82 @@
+// What an ordinary user's process may hand to the helper, which acts with the superuser's rights.
+#include <unistd.h>
+
+#include <functional>
+
+#include "foundation/ReturnData.h"
+#include "platform/Folders.h"
+#include "support/HelperTest.h"
+#include "support/OutsideFolder.h"
+
+namespace CORVANE_KIVO {
+namespace {
+
+using namespace support;
+
+class HelperPlacesTest : public HelperTest {
+protected:
+    void SetUp() override { SKIP_UNLESS_ROOT(); }
+
+    struct Account {
+        std::string file;
+        std::string content;
+        mode_t mode;
+    };
+
+    // Another account's file, as its owner made it.
+    Account bobsFile() const {
+        const auto file = writeFile(bob.home + "/Library/kept", "bob's", 0600);
+        EXPECT_EQ(::chown(file.c_str(), bob.uid, bob.uid), 0);
+        return {file, contentOf(file), modeOf(file)};
+    }
+
+    static void expectUnchanged(const Account& account) {
+        EXPECT_EQ(contentOf(account.file), account.content);
+        EXPECT_EQ(modeOf(account.file), account.mode);
+    }
+
+    const std::string lumoConfig = CLibraryContext::getInstance().m_lumoConfigFolderPath;  // open to all users
+    const OutsideFolder outside;
+};
+
+TEST_F(HelperPlacesTest, IsNotAskedOutsideItsPlacesNorThroughALink) {
+    const auto bobs = bobsFile();
+    runAs(ann, [&] {
+        const auto own = writeFile(platform::temporaryFolder() + "own");
+        makeLink(lumoConfig + "/way", bob.home + "/Library");
+        makeLink(lumoConfig + "/item", bobs.file);
+        makeLink(lumoConfig + "/out", outside.path);
+
+        const std::vector<std::pair<std::string, std::function<KivoStatus()>>> refused{
+            {"another account's file", [&] { return client().deleteFile(bobs.file); }},
+            {"a question in another home", [&] { return client().exist(bobs.file); }},
+            {"outside the root", [&] { return client().deleteFile(outside.file); }},
+            {"a question outside the root", [&] { return client().isFile(outside.file); }},
+            {"a way back up", [&] { return client().makeDir(at("/Library/Application Support/../../x")); }},
+            {"the user's own home", [&] { return client().makeDir(ann.home + "/x"); }},
+            {"no place", [&] { return client().makeDir(at("/Library/Elsewhere")); }},
+            {"a link on the way", [&] { return client().copyFile(own, lumoConfig + "/way/kept"); }},
+            {"a link on the way out", [&] { return client().renameFile(own, lumoConfig + "/out/moved"); }},
+            {"a removal through a link", [&] { return client().deleteFile(lumoConfig + "/way/kept"); }},
+            {"a link to change", [&] { return client().grantFullAccessToAllUsers(lumoConfig + "/item"); }},
+            {"a link to copy", [&] { return client().copyFile(lumoConfig + "/item", lumoConfig + "/copy"); }},
+        };
+        for (const auto& [what, request] : refused) {
+            SCOPED_TRACE(what);
+            clearReturnDataList();
+            EXPECT_EQ(request(), kErrOutsideHelperPlaces);
+            EXPECT_NE(getReturnData(kReturnSourcePath), nullptr);
+        }
+        EXPECT_EQ(launcher.launchCount(), 0);
+
+        // A link itself is removed as a link, and what it leads to stays.
+        EXPECT_EQ(client().deleteFile(lumoConfig + "/item"), kSuccess);
+        EXPECT_FALSE(exists(lumoConfig + "/item"));
+    });
+    expectUnchanged(bobs);
+    EXPECT_EQ(outside.state(), outside.made);
+    EXPECT_EQ(launcher.launchCount(), 1);
+}
+
+}  // namespace
+}  // namespace CORVANE_KIVO
