@@ -1,11 +1,14 @@
 #include "extensions/Hylo/HyloExtension.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "brindle/JsonEncode.h"
 #include "database/KivoDBWrapper.h"
+#include "files/Entries.h"
 #include "files/FileOperation.h"
+#include "files/FilePlacement.h"
 #include "files/FileUtils.h"
 #include "files/HyloUtils.h"
 #include "foundation/LibraryContext.h"
@@ -191,7 +194,7 @@ bool CHyloExtension::staysWhereFound(const std::string& pluginFolder) const {
     return status >= 0 && platform::placeOf(installPath) == platform::placeOf(pluginFolder);
 }
 
-KivoStatus CHyloExtension::copyPluginFilesWrapper(const std::string& pluginFolder) const {
+KivoStatus CHyloExtension::copyPluginFilesWrapper(const std::string& pluginFolder) {
     const auto [status, installPath] = getPluginInstallPathWrapper(ownFolderName());
     if (status < 0) {
         return logAndReturn(status, "Failed to fetch common hylo Install path for plugin %s, status = %d!",
@@ -205,23 +208,36 @@ KivoStatus CHyloExtension::copyPluginFilesWrapper(const std::string& pluginFolde
                             pluginFolder.c_str(), installPath.c_str());
     }
 
+    // What stands under the plug-in's name and is no folder is no plug-in: the folder cannot be made, and the item
+    // goes so that the call can be repeated.
+    if (const auto facts = examine(installPath); facts && !S_ISDIR(facts->st_mode)) {
+        CFileOperation::deleteFileIfExist(installPath);
+        return logAndReturn(kErrCreateFolderFailed, "CHyloExtension::copyPluginFilesWrapper: \"%s\" is not a folder!",
+                            installPath.c_str());
+    }
+
     const auto result = copyPluginFiles(pluginFolder, installPath);
     if (result.failed()) {
         if (!result.message.empty())
             logError("%s", result.message.c_str());
-        CFileOperation::deleteFileIfExist(installPath);
+        // Within an install its rollback takes the copy back and puts back what it replaced.
+        if (!m_placement.isOpen())
+            CFileOperation::deleteFileIfExist(installPath);
     }
     return result.status;
 }
 
-MoroStatus CHyloExtension::copyPluginFiles(const std::string& source, const std::string& installFolder) const {
-    if (const auto status = CFileOperation::makeDirectory(installFolder); status < 0) {
+MoroStatus CHyloExtension::copyPluginFiles(const std::string& source, const std::string& installFolder) {
+    if (const auto status = checkRoomFor({{source, installFolder}}); status < 0)
+        return {status};
+    const auto commonFolder = std::filesystem::path(installFolder).parent_path();
+    if (const auto status = m_placement.makeDirectory(commonFolder); status < 0) {
         logError("CHyloExtension::copyPluginFilesHelper: makeDirectory() failed to create hylo folder \"%s\", status = "
                  "%d!",
-                 installFolder.c_str(), status);
+                 commonFolder.c_str(), status);
         return {status};
     }
-    if (const auto status = CFileOperation::copyFile(source, installFolder, true); status < 0) {
+    if (const auto status = m_placement.place(source, installFolder); status < 0) {
         logError("CHyloExtension::copyPluginFilesHelper: copyFile() failed to copy \"%s\" to \"%s\", status = %d!",
                  source.c_str(), installFolder.c_str(), status);
         return {status};

@@ -34,8 +34,9 @@ protected:
     virtual MoroStatus validateSignature(const std::string& /*pluginFolder*/) const { return {}; }
     virtual MoroStatus validateHostPluginCompatibility() const { return {}; }
 
-    // The two folders do not overlap.
-    virtual MoroStatus copyPluginFiles(const std::string& source, const std::string& installFolder) const;
+    // The two folders do not overlap. The copy goes through the install's placement once its room is checked, so a
+    // failure of the install takes it back and puts back what it replaced.
+    virtual MoroStatus copyPluginFiles(const std::string& source, const std::string& installFolder);
 
     // Where a folder of that name lies when it is installed for the user.
     virtual Result<std::string> getPluginInstallPath(const std::string& folderName) const;
@@ -56,7 +57,7 @@ private:
     KivoStatus compareWithInstalled(const std::string& installedVersion, UpdateInfo& info) const;
     KivoStatus copyTargetFilesForInstall(const std::string& pluginFolder, const Progress& progress, CopyFlags flags,
                                          DestFiles& files) override;
-    KivoStatus copyPluginFilesWrapper(const std::string& pluginFolder) const;
+    KivoStatus copyPluginFilesWrapper(const std::string& pluginFolder);
     KivoStatus updatePluginsInfoFileForProducts(UpdatePluginsInfoFileReason reason) override;
     std::string ownFolderName() const { return m_pavoInfo.m_id + '_' + m_pavoInfo.m_version; }
     bool staysWhereFound(const std::string& pluginFolder) const;

@@ -1,9 +1,13 @@
 #include "extensions/Hylo/HyloHybridExtension.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "analytics/KivoAnalytics.h"
 #include "files/FileOperation.h"
+#include "files/FilePlacement.h"
 #include "files/FileUtils.h"
 #include "files/HyloUtils.h"
 #include "foundation/Locations.h"
@@ -53,30 +57,42 @@ KivoStatus verifySignature(const std::string& file) {
     return kSuccess;
 }
 
-MoroStatus copyPlatformFiles(const std::string& source, const std::string& destination) {
+using Copies = std::vector<std::pair<std::string, std::string>>;
+
+// What of the plug-in is installed, each with its destination: all but the platforms' folders, and of this
+// platform's folder only this processor's.
+Copies copiesOf(const std::string& source, const std::string& installFolder) {
+    Copies copies;
+    const auto folder = installFolder + '/';
+    for (const auto& entry : CFileUtils::getDirectoryFiles(source)) {
+        const auto name = CFileUtils::getFileName(entry);
+        const auto destination = folder + name;
+        if (std::ranges::count(kPlatformFolders, name) == 0 ||
+            CFileOperation::isDirectory(platform::targetOf(entry)) < 0)
+            copies.emplace_back(entry, destination);
+        else if (name == CHyloUtils::getPlatformForHybridPlugin())
+            // One processor's folder may be a link to another's, which is not installed.
+            copies.emplace_back(platform::targetOf(processorFolderIn(entry)), processorFolderIn(destination));
+    }
+    return copies;
+}
+
+MoroStatus placeAddons(CFilePlacement& placement, const std::string& addons, const std::string& target) {
     const auto failed = [](KivoStatus status, const std::string& what, const std::string& path) {
         return MoroStatus{status, 0,
                           "::copyPlatformFiles " + what + " directory at path: " + path + " with status code " +
                               std::to_string(status)};
     };
-    if (const auto status = CFileOperation::makeDirectory(destination); status < 0)
-        return failed(status, "failed to create", destination);
-
-    // One processor's folder may be a link to another's, which is not installed.
-    const auto addons = platform::targetOf(processorFolderIn(source));
-    const auto target = processorFolderIn(destination);
-    if (const auto status = CFileOperation::copyFile(addons, target, true); status < 0)
+    const auto platformFolder = std::filesystem::path(target).parent_path();
+    if (const auto status = placement.makeDirectory(platformFolder); status < 0)
+        return failed(status, "failed to create", platformFolder);
+    if (const auto status = placement.place(addons, target); status < 0)
         return failed(status, "Failed to create processor", target);
     return {};
 }
 
-MoroStatus copyEntry(const std::string& entry, const std::string& installFolder) {
-    const auto name = CFileUtils::getFileName(entry);
-    const auto destination = installFolder + '/' + name;
-    if (std::ranges::count(kPlatformFolders, name) != 0 && CFileOperation::isDirectory(platform::targetOf(entry)) >= 0)
-        return name == CHyloUtils::getPlatformForHybridPlugin() ? copyPlatformFiles(entry, destination) : MoroStatus{};
-
-    const auto status = CFileOperation::copyFile(entry, destination, true);
+MoroStatus placeEntry(CFilePlacement& placement, const std::string& entry, const std::string& destination) {
+    const auto status = placement.place(entry, destination);
     if (status < 0) {
         logError("CHyloHybridExtension::copyPluginFiles: copyFile() failed to copy \"%s\" to \"%s\", status = %d!",
                  entry.c_str(), destination.c_str(), status);
@@ -135,14 +151,19 @@ MoroStatus CHyloHybridExtension::validateHostPluginCompatibility() const {
     return {};
 }
 
-MoroStatus CHyloHybridExtension::copyPluginFiles(const std::string& source, const std::string& installFolder) const {
-    if (const auto status = CFileOperation::makeDirectory(installFolder); status < 0) {
+MoroStatus CHyloHybridExtension::copyPluginFiles(const std::string& source, const std::string& installFolder) {
+    const auto copies = copiesOf(source, installFolder);
+    if (const auto status = checkRoomFor(copies); status < 0)
+        return {status};
+    if (const auto status = m_placement.makeDirectory(installFolder); status < 0) {
         return {status, 0,
                 "CHyloHybridExtension::copyPluginFiles: makeDirectory() failed to create hylo folder " + installFolder +
                     " status = " + std::to_string(status)};
     }
-    for (const auto& entry : CFileUtils::getDirectoryFiles(source)) {
-        if (auto result = copyEntry(entry, installFolder); result.failed())
+    const auto addonFolder = processorFolderIn(installFolder + '/' + CHyloUtils::getPlatformForHybridPlugin());
+    for (const auto& [from, to] : copies) {
+        if (auto result = to == addonFolder ? placeAddons(m_placement, from, to) : placeEntry(m_placement, from, to);
+            result.failed())
             return result;
     }
     return {};

@@ -20,7 +20,7 @@ public:
 private:
     MoroStatus validateSignature(const std::string& pluginFolder) const override;
     MoroStatus validateHostPluginCompatibility() const override;
-    MoroStatus copyPluginFiles(const std::string& source, const std::string& installFolder) const override;
+    MoroStatus copyPluginFiles(const std::string& source, const std::string& installFolder) override;
     Result<std::string> getPluginInstallPath(const std::string& folderName) const override;
 
     std::pair<MoroStatus, std::string> computeHash(const DestFiles& files) override;

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <string>
+#include <vector>
 
 #include "../EngineTest.h"
 #include "products/SelkWrapper.h"
@@ -11,6 +15,25 @@ namespace engine {
 class HyloFixture : public EngineTest {
 protected:
     HyloFixture() { setHostsListen(false); }
+    ~HyloFixture() override {
+        for (const auto& folder : m_mounted)
+            ::umount(folder.c_str());
+    }
+
+    // Mounts a file system of `size` (as "256k") on the folder until the test ends. Returns why it cannot, if so.
+    std::string mountSmall(const std::string& folder, const std::string& size) {
+        if (::geteuid() != 0)
+            return "only root can mount a small file system";
+        if (::mount("tmpfs", makeFolder(folder).c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0)
+            return "this machine lets no one mount a file system";
+        m_mounted.push_back(folder);
+        return {};
+    }
+
+    // Makes the records of an install fail once its files are in place.
+    static void refuseRecords(DbType type) {
+        execute(type, "CREATE TRIGGER Refuse BEFORE INSERT ON Tb_FilePath BEGIN SELECT RAISE(ABORT, 'full'); END");
+    }
 
     static void setHostsListen(bool listen) {
         setIsAvailableEndPointsCallback(listen ? +[](const char*) { return true; }
@@ -50,6 +73,9 @@ protected:
     const std::string userPlugins = userCorvane + "/HYLO/Plugins/External";
     const std::string systemPlugins = systemCorvane + "/HYLO/Plugins/External";
     const std::string storage = userCorvane + "/HYLO/PluginsStorage";
+
+private:
+    std::vector<std::string> m_mounted;
 };
 
 }  // namespace engine

@@ -92,6 +92,28 @@ TEST_F(HyloHybridTest, StoresNoHashForOtherSourcesAndFollowsALinkedProcessorFold
     EXPECT_LT(audit("sketch_1.0.0"), 0);
 }
 
+TEST_F(HyloHybridTest, AFirstInstallThatFailsAfterItsCopyBeganLeavesNothing) {
+    const auto before = treeOf(systemCorvane);
+    refuseRecords(DbType::User);
+    EXPECT_LT(install(hybrid("1.0", addons)), 0);
+    EXPECT_EQ(treeOf(systemCorvane), before);
+    expectNoRecord(DbType::User);
+}
+
+// Only what is installed needs room: the other platform's and processor's add-ons take none.
+TEST_F(HyloHybridTest, AnInstallThatDoesNotFitChangesNothing) {
+    if (const auto why = mountSmall(annsPlugins, "256k"); !why.empty())
+        GTEST_SKIP() << why;
+    const std::string big(200 * 1024, 'x');
+    EXPECT_EQ(install(hybrid("1.0", {{"mac/arm64/core.hyloaddon", big}, {"mac/arm64/more.hyloaddon", big}})),
+              kErrNotEnoughSpace);
+    EXPECT_EQ(treeOf(annsPlugins), Rows{});
+    EXPECT_EQ(
+        install(hybrid(
+            "1.0", {{"mac/arm64/core.hyloaddon"}, {"mac/x64/core.hyloaddon", big}, {"win/x64/core.hyloaddon", big}})),
+        kSuccess);
+}
+
 TEST_F(HyloHybridTest, AUserReachesTheMachinesFolderThroughTheHelper) {
     SKIP_UNLESS_ROOT();
     const auto path = hybrid("1.0", addons);

@@ -115,6 +115,35 @@ TEST_F(HyloTest, AFailedCopyLeavesTheOldVersionWorking) {
     EXPECT_EQ(records(DbType::User), Rows{"sketch|1.0.0|Enabled|2|sketch_1.0.0"});
 }
 
+TEST_F(HyloTest, AFirstInstallThatFailsAfterItsCopyBeganLeavesNothing) {
+    const auto before = treeOf(userCorvane);
+    const auto store = treeOf(context().m_userZentuStorePath);
+    refuseRecords(DbType::User);
+    EXPECT_LT(install(plugin("1.0")), 0);
+    EXPECT_EQ(treeOf(userCorvane), before);
+    EXPECT_EQ(treeOf(context().m_userZentuStorePath), store);
+    expectNoRecord(DbType::User);
+}
+
+// The new version's folder is refused before anything is written, so the one installed stays as it is.
+TEST_F(HyloTest, AnUpdateThatDoesNotFitLeavesTheOldPluginWhole) {
+    if (const auto why = mountSmall(userPlugins, "256k"); !why.empty())
+        GTEST_SKIP() << why;
+    const auto version = [&](const std::string& number, size_t size) {
+        return package("sketch" + number + ".hlox",
+                       {{"manifest.json", manifest("sketch", number)}, {"big.bin", std::string(size, 'x')}});
+    };
+    ASSERT_EQ(install(version("1.0", 64 * 1024)), kSuccess);
+    const auto installed = treeOf(userPlugins);
+    const auto records = allRows(DbType::User);
+
+    EXPECT_EQ(install(version("2.0", 200 * 1024)), kErrNotEnoughSpace);
+    EXPECT_EQ(treeOf(userPlugins), installed);
+    EXPECT_EQ(contentOf(userPlugins + "/sketch_1.0.0/big.bin").size(), 64 * 1024);
+    EXPECT_EQ(allRows(DbType::User), records);
+    EXPECT_EQ(install(version("2.0", 100 * 1024)), kSuccess);
+}
+
 TEST_F(HyloTest, ALateRemovalSparesTheSameVersionInstalledAgain) {
     ASSERT_EQ(install(plugin("1.0")), kSuccess);
     const auto waiting = handle;
