@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <regex>
 
 #include "system/PackageTest.h"
@@ -6,8 +7,12 @@ namespace {
 
 using namespace CORVANE_KIVO;
 using namespace support;
+using testing::AllOf;
+using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::IsEmpty;
 using testing::Not;
+using testing::SizeIs;
 
 struct Change {
     const char* file;
@@ -167,17 +172,17 @@ TEST_F(ConfigurationChangesTest, TheHostsOwnEntriesStayAsTheyAre) {
          "<ftp-extension-map-changes><ftp-extension-insert extension='TXT' type='BINARY' mac-creator='Othr' "
          "mac-file-type='TXT!'/></ftp-extension-map-changes>"},
     };
-    for (const auto& [file, content, change] : cases) {
-        SCOPED_TRACE(change);
-        const auto copies = copiesOf(file);
-        const auto package = changing(change);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.change);
+        const auto copies = copiesOf(test.file);
+        const auto package = changing(test.change);
         const auto expectKept = [&] {
             for (const auto& copy : copies)
-                EXPECT_EQ(contentOf(copy), content);
+                EXPECT_EQ(contentOf(copy), test.content);
         };
         asUser(ann, [&] {
             for (const auto& copy : copies)
-                writeFile(copy, content);
+                writeFile(copy, test.content);
             ASSERT_EQ(install(package), kSuccess);
             expectKept();
             ASSERT_EQ(disable(handle), kSuccess);
@@ -187,6 +192,7 @@ TEST_F(ConfigurationChangesTest, TheHostsOwnEntriesStayAsTheyAre) {
             ASSERT_EQ(remove(handle), kSuccess);
             expectKept();
         });
+        EXPECT_THAT(query(userDB(ann), "SELECT * FROM Tb_ExtCfgEntry"), IsEmpty());
     }
 }
 
@@ -263,9 +269,8 @@ TEST_F(ConfigurationChangesTest, EnablingAgainAndAgainGivesTheFileOfTheFirstInst
     asUser(ann, [&] {
         menus();
         ASSERT_EQ(install(package), kSuccess);
-        std::vector<std::string> installed;
-        for (const auto& copy : copies)
-            installed.push_back(contentOf(copy));
+        std::vector<std::string> installed(copies.size());
+        std::ranges::transform(copies, installed.begin(), contentOf);
         EXPECT_THAT(installed[2],
                     HasSubstr("<!-- ours -->\n    <menuitem id=\"Mine\"/>\n    <separator/>\n    </menu>"));
         for (int cycle = 0; cycle < 4; ++cycle) {
@@ -274,6 +279,138 @@ TEST_F(ConfigurationChangesTest, EnablingAgainAndAgainGivesTheFileOfTheFirstInst
         }
         for (size_t index = 0; index < copies.size(); ++index)
             EXPECT_EQ(contentOf(copies[index]), installed[index]) << copies[index];
+    });
+}
+
+// The host's own menu, and a change that names its item "Open" besides its own "NewItem".
+constexpr char kOwnMenu[] =
+    "<menus>\n  <menubar id=\"Main\">\n    <menu id=\"File\">\n      <menuitem id=\"Open\"/>\n    "
+    "</menu>\n  </menubar>\n</menus>\n";
+constexpr char kNamingOpen[] =
+    "<menu-insert appendTo='File'><menuitem id='Open'/><menuitem id='NewItem'/></menu-insert>";
+
+TEST_F(ConfigurationChangesTest, AnOrdinaryUsersExtensionForTheMachineKeepsItsRecordThroughTheHelper) {
+    const auto package =
+        tarn({.destination = "$pelloro/Brushes",
+              .product = "name='Pelloro' version='21'",
+              .elements = std::string("<configuration-changes>") + kNamingOpen + "</configuration-changes>"});
+    const auto copies = copiesOf("Menus/Menus.xml");
+    const auto entries = [&] { return query(systemDB, "SELECT Entry FROM Tb_ExtCfgEntry WHERE HostFile<>''"); };
+    asUser(ann, [&] {
+        for (const auto& copy : copies)
+            writeFile(copy, kOwnMenu);
+        ASSERT_EQ(install(package), kSuccess);
+        ASSERT_TRUE(handle.isSystem);
+        EXPECT_THAT(entries(), ElementsAre("NewItem", "NewItem"));
+        ASSERT_EQ(disable(handle), kSuccess);
+        ASSERT_EQ(enable(handle), kSuccess);
+        EXPECT_THAT(contentOf(copies[1]), HasSubstr("NewItem"));
+        ASSERT_EQ(remove(handle), kSuccess);
+        for (const auto& copy : copies)
+            EXPECT_EQ(contentOf(copy), kOwnMenu);
+    });
+    EXPECT_GT(launcher.launchCount(), 0);
+    EXPECT_THAT(query(systemDB, "SELECT * FROM Tb_ExtCfgEntry"), IsEmpty());
+}
+
+// A user's database from before the record gets its table with the first record. A machine's, which an ordinary user's
+// process cannot change, keeps none, and its extensions are taken back whole, as they were before.
+TEST_F(ConfigurationChangesTest, ADatabaseFromBeforeTheRecord) {
+    const auto copy = pelloroCopy("en_US", "Menus/Menus.xml");
+    asUser(ann, [] {});
+    for (const bool isMachines : {false, true}) {
+        SCOPED_TRACE(isMachines);
+        const auto database = isMachines ? systemDB : userDB(ann);
+        const auto package =
+            tarn({.destination = isMachines ? "$pelloro/Brushes" : "$userdatafolder/Corvane/Brushes",
+                  .product = "name='Pelloro' version='21'",
+                  .elements = std::string("<configuration-changes>") + kNamingOpen + "</configuration-changes>"});
+        query(database, "DROP TABLE Tb_ExtCfgEntry");
+        asUser(ann, [&] {
+            writeFile(copy, kOwnMenu);
+            ASSERT_EQ(install(package), kSuccess);
+            ASSERT_EQ(handle.isSystem, isMachines);
+            ASSERT_EQ(remove(handle), kSuccess);
+            EXPECT_EQ(contentOf(copy).find("Open") == std::string::npos, isMachines);
+        });
+        EXPECT_THAT(query(database, "SELECT name FROM sqlite_master WHERE name='Tb_ExtCfgEntry'"),
+                    SizeIs(isMachines ? 0 : 1));
+    }
+}
+
+// Its first enable gives it a record, which holds what the enable added.
+TEST_F(ConfigurationChangesTest, AnExtensionInstalledBeforeTheRecordIsTakenBackAsBefore) {
+    const auto package = changing(kNamingOpen);
+    const auto copy = pelloroCopy("en_US", "Menus/Menus.xml");
+    asUser(ann, [&] {
+        writeFile(copy, kOwnMenu);
+        ASSERT_EQ(install(package), kSuccess);
+        query(userDB(ann), "DELETE FROM Tb_ExtCfgEntry");
+        ASSERT_EQ(disable(handle), kSuccess);
+        EXPECT_THAT(contentOf(copy), AllOf(Not(HasSubstr("Open")), Not(HasSubstr("NewItem"))));
+        ASSERT_EQ(enable(handle), kSuccess);
+        EXPECT_THAT(query(userDB(ann), "SELECT Entry FROM Tb_ExtCfgEntry WHERE HostFile='" + copy + "'"),
+                    ElementsAre("NewItem", "Open"));
+        ASSERT_EQ(remove(handle), kSuccess);
+        EXPECT_THAT(contentOf(copy), Not(HasSubstr("Open")));
+        EXPECT_THAT(query(userDB(ann), "SELECT * FROM Tb_ExtCfgEntry"), IsEmpty());
+    });
+}
+
+// Each pass of an install for all users adds its user's files to the record. An update takes back the older version's
+// entries from all of them, and the removal the newer's.
+TEST_F(ConfigurationChangesTest, AnInstallForAllUsersIsTakenBackFromEveryUsersFiles) {
+    const auto older = changing(kNamingOpen);
+    const auto newer =
+        changing("<menu-insert appendTo='File'><menuitem id='Open'/><menuitem id='Other'/></menu-insert>", "2.0");
+    const auto copyOf = [](const platform::Account& account, const char* locale) {
+        return account.home + "/Library/Application Support/Corvane/Pelloro 21/" + locale +
+               "/Configuration/Menus/Menus.xml";
+    };
+    for (const auto& account : {ann, bob}) {
+        const platform::ScopedAccount asOwner(account);
+        for (const auto* locale : {"de_DE", "en_US"})
+            writeFile(copyOf(account, locale), kOwnMenu);
+    }
+    const auto installForAll = [&](const std::string& package) {
+        char code[kSubErrorCodeSize] = "";
+        std::string text(kLongTextSize, '\0');
+        return KivoInstallExtensionForAll(package.c_str(), nullptr, &handle, code, text.data(), "Unknown", kSession);
+    };
+    const auto expectEach = [&](const auto& matcher) {
+        for (const auto& account : {ann, bob}) {
+            for (const auto* locale : {"de_DE", "en_US"})
+                EXPECT_THAT(contentOf(copyOf(account, locale)), matcher) << account.login << ' ' << locale;
+        }
+    };
+    asRoot([&] {
+        ASSERT_EQ(installForAll(older), kSuccess);
+        EXPECT_THAT(query(systemDB, "SELECT Entry FROM Tb_ExtCfgEntry WHERE HostFile<>''"), SizeIs(4));
+        expectEach(HasSubstr("NewItem"));
+        ASSERT_EQ(installForAll(newer), kSuccess);
+        expectEach(AllOf(HasSubstr("Other"), Not(HasSubstr("NewItem"))));
+        ASSERT_EQ(KivoRemoveExtensionForAll("Brushes", nullptr), kSuccess);
+        expectEach(testing::Eq(kOwnMenu));
+    });
+}
+
+// A version that an update leaves disabled adds nothing yet, and the earlier version's record does not hold for it.
+TEST_F(ConfigurationChangesTest, AnUpdateThatStaysDisabledAddsItsOwnChangesOnceEnabled) {
+    const auto older = changing(kChanges[0].element);
+    const auto newer = changing(
+        "<shortcut-insert list_Id='MainKeys'><shortcut id='OpenKey'/><shortcut id='NewKey'/></shortcut-insert>", "2.0");
+    const auto copy = pelloroCopy("en_US", kChanges[0].file);
+    asUser(ann, [&] {
+        ASSERT_EQ(install(older), kSuccess);
+        ASSERT_EQ(disable(handle), kSuccess);
+        const auto disabled = contentOf(copy);
+        ASSERT_EQ(install(newer), kSuccess);
+        ASSERT_EQ(stateOf(handle), ExtensionState::Disabled);
+        EXPECT_EQ(contentOf(copy), disabled);
+        ASSERT_EQ(enable(handle), kSuccess);
+        EXPECT_THAT(contentOf(copy), AllOf(Not(HasSubstr(kChanges[0].entry)), HasSubstr("NewKey")));
+        ASSERT_EQ(disable(handle), kSuccess);
+        EXPECT_EQ(contentOf(copy), disabled);
     });
 }
 

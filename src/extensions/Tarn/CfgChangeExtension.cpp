@@ -3,29 +3,27 @@
 #include "database/KivoDBWrapper.h"
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
+#include "foundation/User.h"
 
 namespace CORVANE_KIVO {
 
-// An extension installed disabled has no record until its first enable.
+// A version that stays disabled adds nothing, and its record says so: what an earlier version added does not hold for
+// it.
 KivoStatus CCfgChangeExtension::postProcessForInstall() {
-    if (const auto status = parseCfgChange(false); status < 0 || !m_isEnabled)
+    if (const auto status = parseCfgChange(false); status < 0)
         return status;
     m_installRecord.emplace(HostRecord::Use::Apply, getDBInfo());
-    return applyChanges(*m_installRecord);
+    return m_isEnabled ? applyChanges(*m_installRecord) : kSuccess;
 }
 
-// One installed before records were kept gets its record now.
+// One installed before records were kept starts its record here.
 KivoStatus CCfgChangeExtension::postProcessForEnable() {
     if (const auto status = parseCfgChange(false); status < 0)
         return status;
     auto stored = database().getHostEntries(m_extId);
     if (stored.failed() && stored.status != kErrDBNotFound)
         return logFailure(stored.status, "CCfgChangeExtension::postProcessForEnable: the record cannot be read, %d");
-    if (!stored.failed()) {
-        HostRecord record(HostRecord::Use::Restore, getDBInfo(), std::move(stored.value));
-        return applyChanges(record);
-    }
-    HostRecord record(HostRecord::Use::Apply, getDBInfo());
+    HostRecord record(HostRecord::Use::Restore, getDBInfo(), stored.failed() ? HostEntries() : std::move(stored.value));
     const auto status = applyChanges(record);
     return status < 0 ? status : database().saveHostEntries(m_extId, record.entries(), true);
 }
@@ -55,17 +53,40 @@ KivoStatus CCfgChangeExtension::applyChanges(HostRecord& record) {
 }
 
 // Without a record everything that the changes name is taken back, as before records were kept.
-KivoStatus CCfgChangeExtension::revertChanges() {
+KivoStatus CCfgChangeExtension::revertChanges(bool isRemoval) {
     if (const auto status = parseCfgChange(true); status < 0)
         return status;
     auto owner = asOwner(true);
     auto stored = database().getHostEntries(m_extId);
     if (stored.failed() && stored.status != kErrDBNotFound)
         return logFailure(stored.status, "CCfgChangeExtension::revertChanges: the record cannot be read, %d");
-    std::optional<HostRecord> record;
-    if (!stored.failed())
-        owner.record = &record.emplace(HostRecord::Use::Revert, getDBInfo(), std::move(stored.value));
-    return m_configurationChange.unInstall(owner);
+    if (stored.failed())
+        return m_configurationChange.unInstall(owner);
+    HostRecord record(HostRecord::Use::Revert, getDBInfo(), std::move(stored.value));
+    owner.record = &record;
+    if (const auto status = m_configurationChange.unInstall(owner); status < 0 || !isRemoval)
+        return status;
+    return revertInOtherHomes(owner);
+}
+
+// A removal, or the first pass of an update, ends the whole record, and an install for all users recorded what it added
+// to each user's files; a later pass of the update would take back what the first one added. Only root may edit
+// other users' files.
+KivoStatus CCfgChangeExtension::revertInOtherHomes(ChangeOwner owner) {
+    if (!context().m_isRunningAsRoot || isLaterPass())
+        return kSuccess;
+    const auto [listed, accounts] = utils::CFileUtils::fetchAllMachineUsersInfo();
+    if (listed < 0 && listed != kErrNoMachineUsers)
+        logError("CCfgChangeExtension::revertInOtherHomes: the accounts cannot be listed, status = %d", listed);
+    const auto own = owner.otherHome.value_or("");
+    for (const auto& account : accounts) {
+        if (account.m_homeFolder == own || !owner.record->namesFileWithin(account.m_homeFolder))
+            continue;
+        owner.otherHome = account.m_homeFolder;
+        if (const auto status = m_configurationChange.unInstall(owner); status < 0)
+            return status;
+    }
+    return kSuccess;
 }
 
 ChangeOwner CCfgChangeExtension::asOwner(bool fromDB) const {

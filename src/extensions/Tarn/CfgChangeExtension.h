@@ -20,15 +20,16 @@ private:
     KivoStatus postProcessForEnable() override;
 
     // These two go by the record, so that an update takes back the older version's changes.
-    KivoStatus postProcessForDisable() override { return revertChanges(); }
-    KivoStatus postProcessForUninstall() override { return revertChanges(); }
+    KivoStatus postProcessForDisable() override { return revertChanges(false); }
+    KivoStatus postProcessForUninstall() override { return revertChanges(true); }
 
     // The install's record, once the extension has its row.
     KivoStatus saveResources() override;
 
     KivoStatus parseCfgChange(bool fromDB);
     KivoStatus applyChanges(HostRecord& record);
-    KivoStatus revertChanges();
+    KivoStatus revertChanges(bool isRemoval);
+    KivoStatus revertInOtherHomes(ChangeOwner owner);
     ChangeOwner asOwner(bool fromDB) const;
 
     CExtConfigurationChange m_configurationChange;

@@ -15,8 +15,8 @@ struct ChangeOwner {
     std::string name;
     std::function<Products(const std::string& family)> productsOf;  // those whose name begins so
     std::optional<std::string> otherHome{};                         // when it acts for another user than the process's
-    HostRecord* record =
-        nullptr;  // null for an extension that keeps none: its changes are applied and taken back whole
+    // Null for an extension that keeps none: its changes are then applied and taken back whole.
+    HostRecord* record = nullptr;
 };
 
 }  // namespace CORVANE_KIVO

@@ -1,20 +1,24 @@
 #include "hostconfig/changes/HostRecord.h"
 
+#include <algorithm>
+
 #include "foundation/Log.h"
+#include "platform/Root.h"
 
 namespace CORVANE_KIVO {
 
+// An element without an id is never taken back, so it is never put back either.
 bool FileEntries::mayAdd(const std::string& entry) const {
-    return !m_record || m_record->m_use == HostRecord::Use::Apply || m_record->holds(m_path, entry);
+    return !m_record || m_record->m_use == HostRecord::Use::Apply || !entry.empty();
 }
 
 void FileEntries::added(const std::string& entry) {
-    if (m_record && m_record->m_use == HostRecord::Use::Apply)
+    if (m_record && m_record->collects())
         m_record->m_entries[m_path].insert(entry);
 }
 
 void FileEntries::found(const std::string& entry) {
-    if (m_record && m_record->m_use == HostRecord::Use::Apply && m_record->others(m_path).contains(entry))
+    if (m_record && m_record->collects() && m_record->others(m_path).contains(entry))
         m_record->m_entries[m_path].insert(entry);
 }
 
@@ -31,6 +35,10 @@ bool FileEntries::mayRemove(const std::string& entry) const {
 bool HostRecord::holds(const std::string& path, const std::string& entry) const {
     const auto file = m_entries.find(path);
     return file != m_entries.end() && file->second.contains(entry);
+}
+
+bool HostRecord::namesFileWithin(const std::string& folder) const {
+    return std::ranges::any_of(m_entries, [&](const auto& file) { return platform::isWithin(file.first, folder); });
 }
 
 // A failed read counts every entry as another's, so that nothing is taken away on a guess.

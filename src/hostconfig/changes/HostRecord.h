@@ -37,8 +37,8 @@ private:
 class HostRecord {
 public:
     enum class Use {
-        Apply,    // records what an install, or an enable without a record, adds
-        Restore,  // an enable puts back what the record holds
+        Apply,    // records what an install adds
+        Restore,  // an enable puts back what the record holds, and adds to it what it adds besides
         Revert,   // a disable or a removal takes it away
     };
 
@@ -48,12 +48,16 @@ public:
 
     Use use() const { return m_use; }
 
-    // What an Apply collected, or what the record holds.
+    // What the record holds, with what an Apply or a Restore added to it.
     const HostEntries& entries() const { return m_entries; }
+
+    // Whether it names a file below `folder`, such as another user's home.
+    bool namesFileWithin(const std::string& folder) const;
 
 private:
     friend class FileEntries;
 
+    bool collects() const { return m_use != Use::Revert; }
     bool holds(const std::string& path, const std::string& entry) const;
 
     // The entries of the file that other extensions hold, each with whether one of those is enabled. Read once a file.

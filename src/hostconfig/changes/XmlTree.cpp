@@ -117,19 +117,37 @@ bool isSame(const Node& one, const Node& other) {
     return one.nodeType() == other.nodeType() && textOf(one) == textOf(other);
 }
 
-// What stands in front of an element that stays does not come in with it.
-void mergeUnnamed(Element& target, const std::deque<Node*>& run, FileEntries& entries) {
-    for (const auto* node : run) {
-        if (auto* into = firstUnnamedChild(target); into && node->nodeType() == Node::ELEMENT_NODE)
-            mergeRecorded(*into, static_cast<const Element&>(*node), entries);
-    }
-}
+// What became of one child with an id in a recorded merge or split.
+enum class Outcome {
+    Absent,  // the target has no such child, and gets none
+    Moved,   // it came or went together with the unnamed nodes around it
+    Kept,    // the target's child stays, and the change's own descends into it
+};
 
-void splitUnnamed(Element& target, const std::deque<Node*>& run, const FileEntries& entries) {
-    for (const auto* node : run) {
-        if (auto* from = firstUnnamedChild(target); from && node->nodeType() == Node::ELEMENT_NODE)
-            splitRecorded(*from, static_cast<const Element&>(*node), entries);
+// The frame of mergeRecorded and splitRecorded. `visit` handles each child of `source` that has an id, given the
+// target's child with that id or null. The unnamed elements in front of a child that the target keeps, and behind the
+// last child unless that moved, cannot be told from the host's: `descend` takes each into the target's first unnamed
+// child, so that the text and comments around them are neither added again nor taken away.
+template <typename Visit, typename Descend>
+void walkNamed(Element& target, const Element& source, const Visit& visit, const Descend& descend) {
+    const auto descendAll = [&](const Node* from, const Node* end) {
+        for (const auto* node = from; node != end; node = node->nextSibling()) {
+            if (auto* into = firstUnnamedChild(target); into && node->nodeType() == Node::ELEMENT_NODE)
+                descend(*into, static_cast<const Element&>(*node));
+        }
+    };
+    const Node* lastNamed = nullptr;
+    auto outcome = Outcome::Absent;
+    for (auto* child = source.firstChild(); child; child = child->nextSibling()) {
+        if (isUnnamed(*child))
+            continue;
+        outcome = visit(childWithId(target, idOf(static_cast<const Element&>(*child))), *child);
+        if (outcome == Outcome::Kept)
+            descendAll(lastNamed ? lastNamed->nextSibling() : source.firstChild(), child);
+        lastNamed = child;
     }
+    if (outcome != Outcome::Moved)
+        descendAll(lastNamed ? lastNamed->nextSibling() : source.firstChild(), nullptr);
 }
 
 void addWithRun(Element& target, Node& element) {
@@ -217,65 +235,39 @@ void splitTree(Element& target, const Element& source) {
         target.parentNode()->removeChild(&target);
 }
 
-}  // namespace CORVANE_KIVO::xml
-
-namespace CORVANE_KIVO::xml {
-
 void mergeRecorded(Element& target, const Element& source, FileEntries& entries) {
-    const Node* lastNamed = nullptr;
-    bool isLastAdded = false;
-    for (auto* child = source.firstChild(); child; child = child->nextSibling()) {
-        if (isUnnamed(*child))
-            continue;
-        const auto& element = static_cast<const Element&>(*child);
+    const auto visit = [&](Element* present, Node& child) {
+        const auto& element = static_cast<const Element&>(child);
         const auto& id = idOf(element);
-        lastNamed = child;
-        isLastAdded = false;
-        if (auto* present = childWithId(target, id)) {
+        if (present) {
             entries.found(id);
             mergeRecorded(*present, element, entries);
-            mergeUnnamed(target, leadOf(element), entries);
-        } else if (entries.mayAdd(id)) {
-            addWithRun(target, *child);
-            entries.added(id);
-            isLastAdded = true;
+            return Outcome::Kept;
         }
-    }
-    if (isLastAdded)
-        return;
-    std::deque<Node*> rest;
-    for (auto* node = lastNamed ? lastNamed->nextSibling() : source.firstChild(); node; node = node->nextSibling())
-        rest.push_back(node);
-    mergeUnnamed(target, rest, entries);
+        if (!entries.mayAdd(id))
+            return Outcome::Absent;
+        addWithRun(target, child);
+        entries.added(id);
+        return Outcome::Moved;
+    };
+    walkNamed(target, source, visit,
+              [&](Element& into, const Element& unnamed) { mergeRecorded(into, unnamed, entries); });
 }
 
 void splitRecorded(Element& target, const Element& source, const FileEntries& entries) {
-    const Node* lastNamed = nullptr;
-    bool isLastRemoved = false;
-    for (auto* child = source.firstChild(); child; child = child->nextSibling()) {
-        if (isUnnamed(*child))
-            continue;
-        const auto& element = static_cast<const Element&>(*child);
-        const auto& id = idOf(element);
-        lastNamed = child;
-        isLastRemoved = false;
-        auto* present = childWithId(target, id);
+    const auto visit = [&](Element* present, const Node& child) {
+        const auto& element = static_cast<const Element&>(child);
         if (!present)
-            continue;
-        if (entries.mayRemove(id)) {
+            return Outcome::Absent;
+        if (entries.mayRemove(idOf(element))) {
             removeWithRun(*present, element);
-            isLastRemoved = true;
-        } else {
-            splitRecorded(*present, element, entries);
-            splitUnnamed(target, leadOf(element), entries);
+            return Outcome::Moved;
         }
-    }
-    if (isLastRemoved)
-        return;
-    std::deque<Node*> rest;
-    for (auto* node = lastNamed ? lastNamed->nextSibling() : source.firstChild(); node; node = node->nextSibling())
-        rest.push_back(node);
-    splitUnnamed(target, rest, entries);
+        splitRecorded(*present, element, entries);
+        return Outcome::Kept;
+    };
+    walkNamed(target, source, visit,
+              [&](Element& from, const Element& unnamed) { splitRecorded(from, unnamed, entries); });
 }
 
 void removeElement(Element& element, Space space) {
