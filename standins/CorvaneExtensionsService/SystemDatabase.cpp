@@ -1,6 +1,7 @@
 #include "SystemDatabase.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -12,6 +13,7 @@
 
 #include "RecordStatements.h"
 #include "platform/Folders.h"
+#include "platform/MachineDescription.h"
 
 namespace helper {
 namespace {
@@ -86,6 +88,18 @@ public:
         check(sqlite3_reset(prepared));
     }
 
+    // Whether a batch of that id has been committed already. The ids of the latest batches are kept in the database
+    // itself, so that the one transaction both applies a batch and notes that it has.
+    bool hasApplied(std::string_view batchId) {
+        execute("CREATE TABLE IF NOT EXISTS Tb_AppliedBatch(BatchID TEXT PRIMARY KEY NOT NULL)");
+        return query("SELECT COUNT(*) FROM Tb_AppliedBatch WHERE BatchID=?", batchId) > 0;
+    }
+
+    void noteApplied(std::string_view batchId) {
+        query("INSERT INTO Tb_AppliedBatch(BatchID) VALUES (?)", batchId);
+        execute("DELETE FROM Tb_AppliedBatch WHERE rowid <= (SELECT MAX(rowid) FROM Tb_AppliedBatch) - 1000");
+    }
+
     void commit() { execute("COMMIT"); }
 
 private:
@@ -100,6 +114,18 @@ private:
     }
 
     void execute(const char* sql) { check(sqlite3_exec(m_connection.get(), sql, nullptr, nullptr, nullptr)); }
+
+    // Runs a statement with one text parameter, and gives the first column of its first row, 0 without one.
+    int query(const char* sql, std::string_view text) {
+        sqlite3_stmt* prepared = nullptr;
+        check(sqlite3_prepare_v2(m_connection.get(), sql, -1, &prepared, nullptr));
+        const std::unique_ptr<sqlite3_stmt, Release> statement(prepared);
+        check(sqlite3_bind_text64(prepared, 1, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
+        const int step = sqlite3_step(prepared);
+        if (step != SQLITE_ROW)
+            check(step, SQLITE_DONE);
+        return step == SQLITE_ROW ? sqlite3_column_int(prepared, 0) : 0;
+    }
 
     sqlite3_stmt* prepareOnce(const RecordStatement& statement) {
         auto& kept = m_prepared[&statement];
@@ -135,10 +161,20 @@ void applyRequest(const Json& request) {
     const auto& records = memberOf(request, "Query");
     require(records.IsArray(), "the query is no array");
 
+    // A client that lost the connection sends its batch again, and one that the helper had committed must not be
+    // applied twice. A batch without an id, from an older client, is applied as before.
+    const auto idMember = request.FindMember("BatchID");
+    const auto batchId = idMember == request.MemberEnd() ? std::string_view() : textOf(idMember->value);
     Transaction transaction(path);
+    if (!batchId.empty() && transaction.hasApplied(batchId))
+        return;
     for (const auto& record : records.GetArray())
         applyRecord(transaction, record);
+    if (!batchId.empty())
+        transaction.noteApplied(batchId);
     transaction.commit();
+    if (platform::MachineDescription().value("helper-exits-after-commit") == "yes")
+        std::_Exit(EXIT_SUCCESS);
 }
 
 }  // namespace

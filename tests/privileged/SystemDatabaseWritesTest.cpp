@@ -128,6 +128,22 @@ TEST_F(SystemDatabaseWritesTest, ALargeBatchGetsThePredictedFileIds) {
               std::to_string(kFiles) + ";");
 }
 
+TEST_F(SystemDatabaseWritesTest, ABatchThatTheHelperCommittedBeforeItEndedIsNotAppliedAgain) {
+    describe("helper-exits-after-commit", "yes");
+    batch.openBatch();
+    batch.write({CExtFileMap::insertion(1, 1), CExtFileMap::insertion(1, 2)});
+    EXPECT_EQ(batch.closeBatch(), kSuccess);
+    EXPECT_EQ(launcher.launchCount(), 2);
+    EXPECT_EQ(select("ExtID || ',' || FileID FROM Tb_ExtFileMap"), "1,1;1,2;");
+
+    // Another batch of the same records is a batch of its own, and so is one from a client that sends no id.
+    EXPECT_EQ(batch.write({CExtFileMap::insertion(1, 1)}), kErrHelperDBWriteFailed);
+    describe("helper-exits-after-commit", "no");
+    const auto row = R"([{"data":{"ParamName":"a","ParamValue":"1"},"database":"Extension","table":10,"type":0}])";
+    EXPECT_EQ(client().writeToSystemDB(R"({"ExtensionDBPath":")" + database + R"(","Query":)" + row + "}"), kSuccess);
+    EXPECT_EQ(parameters(), "a=1;");
+}
+
 TEST_F(SystemDatabaseWritesTest, TheHelperRefusesWhatIsNoBatchForTheSystemDatabase) {
     for (const char* text :
          {"[", "{}", "[1]", R"([{"data":{"ParamName":"a"},"database":"Extension","table":10,"type":0}])",

@@ -68,7 +68,8 @@ DatabaseTest::Rows DatabaseTest::rows(DbType type, const std::string& table, con
 
 DatabaseTest::Rows DatabaseTest::allRows(DbType type) {
     Rows all;
-    for (const auto& table : rows(type, "sqlite_master WHERE type='table'", "name")) {
+    // The helper keeps a note of the batches that it has applied, which are no rows of the library's.
+    for (const auto& table : rows(type, "sqlite_master WHERE type='table' AND name<>'Tb_AppliedBatch'", "name")) {
         for (const auto& row : rows(type, table))
             all.push_back(std::string(table).append(": ").append(row));
     }

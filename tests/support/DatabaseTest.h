@@ -49,7 +49,7 @@ protected:
     // of the row ids unless `table` goes on with an ORDER BY. `columns` is "*" or a list such as "ExtID, State".
     static Rows rows(DbType type, const std::string& table, const std::string& columns = "*");
 
-    // Every row of every table, each after its table's name: "Tb_ExtStatus: 1|-1|1".
+    // Every row of every table of the library's, each after its table's name: "Tb_ExtStatus: 1|-1|1".
     static Rows allRows(DbType type);
 
     // The two above and execute() on the current database.

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <Poco/UUIDGenerator.h>
+
 #include "brindle/JsonEncode.h"
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
@@ -27,10 +29,13 @@ void CKivoElevateDBWrapper::terminate() {
     getInstance().dropBatch();
 }
 
+// The batch's id lets the helper know a batch that it committed before the connection broke, when the client sends it
+// again; a helper that knows no ids passes over it.
 KivoStatus CKivoElevateDBWrapper::LaunchElevateProcess(const std::string& query) {
     const auto path = brindle::serialize::JsonEncode(context().m_systemDBFilePath);
-    return CKivoElevateClient::getInstance().writeToSystemDB(R"({"ExtensionDBPath":)" + path + R"(,"Query":)" + query +
-                                                             '}');
+    const auto batchId = Poco::UUIDGenerator::defaultGenerator().createRandom().toString();
+    return CKivoElevateClient::getInstance().writeToSystemDB(R"({"BatchID":")" + batchId + R"(","ExtensionDBPath":)" +
+                                                             path + R"(,"Query":)" + query + '}');
 }
 
 void CKivoElevateDBWrapper::openBatch() {
