@@ -63,6 +63,9 @@ inline constexpr KivoStatus kErrUnpackHyloFailed = -204;
 inline constexpr KivoStatus kErrHelperRenameFailed = -210;
 // The helper is not asked: the path lies outside the places where it may act, or is reached through a link.
 inline constexpr KivoStatus kErrOutsideHelperPlaces = -211;
+inline constexpr KivoStatus kErrCaseTwinDestinations = -215;  // two items of a package are one on a case-blind disk
+// A removal, disable or update did its work but left alone a stored path that lies outside the extension's places.
+inline constexpr KivoStatus kErrStoredPathsSkipped = -216;
 inline constexpr KivoStatus kErrNotEnoughSpace = -220;      // a file system has less room than the files need
 inline constexpr KivoStatus kErrArchiveSizesUntrue = -221;  // an entry claims more than the archive holds
 
@@ -70,7 +73,7 @@ inline constexpr KivoStatus kErrArchiveSizesUntrue = -221;  // an entry claims m
 inline constexpr KivoStatus kErrLumoConfigParseFailed = -251;
 inline constexpr KivoStatus kErrPavoParseFailed = -252;
 inline constexpr KivoStatus kErrDestinationWithoutToken = -253;
-inline constexpr KivoStatus kErrInvalidDestination = -254;  // it holds "..", or has no parent
+inline constexpr KivoStatus kErrInvalidDestination = -254;  // it holds "..", has no parent, or is the library's own
 inline constexpr KivoStatus kErrSourceNotAFolder = -255;
 inline constexpr KivoStatus kErrUnknownDestinationToken = -256;
 inline constexpr KivoStatus kErrDependencyIdMissing = -257;

@@ -153,7 +153,7 @@ protected:
     virtual KivoStatus processFileOperationForDisable(const Progress& progress);
     virtual KivoStatus postProcessForDisable() { return kSuccess; }
     virtual KivoStatus processFileOperationForUninstall(const Progress& progress, bool keepData);
-    virtual KivoStatus removePackageFileFromZentuStorePath() const;
+    virtual KivoStatus removePackageFileFromZentuStorePath();
     virtual KivoStatus postProcessForUninstall() { return kSuccess; }
     virtual KivoStatus updateDBOnUninstall(HashManagerDelegate* hashManager);
     virtual KivoStatus removeHash(HashManagerDelegate*) { return kSuccess; }
@@ -179,8 +179,9 @@ protected:
     KivoExtensionDestType m_destType = KivoExtensionDestType::Undecided;
     std::string m_packageFilePath;  // the kept copy
     std::map<std::string, CStructDBExtL10nInfo> m_l10nInfo;
-    bool m_isPreInstalled = false;  // its files are never removed
-    bool m_isEnabled = true;        // false while a disabled version is updated
+    bool m_isPreInstalled = false;   // its files are never removed
+    bool m_isEnabled = true;         // false while a disabled version is updated
+    bool m_hasSkippedPaths = false;  // a stored path outside the extension's places was left alone
 
     // Open from the first file that an install touches until its records are written: a failure before then leaves
     // the files as they were, and an update's earlier version whole.

@@ -1,21 +1,31 @@
 // The three walks that take an extension's files away: for an update, a disable and a removal.
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "database/KivoDBWrapper.h"
 #include "extensions/ExtensionBase.h"
+#include "extensions/packages/InstallPlaces.h"
 #include "files/FileOperation.h"
 #include "foundation/Log.h"
+#include "foundation/ReturnData.h"
 #include "foundation/text/Versions.h"
 #include "hostconfig/TrustFileEditor.h"
 
 namespace CORVANE_KIVO {
 namespace {
 
+bool isPanelOrPlugIn(const CDestFileInfo& file) {
+    return file.m_fileType == KivoContentFileType::Fxrs || file.m_fileType == KivoContentFileType::Plugin;
+}
+
 // One walk over the stored files, each folder after what it holds. Its log lines bear the caller's name.
 class FileWalk {
 public:
-    explicit FileWalk(const char* caller, const CFilePlacement* placement = nullptr)
-        : m_caller(caller), m_placement(placement) {}
+    // `otherHome` is that of the user for whom the extension was installed, when that is not the process's user.
+    FileWalk(const char* caller, const Products& products, const std::string& otherHome = "",
+             const CFilePlacement* placement = nullptr)
+        : m_caller(caller), m_places(products, otherHome), m_placement(placement) {}
 
     KivoStatus load(int extId) {
         if (const auto status = database().getInstalledFiles(extId, true, m_files); status < 0)
@@ -65,6 +75,26 @@ public:
             return {logAndReturn(status, "CExtensionBase::%s: CFileOperation::exist() failed for file %s, status = %d!",
                                  m_caller, file.m_destination.c_str(), status)};
         return {kSuccess, status >= 0};
+    }
+
+    // A stored path that no install of the extension could have written is left alone, since the user's database
+    // may name any file. So is a folder that a file's row names. A folder that was made for the files in it may be
+    // one around the extension's own part of a package store.
+    bool isOutOfPlace(const CDestFileInfo& file, bool& hasSkipped, bool isInStore = false) const {
+        const bool mayBeInStore = file.m_isZentuSpecific || (file.m_isFolder && !isPanelOrPlugIn(file));
+        struct stat facts {};
+        auto status = m_places.checkStored(file.m_destination, mayBeInStore, isInStore);
+        if (status >= 0 && !file.m_isFolder && ::lstat(file.m_destination.c_str(), &facts) == 0 &&
+            S_ISDIR(facts.st_mode)) {
+            addReturnData(kReturnSourcePath, file.m_destination);
+            status = kErrNotAFile;
+        }
+        if (status >= 0)
+            return false;
+        logWarning("CExtensionBase::%s: stored path %s is left alone, status = %d!", m_caller,
+                   file.m_destination.c_str(), status);
+        hasSkipped = true;
+        return true;
     }
 
     // A folder that the extension only needed, and does not own whole, stays while anything is in it.
@@ -117,14 +147,11 @@ private:
     }
 
     const char* m_caller;
+    CInstallPlaces m_places;
     const CFilePlacement* m_placement;  // what an update has set aside counts as gone
     DestFiles m_files;
     SharedFiles m_shared;
 };
-
-bool isPanelOrPlugIn(const CDestFileInfo& file) {
-    return file.m_fileType == KivoContentFileType::Fxrs || file.m_fileType == KivoContentFileType::Plugin;
-}
 
 }  // namespace
 
@@ -166,13 +193,16 @@ KivoStatus CExtensionBase::removeOldFiles() {
 }
 
 KivoStatus CExtensionBase::removeOldFilesAndRows() {
-    FileWalk walk("removeOldFiles", &m_placement);
+    FileWalk walk("removeOldFiles", m_supportedProducts, m_forAllFlag.isForAll ? m_user.m_homeFolder : "",
+                  &m_placement);
     if (const auto status = walk.load(m_extId); status < 0)
         return status;
 
     const auto removeFromDisk = [&](const CDestFileInfo& file) {
         if (const auto present = walk.isPresent(file); !present.value)
             return present.status;
+        if (walk.isOutOfPlace(file, m_hasSkippedPaths))
+            return kSuccess;
         const bool ownsFolder = isFennExtension() || file.m_fileType == KivoContentFileType::Fxrs;
         if (file.m_isFolder && !ownsFolder)
             logDebug("CExtensionBase::removeOldFiles: %s is NOT a FennExtension and is a folder.",
@@ -220,13 +250,15 @@ KivoStatus CExtensionBase::removeOldFilesAndRows() {
 
 // The records stay, and an enable puts the files back from the kept package.
 KivoStatus CExtensionBase::processFileOperationForDisable(const Progress& progress) {
-    FileWalk walk("processFileOperationForDisable");
+    FileWalk walk("processFileOperationForDisable", m_supportedProducts);
     if (const auto status = walk.load(m_extId); status < 0)
         return status;
 
     const auto walked = walk.forEach(progress, [&](const CDestFileInfo& file) {
         if (const auto present = walk.isPresent(file); !present.value)
             return present.status;
+        if (walk.isOutOfPlace(file, m_hasSkippedPaths))
+            return kSuccess;
         const bool isNeverRestored = file.m_isResFile || file.m_isSysFile || file.m_isZentuSpecific;
         if (walk.leave(file, isNeverRestored,
                        "is a resource file or system file or Kivo specific file, ignore it...") ||
@@ -241,7 +273,8 @@ KivoStatus CExtensionBase::processFileOperationForDisable(const Progress& progre
 }
 
 KivoStatus CExtensionBase::processFileOperationForUninstall(const Progress& progress, bool /*keepData*/) {
-    FileWalk walk("processFileOperationForUninstall");
+    FileWalk walk("processFileOperationForUninstall", m_supportedProducts,
+                  m_forAllFlag.isForOtherUser ? m_user.m_homeFolder : "");
     if (const auto status = walk.load(m_extId); status < 0)
         return status;
 
@@ -255,6 +288,8 @@ KivoStatus CExtensionBase::processFileOperationForUninstall(const Progress& prog
         (walk.isMappedByOthers(file) ? unneededMappings : unneededRows).push_back(file.m_fileId);
         if (const auto present = walk.isPresent(file); !present.value)
             return present.status;
+        if (walk.isOutOfPlace(file, m_hasSkippedPaths))
+            return kSuccess;
         const auto status = walk.remove(file, m_extType != ExtensionType::Pavo || isPanelOrPlugIn(file));
         return status < 0 ? status : walk.distrust(file, m_forAllFlag.isForOtherUser, m_user.m_homeFolder);
     });
@@ -274,12 +309,18 @@ KivoStatus CExtensionBase::processFileOperationForUninstall(const Progress& prog
     return kSuccess;
 }
 
-KivoStatus CExtensionBase::removePackageFileFromZentuStorePath() const {
+// The stored path of the kept package may come from the user's database.
+KivoStatus CExtensionBase::removePackageFileFromZentuStorePath() {
+    const FileWalk walk("removePackageFileFromZentuStorePath", m_supportedProducts, homesServed());
+    const CDestFileInfo package{.m_destination = m_packageFilePath, .m_isZentuSpecific = true};
+    const auto present = walk.isPresent(package);
+    if (!present.value || walk.isOutOfPlace(package, m_hasSkippedPaths, true))
+        return present.status;
     return removeKeptPackage(m_packageFilePath);
 }
 
 KivoStatus CExtensionBase::removeKeptPackage(const std::string& path) {
-    const FileWalk walk("removePackageFileFromZentuStorePath");
+    const FileWalk walk("removePackageFileFromZentuStorePath", {}, {});
     const CDestFileInfo package{.m_destination = path};
     const auto present = walk.isPresent(package);
     return present.value ? walk.remove(package, false) : present.status;

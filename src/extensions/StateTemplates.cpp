@@ -76,19 +76,22 @@ KivoStatus withDependents(const WalkNames& names, const CExtensionBase& extensio
         return fail(names.search, status);
 
     const auto ids = list.idsDependentsFirst();
+    bool hasSkippedPaths = false;
     auto slice = progress.within(progress.base, progress.range / static_cast<int>(ids.size()));
     for (const int id : ids) {
         const auto next = CExtensionFactory::createExtension({isSystem, id});
         if (!next)
             return logAndReturn(kErrCreateExtensionFailed, "CProduct::%s: createExtenion( extId %d ) failed!",
                                 names.operation, id);
-        if (const auto status = act(*next, slice); status < 0)
+        const auto status = act(*next, slice);
+        hasSkippedPaths |= status == kErrStoredPathsSkipped;
+        if (status < 0 && status != kErrStoredPathsSkipped)
             return fail(names.action, status);
         slice.base += slice.range;
         slice.reportShare(0);
     }
     progress.reportShare(1);
-    return kSuccess;
+    return hasSkippedPaths ? kErrStoredPathsSkipped : kSuccess;
 }
 
 }  // namespace
@@ -220,7 +223,7 @@ KivoStatus CExtensionBase::disableAlone(const Progress& progress, ExtensionState
                             m_extId, status);
     reportChanged();
     progress.reportShare(1);
-    return kSuccess;
+    return m_hasSkippedPaths ? kErrStoredPathsSkipped : kSuccess;
 }
 
 KivoStatus CExtensionBase::uninstall(const Progress& progress, bool recursive, HashManagerDelegate* hashManager,
@@ -302,7 +305,7 @@ KivoStatus CExtensionBase::uninstallAlone(const Progress& progress, HashManagerD
             name(), status);
     reportChanged();
     progress.reportShare(1);
-    return kSuccess;
+    return m_hasSkippedPaths ? kErrStoredPathsSkipped : kSuccess;
 }
 
 }  // namespace CORVANE_KIVO

@@ -140,6 +140,18 @@ KivoStatus CKivoProductTokenManager::getTokenValueByLocale(const std::string& na
     return status;
 }
 
+std::vector<std::string> CKivoProductTokenManager::getTokenFolders() const {
+    std::vector<std::string> folders;
+    for (const auto& [name, value] : m_localePending) {
+        auto folder = value.substr(0, value.find(kTokenLocale));
+        if (folder.size() < value.size())
+            folder.erase(folder.rfind('/') + 1);
+        if (name.starts_with('$') && folder.starts_with('/'))
+            folders.push_back(std::move(folder));
+    }
+    return folders;
+}
+
 std::string CKivoProductTokenManager::getText(const std::string& name) const {
     std::string value;
     getTokenValue(name, value);

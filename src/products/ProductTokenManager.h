@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "foundation/Enumerations.h"
 
@@ -32,6 +33,10 @@ public:
     // into the return data.
     KivoStatus getTokenValue(const std::string& name, std::string& value) const;
     KivoStatus getTokenValueByLocale(const std::string& name, const std::string& locale, std::string& value) const;
+
+    // The folders that the $-tokens stand for whatever the locale: each value that is a path, up to the last "/"
+    // before its first "$locale".
+    std::vector<std::string> getTokenFolders() const;
 
     // A missing token reads as the empty text.
     std::string getText(const std::string& name) const;

@@ -77,7 +77,7 @@ TEST(TextsTest, NumbersAreReadAsFarAsTheyGo) {
 TEST(TextsTest, APlainNameStaysInItsFolder) {
     for (const char* name : {"com.sample.pen", "My Panel", "...", "..a", "Füller"})
         EXPECT_TRUE(isPlainName(name)) << name;
-    for (const auto& name : {""s, "  "s, "."s, " .. "s, "a/b"s, "/"s, "a\nb"s, "a\n"s, "a\x7f"s, "a\0b"s})
+    for (const auto& name : {""s, "  "s, "."s, " .. "s, "a/b"s, "/"s, "a\nb"s, "a\n"s, "a\x7f"s, "a\0b"s, "a "s})
         EXPECT_FALSE(isPlainName(name)) << name;
 }
 

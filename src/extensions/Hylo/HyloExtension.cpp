@@ -252,8 +252,7 @@ Result<std::string> CHyloExtension::getPluginInstallPath(const std::string& fold
 }
 
 Result<std::string> CHyloExtension::getPluginInstallPathWrapper(const std::string& folderName) const {
-    // File operations trim their paths, so a name that ends in a blank would stand for another folder.
-    if (!CUtility::isPlainName(folderName) || folderName.ends_with(' '))
+    if (!CUtility::isPlainName(folderName))
         return {kErrInvalidManifest};
     if (m_destType == KivoExtensionDestType::User)
         return getPluginInstallPath(folderName);

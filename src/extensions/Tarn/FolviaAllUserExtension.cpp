@@ -57,7 +57,7 @@ KivoStatus CFolviaAllUserExtension::processFileOperationForUninstall(const Progr
     return kSuccess;
 }
 
-KivoStatus CFolviaAllUserExtension::removePackageFileFromZentuStorePath() const {
+KivoStatus CFolviaAllUserExtension::removePackageFileFromZentuStorePath() {
     return mayRemoveFiles() ? CExtensionBase::removePackageFileFromZentuStorePath() : kSuccess;
 }
 

@@ -33,7 +33,7 @@ protected:
     KivoStatus updateDBOnUninstall(HashManagerDelegate* hashManager) override;
     KivoStatus processFileOperationForDisable(const Progress& progress) override;
     KivoStatus processFileOperationForUninstall(const Progress& progress, bool keepData) override;
-    KivoStatus removePackageFileFromZentuStorePath() const override;
+    KivoStatus removePackageFileFromZentuStorePath() override;
 
 private:
     KivoStatus updatePluginConfigFile(bool enabled, bool lastUser) const;

@@ -110,8 +110,25 @@ KivoStatus CDestinationList::addFileAndFolderInfo(CDestFileInfo record) {
     }
     if (isPlainFolder(record) && isFileInTheWay(record.m_destination))
         return refuseFolder(record.m_destination);
+    if (const auto twin = caseTwinOf(record.m_destination); !twin.empty()) {
+        addReturnData(kReturnSourcePath, record.m_destination);
+        return logAndReturn(kErrCaseTwinDestinations,
+                            "CFileCopyAnalyzer::addFileAndFolderInfo: \"%s\" and \"%s\" are one item on the disk!",
+                            twin.c_str(), record.m_destination.c_str());
+    }
     append(std::move(record));
     return kSuccess;
+}
+
+// The products' disk would keep one of the two, while the records hold both.
+std::string CDestinationList::caseTwinOf(const std::string& destination) const {
+    const auto item = itemOf(destination);
+    const auto [first, last] = m_indexByDestination.equal_range(keyOf(destination));
+    for (auto indexed = first; indexed != last; ++indexed) {
+        if (const auto& other = m_records[indexed->second].m_destination; itemOf(other) != item)
+            return other;
+    }
+    return {};
 }
 
 KivoStatus CDestinationList::checkNoFolderIsLost(const CDestFileInfo& record, bool isInGeneralFolder,

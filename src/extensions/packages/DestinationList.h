@@ -41,7 +41,8 @@ public:
     CDestinationList(std::vector<CDestFileInfo>& records, const CKnownPaths& known, bool oldVersionGoes);
 
     // Appends the record, unless an equal one is there, after a record for each folder above it that is missing or of
-    // the library's making. kErrCreateFolderFailed when a file stands where one of these must be.
+    // the library's making. kErrCreateFolderFailed when a file stands where one of these must be, and
+    // kErrCaseTwinDestinations when another record names the item in another letter case.
     KivoStatus addFileAndFolderInfo(CDestFileInfo record);
 
     // kErrFolderInPlaceOfFile when copying would wipe a folder: any, for a file; for the content of a plug-in folder,
@@ -63,6 +64,7 @@ private:
     bool isFileInTheWay(const std::string& folder) const;
     bool blocksFolder(const CDestFileInfo& item, const std::string& relativePath);
     bool isListed(const CDestFileInfo& record) const;
+    std::string caseTwinOf(const std::string& destination) const;
     void append(CDestFileInfo record);
 
     std::vector<CDestFileInfo>& m_records;

@@ -49,6 +49,12 @@ bool CFileCopyAnalyzer::Run::wantsRecord(const CDestFileInfo& record) const {
     return flags.isUpdate || wantsExpandedRecord(record);
 }
 
+// What the destination's token stands for is known here only; links are left to the destination list and the copy.
+KivoStatus CFileCopyAnalyzer::Run::checkPlace(const CInstallPlaces& places, const std::string& tokenFolder,
+                                              const CDestFileInfo& record) const {
+    return places.check(tokenFolder, record.m_destination, record.m_isZentuSpecific);
+}
+
 KivoStatus CFileCopyAnalyzer::Run::addChecked(const CDestFileInfo& record) {
     const auto status = isInPlace() ? kSuccess : list.checkNoFolderIsLost(record);
     return status < 0 ? status : list.addFileAndFolderInfo(record);
@@ -72,7 +78,8 @@ CFileCopyAnalyzer::CFileCopyAnalyzer(CExtPavoInfo pavoInfo, std::shared_ptr<CVir
       m_unpackedFolder(std::move(unpackedFolder)),
       m_forOtherUser(forOtherUser),
       m_otherUserHome(std::move(otherUserHome)),
-      m_known(installedFiles) {
+      m_known(installedFiles),
+      m_places(m_products, m_otherUserHome) {
     if (!m_unpackedFolder.empty() && !m_unpackedFolder.ends_with('/'))
         m_unpackedFolder += '/';
 }
@@ -232,7 +239,10 @@ KivoStatus CFileCopyAnalyzer::addStoreFiles(Run& run, DestType destType) const {
     const auto& store =
         destType == DestType::Machine ? context().m_systemZentuStorePath : context().m_userZentuStorePath;
     for (const auto& record : run.m_zentuStoreFiles) {
-        if (const auto status = run.addDeferred(withTokenReplaced(record, SPECIFIC_ZENTU_STORE, store)); status < 0)
+        const auto stored = withTokenReplaced(record, SPECIFIC_ZENTU_STORE, store);
+        if (const auto status = run.checkPlace(m_places, store, stored); status < 0)
+            return status;
+        if (const auto status = run.addDeferred(stored); status < 0)
             return status;
     }
     return kSuccess;
@@ -254,7 +264,10 @@ KivoStatus CFileCopyAnalyzer::addFennFiles(Run& run, DestType destType) const {
                               "CFileCopyAnalyzer::analyzeFileDestination: no Fenn folder, status is %d!");
         moveToTargetHome(folder);
         for (const auto& record : run.m_fennFiles) {
-            if (const auto status = run.addDeferred(withTokenReplaced(record, FENN_FOLDER_TOKEN, folder)); status < 0)
+            const auto panel = withTokenReplaced(record, FENN_FOLDER_TOKEN, folder);
+            if (const auto status = run.checkPlace(m_places, folder, panel); status < 0)
+                return status;
+            if (const auto status = run.addDeferred(panel); status < 0)
                 return status;
         }
     }

@@ -10,6 +10,7 @@
 #include "extensions/InstallRequest.h"
 #include "extensions/packages/DestinationList.h"
 #include "extensions/packages/ExtensionUnpackager.h"
+#include "extensions/packages/InstallPlaces.h"
 #include "model/ExtPavoInfo.h"
 #include "products/Product.h"
 
@@ -44,6 +45,12 @@ public:
     static bool productVersionIsInRange(const CProduct& product, const std::string& minVersion,
                                         const std::string& maxVersion);
 
+    // A destination's folder, and the folder of its token.
+    struct Folder {
+        std::string tokenFolder;
+        std::string path;  // ends in "/"
+    };
+
 private:
     // The state of one analysis.
     struct Run {
@@ -58,6 +65,8 @@ private:
         bool isInPlace() const { return flags.isPreInstalled || flags.isMigration; }
         bool wantsRecord(const CDestFileInfo& record) const;
         bool wantsExpandedRecord(const CDestFileInfo& record) const;
+        KivoStatus checkPlace(const CInstallPlaces& places, const std::string& tokenFolder,
+                              const CDestFileInfo& record) const;
         KivoStatus addChecked(const CDestFileInfo& record);
         KivoStatus addDeferred(const CDestFileInfo& record);
     };
@@ -70,6 +79,7 @@ private:
         bool isFolder = false;
         bool isForStore = false;
         std::string name{};  // empty when only a folder's content is meant
+        std::string tokenFolder{};
         std::vector<std::string> components{};
         std::unordered_set<std::string> destinations{};  // those seen, in lower case
         KivoExtensionDestType destType = KivoExtensionDestType::Undecided;
@@ -95,7 +105,7 @@ private:
     KivoStatus analyzeOrdinaryFileForVirtualProduct(Run& run, Entry& entry) const;
     KivoStatus prepare(Entry& entry) const;
     KivoStatus examineSource(Entry& entry) const;
-    KivoStatus addDestination(Run& run, Entry& entry, const std::string& folder) const;
+    KivoStatus addDestination(Run& run, Entry& entry, const Folder& folder) const;
     KivoStatus addItem(Run& run, const Entry& entry, const std::string& destination) const;
     KivoStatus expandDirectory(Run& run, const Entry& entry, const std::string& sourceFolder,
                                const std::string& destinationFolder) const;
@@ -114,6 +124,7 @@ private:
     bool m_forOtherUser;
     std::string m_otherUserHome;
     CKnownPaths m_known;
+    CInstallPlaces m_places;
     std::vector<UnpackedFolder> m_nestedFolders;
 };
 

@@ -76,9 +76,9 @@ bool isRealFolder(const std::string& path) {
     return std::filesystem::is_directory(std::filesystem::symlink_status(path, ignored));
 }
 
-// The file operations trim their paths, so such a name would stand for a folder around the item.
+// The file operations trim their paths, so another name would stand for a folder around the item, or its namesake.
 void requireNameOfItsOwn(const std::string& name) {
-    if (const auto trimmed = Poco::trim(name); trimmed.empty() || trimmed == "." || trimmed == "..")
+    if (!CUtility::isPlainName(name))
         throw Poco::PathSyntaxException(name);
 }
 
@@ -137,14 +137,17 @@ Result<Components> componentsOf(const std::string& destination) {
     return {kSuccess, std::move(components)};
 }
 
+// The first component is a token, as the destination's checks have made sure.
 template <typename Lookup>
-Result<std::string> resolve(const Components& components, const Lookup& valueOf) {
-    std::string folder;
+Result<CFileCopyAnalyzer::Folder> resolve(const Components& components, const Lookup& valueOf) {
+    CFileCopyAnalyzer::Folder folder;
     for (const auto& component : components) {
         const auto part = component.starts_with('$') ? valueOf(component) : Result<std::string>{kSuccess, component};
         if (part.failed())
             return {part.status};
-        folder += part.value + '/';
+        if (folder.path.empty())
+            folder.tokenFolder = part.value;
+        folder.path += part.value + '/';
     }
     return {kSuccess, std::move(folder)};
 }
@@ -254,13 +257,15 @@ KivoStatus CFileCopyAnalyzer::examineSource(Entry& entry) const {
                         entry.sourcePath.c_str());
 }
 
-KivoStatus CFileCopyAnalyzer::addDestination(Run& run, Entry& entry, const std::string& folder) const {
-    auto destination = folder + entry.name;
+KivoStatus CFileCopyAnalyzer::addDestination(Run& run, Entry& entry, const Folder& folder) const {
+    auto destination = folder.path + entry.name;
     if (destination.size() >= PATH_MAX)
         return refuseText(destination);
     moveToTargetHome(destination);
     if (!entry.destinations.insert(toLower(destination)).second)
         return kSuccess;
+    entry.tokenFolder = folder.tokenFolder;
+    moveToTargetHome(entry.tokenFolder);
 
     if (!entry.isForStore)
         entry.destType = destTypeOf(destination);
@@ -279,6 +284,8 @@ KivoStatus CFileCopyAnalyzer::addItem(Run& run, const Entry& entry, const std::s
         run.m_zentuStoreFiles.push_back(std::move(record));
         return kSuccess;
     }
+    if (const auto status = run.checkPlace(m_places, entry.tokenFolder, record); status < 0)
+        return status;
 
     const bool isUnseen = m_unpackedFolder.empty() && !entry.isForVirtualProduct;
     if (entry.isFolder ? !run.isInPlace() : !isUnseen) {
@@ -323,8 +330,10 @@ KivoStatus CFileCopyAnalyzer::addExpanded(Run& run, const Entry& entry, const st
                                           const std::string& destination, bool isFolder) const {
     auto source = sourcePath.substr(std::min(m_unpackedFolder.size(), sourcePath.size()));
     auto record = entry.record(std::move(source), sourcePath, destination, isFolder);
-    if (!entry.isForStore)
-        return run.wantsExpandedRecord(record) ? run.addChecked(record) : kSuccess;
+    if (!entry.isForStore) {
+        const auto status = run.checkPlace(m_places, entry.tokenFolder, record);
+        return status < 0 || !run.wantsExpandedRecord(record) ? status : run.addChecked(record);
+    }
     run.m_zentuStoreFiles.push_back(std::move(record));
     return kSuccess;
 }

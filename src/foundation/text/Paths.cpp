@@ -15,8 +15,10 @@ bool isPlainName(const std::string& name) {
     const auto isForbidden = [](char character) {
         return character == '/' || Poco::Ascii::hasProperties(character, Poco::Ascii::ACP_CONTROL);
     };
+    // The file operations trim their paths, so a name that ends in a blank would stand for its namesake without.
     const auto trimmed = Poco::trim(name);
-    return !trimmed.empty() && trimmed != "." && trimmed != ".." && std::ranges::none_of(name, isForbidden);
+    return !trimmed.empty() && trimmed != "." && trimmed != ".." && !name.ends_with(' ') &&
+           std::ranges::none_of(name, isForbidden);
 }
 
 bool hasDotDotComponent(const std::string& path) {

@@ -5,8 +5,8 @@
 
 namespace CORVANE_KIVO::CUtility {
 
-// Whether a name from outside may become one component of a path: it holds no "/" and no control character and,
-// trimmed, is not empty, "." or "..".
+// Whether a name from outside may become one component of a path: it holds no "/" and no control character, does
+// not end in a blank and, trimmed, is not empty, "." or "..".
 bool isPlainName(const std::string& name);
 
 // Whether one of the path's components, trimmed, is "..".

@@ -255,7 +255,7 @@ TEST_F(FileCopyAnalyzerTest, RefusesHostilePackagesAndChangesNothing) {
         {{plugIn("Named/Corvane", "$UserLibraryFolder/Application Support")}, kErrFolderInPlaceOfFile},
         {{file("Files/Documents", home)}, kErrFolderInPlaceOfFile},
         {{file("Files/", home)}, kErrFolderInPlaceOfFile},
-        {{file("Padded/", home)}, kErrFolderInPlaceOfFile},
+        {{file("Padded/", home)}, kErrInvalidPath},
         {{file("a.txt", home + "/Documents/letter/x")}, kErrCreateFolderFailed},
         {{file("Hollow/", home + "/Documents")}, kErrCreateFolderFailed},
         {{throughLink, file("Deep/", home), throughLink}, kErrCreateFolderFailed},

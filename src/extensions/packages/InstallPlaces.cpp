@@ -1,0 +1,144 @@
+#include "extensions/packages/InstallPlaces.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "foundation/LibraryContext.h"
+#include "foundation/Locations.h"
+#include "foundation/Log.h"
+#include "foundation/ReturnData.h"
+#include "foundation/text/Paths.h"
+#include "foundation/text/StringUtil.h"
+#include "platform/Root.h"
+#include "products/ProductCatalogue.h"
+
+namespace CORVANE_KIVO {
+namespace {
+
+using utils::CStringUtil::toLower;
+
+std::string withoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.ends_with('/'))
+        path.pop_back();
+    return path;
+}
+
+std::string parentOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == path.npos || slash == 0 ? std::string() : path.substr(0, slash);
+}
+
+// The library's own folders on this machine: those of the machine, and those of the process's user, also in
+// `otherHome`. Each folder of the library's data lies in the folder that holds the database folder.
+std::vector<std::string> ownFoldersOf(const std::string& otherHome, std::vector<std::string>& storeFolders) {
+    const auto& state = context();
+    const auto logName = state.m_logFolderPath.substr(state.m_logFolderPath.rfind('/') + 1);
+    std::vector<std::string> folders;
+    for (const auto* databaseFolder : {&state.m_systemDBFolderPath, &state.m_userDBFolderPath}) {
+        const auto configuration = parentOf(*databaseFolder);
+        folders.push_back(configuration);
+        if (!logName.empty() && !parentOf(configuration).empty())
+            folders.push_back(parentOf(configuration) + '/' + logName);
+    }
+    folders.insert(folders.end(), {state.m_lumoConfigFolderPath, state.m_logFolderPath});
+    storeFolders = {state.m_systemZentuStorePath, state.m_userZentuStorePath};
+
+    if (!otherHome.empty()) {
+        for (auto* list : {&folders, &storeFolders}) {
+            for (auto moved = *list; auto& folder : moved) {
+                CUtility::replaceUserHomeFolder(folder, otherHome);
+                list->push_back(std::move(folder));
+            }
+        }
+    }
+    const auto library = utils::CFileUtils::getLibraryPath();
+    folders.push_back(parentOf(library));
+    if (!library.empty()) {
+        folders.push_back(parentOf(
+            std::filesystem::path(utils::CFileUtils::getLibraryResourcePath("x")).lexically_normal().native()));
+    }
+    for (auto* list : {&folders, &storeFolders}) {
+        std::erase_if(*list, [](const std::string& folder) { return folder.empty(); });
+        for (auto& folder : *list)
+            folder = toLower(withoutTrailingSlash(folder));
+    }
+    return folders;
+}
+
+KivoStatus refuse(KivoStatus status, const char* reason, const std::string& path) {
+    addReturnData(kReturnSourcePath, path);
+    return logAndReturn(status, "CInstallPlaces::check: \"%s\" %s!", path.c_str(), reason);
+}
+
+}  // namespace
+
+CInstallPlaces::CInstallPlaces(const Products& products, const std::string& otherHome) {
+    m_ownFolders = ownFoldersOf(otherHome, m_ownStoreFolders);
+    m_tokenFolders = context().m_tokenManager.values();
+    const auto& known = catalogue();
+    for (const auto* list :
+         std::initializer_list<const Products*>{&products, &known.m_productList, &known.m_dbOnlyProductList}) {
+        for (const auto& product : *list) {
+            const auto folders = product->m_tokenMgr.getTokenFolders();
+            m_tokenFolders.insert(m_tokenFolders.end(), folders.begin(), folders.end());
+        }
+    }
+    m_storeFolders = {context().m_systemZentuStorePath, context().m_userZentuStorePath};
+    for (auto* list : {&m_tokenFolders, &m_storeFolders}) {
+        if (!otherHome.empty()) {
+            for (auto moved = *list; auto& folder : moved) {
+                CUtility::replaceUserHomeFolder(folder, otherHome);
+                list->push_back(std::move(folder));
+            }
+        }
+        std::erase_if(*list, [](const std::string& folder) { return !folder.starts_with('/'); });
+        for (auto& folder : *list)
+            folder = withoutTrailingSlash(folder);
+    }
+}
+
+KivoStatus CInstallPlaces::checkStored(const std::string& path, bool isStoreItem, bool isInStore) const {
+    const std::string* deepest = nullptr;
+    for (const auto* folders : {&m_storeFolders, &m_tokenFolders}) {
+        for (const auto& folder : *folders) {
+            if (platform::isWithin(path, folder) && (!deepest || folder.size() > deepest->size()))
+                deepest = &folder;
+        }
+        if (isInStore)
+            break;
+    }
+    return deepest ? check(*deepest, path, isStoreItem, [](const std::string&) { return false; })
+                   : refuse(kErrInvalidDestination, "lies below no folder of a token", path);
+}
+
+KivoStatus CInstallPlaces::check(const std::string& tokenFolder, const std::string& path, bool isStoreItem,
+                                 const IsGone& isGone) const {
+    const auto folder = withoutTrailingSlash(tokenFolder);
+    if (!path.starts_with('/') || CUtility::hasDotDotComponent(path) || !platform::isWithin(path, folder))
+        return refuse(kErrInvalidDestination, "leaves the folder of its token", path);
+    if (isLibrarys(path, isStoreItem))
+        return refuse(kErrInvalidDestination, "lies in the library's own store", path);
+
+    // The item itself may be a link, which is replaced or removed as a link.
+    const auto item = withoutTrailingSlash(path);
+    for (auto slash = item.find('/', folder.size() + 1); isGone && slash != item.npos;
+         slash = item.find('/', slash + 1)) {
+        const auto above = item.substr(0, slash);
+        struct stat facts {};
+        if (::lstat(above.c_str(), &facts) != 0 || isGone(above))
+            break;
+        if (S_ISLNK(facts.st_mode))
+            return refuse(kErrSymbolicLink, "lies below a link", path);
+    }
+    return kSuccess;
+}
+
+bool CInstallPlaces::isLibrarys(const std::string& path, bool isStoreItem) const {
+    const auto key = toLower(path);
+    const auto holds = [&](const std::string& folder) { return platform::isWithin(key, folder); };
+    return std::ranges::any_of(m_ownFolders, holds) || (!isStoreItem && std::ranges::any_of(m_ownStoreFolders, holds));
+}
+
+}  // namespace CORVANE_KIVO

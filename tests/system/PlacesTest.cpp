@@ -1,0 +1,111 @@
+#include <filesystem>
+
+#include "system/PackageTest.h"
+
+namespace {
+
+using namespace CORVANE_KIVO;
+using namespace support;
+using testing::IsEmpty;
+using testing::SizeIs;
+
+// What packages and stored paths may name: the extension's own places, and nothing of the library's or of others.
+class PlacesTest : public PackageTest {
+protected:
+    static std::string pavo(const std::string& name, const std::string& files) {
+        return "<velmor-extension id='" + name + "' name='" + name +
+               "' version='1.0'><products><product name='Painter' version='25'/></products><files>" + files +
+               "</files></velmor-extension>";
+    }
+};
+
+TEST_F(PlacesTest, APackageCannotWriteOverTheLibrarysDatabases) {
+    asUser(ann, [] {});
+    const auto systemBefore = contentOf(systemDB);
+    const auto userBefore = contentOf(userDB(ann));
+    const auto path =
+        package("store.tarn", {{"package.pavo", pavo("Store", "<file source='MoroSys.db' destination='$resourceroot/"
+                                                              "Configuration/DB'/><file source='MORO.db' destination="
+                                                              "'$userdatafolder/Corvane/MORO/Configuration/DB'/>")},
+                               {"MoroSys.db", "not a database"},
+                               {"MORO.db", "not a database"}});
+    asUser(ann, [&] { EXPECT_EQ(install(path), kErrInvalidDestination); });
+    EXPECT_EQ(contentOf(systemDB), systemBefore);
+    EXPECT_EQ(contentOf(userDB(ann)), userBefore);
+    asUser(ann, [&] { EXPECT_THAT(query(userDB(ann), "SELECT ExtID FROM Tb_ExtBasicInfo"), IsEmpty()); });
+}
+
+// The file operations trim a path, so a name with a blank at its end would reach its namesake without.
+TEST_F(PlacesTest, ANameThatEndsInABlankIsRefused) {
+    const auto manifest = [](const std::string& id) {
+        return "<ExtensionManifest Version='4.0' ExtensionBundleId='" + id +
+               "' ExtensionBundleVersion='2.0'><ExecutionEnvironment><HostList><Host Name='PNTR' Version='1'/>"
+               "</HostList></ExecutionEnvironment></ExtensionManifest>";
+    };
+    const struct {
+        std::string first;
+        std::string twin;
+        KivoStatus status;
+    } cases[] = {
+        {fenn(), package("blank.tarn", {{"FXRS/manifest.xml", manifest("my.panel ")}, {"payload", "2.0"}}),
+         kErrInvalidBundleId},
+        {hylo(), hylo("sketch ", "2.0.0"), kErrInvalidManifest},
+    };
+    for (const auto& [first, twin, status] : cases) {
+        SCOPED_TRACE(twin);
+        asUser(ann, [&] {
+            ASSERT_EQ(install(first), kSuccess);
+            const auto installed = handle;
+            const auto before = payloads();
+            ASSERT_THAT(before, SizeIs(1));
+            const auto content = contentOf(before[0]);
+
+            EXPECT_EQ(install(twin), status);
+            EXPECT_EQ(payloads(), before);
+            EXPECT_EQ(contentOf(before[0]), content);
+            EXPECT_EQ(stateOf(installed), ExtensionState::Enabled);
+            ASSERT_EQ(remove(installed), kSuccess);
+        });
+    }
+}
+
+TEST_F(PlacesTest, TwoItemsThatDifferOnlyInLetterCaseAreRefused) {
+    const auto path =
+        package("twins.tarn",
+                {{"package.pavo", pavo("Twins", "<file source='payload' destination='$painter_user/Brushes'/><file "
+                                                "source='PAYLOAD' destination='$painter_user/Brushes'/>")},
+                 {"payload", "1.0"},
+                 {"PAYLOAD", "2.0"}});
+    asUser(ann, [&] {
+        EXPECT_EQ(install(path), kErrCaseTwinDestinations);
+        EXPECT_THAT(payloads(), IsEmpty());
+        EXPECT_THAT(treeOf(platform::temporaryFolder()), IsEmpty());
+    });
+    EXPECT_THAT(query(userDB(ann), "SELECT * FROM Tb_ExtBasicInfo"), IsEmpty());
+}
+
+// The user's own database may name any file; its removal deletes only what an install could have written.
+TEST_F(PlacesTest, ARemovalLeavesAStoredPathOutsideTheExtensionsPlacesAlone) {
+    const auto outside = std::filesystem::path(platform::root()).parent_path().string() + "/outside-" +
+                         std::filesystem::path(platform::root()).filename().string();
+    const std::vector<std::string> others{writeFile(bob.home + "/Documents/letter", "bob's"),
+                                          writeFile(outside + "/file", "theirs"),
+                                          writeFile(ann.home + "/Documents/Mine/kept", "ann's")};
+    for (const auto& target : {bob.home + "/Documents/letter", outside + "/file", ann.home + "/Documents/Mine"}) {
+        SCOPED_TRACE(target);
+        const auto path = tarn({});
+        asUser(ann, [&] {
+            ASSERT_EQ(install(path), kSuccess);
+            query(userDB(ann), "UPDATE Tb_FilePath SET FilePath='" + target + "' WHERE FilePath LIKE '%/payload'");
+            EXPECT_EQ(remove(handle), kErrStoredPathsSkipped);
+            EXPECT_STREQ(KivoGetReturnData("msgfilepathsource"), target.c_str());
+            EXPECT_EQ(stateOf(handle), ExtensionState::NotInstalled);
+        });
+    }
+    EXPECT_EQ(contentOf(others[0]), "bob's");
+    EXPECT_EQ(contentOf(others[1]), "theirs");
+    EXPECT_EQ(contentOf(others[2]), "ann's");
+    std::filesystem::remove_all(outside);
+}
+
+}  // namespace
