@@ -204,6 +204,7 @@ private:
     KivoStatus saveInstalledFiles(const DestFiles& files);
     CStructDBExtBasicInfo makeRecord(const std::string& storePath) const;
     bool isOldMarketplacePanel() const;
+    std::vector<std::string> homesServed() const;
     KivoStatus removeOldFilesAndRows();
     KivoStatus removeRetiredRows(const DestFiles& files);
 

@@ -7,6 +7,7 @@
 #include "extensions/ExtensionBase.h"
 #include "extensions/packages/InstallPlaces.h"
 #include "files/FileOperation.h"
+#include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
 #include "foundation/text/Versions.h"
@@ -22,10 +23,10 @@ bool isPanelOrPlugIn(const CDestFileInfo& file) {
 // One walk over the stored files, each folder after what it holds. Its log lines bear the caller's name.
 class FileWalk {
 public:
-    // `otherHome` is that of the user for whom the extension was installed, when that is not the process's user.
-    FileWalk(const char* caller, const Products& products, const std::string& otherHome = "",
+    // `homes` are those of the users whom the extension serves, who need not be the process's.
+    FileWalk(const char* caller, const Products& products, const std::vector<std::string>& homes,
              const CFilePlacement* placement = nullptr)
-        : m_caller(caller), m_places(products, otherHome), m_placement(placement) {}
+        : m_caller(caller), m_places(products, homes), m_placement(placement) {}
 
     KivoStatus load(int extId) {
         if (const auto status = database().getInstalledFiles(extId, true, m_files); status < 0)
@@ -155,6 +156,16 @@ private:
 
 }  // namespace
 
+// An extension for all users has files in the home of each.
+std::vector<std::string> CExtensionBase::homesServed() const {
+    if (!m_forAllFlag.isForAll && !m_forAllFlag.isForOtherUser)
+        return {m_user.m_homeFolder};
+    std::vector<std::string> homes{m_user.m_homeFolder};
+    for (const auto& user : context().m_machineUsersInfo)
+        homes.push_back(user.m_homeFolder);
+    return homes;
+}
+
 // The marketplace's first version cannot have its files taken away while it runs the update.
 bool CExtensionBase::isOldMarketplacePanel() const {
     if (m_pavoInfo.m_name != kMarketplacePanel)
@@ -193,8 +204,7 @@ KivoStatus CExtensionBase::removeOldFiles() {
 }
 
 KivoStatus CExtensionBase::removeOldFilesAndRows() {
-    FileWalk walk("removeOldFiles", m_supportedProducts, m_forAllFlag.isForAll ? m_user.m_homeFolder : "",
-                  &m_placement);
+    FileWalk walk("removeOldFiles", m_supportedProducts, homesServed(), &m_placement);
     if (const auto status = walk.load(m_extId); status < 0)
         return status;
 
@@ -250,7 +260,7 @@ KivoStatus CExtensionBase::removeOldFilesAndRows() {
 
 // The records stay, and an enable puts the files back from the kept package.
 KivoStatus CExtensionBase::processFileOperationForDisable(const Progress& progress) {
-    FileWalk walk("processFileOperationForDisable", m_supportedProducts);
+    FileWalk walk("processFileOperationForDisable", m_supportedProducts, homesServed());
     if (const auto status = walk.load(m_extId); status < 0)
         return status;
 
@@ -273,8 +283,7 @@ KivoStatus CExtensionBase::processFileOperationForDisable(const Progress& progre
 }
 
 KivoStatus CExtensionBase::processFileOperationForUninstall(const Progress& progress, bool /*keepData*/) {
-    FileWalk walk("processFileOperationForUninstall", m_supportedProducts,
-                  m_forAllFlag.isForOtherUser ? m_user.m_homeFolder : "");
+    FileWalk walk("processFileOperationForUninstall", m_supportedProducts, homesServed());
     if (const auto status = walk.load(m_extId); status < 0)
         return status;
 

@@ -51,9 +51,9 @@ TEST_F(PlacesTest, ANameThatEndsInABlankIsRefused) {
          kErrInvalidBundleId},
         {hylo(), hylo("sketch ", "2.0.0"), kErrInvalidManifest},
     };
-    for (const auto& [first, twin, status] : cases) {
-        SCOPED_TRACE(twin);
-        asUser(ann, [&] {
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.twin);
+        asUser(ann, [&, &first = each.first, &twin = each.twin, status = each.status] {
             ASSERT_EQ(install(first), kSuccess);
             const auto installed = handle;
             const auto before = payloads();

@@ -79,7 +79,7 @@ CFileCopyAnalyzer::CFileCopyAnalyzer(CExtPavoInfo pavoInfo, std::shared_ptr<CVir
       m_forOtherUser(forOtherUser),
       m_otherUserHome(std::move(otherUserHome)),
       m_known(installedFiles),
-      m_places(m_products, m_otherUserHome) {
+      m_places(m_products, {m_otherUserHome}) {
     if (!m_unpackedFolder.empty() && !m_unpackedFolder.ends_with('/'))
         m_unpackedFolder += '/';
 }

@@ -30,9 +30,26 @@ std::string parentOf(const std::string& path) {
     return slash == path.npos || slash == 0 ? std::string() : path.substr(0, slash);
 }
 
+// Each folder in the process's user's home stands for the same in each of the homes as well.
+void addMoved(std::vector<std::string>& folders, const std::vector<std::string>& homes, bool areTokens = false) {
+    const auto original = folders;
+    for (const auto& home : homes) {
+        if (home.empty())
+            continue;
+        for (auto folder : original) {
+            CUtility::replaceUserHomeFolder(folder, home);
+            folders.push_back(std::move(folder));
+        }
+        // The value of the home folder's token for that user, whichever user the process serves meanwhile.
+        if (areTokens)
+            folders.push_back(home);
+    }
+}
+
 // The library's own folders on this machine: those of the machine, and those of the process's user, also in
-// `otherHome`. Each folder of the library's data lies in the folder that holds the database folder.
-std::vector<std::string> ownFoldersOf(const std::string& otherHome, std::vector<std::string>& storeFolders) {
+// `otherHomes`. Each folder of the library's data lies in the folder that holds the database folder.
+std::vector<std::string> ownFoldersOf(const std::vector<std::string>& otherHomes,
+                                      std::vector<std::string>& storeFolders) {
     const auto& state = context();
     const auto logName = state.m_logFolderPath.substr(state.m_logFolderPath.rfind('/') + 1);
     std::vector<std::string> folders;
@@ -45,14 +62,8 @@ std::vector<std::string> ownFoldersOf(const std::string& otherHome, std::vector<
     folders.insert(folders.end(), {state.m_lumoConfigFolderPath, state.m_logFolderPath});
     storeFolders = {state.m_systemZentuStorePath, state.m_userZentuStorePath};
 
-    if (!otherHome.empty()) {
-        for (auto* list : {&folders, &storeFolders}) {
-            for (auto moved = *list; auto& folder : moved) {
-                CUtility::replaceUserHomeFolder(folder, otherHome);
-                list->push_back(std::move(folder));
-            }
-        }
-    }
+    for (auto* list : {&folders, &storeFolders})
+        addMoved(*list, otherHomes);
     const auto library = utils::CFileUtils::getLibraryPath();
     folders.push_back(parentOf(library));
     if (!library.empty()) {
@@ -74,8 +85,8 @@ KivoStatus refuse(KivoStatus status, const char* reason, const std::string& path
 
 }  // namespace
 
-CInstallPlaces::CInstallPlaces(const Products& products, const std::string& otherHome) {
-    m_ownFolders = ownFoldersOf(otherHome, m_ownStoreFolders);
+CInstallPlaces::CInstallPlaces(const Products& products, const std::vector<std::string>& otherHomes) {
+    m_ownFolders = ownFoldersOf(otherHomes, m_ownStoreFolders);
     m_tokenFolders = context().m_tokenManager.values();
     const auto& known = catalogue();
     for (const auto* list :
@@ -87,12 +98,7 @@ CInstallPlaces::CInstallPlaces(const Products& products, const std::string& othe
     }
     m_storeFolders = {context().m_systemZentuStorePath, context().m_userZentuStorePath};
     for (auto* list : {&m_tokenFolders, &m_storeFolders}) {
-        if (!otherHome.empty()) {
-            for (auto moved = *list; auto& folder : moved) {
-                CUtility::replaceUserHomeFolder(folder, otherHome);
-                list->push_back(std::move(folder));
-            }
-        }
+        addMoved(*list, otherHomes, list == &m_tokenFolders);
         std::erase_if(*list, [](const std::string& folder) { return !folder.starts_with('/'); });
         for (auto& folder : *list)
             folder = withoutTrailingSlash(folder);

@@ -17,10 +17,10 @@ class CInstallPlaces {
 public:
     using IsGone = std::function<bool(const std::string&)>;
 
-    // The folders of the tokens of the machine, of the products and of the package stores. With `otherHome` those
-    // in the process's user's home stand for the same folders in that one, and the library's own there are refused
-    // as well.
-    CInstallPlaces(const Products& products, const std::string& otherHome);
+    // The folders of the tokens of the machine, of the products and of the package stores. With `otherHomes` those
+    // in the process's user's home stand for the same folders in each of these, and the library's own there are
+    // refused as well.
+    CInstallPlaces(const Products& products, const std::vector<std::string>& otherHomes);
 
     // Whether a path that a token stood for when it was written, but which has come back from a database, may be
     // touched. It is held against the deepest folder that holds it, a package store's only with `isInStore`, and no
