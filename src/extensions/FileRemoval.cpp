@@ -78,6 +78,14 @@ public:
         return {kSuccess, status >= 0};
     }
 
+    // Whether there is an item to take away where the extension may have put it. The place is judged first, since
+    // the walk finds nothing below a link that a user has planted.
+    Result<bool> isPresentInPlace(const CDestFileInfo& file, bool& hasSkipped) const {
+        if (file.m_destination.starts_with('/') && isOutOfPlace(file, hasSkipped))
+            return {kSuccess, false};
+        return isPresent(file);
+    }
+
     // A stored path that no install of the extension could have written is left alone, since the user's database
     // may name any file. So is a folder that a file's row names. A folder that was made for the files in it may be
     // one around the extension's own part of a package store.
@@ -209,10 +217,8 @@ KivoStatus CExtensionBase::removeOldFilesAndRows() {
         return status;
 
     const auto removeFromDisk = [&](const CDestFileInfo& file) {
-        if (const auto present = walk.isPresent(file); !present.value)
+        if (const auto present = walk.isPresentInPlace(file, m_hasSkippedPaths); !present.value)
             return present.status;
-        if (walk.isOutOfPlace(file, m_hasSkippedPaths))
-            return kSuccess;
         const bool ownsFolder = isFennExtension() || file.m_fileType == KivoContentFileType::Fxrs;
         if (file.m_isFolder && !ownsFolder)
             logDebug("CExtensionBase::removeOldFiles: %s is NOT a FennExtension and is a folder.",
@@ -265,10 +271,8 @@ KivoStatus CExtensionBase::processFileOperationForDisable(const Progress& progre
         return status;
 
     const auto walked = walk.forEach(progress, [&](const CDestFileInfo& file) {
-        if (const auto present = walk.isPresent(file); !present.value)
+        if (const auto present = walk.isPresentInPlace(file, m_hasSkippedPaths); !present.value)
             return present.status;
-        if (walk.isOutOfPlace(file, m_hasSkippedPaths))
-            return kSuccess;
         const bool isNeverRestored = file.m_isResFile || file.m_isSysFile || file.m_isZentuSpecific;
         if (walk.leave(file, isNeverRestored,
                        "is a resource file or system file or Kivo specific file, ignore it...") ||
@@ -295,10 +299,8 @@ KivoStatus CExtensionBase::processFileOperationForUninstall(const Progress& prog
         if (file.m_isSysFile || walk.isUsedByOthers(file))
             return kSuccess;
         (walk.isMappedByOthers(file) ? unneededMappings : unneededRows).push_back(file.m_fileId);
-        if (const auto present = walk.isPresent(file); !present.value)
+        if (const auto present = walk.isPresentInPlace(file, m_hasSkippedPaths); !present.value)
             return present.status;
-        if (walk.isOutOfPlace(file, m_hasSkippedPaths))
-            return kSuccess;
         const auto status = walk.remove(file, m_extType != ExtensionType::Pavo || isPanelOrPlugIn(file));
         return status < 0 ? status : walk.distrust(file, m_forAllFlag.isForOtherUser, m_user.m_homeFolder);
     });

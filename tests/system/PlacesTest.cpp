@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <functional>
 
 #include "system/PackageTest.h"
 
@@ -91,11 +92,27 @@ TEST_F(PlacesTest, ARemovalLeavesAStoredPathOutsideTheExtensionsPlacesAlone) {
     const std::vector<std::string> others{writeFile(bob.home + "/Documents/letter", "bob's"),
                                           writeFile(outside + "/file", "theirs"),
                                           writeFile(ann.home + "/Documents/Mine/kept", "ann's")};
-    for (const auto& target : {bob.home + "/Documents/letter", outside + "/file", ann.home + "/Documents/Mine"}) {
-        SCOPED_TRACE(target);
+    // The last one stays in the folder of its token, where ann has planted a link to the outside.
+    const auto planted = [&](const std::string& payload) {
+        const auto link = payload.substr(0, payload.rfind('/')) + "/planted";
+        if (!std::filesystem::is_symlink(link))
+            std::filesystem::create_directory_symlink(outside, link);
+        return link + "/file";
+    };
+    const std::function<std::string(const std::string&)> targets[] = {
+        [&](const std::string&) { return bob.home + "/Documents/letter"; },
+        [&](const std::string&) { return outside + "/file"; },
+        [&](const std::string&) { return ann.home + "/Documents/Mine"; },
+        planted,
+    };
+    for (const auto& targetFor : targets) {
         const auto path = tarn({});
         asUser(ann, [&] {
             ASSERT_EQ(install(path), kSuccess);
+            const auto target = targetFor(query(userDB(ann), "SELECT FilePath FROM Tb_FilePath WHERE FilePath LIKE "
+                                                             "'%/payload'")
+                                              .at(0));
+            SCOPED_TRACE(target);
             query(userDB(ann), "UPDATE Tb_FilePath SET FilePath='" + target + "' WHERE FilePath LIKE '%/payload'");
             EXPECT_EQ(remove(handle), kErrStoredPathsSkipped);
             EXPECT_STREQ(KivoGetReturnData("msgfilepathsource"), target.c_str());

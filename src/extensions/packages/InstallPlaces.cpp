@@ -1,8 +1,7 @@
 #include "extensions/packages/InstallPlaces.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 #include "foundation/LibraryContext.h"
@@ -11,6 +10,7 @@
 #include "foundation/ReturnData.h"
 #include "foundation/text/Paths.h"
 #include "foundation/text/StringUtil.h"
+#include "platform/PathWalk.h"
 #include "platform/Root.h"
 #include "products/ProductCatalogue.h"
 
@@ -115,29 +115,22 @@ KivoStatus CInstallPlaces::checkStored(const std::string& path, bool isStoreItem
         if (isInStore)
             break;
     }
-    return deepest ? check(*deepest, path, isStoreItem, [](const std::string&) { return false; })
+    return deepest ? check(*deepest, path, isStoreItem, true)
                    : refuse(kErrInvalidDestination, "lies below no folder of a token", path);
 }
 
 KivoStatus CInstallPlaces::check(const std::string& tokenFolder, const std::string& path, bool isStoreItem,
-                                 const IsGone& isGone) const {
+                                 bool refusesLinks) const {
     const auto folder = withoutTrailingSlash(tokenFolder);
     if (!path.starts_with('/') || CUtility::hasDotDotComponent(path) || !platform::isWithin(path, folder))
         return refuse(kErrInvalidDestination, "leaves the folder of its token", path);
     if (isLibrarys(path, isStoreItem))
         return refuse(kErrInvalidDestination, "lies in the library's own store", path);
 
-    // The item itself may be a link, which is replaced or removed as a link.
-    const auto item = withoutTrailingSlash(path);
-    for (auto slash = item.find('/', folder.size() + 1); isGone && slash != item.npos;
-         slash = item.find('/', slash + 1)) {
-        const auto above = item.substr(0, slash);
-        struct stat facts {};
-        if (::lstat(above.c_str(), &facts) != 0 || isGone(above))
-            break;
-        if (S_ISLNK(facts.st_mode))
-            return refuse(kErrSymbolicLink, "lies below a link", path);
-    }
+    // The item itself may be a link, which is replaced or removed as a link; a folder missing on the way leaves
+    // nothing to touch.
+    if (refusesLinks && !platform::Place::reach(folder, withoutTrailingSlash(path)) && errno != ENOENT)
+        return refuse(kErrSymbolicLink, "lies below a link", path);
     return kSuccess;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,8 +14,6 @@ namespace CORVANE_KIVO {
 // store item, which the package-store token leads to, may lie in a package store.
 class CInstallPlaces {
 public:
-    using IsGone = std::function<bool(const std::string&)>;
-
     // The folders of the tokens of the machine, of the products and of the package stores. With `otherHomes` those
     // in the process's user's home stand for the same folders in each of these, and the library's own there are
     // refused as well.
@@ -27,12 +24,11 @@ public:
     // link may stand on the way.
     KivoStatus checkStored(const std::string& path, bool isStoreItem, bool isInStore = false) const;
 
-    // The rule for a destination whose token stands for `tokenFolder`. Without `isGone` links on the way are left to
-    // the copy, which judges a link that the user or a host has made; with it a link for which it does not hold is
-    // refused. A refusal is logged and leaves the path in the return data: kErrInvalidDestination, or
-    // kErrSymbolicLink for a link on the way.
+    // The rule for a destination whose token stands for `tokenFolder`. Unless `refusesLinks` links on the way are
+    // left to the copy, which judges a link that the user or a host has made. A refusal is logged and leaves the
+    // path in the return data: kErrInvalidDestination, or kErrSymbolicLink for a link on the way.
     KivoStatus check(const std::string& tokenFolder, const std::string& path, bool isStoreItem,
-                     const IsGone& isGone = {}) const;
+                     bool refusesLinks = false) const;
 
 private:
     bool isLibrarys(const std::string& path, bool isStoreItem) const;
