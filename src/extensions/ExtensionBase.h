@@ -187,6 +187,9 @@ protected:
     // the files as they were, and an update's earlier version whole.
     CFilePlacement m_placement;
 
+    // A removal for another user leaves these homes alone: their owners have planted links there.
+    std::vector<std::string> m_homesLeftAlone;
+
 private:
     struct Installation;
 

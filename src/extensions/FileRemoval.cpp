@@ -12,6 +12,7 @@
 #include "foundation/ReturnData.h"
 #include "foundation/text/Versions.h"
 #include "hostconfig/TrustFileEditor.h"
+#include "platform/Root.h"
 
 namespace CORVANE_KIVO {
 namespace {
@@ -52,6 +53,16 @@ public:
     }
 
     bool isMappedByOthers(const CDestFileInfo& file) const { return m_shared.mapped.contains(file.m_fileId); }
+
+    void leaveAlone(const std::vector<std::string>& homes) { m_homesLeftAlone = homes; }
+
+    bool isLeftAlone(const CDestFileInfo& file) const {
+        return leave(
+            file,
+            std::ranges::any_of(m_homesLeftAlone,
+                                [&](const std::string& home) { return platform::isWithin(file.m_destination, home); }),
+            "lies in a home that is left alone, ignore it...");
+    }
 
     bool isUsedByOthers(const CDestFileInfo& file) const {
         return leave(file, m_shared.enabled.contains(file.m_fileId),
@@ -158,6 +169,7 @@ private:
     const char* m_caller;
     CInstallPlaces m_places;
     const CFilePlacement* m_placement;  // what an update has set aside counts as gone
+    std::vector<std::string> m_homesLeftAlone;
     DestFiles m_files;
     SharedFiles m_shared;
 };
@@ -290,6 +302,14 @@ KivoStatus CExtensionBase::processFileOperationForUninstall(const Progress& prog
     FileWalk walk("processFileOperationForUninstall", m_supportedProducts, homesServed());
     if (const auto status = walk.load(m_extId); status < 0)
         return status;
+    walk.leaveAlone(m_homesLeftAlone);
+    // A removal for all users takes each account's files off that account's trust list.
+    const auto homeOf = [&](const CDestFileInfo& file) {
+        const auto homes = homesServed();
+        const auto found = std::ranges::find_if(
+            homes, [&](const std::string& home) { return platform::isWithin(file.m_destination, home); });
+        return found == homes.end() || !m_forAllFlag.isForOtherUser ? m_user.m_homeFolder : *found;
+    };
 
     std::vector<int> unneededRows;
     std::vector<int> unneededMappings;
@@ -299,10 +319,12 @@ KivoStatus CExtensionBase::processFileOperationForUninstall(const Progress& prog
         if (file.m_isSysFile || walk.isUsedByOthers(file))
             return kSuccess;
         (walk.isMappedByOthers(file) ? unneededMappings : unneededRows).push_back(file.m_fileId);
+        if (walk.isLeftAlone(file))
+            return kSuccess;
         if (const auto present = walk.isPresentInPlace(file, m_hasSkippedPaths); !present.value)
             return present.status;
         const auto status = walk.remove(file, m_extType != ExtensionType::Pavo || isPanelOrPlugIn(file));
-        return status < 0 ? status : walk.distrust(file, m_forAllFlag.isForOtherUser, m_user.m_homeFolder);
+        return status < 0 ? status : walk.distrust(file, m_forAllFlag.isForOtherUser, homeOf(file));
     });
     if (walked < 0)
         return walked;

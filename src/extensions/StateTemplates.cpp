@@ -8,6 +8,7 @@
 #include "extensions/ExtensionBase.h"
 #include "extensions/ExtensionFactory.h"
 #include "extensions/HandleOperations.h"
+#include "extensions/PlantedLinks.h"
 #include "extensions/packages/ExtensionUnpackager.h"
 #include "files/FileOperation.h"
 #include "files/Permissions.h"
@@ -240,6 +241,8 @@ KivoStatus CExtensionBase::uninstall(const Progress& progress, bool recursive, H
                             name(), status);
     if (recursive && m_extType != ExtensionType::Hylo)
         return uninstallRecursiveImpl(progress, hashManager);
+    if (m_forAllFlag.isForOtherUser)
+        m_homesLeftAlone = homesWithPlantedLinks(m_extId);
     return uninstallAlone(progress, hashManager, keepData);
 }
 

@@ -1,5 +1,7 @@
 #include "files/Entries.h"
 
+#include <cerrno>
+
 #include <Poco/File.h>
 
 #include "platform/FileSystem.h"
@@ -34,6 +36,14 @@ std::optional<struct stat> examine(const std::string& path) {
     if (::fstatat(place->folder(), (place->name() + '/').c_str(), &facts, 0) != 0)
         return std::nullopt;
     return facts;
+}
+
+bool isPlantedBelow(const std::string& home, const std::string& path) {
+    const auto place = platform::Place::reach(home, path);
+    if (!place)
+        return errno == ELOOP || errno == ENOTDIR;
+    const auto facts = platform::factsOf(*place);
+    return facts && S_ISLNK(facts->st_mode);
 }
 
 void makeFoldersOrThrow(const std::string& path) {

@@ -20,6 +20,10 @@ struct stat factsOf(const std::string& path);
 // ends in "/" takes a link at its end to what it leads to, as the system does.
 std::optional<struct stat> examine(const std::string& path);
 
+// Whether the item at `path`, below `home`, or a folder on the way to it from there is a link or is not a folder: what
+// the home's owner may have planted so that root's work there would reach beyond it. A missing item is none.
+bool isPlantedBelow(const std::string& home, const std::string& path);
+
 // Makes the folder and its missing parents.
 void makeFoldersOrThrow(const std::string& path);
 

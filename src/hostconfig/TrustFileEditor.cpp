@@ -53,6 +53,14 @@ KivoStatus registerOrRemoveToBeTrusted(const std::string& path, bool remove, boo
     return addToTrust(base + (isUsersFile ? kOneUserFolder : kAllUsersFolder), path, remove);
 }
 
+Result<std::string> userTrustFile(const std::string& home) {
+    std::string library;
+    if (const auto status = context().getSharedTokenValue(kTokenUserLibraryFolder, library); status < 0)
+        return {status};
+    CUtility::replaceUserHomeFolder(library, home);
+    return {kSuccess, library + kOneUserFolder + kTrustFile};
+}
+
 KivoStatus addToTrust(const std::string& folder, const std::string& path, bool remove) {
     if (!remove && hasLineBreak(path))
         return kErrInvalidPath;

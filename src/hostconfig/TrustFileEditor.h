@@ -4,6 +4,7 @@
 #include <string>
 
 #include "KivoCoreLib.h"
+#include "foundation/MoroStatus.h"
 
 namespace CORVANE_KIVO::CTrustFileEditor {
 
@@ -13,6 +14,9 @@ KivoStatus registerFileToBeTrusted(const std::string& path, bool forOtherUser, c
 KivoStatus removeFileFromTrusted(const std::string& path, bool forOtherUser, const std::string& otherUserHome);
 KivoStatus registerOrRemoveToBeTrusted(const std::string& path, bool remove, bool forOtherUser,
                                        const std::string& otherUserHome);
+
+// The list of the user whose home folder is given.
+Result<std::string> userTrustFile(const std::string& home);
 
 // Edits the list in a folder whose path ends in "/", and makes that folder. Other lines stay, and a list that cannot
 // be read is not written. A path with a line break cannot be listed: kErrInvalidPath.

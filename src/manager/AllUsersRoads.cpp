@@ -1,5 +1,6 @@
 #include "manager/AllUsersRoads.h"
 
+#include <algorithm>
 #include <iostream>
 #include <optional>
 
@@ -7,6 +8,7 @@
 
 #include "analytics/KivoAnalytics.h"
 #include "database/KivoDBWrapper.h"
+#include "extensions/PlantedLinks.h"
 #include "files/FileOperation.h"
 #include "files/FileUtils.h"
 #include "foundation/LibraryContext.h"
@@ -171,12 +173,24 @@ KivoStatus checkRemovableForAll(const std::string& name) {
     return kErrCannotRemoveForAll;
 }
 
+// Those whose users have planted a link among the extension's files. They are not served, and the removal for any other
+// account leaves their homes alone. It is known before the first removal, which may end a record that all share.
+std::vector<std::string> plantedHomes(const std::string& name) {
+    std::vector<std::string> homes;
+    for (const auto& account : context().m_machineUsersInfo) {
+        if (const auto handle = findHandle(account, name);
+            handle && std::ranges::count(homesWithPlantedLinks(handle->extID), account.m_homeFolder) != 0)
+            homes.push_back(account.m_homeFolder);
+    }
+    return homes;
+}
+
 KivoStatus removeFrom(const CKivoUser& account, ExtIdDbInfo handle, const std::string& name,
-                      const CKivoUninstallCallback& callback) {
+                      const CKivoUninstallCallback& callback, bool isPlanted) {
     const char* login = account.m_userName.c_str();
     clearReturnDataList();
     logDebug("CExtensionManager:removeExtensionForAll: uninstall for %s", login);
-    const auto status = StateRoads::uninstallExtension(handle, callback, &account);
+    const auto status = isPlanted ? kErrSymbolicLink : StateRoads::uninstallExtension(handle, callback, &account);
     if (status == kSuccess) {
         logInfo("CExtensionManager::removeExtensionForAll:Remove extension %s for user %s successfully", name.c_str(),
                 login);
@@ -229,9 +243,11 @@ KivoStatus removeExtensionForAll(const std::string& name, const KivoRemoveExtens
 
     KivoStatus lastStatus = kSuccess;
     bool isRemovedAnywhere = false;
+    const auto planted = plantedHomes(name);
     for (const auto& account : context().m_machineUsersInfo) {
-        if (const auto handle = findHandle(account, name)) {
-            lastStatus = removeFrom(account, *handle, name, CKivoUninstallCallback(callback));
+        const bool isPlanted = std::ranges::count(planted, account.m_homeFolder) != 0;
+        if (const auto handle = isPlanted ? std::optional(kEmptyHandle) : findHandle(account, name)) {
+            lastStatus = removeFrom(account, *handle, name, CKivoUninstallCallback(callback), isPlanted);
             isRemovedAnywhere = isRemovedAnywhere || lastStatus >= 0;
         }
     }

@@ -1,5 +1,7 @@
 #include "extensions/Tarn/CfgChangeExtension.h"
 
+#include <algorithm>
+
 #include "database/KivoDBWrapper.h"
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
@@ -80,7 +82,8 @@ KivoStatus CCfgChangeExtension::revertInOtherHomes(ChangeOwner owner) {
         logError("CCfgChangeExtension::revertInOtherHomes: the accounts cannot be listed, status = %d", listed);
     const auto own = owner.otherHome.value_or("");
     for (const auto& account : accounts) {
-        if (account.m_homeFolder == own || !owner.record->namesFileWithin(account.m_homeFolder))
+        if (account.m_homeFolder == own || !owner.record->namesFileWithin(account.m_homeFolder) ||
+            std::ranges::count(m_homesLeftAlone, account.m_homeFolder) != 0)
             continue;
         owner.otherHome = account.m_homeFolder;
         if (const auto status = m_configurationChange.unInstall(owner); status < 0)
