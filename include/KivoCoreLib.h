@@ -761,8 +761,8 @@ KIVO_EXPORT KivoStatus KivoRemoveExtension(ExtIdDbInfo handle,
                                            bool keepData, const char* sessionId);
 
 // The host's records of failed installs. Saving replaces the record with the same key. A missing record and a count
-// of none are kErrDBNotFound, but for a removal; any other failure is kErrFailed. `extensionIds` must have room for
-// the account's count.
+// of none are kErrDBNotFound, but for a removal; any other failure is kErrFailed. The list writes no more ids than the
+// account's count last answered in this process (none before the first), so records saved meanwhile stay out of it.
 KIVO_EXPORT KivoStatus KivoSaveFailedExtensionIntoDB(const CORVANE_KIVO::Kivo_FailedExtension* record);
 KIVO_EXPORT KivoStatus KivoRemoveFailedExtensionFromDB(const CORVANE_KIVO::Kivo_FailedExtension* key);
 KIVO_EXPORT KivoStatus KivoGetFailedExtensionFromDB(const CORVANE_KIVO::Kivo_FailedExtension* key,

@@ -102,6 +102,11 @@ void KivoAnalytics::cleandata() {
     *this = std::move(next);
 }
 
+void KivoAnalytics::restart() {
+    cleandata();
+    m_message.clear();
+}
+
 void KivoAnalytics::sendData(const std::string& eventType, EventSubType subType) {
     if (checkCanSend()) {
         const bool isHylo = m_extType == ExtensionType::Hylo;

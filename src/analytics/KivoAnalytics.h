@@ -65,6 +65,9 @@ public:
     // Forgets the operation. The message, the load response and the count carry over into the next event.
     void cleandata();
 
+    // The same and the message too, for an operation whose event must name nothing of the one before.
+    void restart();
+
     // The main event. Only a Hylo plug-in takes `subType`; any other kind keeps the one that was set. Resets when
     // the subtype is Complete.
     void sendData(const std::string& eventType, EventSubType subType);

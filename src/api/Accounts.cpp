@@ -52,6 +52,7 @@ KivoStatus KivoInstallExtensionForAll(const char* packagePath, const KivoInstall
         if (!context().m_isRunningAsRoot)
             return refuseWithoutRoot("KivoInstallExtensionForAll");
 
+        getAnalyticsInstance()->restart();
         getAnalyticsInstance()->setSessionUuid(sessionId);
         const auto [result, installed] = AllUsersRoads::installExtensionForAll(packagePath, callback, installSource);
         copyCutText(std::to_string(result.subStatus), subStatus, kSubErrorCodeSize);

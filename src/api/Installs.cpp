@@ -1,4 +1,5 @@
 // The exported functions that install and remove an extension for the current user.
+#include <optional>
 #include <vector>
 
 #include "analytics/GlimroWrapper.h"
@@ -19,9 +20,10 @@ using namespace CORVANE_KIVO;
 
 namespace {
 
+// Only a failure to reach the helper gives the host a message, even an empty one.
 struct SubError {
     std::string code;
-    std::string message{};
+    std::optional<std::string> message{};
 };
 
 KivoStatus whyNoProduct() {
@@ -52,7 +54,9 @@ SubError takeSubError(const MoroStatus& result) {
         return {std::to_string(whyNoProduct())};
     case kErrHelperUnavailable:
         helper.clearLastError();
-        return {std::to_string(helperError), helperError == kSuccess ? "" : result.message};
+        if (helperError == kSuccess)
+            return {std::to_string(kSuccess)};
+        return {std::to_string(helperError), result.message};
     case kErrElevationDeclined:
         if (helperError != kErrElevationDeclined)
             break;
@@ -91,7 +95,6 @@ KivoStatus KivoInstallExtension(const char* packagePath, const KivoInstallExtens
                                 const char* sessionId) {
     return Export(__func__).require(packagePath, subErrorCode, message, installSource, sessionId).run([&] {
         logDebug("KivoInstallExtension Called");
-        copyCutText("0", subErrorCode, kSubErrorCodeSize);
         clearReturnDataList();
         if (const auto pending = runPendingActions("KivoInstallExtension", true); pending.failed()) {
             if (pending.subStatus < 0)
@@ -100,8 +103,10 @@ KivoStatus KivoInstallExtension(const char* packagePath, const KivoInstallExtens
                 copyCutText(pending.message, message, kLongTextSize);
             return pending.status;
         }
-        getAnalyticsInstance()->setSessionUuid(sessionId);
-        getAnalyticsInstance()->setEventSubType(EventSubType::FromDir);
+        const auto analytics = getAnalyticsInstance();
+        analytics->restart();
+        analytics->setSessionUuid(sessionId);
+        analytics->setEventSubType(EventSubType::FromDir);
 
         const InstallOrder order{packagePath, installSource, callback};
         InstallFindings findings;
@@ -114,8 +119,8 @@ KivoStatus KivoInstallExtension(const char* packagePath, const KivoInstallExtens
         if (handle && findings.handle)
             *handle = *findings.handle;
         copyCutText(subError.code, subErrorCode, kSubErrorCodeSize);
-        if (!subError.message.empty())
-            copyCutText(subError.message, message, kLongTextSize);
+        if (subError.message)
+            copyCutText(*subError.message, message, kLongTextSize);
         return result.status;
     });
 }
@@ -126,6 +131,7 @@ KivoStatus KivoRemoveExtension(ExtIdDbInfo handle, const KivoRemoveExtensionCall
         clearReturnDataList();
         if (const auto pending = runPendingActions("KivoRemoveExtension"); pending.failed())
             return pending.status;
+        getAnalyticsInstance()->restart();
         database().setExtensionDBSession(handle.isSystem);
         CStructDBExtBasicInfo record;
         std::vector<int> productIds;

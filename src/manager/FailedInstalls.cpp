@@ -1,6 +1,7 @@
 #include "manager/FailedInstalls.h"
 
 #include <algorithm>
+#include <map>
 
 #include "database/KivoDBWrapper.h"
 #include "foundation/Log.h"
@@ -21,6 +22,13 @@ KivoStatus outcomeOfRead(const char* operation, KivoStatus status) {
     return status;
 }
 
+// The host sizes its array for the list by the count that it was last told, and another process may save records in
+// between; the exports are serialised, so this needs no lock of its own.
+std::map<std::string, long, std::less<>>& countsAnswered() {
+    static std::map<std::string, long, std::less<>> counts;
+    return counts;
+}
+
 }  // namespace
 
 KivoStatus saveFailedExtension(const Kivo_FailedExtension& record) {
@@ -36,14 +44,23 @@ KivoStatus getFailedExtension(const Kivo_FailedExtension& key, Kivo_FailedExtens
 }
 
 KivoStatus getCountFailedExtension(const std::string& corvaneId, long& count) {
-    return outcomeOfRead(__func__, database().getCountFailedExtension(corvaneId, count));
+    long stored = count;
+    const auto status = outcomeOfRead(__func__, database().getCountFailedExtension(corvaneId, stored));
+    if (status == kErrDBNotFound)
+        countsAnswered()[corvaneId] = 0;
+    else if (status >= 0)
+        countsAnswered()[corvaneId] = count = stored;
+    return status;
 }
 
 KivoStatus getFailedExtensionList(const std::string& corvaneId, int* extensionIds) {
     std::vector<int> found;
     const auto status = outcomeOfRead(__func__, database().getFailedExtensionList(corvaneId, found));
-    if (status >= 0)
-        std::ranges::copy(found, extensionIds);
+    if (status < 0)
+        return status;
+    const auto answered = countsAnswered().find(corvaneId);
+    const auto room = answered == countsAnswered().end() ? 0 : static_cast<std::size_t>(answered->second);
+    std::ranges::copy_n(found.begin(), static_cast<std::ptrdiff_t>(std::min(room, found.size())), extensionIds);
     return status;
 }
 

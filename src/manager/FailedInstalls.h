@@ -18,7 +18,7 @@ KivoStatus removeFailedExtension(const Kivo_FailedExtension& record);
 KivoStatus getFailedExtension(const Kivo_FailedExtension& key, Kivo_FailedExtension& record);
 KivoStatus getCountFailedExtension(const std::string& corvaneId, long& count);
 
-// The array must hold as many ids as the account's count.
+// Writes no more ids than the account's count last answered (none before the first), whatever the table now holds.
 KivoStatus getFailedExtensionList(const std::string& corvaneId, int* extensionIds);
 
 }  // namespace CORVANE_KIVO::FailedInstalls

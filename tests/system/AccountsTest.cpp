@@ -62,6 +62,8 @@ TEST_F(AccountsTest, RootGivesEachAccountItsOwnFilesAndTakesThemAllAway) {
         EXPECT_EQ(installForAll(at("/missing.tarn")), kErrPathNotFound);
         ASSERT_EQ(installForAll(brushes), kSuccess);
         EXPECT_THAT(events("install"), SizeIs(2));
+        EXPECT_EQ(installForAll(at("/missing.tarn")), kErrPathNotFound);
+        EXPECT_THAT(events("install"), SizeIs(2)) << "no package was read";
         for (const auto& account : {ann, bob}) {
             struct stat file {};
             ASSERT_EQ(::stat(brushOf(account).c_str(), &file), 0) << account.home;

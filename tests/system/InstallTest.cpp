@@ -151,6 +151,27 @@ TEST_F(InstallTest, WithoutASupportedHostTheSubErrorAndTheEventSayWhy) {
     });
 }
 
+// The shared event builder must not lend one operation's facts to the next.
+TEST_F(InstallTest, EachInstallAndRemovalStartsItsEventAfresh) {
+    const auto brushes = tarn({});
+    const auto unsupported = tarn({.name = "Pens", .product = "name='Painter' version='99'"});
+    const auto notAnArchive = writeFile(at("/Users/Shared/text.hlox"), "no archive");
+    asUser(ann, [&] {
+        ASSERT_EQ(install(brushes), kSuccess);
+        const auto installed = handle;
+        EXPECT_EQ(install(at("/Users/Shared/missing.tarn")), kErrPathNotFound);
+        EXPECT_THAT(events("debug"), IsEmpty()) << "no package was read";
+
+        EXPECT_EQ(install(unsupported, "Shop"), kErrNoSupportedProduct);
+        ASSERT_EQ(remove(installed), kSuccess);
+        ASSERT_THAT(events("uninstall"), SizeIs(1));
+        EXPECT_THAT(events("uninstall")[0],
+                    testing::IsSupersetOf(Event{{"content.name", "Brushes"}, {"event.error_type", "0"}}));
+        EXPECT_EQ(install(notAnArchive), kErrUnpackHyloFailed);
+        EXPECT_THAT(events("debug"), SizeIs(1));
+    });
+}
+
 TEST_F(InstallTest, TakesARelativePathAnySpellingOfTheSuffixAndNoOptionalArgument) {
     std::filesystem::rename(tarn({}), at("/Users/Shared/brushes.TaRn"));
     asUser(ann, [&] {
@@ -243,12 +264,19 @@ TEST_F(InstallTest, TellsWhyTheHelperDidNotStart) {
     const auto path = tarn(forAllUsers);
     asUser(ann, [] {});
     asUser(ann, [&] {
+        heldInBuffers = "held";
         launcher.answerWith(kErrElevationDeclined);
         EXPECT_EQ(install(path), kErrElevationDeclined);
-        EXPECT_EQ(subError, "-175");
+        EXPECT_EQ(subError + message, "-175held");
         launcher.answerWith(kErrAccessDenied);
         EXPECT_EQ(install(path), kErrHelperUnavailable);
-        EXPECT_EQ(subError, "-170");
+        EXPECT_EQ(subError + message, "-170") << "the helper's failure, without a message of the install's";
+
+        signIn("new@example");
+        launcher.answerWith(kErrElevationDeclined);
+        EXPECT_EQ(install(path), kErrElevationDeclined) << "the new user is added through the helper first";
+        EXPECT_EQ(subError, "held");
+        EXPECT_THAT(message, testing::HasSubstr("initUser() failed"));
     });
     EXPECT_THAT(query(systemDB, "SELECT * FROM Tb_ExtBasicInfo"), IsEmpty());
 }
@@ -299,6 +327,37 @@ TEST_F(InstallTest, KeepsTheHostsRecordsOfFailedInstalls) {
         EXPECT_EQ(KivoRemoveFailedExtensionFromDB(&record), kSuccess);
         EXPECT_EQ(KivoGetFailedExtensionFromDB(&record, &stored), kErrDBNotFound);
         EXPECT_EQ(KivoGetFailedExtensionFromDB(&record, nullptr), kErrMissingArgument);
+    });
+}
+
+// The host sizes its array by the count; another process may save a record before the list is read.
+TEST_F(InstallTest, ListsNoMoreFailedInstallsThanItLastCounted) {
+    asUser(ann, [&] {
+        constexpr std::int32_t kGuard = -12345;
+        const auto addRecord = [&](const char* id) {
+            query(userDB(ann), std::string("INSERT INTO Tb_FailedExtensions(CorvaneId,ExtensionId,RetryTimeLast,"
+                                           "InstallationFailure) VALUES('account','") +
+                                   id + "',0,1)");
+        };
+        addRecord("11");
+        std::int32_t ids[3] = {kGuard, kGuard, kGuard};
+        EXPECT_EQ(KivoGetFailedExtensionListFromDB("account", ids), kSuccess);
+        EXPECT_THAT(ids, ElementsAre(kGuard, kGuard, kGuard)) << "nothing counted yet";
+
+        std::int64_t count = 0;
+        EXPECT_EQ(KivoGetCountFailedExtensionFromDB("other", &count), kErrDBNotFound);
+        ASSERT_EQ(KivoGetCountFailedExtensionFromDB("account", &count), kSuccess);
+        ASSERT_EQ(count, 1);
+        addRecord("12");
+        addRecord("13");
+        EXPECT_EQ(KivoGetFailedExtensionListFromDB("account", ids), kSuccess);
+        EXPECT_THAT(ids, ElementsAre(11, kGuard, kGuard));
+
+        ASSERT_EQ(KivoGetCountFailedExtensionFromDB("account", &count), kSuccess);
+        ASSERT_EQ(count, 3);
+        std::ranges::fill(ids, kGuard);
+        EXPECT_EQ(KivoGetFailedExtensionListFromDB("account", ids), kSuccess);
+        EXPECT_THAT(ids, ElementsAre(11, 12, 13));
     });
 }
 

@@ -86,6 +86,8 @@ protected:
         callback.confirmOverwrite = [](void* test, const char* name) { return ask(test, "overwrite", name); };
         char code[CORVANE_KIVO::kSubErrorCodeSize] = "";
         std::string text(CORVANE_KIVO::kLongTextSize, '\0');
+        heldInBuffers.copy(code, sizeof code - 1);
+        heldInBuffers.copy(text.data(), text.size() - 1);
         const auto status = KivoInstallExtension(path.c_str(), &callback, &handle, code, text.data(), source, kSession);
         subError = code;
         message = text.c_str();
@@ -133,6 +135,7 @@ protected:
     ExtIdDbInfo handle = CORVANE_KIVO::kEmptyHandle;
     std::string subError;
     std::string message;
+    std::string heldInBuffers;  // by both buffers before an install
 
 private:
     static ZipEntry hyloManifest(const std::string& id, const std::string& version, const std::string& hostCode,
