@@ -614,7 +614,8 @@ KIVO_EXPORT_DECORATED KivoStatus KivoGetDependentExtensionList(ExtIdDbInfo handl
 KIVO_EXPORT KivoStatus KivoGetHostInfoForExtensions(const char* pluginId, const char* version,
                                                     CORVANE_KIVO::Kivo_HostInfo* info);
 
-// Whether a ".tarn" package has another end-user agreement than the installed extension.
+// Whether a ".tarn" package has another end-user agreement than the installed extension; kErrExtensionNotFound when
+// the handle names none.
 KIVO_EXPORT_DECORATED KivoStatus KivoIsEULAUpdated(const char* packagePath, ExtIdDbInfo handle, bool* isUpdated);
 
 // ---- Results and settings ----

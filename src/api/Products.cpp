@@ -21,9 +21,9 @@ bool namesVirtualProduct(const std::string& specifier) {
     return Poco::icompare(specifier, kVirtualProductSpecifier) == 0;
 }
 
-// The name that was read is written also when the read failed; it is empty then.
+// A failed read writes an empty text, also when it had met a row before it failed.
 KivoStatus returnName(KivoStatus status, const std::string& name, char* buffer) {
-    const auto copied = copyText(name, buffer, kProductNameSize);
+    const auto copied = copyText(status < 0 ? "" : name, buffer, kProductNameSize);
     return status < 0 ? status : copied;
 }
 

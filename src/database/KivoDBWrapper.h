@@ -415,9 +415,10 @@ public:
     // Leaves `Locale` alone. Without a row the texts are emptied and the answer is kErrDBNotFound.
     KivoStatus getExtL10nInfoByLocale(int extId, const std::string& locale, CStructDBExtL10nInfo& info) const;
 
-    // Without a row these two succeed and leave their output. The first reads the handle's database.
+    // Without a row these two succeed and leave their output; only `isStored` tells. The first reads the handle's
+    // database.
     KivoStatus getExtensionDestType(ExtIdDbInfo handle, KivoExtensionDestType& destType) const;
-    KivoStatus getEULAbyExtensionHandle(int extId, std::string& eula) const;
+    KivoStatus getEULAbyExtensionHandle(int extId, std::string& eula, bool* isStored = nullptr) const;
 
     // The current user's extension of that descriptor id that is enabled or disabled for the product. Without one,
     // `extId` stays and the other two describe the extension that it names.

@@ -249,9 +249,13 @@ Result<bool> validateEULAUpdated(const std::string& packagePath, int extId) try 
     if (offered.failed())
         return {offered.status};
     std::string stored;
-    if (const auto status = database().getEULAbyExtensionHandle(extId, stored); status < 0)
+    bool isStored = false;
+    if (const auto status = database().getEULAbyExtensionHandle(extId, stored, &isStored); status < 0)
         return {logFailure(status,
                            "CExtensionManager::validateEULAUpdated: getEULAbyExtensionHandle() failed status = %d")};
+    if (!isStored)
+        return {logAndReturn(kErrExtensionNotFound, "CExtensionManager::validateEULAUpdated: no extension with id %d",
+                             extId)};
     return {kSuccess, offered.value != stored};
 } catch (...) {
     logException("CExtensionManager::validateEULAUpdated");

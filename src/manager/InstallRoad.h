@@ -52,7 +52,8 @@ ExtensionPackageType packageTypeOf(const std::string& path);
 // The absolute path of a file that this process may read.
 Result<std::string> validateExtensionPath(const std::string& path);
 
-// Whether a ".tarn" package has another agreement than that extension of the current database. False on a failure.
+// Whether a ".tarn" package has another agreement than that extension of the current database. False on a failure,
+// and kErrExtensionNotFound when the database has no such extension.
 Result<bool> validateEULAUpdated(const std::string& packagePath, int extId);
 
 }  // namespace InstallRoad

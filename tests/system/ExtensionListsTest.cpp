@@ -263,6 +263,9 @@ TEST_F(ExtensionListsTest, APackagesAgreementIsComparedWithTheHandles) {
         EXPECT_TRUE(isUpdated);
         EXPECT_EQ(KivoIsEULAUpdated(at("/none.tarn").c_str(), {false, 1}, &isUpdated), kErrPathNotFound);
         EXPECT_FALSE(isUpdated);
+        isUpdated = true;
+        EXPECT_EQ(KivoIsEULAUpdated(package.c_str(), {false, 2}, &isUpdated), kErrExtensionNotFound);
+        EXPECT_FALSE(isUpdated);
     });
 }
 

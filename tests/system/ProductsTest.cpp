@@ -90,6 +90,20 @@ TEST_F(ProductsTest, ListsComeInTheirOrdersAndOnlyWhole) {
     asUser(ann, check);
 }
 
+// Two versions of a product share their names, and a lookup that cannot choose writes none.
+TEST_F(ProductsTest, ANameThatTwoProductsShareGivesAFailureAndAnEmptyText) {
+    setApplications({sample::kPainter, {"Painter", "PNTR", "26.0.0"}});
+    configure(entry(2, "PNTR", "25") + entry(3, "PNTR", "26", {{"ProductName", "Product 2"}}));
+    asUser(ann, [&] {
+        char name[kProductNameSize] = "untouched";
+        EXPECT_EQ(KivoGetProductNameByProductDisplayName("Corvane Painter", name), kErrDBException);
+        EXPECT_STREQ(name, "");
+        std::strcpy(name, "untouched");
+        EXPECT_EQ(KivoGetProductDisplayNameByProductName("Product 2", name), kErrDBException);
+        EXPECT_STREQ(name, "");
+    });
+}
+
 TEST_F(ProductsTest, OneNameOfAProductLeadsToTheOthers) {
     configure(entry(2, "PNTR", "25", {{"$IconPath", "$installfolder/icon.png"}}));
     asUser(ann, [&] {

@@ -141,9 +141,11 @@ KivoStatus CKivoDBWrapper::getExtensionDestType(ExtIdDbInfo handle, KivoExtensio
     });
 }
 
-KivoStatus CKivoDBWrapper::getEULAbyExtensionHandle(int extId, std::string& eula) const {
+KivoStatus CKivoDBWrapper::getEULAbyExtensionHandle(int extId, std::string& eula, bool* isStored) const {
     return read("getEULAbyExtensionHandle", [&](sql::Session& session) {
-        session.selectOne("SELECT EULA FROM Tb_ExtBasicInfo WHERE ExtID=?", {extId}, eula);
+        const bool hasRow = session.selectOne("SELECT EULA FROM Tb_ExtBasicInfo WHERE ExtID=?", {extId}, eula);
+        if (isStored)
+            *isStored = hasRow;
     });
 }
 
