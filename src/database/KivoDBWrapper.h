@@ -247,7 +247,8 @@ public:
     KivoStatus saveCustomTokenInfo(int extId, const std::vector<CExtensionFileToken>& tokens);
     KivoStatus saveExtL10nInfo(int extId, const std::map<std::string, CStructDBExtL10nInfo>& textsByLocale);
 
-    // Overwrites every requirement of the extension, or adds its first. It never goes through the helper.
+    // Rewrites the extension's row of the same product, platform and processor width, or adds one. It never goes
+    // through the helper.
     KivoStatus saveExtProductInfo(int extId, const CPavoProductInfo& requirement);
 
     // kErrDBNotFound and an empty name when the extension has no texts for exactly that locale.
@@ -379,8 +380,8 @@ public:
     KivoStatus getAllextensionIds(std::vector<ExtIdDbInfo>& handles) const;
     KivoStatus getExtensionCount(int& count) const;
 
-    // A product's extensions in any state, once for each status row of the signed-in user, or of the others. The row
-    // for all users counts for both. An unknown product has none.
+    // A product's extensions in any state: of the signed-in user each once in each database, of the others once for
+    // each of their status rows. The row for all users counts for both. An unknown product has none.
     KivoStatus getExtensionHandlesByProductName(const std::string& specifier, std::vector<ExtIdDbInfo>& handles) const;
     KivoStatus getExtensionCountbyProductName(const std::string& specifier, int& count) const;
     KivoStatus getExtensionHandlesByProductNameForOtherUsers(const std::string& specifier,

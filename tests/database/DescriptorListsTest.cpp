@@ -114,17 +114,19 @@ TEST_P(DescriptorListsTest, OnlyWritersThatReadNothingReachTheHelperWithoutASess
     EXPECT_EQ(database().saveInstalledFiles(1, {}), kErrDBNoSession);
 }
 
-TEST_P(DescriptorListsTest, ASingleRequirementOverwritesAllAndNeverGoesToTheHelper) {
+TEST_P(DescriptorListsTest, ASingleRequirementRewritesItsOwnRowAloneAndNeverGoesToTheHelper) {
     if (road() == Road::Helper) {
         EXPECT_EQ(database().saveExtProductInfo(1, fullRequirement()), kErrDBException);
         return;
     }
-    execute("INSERT INTO Tb_ExtProductInfo(ExtID,LeftOpen) VALUES (1,1), (1,0), (3,0)");
+    execute("INSERT INTO Tb_ExtProductInfo(ExtID,ProdName,Platform,Bit,LeftOpen) VALUES (1,'Draw',1,2,1), "
+            "(1,'Draw',2,2,0), (1,'Paint',1,2,0), (3,'Draw',1,2,0)");
     EXPECT_EQ(database().saveExtProductInfo(1, fullRequirement()), kSuccess);
+    EXPECT_EQ(database().saveExtProductInfo(1, {"Erase", "", ""}), kSuccess);
     EXPECT_EQ(database().saveExtProductInfo(2, {"Paint", "", ""}), kSuccess);
     EXPECT_THAT(rows("Tb_ExtProductInfo"),
-                ElementsAre("1|Draw|Family|1.0|2.0|1|1|0|1|2", "1|Draw|Family|1.0|2.0|1|0|0|1|2", "3|||||0|0|0|0|0",
-                            "2|Paint||||0|0|0|0|0"));
+                ElementsAre("1|Draw|Family|1.0|2.0|1|1|0|1|2", "1|Draw||||0|0|0|2|2", "1|Paint||||0|0|0|1|2",
+                            "3|Draw||||0|0|0|1|2", "1|Erase||||0|0|0|0|0", "2|Paint||||0|0|0|0|0"));
 }
 
 TEST_P(DescriptorListsTest, ADisplayNameNeedsTheExactLocale) {

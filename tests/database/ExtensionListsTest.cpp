@@ -42,8 +42,9 @@ protected:
     }
 };
 
-TEST_F(ExtensionListsTest, AProductsExtensionsComeOncePerStatusRow) {
-    EXPECT_EQ(mine(kPainterSpecifier), (Handles{{true, 1}, {true, 1}, {false, 4}, {false, 6}}));
+// Extension 1 is the user's both through the row for all users and an own row.
+TEST_F(ExtensionListsTest, AProductsExtensionsComeOnceForTheUserAndOncePerStatusRowForTheOthers) {
+    EXPECT_EQ(mine(kPainterSpecifier), (Handles{{true, 1}, {false, 4}, {false, 6}}));
     EXPECT_EQ(mine("NONE-1.0"), Handles{});
 
     Handles handles{{false, 9}};

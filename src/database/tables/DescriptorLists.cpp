@@ -153,12 +153,20 @@ KivoStatus CKivoDBWrapper::saveExtL10nInfo(int extId,
     return replaceRows(kLocalisedTexts, m_session, LaunchTezuForSystemDB(), extId, texts);
 }
 
+// A requirement is named by its product, platform and processor width; the extension's other rows stay as they are.
 KivoStatus CKivoDBWrapper::saveExtProductInfo(int extId, const CPavoProductInfo& requirement) {
-    constexpr char kUpdate[] = "UPDATE Tb_ExtProductInfo SET ProdName=?,FamilyName=?,MinVersion=?,MaxVersion=?,"
-                               "Required=?,Platform=?,Bit=? WHERE ExtID=?";
+    constexpr char kWhere[] = " WHERE ExtID=? AND ProdName=? AND Platform=? AND Bit=?";
+    constexpr char kUpdate[] = "UPDATE Tb_ExtProductInfo SET FamilyName=?,MinVersion=?,MaxVersion=?,Required=?";
+    const sql::Values key{extId, requirement.m_name, requirement.m_platform, requirement.m_bit};
     return sql::runInTransaction(kRequirements.operation, m_session, [&](sql::Session& session) {
-        session.execute(kRequirements.hasRows(session, extId) ? kUpdate : kRequirements.insert,
-                        kRequirements.values(extId, requirement));
+        if (session.count(std::string("SELECT COUNT(*) FROM Tb_ExtProductInfo") + kWhere, key) == 0) {
+            session.execute(kRequirements.insert, kRequirements.values(extId, requirement));
+            return;
+        }
+        sql::Values values{requirement.m_familyName, requirement.m_minVersion, requirement.m_maxVersion,
+                           requirement.m_required};
+        values.insert(values.end(), key.begin(), key.end());
+        session.execute(std::string(kUpdate) + kWhere, values);
     });
 }
 

@@ -20,13 +20,13 @@ void appendHandles(bool isSystem, const std::vector<int>& extIds, std::vector<Ex
 }
 
 KivoStatus appendByStatusRows(const CKivoDBWrapper& wrapper, const sql::Step& step, const std::string& specifier,
-                              const char* userClause, std::vector<ExtIdDbInfo>& handles) {
+                              const char* column, const char* userClause, std::vector<ExtIdDbInfo>& handles) {
     int prodId = 0;
     return sql::readBoth(wrapper, step, [&](const sql::Database& db) {
         if (db.isSystem)
             prodId = sql::findProductId(db.session, specifier, kLatestSuite);
         appendHandles(db.isSystem,
-                      db.session.selectColumn<int>(selectOfProduct("ExtID", userClause), {prodId, db.userId}), handles);
+                      db.session.selectColumn<int>(selectOfProduct(column, userClause), {prodId, db.userId}), handles);
     });
 }
 
@@ -68,7 +68,7 @@ KivoStatus CKivoDBWrapper::getExtensionCount(int& count) const {
 
 KivoStatus CKivoDBWrapper::getExtensionHandlesByProductName(const std::string& specifier,
                                                             std::vector<ExtIdDbInfo>& handles) const {
-    return appendByStatusRows(*this, "getExtensionIdbyProductId", specifier, kOfUser, handles);
+    return appendByStatusRows(*this, "getExtensionIdbyProductId", specifier, "DISTINCT ExtID", kOfUser, handles);
 }
 
 KivoStatus CKivoDBWrapper::getExtensionCountbyProductName(const std::string& specifier, int& count) const {
@@ -82,7 +82,7 @@ KivoStatus CKivoDBWrapper::getExtensionCountbyProductName(const std::string& spe
 
     int sum = 0;
     status = sql::readBoth(*this, step, [&](const sql::Database& db) {
-        sum += db.session.count(selectOfProduct("count(*)", kOfUser), {prodId, db.userId});
+        sum += db.session.count(selectOfProduct("count(DISTINCT ExtID)", kOfUser), {prodId, db.userId});
     });
     if (status >= 0)
         count = sum;
@@ -91,7 +91,7 @@ KivoStatus CKivoDBWrapper::getExtensionCountbyProductName(const std::string& spe
 
 KivoStatus CKivoDBWrapper::getExtensionHandlesByProductNameForOtherUsers(const std::string& specifier,
                                                                          std::vector<ExtIdDbInfo>& handles) const {
-    return appendByStatusRows(*this, "getExtensionHandlesbyProductNameForOtherUsers", specifier, kOfOtherUsers,
+    return appendByStatusRows(*this, "getExtensionHandlesbyProductNameForOtherUsers", specifier, "ExtID", kOfOtherUsers,
                               handles);
 }
 
