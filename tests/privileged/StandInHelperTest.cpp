@@ -104,6 +104,9 @@ TEST_F(StandInHelperTest, ActsOnlyOnWhatItCheckedWhileAFolderIsSwappedForALink) 
     writeFile(swapped + "/kept", "inside");
     const auto spare = makeLink(work + "/spare", outside.path);
     const auto source = writeFile(work + "/source", "copied");
+    // Unswapped, the client hands these to the helper, which does them.
+    ASSERT_EQ(client().copyFile(source, swapped + "/copy"), kSuccess);
+    ASSERT_EQ(client().deleteFile(swapped + "/copy"), kSuccess);
 
     std::atomic<bool> done = false;
     std::thread swapper([&] {

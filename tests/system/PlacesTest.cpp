@@ -1,6 +1,9 @@
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 
+#include "support/OutsideFolder.h"
 #include "system/PackageTest.h"
 
 namespace {
@@ -48,6 +51,12 @@ TEST_F(PlacesTest, ANameThatEndsInABlankIsRefused) {
         std::string twin;
         KivoStatus status;
     } cases[] = {
+        {tarn({}),
+         package("blankfile.tarn", {{"package.pavo", pavo("Other", "<file source='payload ' "
+                                                                   "destination='$painter_user/Brushes'/>")},
+                                    {"payload ", "2.0"},
+                                    {"payload", "2.0"}}),
+         kErrInvalidPath},
         {fenn(), package("blank.tarn", {{"FXRS/manifest.xml", manifest("my.panel ")}, {"payload", "2.0"}}),
          kErrInvalidBundleId},
         {hylo(), hylo("sketch ", "2.0.0"), kErrInvalidManifest},
@@ -70,6 +79,37 @@ TEST_F(PlacesTest, ANameThatEndsInABlankIsRefused) {
     }
 }
 
+// Her own destination is hers to bend, but nobody's rights, the helper's least, carry her install along a link.
+TEST_F(PlacesTest, AnInstallAlongALinkReachesNoOtherAccountNorTheRestOfTheMachine) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, for an account with a user id of its own";
+    const OutsideFolder outside;
+    const auto bobsFolder = makeFolder(bob.home + "/Documents", 0700);
+    const auto letter = writeFile(bobsFolder + "/letter", "bob's", 0600);
+    for (const auto& item : {bobsFolder, letter})
+        ASSERT_EQ(::chown(item.c_str(), bob.uid, bob.uid), 0);
+
+    const auto path = tarn({.destination = "$userdatafolder/Corvane/Painter 25/Brushes"});
+    const auto destination = ann.home + "/Library/Application Support/Corvane/Painter 25/Brushes";
+    for (const auto& target : {bobsFolder, outside.path}) {
+        SCOPED_TRACE(target);
+        inProcessOf(ann, [&] {
+            std::filesystem::remove_all(destination);
+            makeLink(destination, target);
+        });
+        const auto launches = launcher.launchCount();
+        asUser(ann, [&] {
+            EXPECT_LT(install(path), 0);
+            EXPECT_EQ(stateOf(handle), ExtensionState::NotInstalled);
+        });
+        EXPECT_EQ(launcher.launchCount(), launches);
+    }
+    EXPECT_EQ(contentOf(letter), "bob's");
+    EXPECT_EQ(modeOf(letter), 0600);
+    EXPECT_THAT(treeOf(bobsFolder), testing::ElementsAre("letter"));
+    EXPECT_EQ(outside.state(), outside.made);
+}
+
 TEST_F(PlacesTest, TwoItemsThatDifferOnlyInLetterCaseAreRefused) {
     const auto path =
         package("twins.tarn",
@@ -87,21 +127,19 @@ TEST_F(PlacesTest, TwoItemsThatDifferOnlyInLetterCaseAreRefused) {
 
 // The user's own database may name any file; its removal deletes only what an install could have written.
 TEST_F(PlacesTest, ARemovalLeavesAStoredPathOutsideTheExtensionsPlacesAlone) {
-    const auto outside = std::filesystem::path(platform::root()).parent_path().string() + "/outside-" +
-                         std::filesystem::path(platform::root()).filename().string();
+    const OutsideFolder outside;
     const std::vector<std::string> others{writeFile(bob.home + "/Documents/letter", "bob's"),
-                                          writeFile(outside + "/file", "theirs"),
                                           writeFile(ann.home + "/Documents/Mine/kept", "ann's")};
     // The last one stays in the folder of its token, where ann has planted a link to the outside.
     const auto planted = [&](const std::string& payload) {
         const auto link = payload.substr(0, payload.rfind('/')) + "/planted";
         if (!std::filesystem::is_symlink(link))
-            std::filesystem::create_directory_symlink(outside, link);
-        return link + "/file";
+            std::filesystem::create_directory_symlink(outside.path, link);
+        return link + "/kept";
     };
     const std::function<std::string(const std::string&)> targets[] = {
         [&](const std::string&) { return bob.home + "/Documents/letter"; },
-        [&](const std::string&) { return outside + "/file"; },
+        [&](const std::string&) { return outside.file; },
         [&](const std::string&) { return ann.home + "/Documents/Mine"; },
         planted,
     };
@@ -120,9 +158,8 @@ TEST_F(PlacesTest, ARemovalLeavesAStoredPathOutsideTheExtensionsPlacesAlone) {
         });
     }
     EXPECT_EQ(contentOf(others[0]), "bob's");
-    EXPECT_EQ(contentOf(others[1]), "theirs");
-    EXPECT_EQ(contentOf(others[2]), "ann's");
-    std::filesystem::remove_all(outside);
+    EXPECT_EQ(contentOf(others[1]), "ann's");
+    EXPECT_EQ(outside.state(), outside.made);
 }
 
 }  // namespace
