@@ -295,10 +295,19 @@ Place::Place(FileDescriptor folder, std::string name, std::string path)
     : m_folder(std::move(folder)), m_name(std::move(name)), m_path(std::move(path)) {}
 
 std::optional<Place> Place::reach(const std::string& trusted, const std::string& path) {
+    Stop ignored;
+    return reach(trusted, path, ignored);
+}
+
+std::optional<Place> Place::reach(const std::string& trusted, const std::string& path, Stop& stop) {
+    const auto stopped = [&stop] {
+        stop.code = errno;
+        return std::nullopt;
+    };
     const auto base = withoutTrailingSlashes(trusted);
     auto names = componentsBelow(base, path);
     if (!names)
-        return std::nullopt;
+        return stopped();
 
     if (names->empty()) {
         // The trusted folder itself, held by the folder around it.
@@ -309,16 +318,19 @@ std::optional<Place> Place::reach(const std::string& trusted, const std::string&
         }
         auto around = FileDescriptor::open(self.parent_path(), O_PATH | O_DIRECTORY);
         if (!around)
-            return std::nullopt;
+            return stopped();
         return Place(std::move(around), self.filename(), path);
     }
 
     auto folder = FileDescriptor::open(std::string(base), O_PATH | O_DIRECTORY);
-    for (size_t index = 0; folder && index + 1 < names->size(); ++index)
+    for (size_t index = 0; folder; ++index) {
+        if (struct stat facts{}; ::fstat(folder.get(), &facts) == 0)
+            stop.folderOwner = facts.st_uid;
+        if (index + 1 == names->size())
+            return Place(std::move(folder), std::move(names->back()), path);
         folder = stepInto(folder, (*names)[index]);
-    if (!folder)
-        return std::nullopt;
-    return Place(std::move(folder), std::move(names->back()), path);
+    }
+    return stopped();
 }
 
 std::string trustedFolderFor(const std::string& path) {

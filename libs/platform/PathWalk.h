@@ -28,6 +28,14 @@ public:
     // The same from the folder that the library trusts for `path` (trustedFolderFor below).
     static std::optional<Place> reach(const std::string& path);
 
+    // Where a walk that fails stopped: the reason, and the owner of the last folder that it opened (-1 when it opened
+    // none), which tells whether the folder that kept it out is the machine's or a user's.
+    struct Stop {
+        int code = 0;
+        uid_t folderOwner = -1;
+    };
+    static std::optional<Place> reach(const std::string& trusted, const std::string& path, Stop& stop);
+
     int folder() const { return m_folder.get(); }
     const std::string& name() const { return m_name; }
     const std::string& path() const { return m_path; }

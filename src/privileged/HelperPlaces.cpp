@@ -11,6 +11,7 @@
 #include "foundation/ReturnData.h"
 #include "platform/Accounts.h"
 #include "platform/Folders.h"
+#include "platform/PathWalk.h"
 #include "platform/Root.h"
 
 namespace CORVANE_KIVO::HelperPlaces {
@@ -72,28 +73,33 @@ std::optional<std::string> lookoutOf(const std::string& path, const std::string&
 }
 
 // Why the way from `trusted` to `path` is not the helper's, or null.
-const char* bentWay(const std::string& trusted, const std::vector<std::string>& components, bool isItemChecked) {
-    struct stat facts {};
-    if (::stat(trusted.c_str(), &facts) != 0)
-        return nullptr;  // nothing below can be there; the helper finds as much
-    auto folderOwner = facts.st_uid;
-    const auto depth = componentsOf(trusted).value_or(std::vector<std::string>{}).size();
-    std::string at = trusted == "/" ? "" : trusted;
-    for (size_t index = depth; index < components.size(); ++index) {
-        at += '/' + components[index];
-        const bool isItem = index + 1 == components.size();
-        if (::lstat(at.c_str(), &facts) != 0) {
-            if (errno == ENOENT || errno == ENOTDIR)
-                return nullptr;
-            if (errno == EACCES && folderOwner == kSuperuser)
-                return nullptr;  // hidden from the process by the superuser, not by a user
-            return "cannot be examined on its way";
-        }
-        if (S_ISLNK(facts.st_mode) && (!isItem || isItemChecked))
-            return "is reached through a link";
-        folderOwner = facts.st_uid;
+const char* bentWay(const std::string& trusted, const std::string& path, bool isItemChecked) {
+    if (platform::isWithin(trusted, path))
+        return nullptr;  // the trusted folder itself, taken as it is
+    platform::Place::Stop stop;
+    const auto place = platform::Place::reach(trusted, path, stop);
+    std::optional<struct stat> item;
+    if (place) {
+        item = platform::factsOf(*place);
+        stop.code = item ? 0 : errno;
     }
-    return nullptr;
+    switch (stop.code) {
+    case 0:
+        return S_ISLNK(item->st_mode) && isItemChecked ? "is reached through a link" : nullptr;
+    case ENOENT:
+    case ENOTDIR:
+        return nullptr;  // nothing is there; the helper finds as much
+    case ELOOP:
+        return "is reached through a link";
+    case EACCES:
+        // Hidden from the process by the superuser, not by a user; a trusted folder that it cannot open holds nothing
+        // that it could have bent.
+        if (stop.folderOwner == kSuperuser || stop.folderOwner == static_cast<uid_t>(-1))
+            return nullptr;
+        [[fallthrough]];
+    default:
+        return "cannot be examined on its way";
+    }
 }
 
 // Why the helper may not be given `path`, or null.
@@ -110,7 +116,7 @@ const char* whyRefused(const std::string& path, Reach reach) {
     const auto trusted = isLook ? lookoutOf(path, own) : placeOf(path);
     if (!trusted)
         return "lies in none of the helper's places";
-    return bentWay(*trusted, *components, reach == Reach::Read || reach == Reach::Act);
+    return bentWay(*trusted, path, reach == Reach::Read || reach == Reach::Act);
 }
 
 }  // namespace
