@@ -132,14 +132,9 @@ KivoStatus KivoRemoveExtension(ExtIdDbInfo handle, const KivoRemoveExtensionCall
         if (const auto pending = runPendingActions("KivoRemoveExtension"); pending.failed())
             return pending.status;
         getAnalyticsInstance()->restart();
-        database().setExtensionDBSession(handle.isSystem);
-        CStructDBExtBasicInfo record;
-        std::vector<int> productIds;
-        bool isStored = false;
-        const auto read = database().getExtBasicInfoById(handle.extID, record, productIds, &isStored);
-        if (read < 0 || !isStored)
-            return logFailure(read < 0 ? read : kErrExtensionNotFound,
-                              "KivoRemoveExtension:getExtBasicInfoById  failed to fetch extension info with error %d!");
+        const auto [read, record] = readRecordOf(handle, "KivoRemoveExtension");
+        if (read < 0)
+            return read;
 
         const auto status = StateRoads::uninstallExtension(handle, CKivoUninstallCallback(callback), nullptr, keepData);
         if (!sendsNoEvent)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <vector>
+
+#include "database/KivoDBWrapper.h"
 #include "foundation/Log.h"
 #include "manager/migrations/PendingWork.h"
 
@@ -11,6 +14,21 @@ inline MoroStatus runPendingActions(const char* exportName, bool refreshesProduc
     if (result.failed())
         logError("%s, processPendingElevatedActions failed with status %d", exportName, result.status);
     return result;
+}
+
+// The record of the handle's extension, whose database becomes the current one. A handle whose record is gone, perhaps
+// removed by another process since the caller found it, gives kErrExtensionNotFound.
+inline Result<CStructDBExtBasicInfo> readRecordOf(ExtIdDbInfo handle, const char* exportName) {
+    database().setExtensionDBSession(handle.isSystem);
+    Result<CStructDBExtBasicInfo> record;
+    std::vector<int> productIds;
+    bool isStored = false;
+    record.status = database().getExtBasicInfoById(handle.extID, record.value, productIds, &isStored);
+    if (record.status >= 0 && !isStored)
+        record.status = kErrExtensionNotFound;
+    if (record.status < 0)
+        logError("%s:getExtBasicInfoById  failed to fetch extension info with error %d!", exportName, record.status);
+    return record;
 }
 
 }  // namespace CORVANE_KIVO

@@ -38,6 +38,8 @@ KivoStatus switchExtension(const char* exportName, OperType operation, ExtIdDbIn
     clearReturnDataList();
     if (const auto pending = runPendingActions(exportName); pending.failed())
         return pending.status;
+    if (const auto read = readRecordOf(handle, exportName); read.failed())
+        return read.status;
     const auto status = road(context().currentUser(handle.isSystem ? DbType::System : DbType::User).id);
     reportUsage(operation, handle, status);
     return status;

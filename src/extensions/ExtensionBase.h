@@ -158,9 +158,11 @@ protected:
     virtual KivoStatus updateDBOnUninstall(HashManagerDelegate* hashManager);
     virtual KivoStatus removeHash(HashManagerDelegate*) { return kSuccess; }
 
-    // These store the state for all of the extension's products.
-    KivoStatus updateDBOnEnable() const;
-    KivoStatus updateDBOnDisable(ExtensionState state) const;
+    // These store the state for all of the extension's products, and rewrite the PluginsInfo files of those that a
+    // Hylo plug-in has, since the hosts load by them.
+    KivoStatus updateDBOnEnable();
+    KivoStatus updateDBOnDisable(ExtensionState state);
+    KivoStatus storeState(ExtensionState state);
 
     // Decides which database a new extension's records go to.
     void checkAndSetIsSystemExtension();

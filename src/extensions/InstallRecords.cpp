@@ -219,12 +219,21 @@ KivoStatus CExtensionBase::saveSupportedProductsForExtension(ExtensionState stat
                                               {productIds.begin(), productIds.end()}, false);
 }
 
-KivoStatus CExtensionBase::updateDBOnEnable() const {
-    return database().setExtensionStateByExtIdDbInfo(getDBInfo(), ExtensionState::Enabled);
+KivoStatus CExtensionBase::updateDBOnEnable() {
+    return storeState(ExtensionState::Enabled);
 }
 
-KivoStatus CExtensionBase::updateDBOnDisable(ExtensionState state) const {
-    return database().setExtensionStateByExtIdDbInfo(getDBInfo(), state);
+KivoStatus CExtensionBase::updateDBOnDisable(ExtensionState state) {
+    return storeState(state);
+}
+
+KivoStatus CExtensionBase::storeState(ExtensionState state) {
+    const auto stored = database().setExtensionStateByExtIdDbInfo(getDBInfo(), state);
+    if (stored < 0)
+        return stored;
+    // A plug-in whose hosts are all gone has no file to rewrite.
+    const auto rewritten = updatePluginsInfoFileForProducts(UpdatePluginsInfoFileReason::SetState);
+    return rewritten < 0 && rewritten != kErrNoSupportedProduct ? rewritten : stored;
 }
 
 KivoStatus CExtensionBase::updateDBOnUninstall(HashManagerDelegate* hashManager) {

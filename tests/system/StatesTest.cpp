@@ -70,6 +70,31 @@ TEST_F(StatesTest, AHelperThatFallsSilentCostsOneCallAndLeavesTheLockToOthers) {
     EXPECT_THAT(query(systemDB, "SELECT State FROM Tb_ExtProductMap"), ElementsAre("Disabled"));
 }
 
+TEST_F(StatesTest, AnEnableOrDisableOfAPluginRewritesItsHostsList) {
+    const auto plugin = hylo();
+    asUser(ann, [&] {
+        ASSERT_EQ(install(plugin), kSuccess);
+        EXPECT_EQ(disable(handle), kSuccess);
+        EXPECT_THAT(contentOf(paintersList), HasSubstr("\"status\":\"disabled\""));
+        EXPECT_EQ(enable(handle), kSuccess);
+        EXPECT_THAT(contentOf(paintersList), HasSubstr("\"status\":\"enabled\""));
+    });
+}
+
+TEST_F(StatesTest, AHandleWhoseExtensionAnotherProcessRemovedIsNotFound) {
+    const auto plugin = hylo();
+    asUser(ann, [&] {
+        ASSERT_EQ(install(plugin), kSuccess);
+        ExtIdDbInfo found = kEmptyHandle;
+        ASSERT_EQ(KivoGetExtensionHandleByName("sketch", &found), kSuccess);
+        ChildProcess([&] { EXPECT_EQ(remove(found), kSuccess); }).wait();
+        EXPECT_EQ(enable(found), kErrExtensionNotFound);
+        EXPECT_EQ(disable(found), kErrExtensionNotFound);
+        EXPECT_EQ(KivoSetExtensionState(&found, ExtensionState::Disabled), kErrExtensionNotFound);
+        EXPECT_EQ(remove(found), kErrExtensionNotFound);
+    });
+}
+
 TEST_F(StatesTest, AnOrvoPluginCannotBeSwitchedBeforeTheMigration) {
     const auto plugin = hylo("sketch", "1.0.0", "ORVO");
     asUser(ann, [&] {
@@ -108,8 +133,8 @@ TEST_F(StatesTest, AHandleWithoutARecordAndAMissingPointerAreRefused) {
         const ExtIdDbInfo none{false, 99};
         auto state = ExtensionState::Uninstalling;
         std::int32_t isEnabled = 7;
-        EXPECT_EQ(enable(none), kErrCreateExtensionFailed);
-        EXPECT_EQ(disable(none), kErrNoSupportedProduct);
+        EXPECT_EQ(enable(none), kErrExtensionNotFound);
+        EXPECT_EQ(disable(none), kErrExtensionNotFound);
         EXPECT_EQ(KivoSetExtensionState(&none, ExtensionState::Enabled), kErrExtensionNotFound);
         EXPECT_EQ(KivoGetExtensionState(&none, &state), kErrDBNotFound);
         EXPECT_EQ(state, ExtensionState::Uninstalling);
