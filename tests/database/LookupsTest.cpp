@@ -119,6 +119,18 @@ TEST_F(LookupsTest, AGivenUserIdServesInBothDatabases) {
     EXPECT_EQ(answerOf(byStranger), Answer(kSuccess, {true, 4}));
 }
 
+TEST_F(LookupsTest, ANameGivesARetiringVersionOnlyWhenItIsTheOneThereIs) {
+    auto retiring = wanted(1, {kAllUsersId});
+    retiring.states = {{kPainter, "Uninstalling"}, {kWriter, "Uninstalling"}};
+    auto half = wanted(2, {kAllUsersId});
+    half.states = {{kPainter, "Uninstalling"}, {kWriter, "Disabled"}};
+    store(DbType::User, {retiring});
+    const auto byName = [](auto& handle) { return database().getExtensionHandle(kName, handle); };
+    EXPECT_EQ(answerOf(byName), Answer(kSuccess, {false, 1}));
+    store(DbType::User, {half});
+    EXPECT_EQ(answerOf(byName), Answer(kSuccess, {false, 2}));
+}
+
 TEST_F(LookupsTest, TheNameStandsInOnlyForAMissingDescriptorId) {
     store(DbType::User, {{.id = 1, .pavoId = ""}, {2}});
     ExtIdDbInfo handle{};

@@ -1,8 +1,11 @@
 // Finds an extension's record by what a caller knows of it.
+#include <algorithm>
+
 #include "database/BothDatabases.h"
 #include "database/KivoDBWrapper.h"
 #include "database/tables/Clauses.h"
 #include "foundation/Log.h"
+#include "foundation/text/Texts.h"
 
 namespace CORVANE_KIVO {
 namespace {
@@ -21,8 +24,17 @@ std::optional<int> firstOf(const std::vector<int>& extIds) {
     return extIds.empty() ? std::nullopt : std::optional(extIds.front());
 }
 
+// Whether every mapping of the extension waits for its host to let it go, as an updated plug-in's old version does.
+bool isRetiring(sql::Session& session, int extId) {
+    return session.count("SELECT COUNT(*) > 0 AND COUNT(*) = SUM(State=?) FROM Tb_ExtProductMap WHERE ExtID=?",
+                         {CUtility::getExtensionStateString(ExtensionState::Uninstalling), extId}) > 0;
+}
+
+// A retiring record is answered only when there is no other.
 std::optional<int> findByName(sql::Session& session, int userId, const std::string& name) {
-    return firstOf(selectIds(session, userId, kExtensions, "ExtName=?", {name}));
+    const auto extIds = selectIds(session, userId, kExtensions, "ExtName=?", {name});
+    const auto live = std::ranges::find_if(extIds, [&](int extId) { return !isRetiring(session, extId); });
+    return live == extIds.end() ? firstOf(extIds) : std::optional(*live);
 }
 
 std::optional<int> findForProduct(sql::Session& session, int userId, const std::string& pavoId, int prodId) {
