@@ -651,8 +651,9 @@ KIVO_EXPORT KivoStatus KivoUpdateConfigValueByKey(const char* key, const char* v
 // Returns once no other process is inside the library. The download of the remote configuration is not waited for.
 KIVO_EXPORT void KivoWaitUpdateComplete();
 
-// Refreshes the local copy of the remote configuration on the caller's thread, as KivoInit does in the background. The
-// outcome shows only in the log and in analytics events.
+// Refreshes the local copy of the remote configuration on the caller's thread, as the first KivoInit of a process does
+// in the background. Before KivoInit and after KivoTerminate it does nothing. The outcome shows only in the log and in
+// analytics events.
 KIVO_EXPORT void KivoDownloadLumoConfig();
 
 // KivoQuitServer, but it waits for other processes.

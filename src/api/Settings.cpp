@@ -104,7 +104,12 @@ KivoStatus KivoUpdateConfigValueByKey(const char* key, const char* value) {
 }
 
 void KivoDownloadLumoConfig() {
-    Export(__func__).announce("KivoDownloadLumoConfig is called from MORO").run([] { CDownloadLumoConfig().run(); });
+    Export(__func__).announce("KivoDownloadLumoConfig is called from MORO").run([] {
+        // Only a start-up tells which service to ask and where the local copy lies.
+        if (!database().isOpen(DbType::System))
+            return logError("KivoDownloadLumoConfig: the library is not started, status = %d!", kErrDBNoSession);
+        CDownloadLumoConfig().run();
+    });
 }
 
 KivoStatus KivoTerminateTezuProcess() {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <tuple>
+#include <utility>
 
 #include "foundation/ReturnData.h"
 #include "network/SecureDownload.h"
@@ -30,6 +31,10 @@ void DownloadThread::start() {
     static std::once_flag once;
     std::call_once(once, stopAtExit);
 
+    // A forked child is a process of its own.
+    static pid_t refreshingProcess = 0;
+    if (std::exchange(refreshingProcess, ::getpid()) == ::getpid())
+        return;
     stop();
     m_process = ::getpid();
     m_thread = std::make_unique<std::jthread>([download = CDownloadLumoConfig()](const std::stop_token& stop) mutable {

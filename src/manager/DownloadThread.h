@@ -7,12 +7,12 @@
 
 namespace CORVANE_KIVO {
 
-// The library's one lasting thread. It refreshes the remote configuration once after a start-up.
+// The library's one lasting thread. It refreshes the remote configuration after the first start-up of a process.
 class DownloadThread {
 public:
     ~DownloadThread() { stop(); }
 
-    // An earlier refresh is stopped first.
+    // Does nothing after the first call in this process.
     void start();
 
     // Ends a transfer that is under way and waits for the thread. The caller may hold libraryMutex().

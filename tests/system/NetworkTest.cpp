@@ -57,7 +57,10 @@ protected:
 
     static std::unique_ptr<WebServer> serve(const Answers& answers, Identity identity = Identity::Trusted) {
         auto server = std::make_unique<WebServer>(
-            [answers](const std::string& request) { return answers.at(request.substr(4, request.find(' ', 4) - 4)); },
+            [answers](const std::string& request) {
+                const auto found = answers.find(request.substr(4, request.find(' ', 4) - 4));
+                return found == answers.end() ? httpAnswer(404) : found->second;
+            },
             identity);
         describe("config-host", server->address().substr(std::string_view("https://").size()));
         return server;
@@ -124,21 +127,46 @@ TEST_F(NetworkTest, OnlyAWholeNewerFileFromATrustedServerReplacesTheLocalCopy) {
     });
 }
 
-TEST_F(NetworkTest, TerminateEndsAStalledDownloadAndTheLibraryStartsAgain) {
+// The background refresh runs once in a process, however often the library starts.
+TEST_F(NetworkTest, TerminateEndsAStalledDownloadAndTheLibraryStartsAgainWithoutAnother) {
     runCustomHook();
     inProcessOf(superuser, [&] {
         allowInternet();
-        for (int round = 0; round < 2; ++round) {
-            const auto server = serve(with(publish(newer), "/go/LumoConfigV2", kStall));
-            ASSERT_EQ(init(kInstallerAgent), kSuccess);
-            server->awaitRequests(2);
-            unsigned long count = 0;
-            EXPECT_EQ(KivoGetCountOfProduct(&count), kSuccess);
+        const auto server = serve(with(publish(newer), "/go/LumoConfigV2", kStall));
+        ASSERT_EQ(init(kInstallerAgent), kSuccess);
+        server->awaitRequests(2);
+        unsigned long count = 0;
+        EXPECT_EQ(KivoGetCountOfProduct(&count), kSuccess);
+        const auto start = std::chrono::steady_clock::now();
+        KivoTerminate();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 
-            const auto start = std::chrono::steady_clock::now();
-            KivoTerminate();
-            EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
-        }
+        ASSERT_EQ(init(kInstallerAgent), kSuccess);
+        EXPECT_EQ(KivoGetCountOfProduct(&count), kSuccess);
+        std::this_thread::sleep_for(500ms);
+        EXPECT_EQ(server->requests().size(), 2U);
+        KivoTerminate();
+        EXPECT_EQ(contentOf(localConfig), shipped);
+    });
+}
+
+TEST_F(NetworkTest, NoDownloadIsMadeBeforeTheStartUpOrAfterTheTearDown) {
+    runCustomHook();
+    const auto working = makeFolder(at("/work"), 0777);
+    // Outside a start-up the library would not know which of the two services to ask.
+    auto answers = publish(newer);
+    answers["/go/LumoConfigVersionStage"] = answers["/go/LumoConfigVersion"];
+    answers["/go/stageLumoConfigV2"] = answers["/go/LumoConfigV2"];
+    answers["/go/LumoConfigV2_SHA256_stage"] = answers["/go/LumoConfigV2_SHA256"];
+    inProcessOf(ann, [&] {
+        const auto server = serve(answers);
+        ASSERT_EQ(::chdir(working.c_str()), 0);
+        KivoDownloadLumoConfig();
+        ASSERT_EQ(init(kSyncAgent), kSuccess);
+        KivoTerminate();
+        KivoDownloadLumoConfig();
+        EXPECT_THAT(server->requests(), testing::IsEmpty());
+        EXPECT_THAT(treeOf(working), testing::IsEmpty());
         EXPECT_EQ(contentOf(localConfig), shipped);
     });
 }
