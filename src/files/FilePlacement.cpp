@@ -6,7 +6,6 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
-#include <ranges>
 
 #include "files/FileOperation.h"
 #include "files/FileUtils.h"
@@ -89,10 +88,8 @@ KivoStatus CFilePlacement::makeDirectory(const std::string& path) {
          folder = folder.parent_path())
         missing.push_back(folder);
     const auto status = CFileOperation::makeDirectory(path);
-    for (const auto& folder : std::views::reverse(missing)) {
-        if (status >= 0)
-            m_written.push_back({folder, true});
-    }
+    for (auto folder = missing.rbegin(); status >= 0 && folder != missing.rend(); ++folder)
+        m_written.push_back({*folder, true});
     return status;
 }
 
@@ -142,15 +139,17 @@ void CFilePlacement::rollBack() {
     if (!m_isOpen)
         return;
     // A folder that the install made may have received what others wrote since.
-    for (const auto& [path, isMadeFolder] : std::views::reverse(m_written)) {
+    for (size_t i = m_written.size(); i-- > 0;) {
+        const auto& [path, isMadeFolder] = m_written[i];
         bool isEmpty = false;
         if (!isMadeFolder || (CFileOperation::directoryIsEmpty(path, isEmpty) >= 0 && isEmpty))
             CFileOperation::deleteFile(path);
     }
-    for (const auto& item : std::views::reverse(m_setAside)) {
-        if (const auto status = rename(item.aside, item.path); status < 0)
+    for (size_t i = m_setAside.size(); i-- > 0;) {
+        const auto& [path, aside] = m_setAside[i];
+        if (const auto status = rename(aside, path); status < 0)
             logError("CFilePlacement::rollBack: \"%s\" could not be put back from \"%s\", status = %d!",
-                     item.path.c_str(), item.aside.c_str(), status);
+                     path.c_str(), aside.c_str(), status);
     }
     clear();
 }
@@ -177,7 +176,7 @@ KivoStatus checkRoomFor(const std::vector<std::pair<std::string, std::string>>& 
         need.room = room->bytes;
         need.example = destination;
     }
-    for (const auto& need : needs | std::views::values) {
+    for (const auto& [fileSystem, need] : needs) {
         if (need.bytes > need.room) {
             addReturnData(kReturnDestinationPath, need.example);
             return logAndReturn(kErrNotEnoughSpace,

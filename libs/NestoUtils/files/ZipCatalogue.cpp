@@ -76,8 +76,9 @@ public:
             return {};
         std::string bytes(size, '\0');
         for (std::uint64_t done = 0; done < size;) {
-            const auto got = platform::retryOnInterrupt(
-                [&] { return ::pread(m_file.get(), bytes.data() + done, size - done, offset + done); });
+            const auto got = platform::retryOnInterrupt([&] {
+                return ::pread(m_file.get(), bytes.data() + done, size - done, static_cast<off_t>(offset + done));
+            });
             if (got <= 0)
                 return {};
             done += got;

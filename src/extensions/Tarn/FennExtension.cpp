@@ -88,6 +88,7 @@ KivoStatus CFennExtension::copyTargetFilesForInstall(const std::string& unzipped
         return kSuccess;
 
     std::vector<std::pair<std::string, std::string>> panels;
+    panels.reserve(copies.size());
     for (const auto& [suiteFolder, destination] : copies)
         panels.emplace_back(unzippedFolder, destination);
     if (const auto status = checkRoomFor(panels); status < 0)
