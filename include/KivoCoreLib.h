@@ -171,6 +171,7 @@ inline constexpr KivoStatus kErrNetworkTimedOut = -954;
 inline constexpr KivoStatus kErrDiscoveryFailed = -955;
 inline constexpr KivoStatus kErrNetworkFailed = -956;
 inline constexpr KivoStatus kErrTooManyRequests = -957;
+inline constexpr KivoStatus kErrAnswerTooLarge = -245;  // its body, raw or inflated, passes the stated limit
 
 // Finer causes, most of which reach the host as a sub-error code.
 inline constexpr KivoStatus kErrHelperNotConnected = -1002;

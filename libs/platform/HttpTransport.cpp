@@ -24,8 +24,14 @@ struct Releaser {
     void operator()(auto* handle) const { release(handle); }
 };
 
+// Anything but `count` makes curl end the transfer.
 size_t takeBody(char* bytes, size_t, size_t count, void* answer) noexcept try {
-    static_cast<HttpAnswer*>(answer)->body.append(bytes, count);
+    auto& taken = *static_cast<HttpAnswer*>(answer);
+    if (count > kMaxHttpBodySize - taken.body.size()) {
+        taken.outcome = HttpOutcome::TooLarge;
+        return 0;
+    }
+    taken.body.append(bytes, count);
     return count;
 } catch (const std::bad_alloc&) {
     return 0;
@@ -155,6 +161,10 @@ private:
     }
 
     void conclude(CURLcode result) {
+        if (m_answer.outcome == HttpOutcome::TooLarge) {
+            m_answer = {HttpOutcome::TooLarge};
+            return;
+        }
         const long tunnelStatus = info(CURLINFO_HTTP_CONNECTCODE);
         const bool isTunnelRefused = tunnelStatus >= kFirstErrorStatus;
         if (result == CURLE_OK || isTunnelRefused) {

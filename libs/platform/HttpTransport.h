@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,7 +40,10 @@ struct HttpExchange {
     std::optional<HttpLogin> serverLogin;
 };
 
-enum class HttpOutcome { Answered, NotStarted, TimedOut, Cancelled, Failed };
+// Far above the largest answer that the back end sends; a longer body ends the exchange as TooLarge.
+inline constexpr size_t kMaxHttpBodySize = 64 << 20;
+
+enum class HttpOutcome { Answered, NotStarted, TimedOut, Cancelled, Failed, TooLarge };
 
 enum class HttpErrorDomain {
     None,

@@ -81,6 +81,8 @@ KivoStatus statusOf(NestoUtils::HTTPConnectorResponse result) {
         return kErrNoNetwork;
     case NestoUtils::kHttpTooManyRequests:
         return kErrTooManyRequests;
+    case NestoUtils::kHttpAnswerTooLarge:
+        return kErrAnswerTooLarge;
     default:
         return kErrNetworkFailed;
     }

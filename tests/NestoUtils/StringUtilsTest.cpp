@@ -179,7 +179,12 @@ TEST_F(StringUtilsTest, InflatesOnlyAWholeGzipStream) {
     EXPECT_EQ(GunzipString(compressed), body);
     EXPECT_EQ(GunzipString(""), "");
     EXPECT_FALSE(GunzipString(compressed.substr(0, compressed.size() - 1)));
-    EXPECT_FALSE(GunzipString("plain text"));
+    EXPECT_EQ(GunzipString(compressed, body.size()), body);
+    auto error = GunzipError::Corrupt;
+    EXPECT_FALSE(GunzipString(compressed, body.size() - 1, &error));
+    EXPECT_EQ(error, GunzipError::TooLarge);
+    EXPECT_FALSE(GunzipString("plain text", body.size(), &error));
+    EXPECT_EQ(error, GunzipError::Corrupt);
     compressed[compressed.size() - 8] ^= 1;
     EXPECT_FALSE(GunzipString(compressed));
 }

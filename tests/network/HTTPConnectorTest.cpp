@@ -4,6 +4,8 @@
 
 #include "NestoUtils/LogSink.h"
 #include "NestoUtils/http/HTTPConnector.h"
+#include "NestoUtils/text/Gunzip.h"
+#include "platform/HttpTransport.h"
 #include "support/RootTest.h"
 #include "support/Servers.h"
 
@@ -76,21 +78,30 @@ TEST_F(HTTPConnectorTest, SendsItsDefaultsAndKeepsSecretsOutOfTheLog) {
 }
 
 TEST_F(HTTPConnectorTest, ClassifiesEachAnswer) {
-    const std::tuple<std::string, HTTPConnectorResponse, std::string> cases[] = {
-        {httpAnswer(200, gzip("inflated"), "Content-Encoding: gzip\r\n"), kHttpSuccess, "inflated"},
-        {httpAnswer(200, "raw", "Content-Encoding: gzip\r\n"), kHttpSuccess, "raw"},
-        {httpAnswer(302, "moved", "Location: /elsewhere\r\n"), kHttpSuccess, "moved"},
-        {httpAnswer(401, "who?", "WWW-Authenticate: Basic realm=\"r\"\r\n"), kHttpUnauthorized, "who?"},
-        {httpAnswer(503, "later"), 503, "later"},
-        {"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\ncut", kHttpProtocolError, ""},
-        {"", kHttpProtocolError, ""},
+    const auto bomb = gzip(std::string(StringUtils::kMaxInflatedSize + 1, '\0'));
+    const std::tuple<std::string, bool, HTTPConnectorResponse, std::string> cases[] = {
+        {httpAnswer(200, gzip("inflated"), "Content-Encoding: gzip\r\n"), true, kHttpSuccess, "inflated"},
+        {httpAnswer(200, gzip("unasked"), "Content-Encoding: gzip\r\n"), false, kHttpSuccess, gzip("unasked")},
+        {httpAnswer(200, "raw", "Content-Encoding: gzip\r\n"), true, kHttpSuccess, "raw"},
+        {httpAnswer(200, bomb, "Content-Encoding: gzip\r\n"), true, kHttpAnswerTooLarge, bomb},
+        {httpAnswer(200, std::string(platform::kMaxHttpBodySize + 1, 'x')), false, kHttpAnswerTooLarge, ""},
+        {httpAnswer(302, "moved", "Location: /elsewhere\r\n"), false, kHttpSuccess, "moved"},
+        {httpAnswer(401, "who?", "WWW-Authenticate: Basic realm=\"r\"\r\n"), false, kHttpUnauthorized, "who?"},
+        {httpAnswer(503, "later"), false, 503, "later"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\ncut", false, kHttpProtocolError, ""},
+        {"", false, kHttpProtocolError, ""},
     };
-    for (const auto& [answer, result, expectedBody] : cases) {
+    for (const auto& [answer, isCompressionAsked, result, expectedBody] : cases) {
         const WebServer server(always(answer), Identity::Plain);
         headers.clear();
         body.clear();
-        EXPECT_EQ(get(server), result) << answer;
-        EXPECT_EQ(body, expectedBody);
+        const HTTPRequest request{.address = server.address(),
+                                  .path = "/",
+                                  .method = "GET",
+                                  .timeout = 60,
+                                  .compression = isCompressionAsked};
+        EXPECT_EQ(connector.sendHTTPRequest(request, &headers, body), result) << answer.substr(0, 100);
+        EXPECT_TRUE(body == expectedBody) << body.substr(0, 100);
         EXPECT_EQ(server.requests().size(), 1U);
     }
 }

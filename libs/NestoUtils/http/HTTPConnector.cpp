@@ -31,6 +31,12 @@ bool isSendable(const HTTPRequest& request) {
     return !request.address.empty() && !request.method.empty();
 }
 
+bool asksForGzip(const platform::HttpFields& fields) {
+    return std::ranges::any_of(fields, [](const auto& field) {
+        return Poco::icompare(field.first, "Accept-Encoding") == 0 && field.second.find("gzip") != std::string::npos;
+    });
+}
+
 bool isAscii(const std::string& text) {
     return std::ranges::all_of(text, [](char byte) { return Poco::Ascii::properties(byte) != 0; });
 }
@@ -191,6 +197,10 @@ HTTPConnectorResponse HTTPConnector::performHTTPRequest(Send& send) {
 
     if (answer.outcome == HttpOutcome::Answered)
         return readAnswer(answer, send);
+    if (answer.outcome == HttpOutcome::TooLarge) {
+        kLog.error(m_logger, "The response is larger than %zu bytes", platform::kMaxHttpBodySize);
+        return kHttpAnswerTooLarge;
+    }
     if (answer.outcome == HttpOutcome::Failed) {
         kLog.error(m_logger, "Stream error: %d, %d", static_cast<int>(answer.errorDomain), answer.errorNumber);
         return resultOf(answer.errorDomain);
@@ -224,8 +234,7 @@ HTTPConnectorResponse HTTPConnector::readAnswer(platform::HttpAnswer& answer, Se
     }
     if (send.headers)
         readHeaders(answer, *send.headers);
-    readBody(answer, send);
-    return result;
+    return readBody(answer, send) ? result : kHttpAnswerTooLarge;
 }
 
 void HTTPConnector::readHeaders(const platform::HttpAnswer& answer, HTTPHeaders& headers) const {
@@ -241,23 +250,31 @@ void HTTPConnector::readHeaders(const platform::HttpAnswer& answer, HTTPHeaders&
     }
 }
 
-void HTTPConnector::readBody(platform::HttpAnswer& answer, Send& send) const {
+// False when the body inflates past the limit. A body that is not what its header says stays as it came.
+bool HTTPConnector::readBody(platform::HttpAnswer& answer, Send& send) const {
     kLog.debug(m_logger, "Reading HTTP response message...");
     if (answer.body.empty()) {
         kLog.error(m_logger, "Response message is empty");
-        return;
+        return true;
     }
     send.body = std::move(answer.body);
 
-    if (!send.headers)
-        return;
+    if (!send.headers || !asksForGzip(send.exchange.headers))
+        return true;
     const auto encoding = send.headers->find("Content-Encoding");
     if (encoding == send.headers->end() || encoding->second.find("gzip") == std::string::npos)
-        return;
-    if (auto inflated = StringUtils::GunzipString(send.body))
+        return true;
+    auto error = StringUtils::GunzipError::Corrupt;
+    if (auto inflated = StringUtils::GunzipString(send.body, StringUtils::kMaxInflatedSize, &error)) {
         send.body = std::move(*inflated);
-    else
+        return true;
+    }
+    if (error != StringUtils::GunzipError::TooLarge) {
         kLog.warn(m_logger, "Some error occured in unzip");
+        return true;
+    }
+    kLog.error(m_logger, "The response inflates to more than %zu bytes", StringUtils::kMaxInflatedSize);
+    return false;
 }
 
 void HTTPConnector::logProxySettings() const {

@@ -44,6 +44,7 @@ inline constexpr HTTPConnectorResponse kHttpNameLookupError = 66;
 inline constexpr HTTPConnectorResponse kHttpProtocolError = 68;
 inline constexpr HTTPConnectorResponse kHttpConfigurationError = 69;
 inline constexpr HTTPConnectorResponse kHttpOtherError = 70;
+inline constexpr HTTPConnectorResponse kHttpAnswerTooLarge = 71;  // its body, raw or inflated, passes the limit
 inline constexpr HTTPConnectorResponse kHttpUnknownRootCertificate = 97;
 inline constexpr HTTPConnectorResponse kHttpNoRootCertificate = 98;
 inline constexpr HTTPConnectorResponse kHttpCertificateExpired = 99;
@@ -64,8 +65,8 @@ struct HTTPConnectorErrorStruct {
     HTTPStreamError extendedCode;
 };
 
-// Sends one request at a time, answers a proxy's challenge and then the server's, and inflates gzip bodies. It does
-// not follow redirects. The "Authorization" and "x-api-key" fields are never logged.
+// Sends one request at a time, answers a proxy's challenge and then the server's, and inflates a gzip body when the
+// request asked for one. It does not follow redirects. The "Authorization" and "x-api-key" fields are never logged.
 class HTTPConnector {
 public:
     using Callback = void (*)(HTTPConnectorResponse result, const HTTPHeaders* headers, const std::string& body,
@@ -126,7 +127,7 @@ private:
     HTTPConnectorResponse performHTTPRequest(Send& send);
     HTTPConnectorResponse readAnswer(platform::HttpAnswer& answer, Send& send);
     void readHeaders(const platform::HttpAnswer& answer, HTTPHeaders& headers) const;
-    void readBody(platform::HttpAnswer& answer, Send& send) const;
+    bool readBody(platform::HttpAnswer& answer, Send& send) const;
     void keepStreamError(const platform::HttpAnswer& answer);
     void logProxySettings() const;
     HTTPConnectorResponse startWorker(const HTTPRequest& request, Delivery deliver);

@@ -9,14 +9,19 @@
 
 namespace StringUtils {
 
-std::optional<std::string> GunzipString(std::string_view compressed) {
+std::optional<std::string> GunzipString(std::string_view compressed, size_t limit, GunzipError* error) {
+    const auto failed = [&](GunzipError why) {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
     if (compressed.empty())
         return "";
 
     constexpr int kGzipOnly = MAX_WBITS + 16;
     z_stream stream{};
     if (compressed.size() > std::numeric_limits<uInt>::max() || inflateInit2(&stream, kGzipOnly) != Z_OK)
-        return std::nullopt;
+        return failed(GunzipError::Corrupt);
     const std::unique_ptr<z_stream, int (*)(z_stream*)> ending(&stream, inflateEnd);
     stream.next_in = reinterpret_cast<const Bytef*>(compressed.data());
     stream.avail_in = static_cast<uInt>(compressed.size());
@@ -28,9 +33,14 @@ std::optional<std::string> GunzipString(std::string_view compressed) {
         stream.next_out = reinterpret_cast<Bytef*>(block.data());
         stream.avail_out = block.size();
         status = inflate(&stream, Z_SYNC_FLUSH);
-        bytes.append(block.data(), block.size() - stream.avail_out);
+        const size_t produced = block.size() - stream.avail_out;
+        if (produced > limit - bytes.size())
+            return failed(GunzipError::TooLarge);
+        bytes.append(block.data(), produced);
     }
-    return status == Z_STREAM_END ? std::optional(std::move(bytes)) : std::nullopt;
+    if (status != Z_STREAM_END)
+        return failed(GunzipError::Corrupt);
+    return bytes;
 }
 
 }  // namespace StringUtils
