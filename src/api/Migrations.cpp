@@ -47,7 +47,9 @@ KivoStatus KivoMigrationExtensions() {
 KivoStatus KivoHandlePPUninstall(const char* sapCode, const char* version, bool keepPreferences) {
     return Export(__func__).require(sapCode, version).run([&] {
         clearReturnDataList();
-        const auto specifier = CUtility::getProductSpecifier(sapCode, version);
+        const auto [invalid, specifier] = CUtility::getProductSpecifier(sapCode, version);
+        if (invalid < 0)
+            return invalid;
         if (const auto status = HostRemoval::handlePPUninstall(specifier, keepPreferences); status < 0)
             return logAndReturn(status, "KivoHandlePPUninstall: failed for specifier:%s, status is %d!",
                                 specifier.c_str(), status);
@@ -57,7 +59,8 @@ KivoStatus KivoHandlePPUninstall(const char* sapCode, const char* version, bool 
 
 KivoStatus KivoRefreshPluginsInfoFile(const char* sapCode, const char* version) {
     return Export(__func__).announce(nullptr).require(sapCode, version).run([&] {
-        return StateRoads::refreshPluginsInfoFile(CUtility::getProductSpecifier(sapCode, version));
+        const auto specifier = CUtility::getProductSpecifier(sapCode, version);
+        return specifier.failed() ? specifier.status : StateRoads::refreshPluginsInfoFile(specifier.value);
     });
 }
 

@@ -132,7 +132,9 @@ KivoStatus KivoGetExtensionStatus(ExtIdDbInfo handle, const char* displayName, s
 KivoStatus KivoSetExtensionStateForProduct(const char* report, const char* sapCode, const char* version,
                                            const char* loadedPath, const char* sessionId, HostLoadResponse response) {
     return Export(__func__).require(report, sapCode, version, loadedPath, sessionId).run([&] {
-        const auto specifier = CUtility::getProductSpecifier(sapCode, version);
+        const auto [invalid, specifier] = CUtility::getProductSpecifier(sapCode, version);
+        if (invalid < 0)
+            return invalid;
         const auto product = catalogue().getProductbySpecifier(specifier);
         if (!product)
             return logAndReturn(kErrProductNotFound, "Product not found for specifier \"%s\"", specifier.c_str());

@@ -95,10 +95,23 @@ FennManifest::LinkedText linkedTextOf(const Element& root, const char* name) {
     return {Poco::trim(element->innerText()), element->getAttribute("href")};
 }
 
-// What a range such as "[14.0,15.9)" holds between its first character, its comma and its last character.
+bool isContinuationByte(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// What a range such as "[14.0,15.9)" holds between its first character, its comma and its last character. Those
+// may be any character, so the bounds are cut where no UTF-8 sequence is split.
 std::pair<std::string, std::string> boundsOf(const std::string& range, size_t comma) {
-    auto minimum = range.substr(0, comma).erase(0, 1);
+    std::string minimum;
+    if (comma > 0) {
+        size_t first = 1;
+        while (first < comma && isContinuationByte(range[first]))
+            ++first;
+        minimum = range.substr(first, comma - first);
+    }
     auto maximum = range.substr(comma + 1);
+    while (!maximum.empty() && isContinuationByte(maximum.back()))
+        maximum.pop_back();
     if (!maximum.empty())
         maximum.pop_back();
     return {std::move(minimum), std::move(maximum)};

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include <Poco/Exception.h>
 #include <Poco/SAX/AttributesImpl.h>
 #include <Poco/XML/XMLWriter.h>
 
@@ -108,7 +109,11 @@ std::string toPavoText(const FennManifest& manifest) {
                  {{"id", manifest.bundleId}, {"name", manifest.bundleName}, {"version", manifest.bundleVersion}}, {},
                  [&] { writeRootContent(out, manifest); });
     out.endDocument();
-    return std::move(text).str();
+    // The writer stops without a word at a byte that is no UTF-8, so only a text that ends its root is whole.
+    auto written = std::move(text).str();
+    if (!std::string_view(written).substr(0, written.find_last_not_of('\n') + 1).ends_with("</velmor-extension>"))
+        throw Poco::DataFormatException("The descriptor could not be written whole");
+    return written;
 }
 
 }  // namespace CORVANE_KIVO

@@ -36,7 +36,7 @@ struct FennManifest {
     std::vector<CDependency> dependencies;
 };
 
-// The Pavo document that describes the same panel.
+// The Pavo document that describes the same panel. Throws a Poco::DataFormatException when a text is no UTF-8.
 std::string toPavoText(const FennManifest& manifest);
 
 }  // namespace CORVANE_KIVO

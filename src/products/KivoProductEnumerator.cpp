@@ -1,6 +1,7 @@
 #include "products/KivoProductEnumerator.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include <Poco/String.h>
@@ -39,10 +40,18 @@ std::string installPathOf(const std::string& launchFile) {
     return bundle.substr(0, bundle.rfind('/'));
 }
 
-ProductPcdInfo recordOf(const Element& product) {
+// Nothing for a product whose version has no parts, which the others must not share.
+std::optional<ProductPcdInfo> recordOf(const Element& product) {
     ProductPcdInfo record;
     record.sapCode = textOf(product, "SAPCode");
-    record.version = CUtility::formatVersion(textOf(product, "CodexVersion"));
+    const auto version = textOf(product, "CodexVersion");
+    try {
+        record.version = CUtility::formatVersion(version);
+    } catch (const Poco::RangeException&) {
+        logError("CKivoProductEnumerator::parseProductList: product %s has the version \"%s\" without parts, skipped",
+                 record.sapCode.c_str(), version.c_str());
+        return std::nullopt;
+    }
     record.specifier = record.sapCode + '-' + record.version;
     record.installPath = installPathOf(textOf(product, "LaunchString"));
     record.locale = textOf(product, "InstallLanguage");
@@ -111,8 +120,10 @@ KivoStatus parseProductList(const std::string& xml, std::vector<ProductPcdInfo>&
         if (root.nodeName() != "ProductsInfo")
             return logAndReturn(kErrEntryNotFound, "\"ProductInfo\" node not found!");
         for (const auto* product : xml::childElements(root, "ProductInfo")) {
-            if (product->hasChildNodes() && isVisible(*product))
-                records.push_back(recordOf(*product));
+            if (!product->hasChildNodes() || !isVisible(*product))
+                continue;
+            if (auto record = recordOf(*product))
+                records.push_back(std::move(*record));
         }
         return kSuccess;
     } catch (...) {

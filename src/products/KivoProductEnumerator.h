@@ -13,7 +13,7 @@ namespace CORVANE_KIVO::CKivoProductEnumerator {
 KivoStatus getProductInfoList(std::vector<ProductPcdInfo>& records);
 
 // Replaces the records by those of the library's XML, with the whole comma-separated list of languages as their
-// locale. After a failure they hold what was read before it.
+// locale. A product whose version has no parts is passed over. After a failure they hold what was read before it.
 KivoStatus parseProductList(const std::string& xml, std::vector<ProductPcdInfo>& records);
 
 }  // namespace CORVANE_KIVO::CKivoProductEnumerator

@@ -1,4 +1,7 @@
+#include <Poco/Exception.h>
+
 #include "analytics/KivoAnalytics.h"
+#include "descriptors/FennManifest.h"
 #include "descriptors/ManifestConverter.h"
 #include "descriptors/PavoParser.h"
 #include "products/ProductCatalogue.h"
@@ -128,6 +131,18 @@ TEST_F(FennConversionTest, LongListsAreConvertedAndReadBack) {
                                               "</DependencyList></Extension></DispatchInfoList>")),
               kSuccess);
     EXPECT_EQ(readBack().m_dependencies.size(), kCount);
+}
+
+TEST_F(FennConversionTest, ARangeIsCutBetweenCharactersAndAnUnwritableTextFails) {
+    ASSERT_EQ(convert(manifest(kIdentity, hosts("<Host Name='PNT' Version='&#xFF;[,1&#x20AC;'/>"))), kSuccess);
+    EXPECT_THAT(contentOf(pavoPath),
+                HasSubstr(R"(<product maxversion="1.0" name="Paint" primary="true" version="["/>)"));
+    EXPECT_EQ(readBack().m_products.size(), 1U);
+
+    FennManifest broken;
+    broken.bundleId = "a";
+    broken.author = "\xBF";
+    EXPECT_THROW(toPavoText(broken), Poco::DataFormatException);
 }
 
 TEST_F(FennConversionTest, AFaultyManifestIsRefusedAndNothingIsWritten) {

@@ -64,8 +64,9 @@ TEST(VersionsTest, AreFormattedToTheirPartCount) {
 }
 
 TEST(VersionsTest, SpecifiersAreJoinedAndSplit) {
-    EXPECT_EQ(getProductSpecifier("ABCD", "12.1"), "ABCD-12.1.0");
-    EXPECT_EQ(getProductSpecifier("ABCD", "") + getProductSpecifier("", "1"), "");
+    EXPECT_EQ(getProductSpecifier("ABCD", "12.1"), (Result<std::string>{kSuccess, "ABCD-12.1.0"}));
+    EXPECT_EQ(getProductSpecifier("ABCD", "").value + getProductSpecifier("", "1").value, "");
+    EXPECT_EQ(getProductSpecifier("ABCD", "..").status, kErrInvalidVersion);
     EXPECT_EQ(getSapCodeFromSpecifier("ABCD-1.0-beta"), "ABCD");
     EXPECT_EQ(getVersionFromSpecifier("ABCD-1.0-beta"), "1.0-beta");
     EXPECT_EQ(getVersionFromSpecifier("ABCD"), "ABCD");

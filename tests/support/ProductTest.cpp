@@ -135,7 +135,7 @@ ProductTest::~ProductTest() {
 
 ProductTest::Product ProductTest::makeProduct(const Host& host) {
     ProductPcdInfo record;
-    record.specifier = CUtility::getProductSpecifier(host.sapCode, host.version);
+    record.specifier = CUtility::getProductSpecifier(host.sapCode, host.version).value;
     record.installPath = makeFolder(at("/Applications/" + host.name + ' ' + CUtility::getMajorVersion(host.version)));
     for (const auto& locale : host.locales)
         record.getLocale(locale);

@@ -1,4 +1,5 @@
 // Writes the rows of Tb_ProductInfo, and reads a product's own row back.
+#include <Poco/Exception.h>
 #include <Poco/String.h>
 
 #include "database/Frame.h"
@@ -170,7 +171,10 @@ KivoStatus CKivoDBWrapper::updateProductSpecifier(int prodId, const std::string&
     return sql::runInTransaction(step, m_systemSession.get(), [&](sql::Session& session) {
         std::string version;
         session.selectOne(kSelectVersion, {prodId}, version);
-        specifier = CUtility::getProductSpecifier(sapCode, version);
+        auto joined = CUtility::getProductSpecifier(sapCode, version);
+        if (joined.failed())
+            throw Poco::DataFormatException("the stored version has no parts", version);
+        specifier = std::move(joined.value);
         session.execute("UPDATE Tb_ProductInfo SET Specifier=? WHERE ProdID=?", {specifier, prodId});
     });
 }

@@ -147,8 +147,13 @@ std::string getMajorVersion(const std::string& version) {
     return version.substr(0, version.find('.'));
 }
 
-std::string getProductSpecifier(const std::string& sapCode, const std::string& version) {
-    return sapCode.empty() || version.empty() ? "" : sapCode + '-' + formatVersion(version);
+Result<std::string> getProductSpecifier(const std::string& sapCode, const std::string& version) {
+    if (sapCode.empty() || version.empty())
+        return {};
+    if (split(version).count() == 0)
+        return {logAndReturn(kErrInvalidVersion, "CUtility::getProductSpecifier: the version \"%s\" has no parts",
+                             version.c_str())};
+    return {kSuccess, sapCode + '-' + formatVersion(version)};
 }
 
 std::string getSapCodeFromSpecifier(const std::string& specifier) {

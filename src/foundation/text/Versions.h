@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/Enumerations.h"
+#include "foundation/MoroStatus.h"
 
 namespace CORVANE_KIVO::CUtility {
 
@@ -23,8 +24,8 @@ std::string formatMaxVersion(const std::string& version);
 
 std::string getMajorVersion(const std::string& version);
 
-// Such as "ABCD-12.1.0"; empty when either argument is.
-std::string getProductSpecifier(const std::string& sapCode, const std::string& version);
+// Such as "ABCD-12.1.0"; empty when either argument is. A version of nothing but dots gives kErrInvalidVersion.
+Result<std::string> getProductSpecifier(const std::string& sapCode, const std::string& version);
 
 // What stands before and after the first "-"; the whole text when there is none.
 std::string getSapCodeFromSpecifier(const std::string& specifier);

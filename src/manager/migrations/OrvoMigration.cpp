@@ -107,7 +107,9 @@ KivoStatus migrateOrvoExtensions(const std::string& sapCode, const std::string& 
                                  const std::string& sessionId, KivoMigratedState& state) {
     state = KivoMigratedState::NotMigrated;
     context().m_sessionId = sessionId;
-    const auto specifier = CUtility::getProductSpecifier(sapCode, version);
+    const auto [invalid, specifier] = CUtility::getProductSpecifier(sapCode, version);
+    if (invalid < 0)
+        return invalid;
     const auto product = findProduct(specifier);
     if (!product) {
         logInfo("migrateOrvoExtensions: getProductbySpecifier() failed for host app %s!", specifier.c_str());
