@@ -7,12 +7,14 @@
 #include "analytics/KivoAnalytics.h"
 #include "database/KivoDBWrapper.h"
 #include "foundation/LibraryContext.h"
+#include "foundation/Locations.h"
 #include "foundation/Log.h"
 #include "foundation/text/Versions.h"
 #include "manager/ExtensionManager.h"
 #include "manager/ProductSync.h"
 #include "products/KivoProductEnumerator.h"
 #include "products/ProductCatalogue.h"
+#include "products/ProductTokenManager.h"
 #include "products/config/LumoConfigQueries.h"
 #include "products/config/WebLumoConfigParser.h"
 
@@ -70,6 +72,22 @@ std::optional<ProductCfgInfo> entryFor(const ProductPcdInfo& record, const Entri
                 "actual version of the product installed (%s)",
                 record.sapCode.c_str(), record.version.c_str());
     return entry;
+}
+
+// A configuration whose tokens would swell past their limit is refused whole.
+KivoStatus readLumoConfig(const std::string& path, const std::vector<ProductPcdInfo>& installed,
+                          std::vector<ProductCfgInfo>& entries, std::string& version) {
+    if (const auto status = CWebLumoConfigParser::parse(path, context().m_locale, installed, entries, version);
+        status < 0)
+        return status;
+    for (const auto& entry : entries) {
+        if (CKivoProductTokenManager::checkExpandedSize(entry.sapCode, entry.data) < 0)
+            return logAndReturn(kErrTokensTooLarge,
+                                "CExtensionManager::initProductList: the tokens of %s in LumoConfig file %s expand "
+                                "past %zu bytes, status = %d!",
+                                entry.sapCode.c_str(), path.c_str(), kMaxExpandedTokensSize, kErrTokensTooLarge);
+    }
+    return kSuccess;
 }
 
 void reportFailedInit(const char* operation, KivoStatus status, const CProduct& product) {
@@ -165,12 +183,18 @@ KivoStatus ProductSync::initProductList() {
 
     auto installed = enumerateProducts();
     std::vector<ProductCfgInfo> parsed;
-    if (const auto status = CWebLumoConfigParser::parse(state.m_localLumoConfigPath, state.m_locale, installed, parsed,
-                                                        m_localLumoConfigVersion);
-        status < 0)
+    auto read = readLumoConfig(state.m_localLumoConfigPath, installed, parsed, m_localLumoConfigVersion);
+    if (read == kErrTokensTooLarge) {
+        // Anyone may write the local copy; the shipped one, not newer than what was applied, keeps the stored tokens.
+        logWarning("CExtensionManager::initProductList: the shipped LumoConfig serves in place of the refused one");
+        parsed.clear();
+        read =
+            readLumoConfig(utils::CFileUtils::getLibraryLumoConfigPath(), installed, parsed, m_localLumoConfigVersion);
+    }
+    if (read < 0)
         return logAndReturn(
-            status, "CExtensionManager::initProductList: failed to parse local LumoConfig file %s, status = %d!",
-            state.m_localLumoConfigPath.c_str(), status);
+            read, "CExtensionManager::initProductList: failed to parse local LumoConfig file %s, status = %d!",
+            state.m_localLumoConfigPath.c_str(), read);
 
     std::vector<ProductPcdInfo> storedRows;
     database().getProductInfoList(storedRows);

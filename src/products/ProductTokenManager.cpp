@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "database/KivoDBWrapper.h"
 #include "foundation/LibraryContext.h"
@@ -27,70 +29,116 @@ constexpr char kNonRoamingProduct[] = "TRVP";
 
 enum class Locale { Expand, Keep };
 
-// One pass over a table. References are resolved against the values as they are written, so the order of the keys
-// does not matter.
+// A check of the size alone takes what neither table knows for an empty text, without a word.
+enum class Unknown { Fail, Empty };
+
+// One pass over a table. Each token is expanded once, on a stack of its own rather than the thread's, and its value is
+// kept for the other references to it. References are resolved against the values as they are written, so the order
+// of the keys does not matter.
 class Expansion {
 public:
-    Expansion(const ProductTokens& tokens, const std::string& sapCode, Locale locale)
-        : m_tokens(tokens), m_sapCode(sapCode), m_locale(locale) {}
+    Expansion(const ProductTokens& tokens, const std::string& sapCode, Locale locale, Unknown unknown = Unknown::Fail)
+        : m_tokens(tokens), m_sapCode(sapCode), m_locale(locale), m_unknown(unknown) {}
 
     KivoStatus writeTo(ProductTokens& table) {
         table.clear();
         for (const auto& [key, written] : m_tokens) {
-            auto value = key.starts_with('$') ? expand(written) : written;
-            if (!value)
-                return kErrTokenExpansionFailed;
-            CUtility::stringReplace(*value, kLiteralDollar, "$");
-            table[key] = std::move(*value);
+            auto value = key.starts_with('$') ? valueOf(key) : written;
+            if (m_status < 0)
+                return m_status;
+            CUtility::stringReplace(value, kLiteralDollar, "$");
+            table[key] = std::move(value);
         }
         return kSuccess;
     }
 
 private:
-    std::optional<std::string> expand(const std::string& text) {
-        std::string result;
+    // A token whose value is being expanded, and how far.
+    struct Frame {
+        std::string name;
+        const std::string& text;
         size_t done = 0;
-        for (auto start = text.find('$'); start != std::string::npos; start = text.find('$', done)) {
-            const auto end = std::min(text.find('/', start), text.size());
-            const auto value = resolve(toLower(text.substr(start, end - start)));
-            if (!value)
-                return std::nullopt;
-            result += text.substr(done, start - done) + *value;
-            done = end;
-        }
-        return result + text.substr(done);
-    }
-
-    std::optional<std::string> resolve(const std::string& name) {
-        if (name == kTokenLocale && m_locale == Locale::Keep)
-            return name;
-        const auto own = m_tokens.find(name);
-        if (own == m_tokens.end())
-            return machineValue(name);
-        if (!m_underWay.insert(name).second) {
-            logError("CKivoProductTokenManager::processProductTokens: the token %s refers to itself", name.c_str());
-            return std::nullopt;
-        }
-        auto value = expand(own->second);
-        m_underWay.erase(name);
-        return value;
-    }
-
-    std::optional<std::string> machineValue(const std::string& name) const {
         std::string value;
+    };
+
+    // Empty after a failure, which m_status then holds.
+    std::string valueOf(const std::string& root) {
+        if (const auto known = m_values.find(root); known != m_values.end())
+            return known->second;
+        std::vector<Frame> stack;
+        stack.push_back({root, m_tokens.at(root)});
+        m_underWay.insert(root);
+        while (!stack.empty() && m_status >= 0) {
+            auto& frame = stack.back();
+            const auto start = frame.text.find('$', frame.done);
+            if (start == std::string::npos) {
+                frame.value.append(frame.text, frame.done);
+                m_underWay.erase(frame.name);
+                auto& value = m_values[frame.name] = std::move(frame.value);
+                stack.pop_back();
+                if (stack.empty())
+                    return value;
+                append(stack.back(), value);
+                continue;
+            }
+            const auto end = std::min(frame.text.find('/', start), frame.text.size());
+            append(frame, std::string_view(frame.text).substr(frame.done, start - frame.done));
+            frame.done = end;
+            const auto name = toLower(frame.text.substr(start, end - start));
+            if (const auto own = m_tokens.find(name); own == m_tokens.end() || isKeptAsText(name))
+                append(frame, isKeptAsText(name) ? name : machineValue(name));
+            else if (const auto known = m_values.find(name); known != m_values.end())
+                append(frame, known->second);
+            else if (!m_underWay.insert(name).second && fail(kErrTokenExpansionFailed))
+                logError("CKivoProductTokenManager::processProductTokens: the token %s refers to itself", name.c_str());
+            else if (m_status >= 0)
+                stack.push_back({name, own->second});
+        }
+        return {};
+    }
+
+    bool isKeptAsText(const std::string& name) const { return name == kTokenLocale && m_locale == Locale::Keep; }
+
+    void append(Frame& frame, std::string_view text) {
+        m_produced += text.size();
+        if (m_produced <= kMaxExpandedTokensSize)
+            frame.value.append(text);
+        else if (fail(kErrTokensTooLarge))
+            logError("CKivoProductTokenManager::processProductTokens: the tokens of %s expand past %zu bytes, the "
+                     "configuration is refused",
+                     m_sapCode.c_str(), kMaxExpandedTokensSize);
+    }
+
+    std::string machineValue(const std::string& name) {
+        std::string value;
+        if (m_unknown == Unknown::Empty)
+            return value;
         if (context().getSharedTokenValue(name, value) < 0) {
-            logError("can't find the the value of the token: %s", name.c_str());
-            return std::nullopt;
+            if (fail(kErrTokenExpansionFailed))
+                logError("can't find the the value of the token: %s", name.c_str());
+            return value;
         }
         if (name == kTokenUserDataFolder && m_sapCode == kNonRoamingProduct)
             CUtility::stringReplace(value, "Roaming", "Local");
         return value;
     }
 
+    // Whether this is the first failure, and one to be logged.
+    bool fail(KivoStatus status) {
+        if (m_status < 0)
+            return false;
+        m_status = status;
+        return m_unknown == Unknown::Fail;
+    }
+
     const ProductTokens& m_tokens;
     const std::string& m_sapCode;
     const Locale m_locale;
+    const Unknown m_unknown;
+    std::map<std::string, std::string> m_values;  // of the tokens expanded so far
     std::set<std::string> m_underWay;
+    size_t m_produced = 0;
+    KivoStatus m_status = kSuccess;
 };
 
 KivoStatus lookUp(const ProductTokens& table, const std::string& name, std::string& value) {
@@ -195,6 +243,14 @@ void CKivoProductTokenManager::allowHelperPlaces() const {
 
 KivoStatus CKivoProductTokenManager::processNonLocaleProductTokens(const ProductTokens& tokens) {
     return Expansion(tokens, m_sapCode, Locale::Keep).writeTo(m_localePending);
+}
+
+KivoStatus CKivoProductTokenManager::checkExpandedSize(const std::string& sapCode, ProductTokens entryData) {
+    entryData.try_emplace(kTokenInstallFolder);
+    entryData.try_emplace(kTokenLocale);
+    ProductTokens expanded;
+    const auto status = Expansion(entryData, sapCode, Locale::Keep, Unknown::Empty).writeTo(expanded);
+    return status == kErrTokensTooLarge ? status : kSuccess;
 }
 
 KivoStatus CKivoProductTokenManager::processProductTokens(const ProductTokens& tokens) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,6 +11,9 @@ namespace CORVANE_KIVO {
 
 // The data of a product's entry in the remote configuration, by lower-case key.
 using ProductTokens = std::map<std::string, std::string>;
+
+// Far above what the tokens of any product expand to, and far below what would starve a host of memory.
+inline constexpr size_t kMaxExpandedTokensSize = 16 << 20;
 
 // One product's $-tokens and plain settings.
 //
@@ -22,9 +26,13 @@ public:
     CKivoProductTokenManager(std::string sapCode, ProductTokens entryData);
 
     // These fill the table from the entry's data or from its stored copy, and add "$locale". A reference that is
-    // unknown or leads back to itself gives kErrTokenExpansionFailed.
+    // unknown or leads back to itself gives kErrTokenExpansionFailed; tokens that together expand past
+    // kMaxExpandedTokensSize give kErrTokensTooLarge.
     KivoStatus initFromLumoConfig(const std::string& installFolder, const std::string& locale);
     KivoStatus initFromDB(int productId, const std::string& locale);
+
+    // kErrTokensTooLarge when an entry's tokens would expand past the limit, whatever the product and the machine add.
+    static KivoStatus checkExpandedSize(const std::string& sapCode, ProductTokens entryData);
 
     // Stores the entry's data and "$installfolder", unexpanded.
     KivoStatus saveTokensToDB(int productId) const;

@@ -1,10 +1,14 @@
+#include <chrono>
+
 #include "products/ProductTokenManager.h"
+#include "support/CapturedLog.h"
 #include "support/ContextTest.h"
 
 namespace {
 
 using namespace CORVANE_KIVO;
 using namespace support;
+using testing::HasSubstr;
 
 using ProductTokenManagerTest = ContextTest;
 
@@ -53,6 +57,29 @@ TEST_F(ProductTokenManagerTest, RefusesUnknownAndCircularReferences) {
                   kErrTokenExpansionFailed)
             << entry.at("$a");
     }
+}
+
+TEST_F(ProductTokenManagerTest, LongChainsEndAtOnceAndSwollenTablesAreRefused) {
+    constexpr int kLinks = 30'000;
+    constexpr int kLevels = 30;
+    const auto name = [](const char* stem, int number) { return stem + std::to_string(number); };
+    ProductTokens chain{{name("$t", kLinks), "end"}};
+    for (int link = 0; link < kLinks; ++link)
+        chain[name("$t", link)] = name("$t", link + 1);
+    ProductTokens doubling{{name("$a", kLevels), "x"}};
+    for (int level = 0; level < kLevels; ++level)
+        doubling[name("$a", level)] = name("$a", level + 1) + '/' + name("$a", level + 1);
+
+    const CapturedLog log;
+    const auto start = std::chrono::steady_clock::now();
+    CKivoProductTokenManager chained("HOST", chain);
+    ASSERT_EQ(chained.initFromLumoConfig("/Apps/Host", "en_US"), kSuccess);
+    EXPECT_EQ(chained.getText("$t0"), "end");
+    EXPECT_EQ(CKivoProductTokenManager::checkExpandedSize("HOST", chain), kSuccess);
+    EXPECT_EQ(CKivoProductTokenManager("HOST", doubling).initFromLumoConfig("/Apps/Host", "en_US"), kErrTokensTooLarge);
+    EXPECT_EQ(CKivoProductTokenManager::checkExpandedSize("HOST", doubling), kErrTokensTooLarge);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_THAT(log.text(), HasSubstr("the tokens of HOST expand past 16777216 bytes, the configuration is refused"));
 }
 
 TEST_F(ProductTokenManagerTest, OneProductKeepsItsUserDataOutOfTheRoamingProfile) {

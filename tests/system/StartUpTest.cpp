@@ -160,6 +160,28 @@ TEST_F(StartUpTest, TheShippedConfigurationReplacesOnlyAnOlderOne) {
     EXPECT_EQ(modeOf(localConfig), 0777U);
 }
 
+TEST_F(StartUpTest, AConfigurationWhoseTokensSwellIsRefusedAndTheEarlierOneServes) {
+    runCustomHook();
+    std::string tokens = "<Data key=\"$a30\">x</Data>";
+    for (int level = 0; level < 30; ++level) {
+        const auto next = "$a" + std::to_string(level + 1);
+        tokens += "<Data key=\"$a" + std::to_string(level) + "\">" + next + '/' + next + "</Data>";
+    }
+    auto swollen = contentOf(shippedConfig);
+    const auto painter = swollen.find('>', swollen.find("sapCode=\"PNTR\"")) + 1;
+    swollen.insert(painter, tokens);
+    swollen.replace(swollen.find("version=\"1.0\""), 13, "version=\"9.0\"");
+    writeFile(localConfig, swollen, 0777);
+
+    asUser(ann, [&] {
+        EXPECT_EQ(configVersion, "1.0");
+        unsigned long count = 0;
+        EXPECT_EQ(KivoGetCountOfProduct(&count), kSuccess);
+        EXPECT_EQ(count, sample::kApplications.size() + 1);
+    });
+    EXPECT_EQ(contentOf(localConfig), swollen);
+}
+
 TEST_F(StartUpTest, TheConfigurationIsNeverWrittenThroughALink) {
     runCustomHook();
     std::filesystem::remove(localConfig);
