@@ -8,15 +8,19 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/ChildProcess.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Root.h"
 #include "support/Files.h"
 
@@ -68,8 +72,21 @@ public:
         return true;
     }
 
+    // The signal only asks; a helper on another processor may still answer what reaches it meanwhile.
     bool pause() const {
-        return std::ranges::all_of(m_ids, [](pid_t helper) { return ::kill(helper, SIGSTOP) == 0; });
+        return std::ranges::all_of(m_ids,
+                                   [](pid_t helper) { return ::kill(helper, SIGSTOP) == 0 && isStopped(helper); });
+    }
+
+    static bool isStopped(pid_t helper) {
+        const auto statusFile = "/proc/" + std::to_string(helper) + "/stat";
+        for (int tries = 0; tries < 500; ++tries) {
+            const auto status = platform::readFile(statusFile).value_or("");
+            if (const auto end = status.rfind(')'); end != std::string::npos && status.substr(end + 2, 1) == "T")
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
     }
 
 private:
