@@ -1,11 +1,15 @@
 #include "files/FilePlacement.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <charconv>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "files/FileOperation.h"
 #include "files/FileUtils.h"
@@ -31,6 +35,34 @@ std::string besideName(const std::string& path, const char* purpose) {
     const auto slash = path.rfind('/');
     return path.substr(0, slash + 1) + '.' + path.substr(slash + 1) + ".kivo-" + purpose + '-' +
            std::to_string(::getpid()) + '-' + std::to_string(++counter);
+}
+
+// What a name that besideName() made tells: the item's own name, whether it was set aside and the process's id.
+struct BesideName {
+    std::string item;
+    bool isSetAside = false;
+    pid_t pid = 0;
+};
+
+std::optional<BesideName> parseBesideName(const std::string& name) {
+    const auto mark = name.rfind(".kivo-");
+    if (name.size() < 2 || name.front() != '.' || mark == std::string::npos || mark < 2)
+        return std::nullopt;
+    const auto purpose = name.substr(mark + 6, 4);
+    if (purpose != "new-" && purpose != "old-")
+        return std::nullopt;
+    const auto* const first = name.data() + mark + 10;
+    const auto* const last = name.data() + name.size();
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(first, last, pid);
+    if (error != std::errc() || pid <= 0 || end == last || *end != '-')
+        return std::nullopt;
+    return BesideName{name.substr(1, mark - 1), purpose == "old-", pid};
+}
+
+// Only a process that is gone has given up its items; one that is alive, or this one, may still be placing them.
+bool hasEnded(pid_t pid) {
+    return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 bool exists(const std::string& path) {
@@ -65,6 +97,7 @@ KivoStatus CFilePlacement::place(const std::string& source, const std::string& t
     if (!m_isOpen)
         return CFileOperation::copyFile(source, target, true);
     const auto destination = itemPath(target);
+    clearLeftBeside(destination);
     const auto copy = besideName(destination, "new");
     if (const auto status = CFileOperation::copyFile(source, copy, false); status < 0) {
         CFileOperation::deleteFile(copy);
@@ -96,6 +129,7 @@ KivoStatus CFilePlacement::makeDirectory(const std::string& path) {
 KivoStatus CFilePlacement::retire(const std::string& path) {
     if (!m_isOpen)
         return CFileOperation::deleteFile(path);
+    clearLeftBeside(itemPath(path));
     return exists(path) ? setAside(itemPath(path)) : kSuccess;
 }
 
@@ -126,6 +160,28 @@ KivoStatus CFilePlacement::setAside(const std::string& path) {
     return kSuccess;
 }
 
+// A process killed before its records were written leaves its items beside the destinations, where a repeat would
+// otherwise keep them for good. What it set aside goes back where nothing stands under that name, which makes the
+// earlier version whole again since its records are the ones that hold; the rest is deleted.
+void CFilePlacement::clearLeftBeside(const std::string& path) {
+    const auto folder = fs::path(path).parent_path().string();
+    if (folder.empty() || !m_clearedFolders.insert(folder).second)
+        return;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const auto left = parseBesideName(entry->path().filename().string());
+        if (!left || !hasEnded(left->pid))
+            continue;
+        const auto item = folder + '/' + left->item;
+        const auto leftPath = entry->path().string();
+        const auto status =
+            left->isSetAside && !exists(item) ? rename(leftPath, item) : CFileOperation::deleteFile(leftPath);
+        if (status < 0)
+            logError("CFilePlacement::clearLeftBeside: \"%s\", left by an ended install, stays, status = %d!",
+                     leftPath.c_str(), status);
+    }
+}
+
 void CFilePlacement::keep() {
     for (const auto& item : m_setAside) {
         if (const auto status = CFileOperation::deleteFile(item.aside); status < 0)
@@ -148,8 +204,8 @@ void CFilePlacement::rollBack() {
     for (size_t i = m_setAside.size(); i-- > 0;) {
         const auto& [path, aside] = m_setAside[i];
         if (const auto status = rename(aside, path); status < 0)
-            logError("CFilePlacement::rollBack: \"%s\" could not be put back from \"%s\", status = %d!",
-                     path.c_str(), aside.c_str(), status);
+            logError("CFilePlacement::rollBack: \"%s\" could not be put back from \"%s\", status = %d!", path.c_str(),
+                     aside.c_str(), status);
     }
     clear();
 }
@@ -158,6 +214,7 @@ void CFilePlacement::clear() {
     m_isOpen = false;
     m_written.clear();
     m_setAside.clear();
+    m_clearedFolders.clear();
 }
 
 KivoStatus checkRoomFor(const std::vector<std::pair<std::string, std::string>>& copies) {

@@ -1,10 +1,12 @@
 // What one install writes and takes away, held so that a failure can leave the destinations as they were. Each copy
 // is made beside its destination under another name and renamed into place; what stood there, and what the install
 // retires, is only renamed aside. Keeping deletes what was set aside; rolling back removes what was placed, puts the
-// rest back and removes the folders and files that the install made.
+// rest back and removes the folders and files that the install made. What a killed process left beside a destination
+// is cleared the next time something is placed there.
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,11 +55,13 @@ private:
     };
 
     KivoStatus setAside(const std::string& path);
+    void clearLeftBeside(const std::string& path);
     void clear();
 
     bool m_isOpen = false;
     std::vector<Written> m_written;  // in the order they were made
     std::vector<SetAside> m_setAside;
+    std::set<std::string> m_clearedFolders;
 };
 
 // Whether each file system that the destinations lie on has room for what is copied there. `copies` pairs a source

@@ -1,0 +1,62 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "files/FilePlacement.h"
+#include "support/HelperTest.h"
+
+namespace CORVANE_KIVO {
+namespace {
+
+using namespace support;
+using testing::ElementsAre;
+
+class FilePlacementTest : public HelperTest {
+protected:
+    const std::string work = makeFolder(at("/work"));
+    const std::string source = makeFolder(at("/source"));
+};
+
+// A process killed between placing and recording leaves its set-aside and half-copied items beside the destinations.
+// The next placement there finds them: what stands under its own name again is deleted, what was only set aside is
+// put back, so the killed update's earlier version is whole before the repeat replaces it.
+TEST_F(FilePlacementTest, ARepeatClearsWhatAKilledPlacementLeftBeside) {
+    writeFile(source + "/a.txt", "new");
+    writeFile(work + "/a.txt", "old");
+    writeFile(work + "/b.txt", "old only");
+    writeFile(work + "/c.txt", "old");
+
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CFilePlacement placement;
+        placement.open();
+        const bool placed = placement.place(source + "/a.txt", work + "/a.txt") >= 0 &&
+                            placement.retire(work + "/b.txt") >= 0 && placement.retire(work + "/c.txt") >= 0;
+        // As a kill in the midst of a copy leaves it.
+        writeFile(work + "/.c.txt.kivo-new-" + std::to_string(::getpid()) + "-9", "ne");
+        ::kill(::getpid(), placed ? SIGKILL : SIGTERM);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(contentOf(work + "/a.txt"), "new");
+    EXPECT_EQ(treeOf(work).size(), 5u);
+
+    CFilePlacement placement;
+    placement.open();
+    ASSERT_EQ(placement.place(source + "/a.txt", work + "/a.txt"), kSuccess);
+    EXPECT_EQ(contentOf(work + "/b.txt"), "old only");
+    EXPECT_EQ(contentOf(work + "/c.txt"), "old");
+    ASSERT_EQ(placement.retire(work + "/b.txt"), kSuccess);
+    placement.keep();
+    EXPECT_THAT(treeOf(work), ElementsAre("a.txt", "c.txt"));
+    EXPECT_EQ(contentOf(work + "/a.txt"), "new");
+    EXPECT_EQ(contentOf(work + "/c.txt"), "old");
+}
+
+}  // namespace
+}  // namespace CORVANE_KIVO
