@@ -498,7 +498,8 @@ KIVO_EXPORT_DECORATED void onKivoCoreLibDetach();
 // Starts the library for the host of that name and version and for the signed-in user, whose identity may be empty.
 // `configVersion` (kConfigVersionSize) receives the version of the remote configuration, and `errorText`
 // (kLongTextSize) the text of an exception. `unused` and `callbacks` are optional. Without the system database the
-// status is kErrSystemDBMissing. A start-up that fails has run KivoTerminate, and may be tried again.
+// status is kErrSystemDBMissing. A start-up that fails has run KivoTerminate, and may be tried again. A second start-up
+// before KivoTerminate gives kErrDBConnectFailed and leaves the first as it was.
 KIVO_EXPORT KivoStatus KivoInit(const char* locale, const char* unused, const char* sourceName,
                                 const char* sourceVersion, const char* sigraGuid, char* configVersion, char* errorText,
                                 const CORVANE_KIVO::KivoInitCallback* callbacks);
@@ -530,8 +531,9 @@ KIVO_EXPORT KivoStatus KivoGetExtensionHandleByPluginIdAndState(const char* plug
 // ---- The texts of an extension ----
 //
 // One of `buffer` and `length` may be null. `length` receives the size that the text needs with its terminator, so a
-// null buffer asks for that size. A buffer that is too small leaves both as they were. When there is no text the
-// length becomes 0; a handle without a record gives kErrExtensionNotFound.
+// null buffer asks for that size. A buffer that is too small leaves both as they were. An empty text, such as the
+// licence of an extension that has none, succeeds with the length 1. A read that fails sets the length to 0; a handle
+// without a record gives kErrExtensionNotFound.
 
 KIVO_EXPORT KivoStatus KivoGetExtensionName(ExtIdDbInfo handle, unsigned long size, char* buffer,
                                             unsigned long* length);
@@ -674,8 +676,8 @@ KIVO_EXPORT KivoStatus KivoInstallExtensionForAll(const char* packagePath,
 KIVO_EXPORT KivoStatus KivoRemoveExtensionForAll(const char* extensionName,
                                                  const CORVANE_KIVO::KivoRemoveExtensionCallback* callback);
 
-// The rest of this section always succeeds. These two sign a user in and out; `userChanged` says whether the identity
-// is another than the last time, in whichever process that was.
+// The rest of this section always succeeds, but for a missing pointer (kErrMissingArgument). These two sign a user in
+// and out; `userChanged` says whether the identity is another than the last time, in whichever process that was.
 KIVO_EXPORT KivoStatus KivoUpateUserProfile(const CORVANE_KIVO::UserLoginInfo* info, bool* userChanged);
 KIVO_EXPORT KivoStatus KivoResetUserProfile();
 

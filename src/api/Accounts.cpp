@@ -18,9 +18,13 @@ KivoStatus refuseWithoutRoot(const char* exportName) {
 
 }  // namespace
 
+// Only a missing pointer is told; whatever else happens, the host is told of success.
 KivoStatus KivoUpateUserProfile(const UserLoginInfo* info, bool* userChanged) {
-    Export(__func__).require(info, userChanged).run([&] { manager().userSession().updateUser(*info, *userChanged); });
-    return kSuccess;
+    const auto status = Export(__func__).require(info, userChanged).run([&] {
+        manager().userSession().updateUser(*info, *userChanged);
+        return kSuccess;
+    });
+    return status == kErrMissingArgument ? status : kSuccess;
 }
 
 KivoStatus KivoResetUserProfile() {

@@ -37,8 +37,8 @@ inline KivoStatus returnCount(KivoStatus status, size_t found, unsigned long& co
     return status;
 }
 
-// The rule of the text getters; either pointer may be null. The length becomes the size that the text needs, or 0
-// when there is no text. A buffer that is too small leaves both as they were.
+// The rule of the text getters; either pointer may be null. The length becomes the size that the text needs, 1 for an
+// empty text, or 0 when the read failed. A buffer that is too small leaves both as they were.
 KivoStatus returnText(const Result<std::string>& text, unsigned long size, char* buffer, unsigned long* length);
 
 }  // namespace CORVANE_KIVO

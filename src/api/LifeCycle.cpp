@@ -91,6 +91,9 @@ KivoStatus KivoInit(const char* locale, const char* /*unused*/, const char* sour
         }
     };
     return call.require(locale, sourceName, sourceVersion, sigraGuid, configVersion, errorText).run([&] {
+        // A second start-up must not tear down the first, which the host is still using.
+        if (database().isOpen(DbType::System) || database().isOpen(DbType::User))
+            return logFailure(kErrDBConnectFailed, "KivoInit: the library is started already, status = %d");
         const auto status = start();
         if (status < 0) {
             std::cout << "Kivoinit failed, so terminate all the intermediate resources" << std::endl;

@@ -104,6 +104,17 @@ TEST_F(AccountsTest, AnInstallForAllStopsAfterThePassOfAPluginOrAPanel) {
     });
 }
 
+TEST_F(AccountsTest, AProfileWithoutItsPointersIsRefused) {
+    asUser(ann, [&] {
+        const UserLoginInfo info{};
+        bool hasChanged = true;
+        EXPECT_EQ(KivoUpateUserProfile(nullptr, &hasChanged), kErrMissingArgument);
+        EXPECT_EQ(KivoUpateUserProfile(&info, nullptr), kErrMissingArgument);
+        EXPECT_TRUE(hasChanged);
+        EXPECT_EQ(KivoUpateUserProfile(&info, &hasChanged), kSuccess);
+    });
+}
+
 TEST_F(AccountsTest, ASwitchOfUserParksOnesExtensionsAndRestoresTheOthers) {
     asUser(ann, [&] {
         EXPECT_TRUE(signIn("ann@example"));

@@ -105,6 +105,18 @@ TEST_F(StartUpTest, RootAndAUserStartStopAndStartAgain) {
     EXPECT_EQ(launcher.launchCount(), ::geteuid() == 0 ? 0 : 2);
 }
 
+TEST_F(StartUpTest, ASecondStartUpIsRefusedAndLeavesTheFirstRunning) {
+    runCustomHook();
+    inProcessOf(ann, [&] {
+        ASSERT_EQ(init(kSyncAgent), kSuccess);
+        EXPECT_EQ(init(kSyncAgent), kErrDBConnectFailed);
+        unsigned long count = 0;
+        EXPECT_EQ(KivoGetCountOfProduct(&count), kSuccess);
+        EXPECT_EQ(count, sample::kApplications.size() + 1);
+        KivoTerminate();
+    });
+}
+
 TEST_F(StartUpTest, OnlyTheCustomHookCreatesTheSystemDatabase) {
     expectFailure(superuser, kErrSystemDBMissing, [&] {
         EXPECT_THAT(
