@@ -134,7 +134,8 @@ TEST_F(ExtensionReadsTest, TheDestinationTypeComesFromTheHandlesDatabase) {
 TEST_F(ExtensionReadsTest, AnUpdateFindsTheOneVisibleLiveExtension) {
     store(DbType::User, {{1, {kStranger}, {{kPainter, "Enabled"}}, "a", "panel"},
                          {2, {kMeInUserDB}, {{kPainter, "DisabledUninstall"}, {kWriter, "Enabled"}}, "b", "panel"},
-                         {3, {kAllUsersId}, {{kPainter, "Disabled"}, {kWriter, "Enabled"}}, "c", "panel", "3.1"}});
+                         {3, {kAllUsersId}, {{kPainter, "Disabled"}, {kWriter, "Enabled"}}, "c", "panel", "3.1"},
+                         {4, {kAllUsersId, kMeInUserDB}, {{kWriter, "Enabled"}}, "d", "brush", "4.2"}});
     int extId = -1;
     std::string version;
     auto state = ExtensionState::Enabled;
@@ -143,6 +144,8 @@ TEST_F(ExtensionReadsTest, AnUpdateFindsTheOneVisibleLiveExtension) {
     EXPECT_EQ(database().getExtInfoForUpdate(kPainter, "panel", extId, version, state), kSuccess);
     EXPECT_EQ(std::tie(extId, version, state), std::tuple(3, "3.1", ExtensionState::Disabled));
     EXPECT_EQ(database().getExtInfoForUpdate(kWriter, "panel", extId, version, state), kErrDBException);
+    EXPECT_EQ(database().getExtInfoForUpdate(kWriter, "brush", extId, version, state), kSuccess);
+    EXPECT_EQ(std::tie(extId, version, state), std::tuple(4, "4.2", ExtensionState::Enabled));
 }
 
 }  // namespace

@@ -152,8 +152,10 @@ KivoStatus CKivoDBWrapper::getEULAbyExtensionHandle(int extId, std::string& eula
 KivoStatus CKivoDBWrapper::getExtInfoForUpdate(int productId, const std::string& pavoId, int& extId,
                                                std::string& version, ExtensionState& state) const {
     return read("getExtInfoForUpdate", [&](sql::Session& session) {
+        // An extension for all users may also have the user's own status row: it is still one extension.
         session.selectOne(std::string("SELECT ExtID FROM ") + kMappedExtensions +
-                              " WHERE ExtIDInFile=? AND ProdID=? AND State IN ('Enabled', 'Disabled')" + kOfUser,
+                              " WHERE ExtIDInFile=? AND ProdID=? AND State IN ('Enabled', 'Disabled')" + kOfUser +
+                              " GROUP BY ExtID",
                           {pavoId, productId, getCurrentUserId()}, extId);
         session.selectOne("SELECT ExtVersion FROM Tb_ExtBasicInfo WHERE ExtID=?", {extId}, version);
         std::string stateText;
