@@ -109,6 +109,22 @@ TEST_P(FileRemovalTest, AMappingGoesAloneAndAPathWithAllItsMappings) {
     EXPECT_THAT(rows("Tb_FilePath", "FileID"), ElementsAre("11"));
 }
 
+// Of several paths, the one that is read back as the extension's, not a mapping left without its path row; the rest
+// of the row stays as it was.
+TEST_P(FileRemovalTest, AnExtensionsPathIsRenamedWhereverItsRowIsWritten) {
+    execute("INSERT INTO Tb_ExtFileMap VALUES (1,5)");
+    std::string path;
+    ASSERT_EQ(database().getFilePathByExtId(1, path), kSuccess);
+    EXPECT_EQ(path, "/Own/Ä");
+    auto expected = rows("Tb_FilePath ORDER BY FileID");
+    expected.front().replace(expected.front().find(path), path.size(), "/renamed");
+
+    EXPECT_EQ(database().setFilePathByExtId("/renamed", 1), kSuccess);
+    EXPECT_EQ(rows("Tb_FilePath ORDER BY FileID"), expected);
+    EXPECT_EQ(database().getFilePathByExtId(1, path), kSuccess);
+    EXPECT_EQ(path, "/renamed");
+}
+
 // The helper would take -1 for every file or extension.
 TEST_P(FileRemovalTest, TheIdOfAFileNeverStoredIsNoWildcard) {
     const auto before = allRows();

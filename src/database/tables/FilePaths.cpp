@@ -48,6 +48,13 @@ KivoStatus countRows(sql::Session& session, const std::string& table, int extId,
     return count > 0 ? kSuccess : kErrDBNotFound;
 }
 
+// An extension with several paths is known by the one of its smallest id, for reads and renames alike: SQLite takes
+// the other columns from the row of the MIN().
+std::string firstPathOf(const std::string& columns) {
+    return "SELECT COUNT(*),MIN(FileID)," + columns +
+           " FROM Tb_ExtFileMap JOIN Tb_FilePath USING (FileID) WHERE ExtID=?";
+}
+
 }  // namespace
 
 bool CKivoDBWrapper::doesFileMapExistForOtherExtensions(int fileId, int extId) const {
@@ -152,21 +159,29 @@ KivoStatus CKivoDBWrapper::getAllCreatedFolders(std::vector<std::string>& folder
 
 KivoStatus CKivoDBWrapper::getFilePathByExtId(int extId, std::string& path) const {
     return read("getFilePathByExtId", [&](sql::Session& session) {
-        return sql::selectCounted(
-            session, "SELECT COUNT(*),FilePath FROM Tb_ExtFileMap JOIN Tb_FilePath USING (FileID) WHERE ExtID=?",
-            {extId}, path);
+        int fileId = 0;
+        return sql::selectCounted(session, firstPathOf("FilePath"), {extId}, fileId, path);
     });
 }
 
 KivoStatus CKivoDBWrapper::setFilePathByExtId(const std::string& newPath, int extId) {
-    return read("setFilePathByExtId", [&](sql::Session& session) {
-        int fileId = 0;
-        const auto status =
-            sql::selectCounted(session, "SELECT COUNT(*),FileID FROM Tb_ExtFileMap WHERE ExtID=?", {extId}, fileId);
-        if (status >= 0)
-            session.execute("UPDATE Tb_FilePath SET FilePath=? WHERE FileID=?", {newPath, fileId});
-        return status;
+    CDestFileInfo file;
+    const auto found = read("setFilePathByExtId", [&](sql::Session& session) {
+        return sql::selectCounted(session,
+                                  firstPathOf("FileSrc,FileType,IsFolder,IsShared,IsSysFile,IsResFile,IsZentuSpecific,"
+                                              "AddToTrustFile"),
+                                  {extId}, file.m_fileId, file.m_source, file.m_fileType, file.m_isFolder,
+                                  file.m_isShared, file.m_isSysFile, file.m_isResFile, file.m_isZentuSpecific,
+                                  file.m_addToTrustFile);
     });
+    if (found != kSuccess)
+        return found;
+    file.m_destination = newPath;
+    // The helper has no record that changes one column of a path row: the row is written anew under its id.
+    return write("setFilePathByExtId", {CFilePath::deletion(file.m_fileId), CFilePath::insertion(file, file.m_fileId)},
+                 [&](sql::Session& session) {
+                     session.execute("UPDATE Tb_FilePath SET FilePath=? WHERE FileID=?", {newPath, file.m_fileId});
+                 });
 }
 
 KivoStatus CKivoDBWrapper::getFileInfoCountByExtId(std::uint64_t& count, int extId) const {
