@@ -153,10 +153,16 @@ KivoStatus CKivoDBWrapper::fixHyloPluginVersionFormat(sql::Session* session) {
     });
     if (status < 0)
         return status;
-    return sql::runInTransaction(
-        step("fixHyloPluginVersionFormat update").withWording(sql::kTightWording), session, [&](sql::Session& opened) {
-            opened.executeForEach("UPDATE Tb_ExtBasicInfo SET ExtVersion=? WHERE ExtID=?", changes);
+    // One transaction for each version, so that a refused one leaves those already padded.
+    const auto update = step("fixHyloPluginVersionFormat update").withWording(sql::kTightWording);
+    for (const auto& change : changes) {
+        const auto updated = sql::runInTransaction(update, session, [&](sql::Session& opened) {
+            opened.execute("UPDATE Tb_ExtBasicInfo SET ExtVersion=? WHERE ExtID=?", change);
         });
+        if (updated < 0)
+            return updated;
+    }
+    return kSuccess;
 }
 
 }  // namespace CORVANE_KIVO

@@ -85,6 +85,17 @@ TEST_F(SchemaTest, OnlyShortHyloVersionsArePadded) {
     EXPECT_THAT(rows("Tb_ExtBasicInfo", "ExtVersion"), ElementsAre("1.0.0", "1.2.0", "1.2.3.4", "1"));
 }
 
+// Each version is its own change: a refused one stops the work, and those before it stay.
+TEST_F(SchemaTest, AHyloVersionThatCannotBePaddedLeavesTheEarlierOnesPadded) {
+    addExtension(1, "HYLO", "1");
+    addExtension(2, "HYLO", "2");
+    addExtension(3, "HYLO", "3");
+    execute("CREATE TRIGGER refuse BEFORE UPDATE ON Tb_ExtBasicInfo WHEN OLD.ExtID=2 BEGIN SELECT RAISE(ABORT,'no'); "
+            "END");
+    EXPECT_EQ(CKivoDBWrapper::fixHyloPluginVersionFormat(database().session(DbType::User)), kErrDBException);
+    EXPECT_THAT(rows("Tb_ExtBasicInfo ORDER BY ExtID", "ExtVersion"), ElementsAre("1.0.0", "2", "3"));
+}
+
 TEST_F(SchemaTest, EveryOperationNeedsItsSession) {
     database().shutdown();
     EXPECT_THAT(
