@@ -177,7 +177,13 @@ TEST_F(StartUpTest, AConfigurationWhoseTokensSwellIsRefusedAndTheEarlierOneServe
     std::string tokens = "<Data key=\"$a30\">x</Data>";
     for (int level = 0; level < 30; ++level) {
         const auto next = "$a" + std::to_string(level + 1);
-        tokens += "<Data key=\"$a" + std::to_string(level) + "\">" + next + '/' + next + "</Data>";
+        tokens.append("<Data key=\"$a")
+            .append(std::to_string(level))
+            .append("\">")
+            .append(next)
+            .append("/")
+            .append(next)
+            .append("</Data>");
     }
     auto swollen = contentOf(shippedConfig);
     const auto painter = swollen.find('>', swollen.find("sapCode=\"PNTR\"")) + 1;
