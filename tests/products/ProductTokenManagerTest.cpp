@@ -12,6 +12,13 @@ using testing::HasSubstr;
 
 using ProductTokenManagerTest = ContextTest;
 
+// Unbounded expansion takes minutes or never ends; the sanitizers make bounded work several times slower.
+#ifdef __SANITIZE_ADDRESS__
+constexpr auto kPromptly = std::chrono::seconds(10);
+#else
+constexpr auto kPromptly = std::chrono::seconds(1);
+#endif
+
 TEST_F(ProductTokenManagerTest, ExpandsReferencesForTheOwnLocaleAndForAnother) {
     const struct {
         const char* key;
@@ -78,7 +85,7 @@ TEST_F(ProductTokenManagerTest, LongChainsEndAtOnceAndSwollenTablesAreRefused) {
     EXPECT_EQ(CKivoProductTokenManager::checkExpandedSize("HOST", chain), kSuccess);
     EXPECT_EQ(CKivoProductTokenManager("HOST", doubling).initFromLumoConfig("/Apps/Host", "en_US"), kErrTokensTooLarge);
     EXPECT_EQ(CKivoProductTokenManager::checkExpandedSize("HOST", doubling), kErrTokensTooLarge);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kPromptly);
     EXPECT_THAT(log.text(), HasSubstr("the tokens of HOST expand past 16777216 bytes, the configuration is refused"));
 }
 
