@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <iterator>
 #include <sstream>
@@ -58,6 +59,11 @@ std::chrono::nanoseconds shortenedWait(std::chrono::nanoseconds duration) {
     if (unsigned percent = 0; Poco::NumberParser::tryParseUnsigned(MachineDescription().value("wait-percent"), percent))
         duration = duration / 100 * percent;
     return duration;
+}
+
+void checkpoint(const char* point) {
+    if (MachineDescription().value("stop-at") == point)
+        ::raise(SIGKILL);
 }
 
 }  // namespace platform

@@ -40,4 +40,8 @@ void sleep(std::chrono::nanoseconds duration);
 // What is left of a deliberate wait or of a time-out once the machine's description has shortened it.
 std::chrono::nanoseconds shortenedWait(std::chrono::nanoseconds duration);
 
+// Ends the process at once, as a crash or a kill would, when the machine's description names this point. Tests use it
+// to interrupt a call between two of its steps.
+void checkpoint(const char* point);
+
 }  // namespace platform

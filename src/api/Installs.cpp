@@ -133,6 +133,9 @@ KivoStatus KivoRemoveExtension(ExtIdDbInfo handle, const KivoRemoveExtensionCall
             return pending.status;
         getAnalyticsInstance()->restart();
         const auto [read, record] = readRecordOf(handle, "KivoRemoveExtension");
+        // The records may have gone in a removal that was cut short before it told the hosts.
+        if (read == kErrExtensionNotFound)
+            StateRoads::rewritePluginsInfoFiles(handle.isSystem);
         if (read < 0)
             return read;
 

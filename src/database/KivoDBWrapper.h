@@ -293,6 +293,11 @@ public:
                                                      ExtIdDbInfo& handle, ExtensionState& state, std::string& version,
                                                      bool& isInconsistent) const;
 
+    // Handle and version of every record of the plug-in in the current database with a mapping that is not
+    // Uninstalling, the last written first. An update that was cut short leaves two.
+    KivoStatus getLivePluginRecords(const std::string& pluginId, const std::vector<ExtensionType>& types,
+                                    std::vector<std::pair<ExtIdDbInfo, std::string>>& handles) const;
+
     // ---- State changes (tables/StateChanges.cpp); a mapping or row that does not exist is no failure ----
 
     // Maps one extension to products, beside its mappings or in their place. The three lists are parallel.

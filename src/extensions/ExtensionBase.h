@@ -202,6 +202,7 @@ private:
     KivoStatus placeFiles(Installation& run);
     KivoStatus recordInstall(const Installation& run);
     KivoStatus handleUpdate(ExtIdDbInfo previous, HashManagerDelegate* hashManager);
+    KivoStatus finishInterruptedInstall(HashManagerDelegate* hashManager);
     std::string keptPackageOfInstalledVersion() const;
     static void removeUnnamedPackageCopy(const std::string& path, const std::string& storePath);
     static KivoStatus removeKeptPackage(const std::string& path);

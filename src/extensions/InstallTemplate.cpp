@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <ranges>
 #include <set>
 
 #include "analytics/KivoAnalytics.h"
@@ -9,6 +10,7 @@
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
 #include "platform/Folders.h"
+#include "platform/System.h"
 
 namespace CORVANE_KIVO {
 namespace {
@@ -56,7 +58,7 @@ MoroStatus CExtensionBase::install(const InstallRequest& request, UpdateInfo& in
                 status, "CExtensionBase::install:: handleInstallForOtherUser() failed for ext %s, status = %d!",
                 request.packagePath.c_str(), status)};
         if (!info.isUpdate && info.isCurrentUserMapped && !m_forAllFlag.isForAll)
-            return {};
+            return {finishInterruptedInstall(request.hashManager)};
         if (m_isSystem && m_extType == ExtensionType::Hylo && !context().m_isRunningAsRoot)
             return {kErrReinstallNeedsRoot};
     }
@@ -211,6 +213,7 @@ KivoStatus CExtensionBase::placeFiles(Installation& run) {
                             "CExtensionBase::install: copyTargetFilesForInstall() failed for extension \"%s\", "
                             "unzippedFolder is \"%s\", status is %d!",
                             name(), folder.c_str(), status);
+    platform::checkpoint("files-placed");
 
     if (m_extId == -1)
         checkAndSetIsSystemExtension();
@@ -250,12 +253,14 @@ KivoStatus CExtensionBase::recordInstall(const Installation& run) {
                             "CExtensionBase::install: updateDBOnInstall() failed for extension \"%s\", status is %d!",
                             name(), status);
     m_placement.keep();
+    platform::checkpoint("records-written");
     removeUnnamedPackageCopy(previousCopy, storePath);
     if (const auto status = updatePluginsInfoFileForProducts(UpdatePluginsInfoFileReason::Install); status < 0)
         return logAndReturn(
             status,
             "CExtensionBase::install: updatePluginsInfoFileForProducts() failed for extension \"%s\", status is %d!",
             name(), status);
+    platform::checkpoint("plugins-info-written");
 
     // Only a Hylo plug-in that an ordinary user updates gets a record beside its old one.
     const bool hasOldRecord = run.info.isUpdate && previous.extID > 0 && previous != getDBInfo();
@@ -287,6 +292,7 @@ KivoStatus CExtensionBase::handleUpdate(ExtIdDbInfo previous, HashManagerDelegat
     if (!isLoaded) {
         clearReturnDataList();
         const auto status = uninstallExtension(previous, {}, hashManager, nullptr, true);
+        platform::checkpoint("old-record-retired");
         const auto analytics = getAnalyticsInstance();
         analytics->setStatus(status);
         analytics->sendData("update", EventSubType::PostComplete);
@@ -298,6 +304,7 @@ KivoStatus CExtensionBase::handleUpdate(ExtIdDbInfo previous, HashManagerDelegat
         return logAndReturn(
             status, "CExtensionBase::handleUpdate: updateExtensionStateInDB() failed for extension %s, status is %d!",
             name(), status);
+    platform::checkpoint("old-record-retired");
     std::set<std::string> informedHosts;
     for (const auto& product : m_supportedProducts) {
         if (!product->doesSupportCommonHylo() || !informedHosts.insert(product->getSAPCode()).second)
@@ -309,6 +316,23 @@ KivoStatus CExtensionBase::handleUpdate(ExtIdDbInfo previous, HashManagerDelegat
                               "CExtensionBase::handleUpdate: updatePluginsInfoFileWrapper() failed with status %d!");
     }
     return kSuccess;
+}
+
+// An install of what is installed already may repeat one that a kill cut short after its records were written: the
+// hosts' lists are written again, and an older version that an interrupted update left live beside this one retires.
+KivoStatus CExtensionBase::finishInterruptedInstall(HashManagerDelegate* hashManager) {
+    if (m_extType == ExtensionType::Hylo) {
+        std::vector<std::pair<ExtIdDbInfo, std::string>> live;
+        if (const auto status = database().getLivePluginRecords(m_pavoInfo.m_id, {m_extType}, live); status < 0)
+            return logFailure(status, "CExtensionBase::install: getLivePluginRecords() failed, status = %d!");
+        for (const auto& older : live | std::views::keys) {
+            if (older == getDBInfo())
+                continue;
+            if (const auto status = handleUpdate(older, hashManager); status < 0)
+                return logFailure(status, "CExtensionBase::install: handleUpdate() failed, status = %d!");
+        }
+    }
+    return updatePluginsInfoFileForProducts(UpdatePluginsInfoFileReason::Install);
 }
 
 }  // namespace CORVANE_KIVO

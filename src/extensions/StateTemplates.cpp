@@ -16,6 +16,7 @@
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
 #include "foundation/ScopeExit.h"
+#include "platform/System.h"
 
 namespace CORVANE_KIVO {
 namespace {
@@ -283,6 +284,7 @@ KivoStatus CExtensionBase::removeFilesInTransaction(const Progress& progress, bo
 KivoStatus CExtensionBase::uninstallAlone(const Progress& progress, HashManagerDelegate* hashManager, bool keepData) {
     if (const auto status = removeFilesInTransaction(progress.part(0, 0.9), keepData); status < 0)
         return status;
+    platform::checkpoint("files-removed");
     progress.reportShare(0.8);
 
     logDebug("ExtensionBase: postProcessForUninstall ");
@@ -298,6 +300,7 @@ KivoStatus CExtensionBase::uninstallAlone(const Progress& progress, HashManagerD
         return logAndReturn(status,
                             "CExtensionBase::uninstall: updateDBOnUninstall() failed for extId %d, status = %d!",
                             m_extId, status);
+    platform::checkpoint("records-removed");
 
     logDebug("ExtensionBase: updatePluginsInfoFileForProducts ");
     if (const auto status = updatePluginsInfoFileForProducts(UpdatePluginsInfoFileReason::Uninstall);

@@ -267,6 +267,20 @@ int uninstallPlugins(const PluginList& plugins) {
     return count;
 }
 
+KivoStatus rewritePluginsInfoFiles(bool isSystem) {
+    database().setExtensionDBSession(isSystem);
+    std::set<std::string> rewritten;
+    auto result = kSuccess;
+    for (const auto& product : catalogue().m_productList) {
+        if (!product->doesSupportCommonHylo() || !rewritten.insert(product->getSAPCode()).second)
+            continue;
+        if (const auto status = product->updatePluginsInfoFileWrapper(UpdatePluginsInfoFileReason::Uninstall, isSystem);
+            status < 0)
+            result = status;
+    }
+    return result;
+}
+
 KivoStatus refreshPluginsInfoFile(const std::string& specifier) {
     const auto product = catalogue().getProductbySpecifier(specifier);
     if (!product)

@@ -55,6 +55,10 @@ int uninstallPlugins(const PluginList& plugins);
 // Rewrites the user's PluginsInfo file of one product.
 KivoStatus refreshPluginsInfoFile(const std::string& specifier);
 
+// Rewrites the PluginsInfo file of every host of plug-ins from the user's or the machine's records, as a removal
+// whose records went before a kill cut it short has still to do. Yields the last failure.
+KivoStatus rewritePluginsInfoFiles(bool isSystem);
+
 // Tell the host that what is installed has changed.
 void sendRefreshMessage();
 void sendPluginInfoRefreshMessage(const std::string& first, const std::string& second, const std::string& third,

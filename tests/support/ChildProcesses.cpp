@@ -29,15 +29,37 @@ void ChildProcess::wait() {
     EXPECT_EQ(status, 0) << "a child process of the test failed";
 }
 
+namespace {
+
+void becomeAndRun(const platform::Account& account, const std::function<void()>& work) {
+    if (::geteuid() != account.uid) {
+        ASSERT_TRUE(::setgroups(0, nullptr) == 0 && ::setgid(account.gid) == 0 && ::setuid(account.uid) == 0);
+        // A change of user closes the process's own entries in /proc to it.
+        ::prctl(PR_SET_DUMPABLE, 1);
+    }
+    work();
+}
+
+}  // namespace
+
 void runAs(const platform::Account& account, const std::function<void()>& work) {
-    const ChildProcess child([&] {
-        if (::geteuid() != account.uid) {
-            ASSERT_TRUE(::setgroups(0, nullptr) == 0 && ::setgid(account.gid) == 0 && ::setuid(account.uid) == 0);
-            // A change of user closes the process's own entries in /proc to it.
-            ::prctl(PR_SET_DUMPABLE, 1);
-        }
-        work();
-    });
+    const ChildProcess child([&] { becomeAndRun(account, work); });
+}
+
+int waitStatusOf(const platform::Account& account, const std::function<void()>& work) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(60);
+        becomeAndRun(account, work);
+        std::fflush(nullptr);
+        std::_Exit(EXIT_SUCCESS);
+    }
+    int status = -1;
+    EXPECT_GT(pid, 0);
+    if (pid > 0)
+        ::waitpid(pid, &status, 0);
+    return status;
 }
 
 }  // namespace support

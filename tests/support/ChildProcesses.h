@@ -33,4 +33,8 @@ private:
 // Runs `work` in a forked process that has the account's user and group id, and waits for it.
 void runAs(const platform::Account& account, const std::function<void()>& work);
 
+// The same for a process that may be meant to die: answers its wait status, and a failed expectation there is not the
+// test's. An alarm ends it after a minute.
+int waitStatusOf(const platform::Account& account, const std::function<void()>& work);
+
 }  // namespace support

@@ -1,4 +1,5 @@
 #include <optional>
+#include <tuple>
 
 #include "database/Frame.h"
 #include "database/KivoDBWrapper.h"
@@ -24,13 +25,20 @@ std::optional<ExtensionState> liveState(sql::Session& session, int extId) {
     return CUtility::getExtensionState(states.front());
 }
 
+std::vector<std::tuple<int, std::string, std::string>> recordsOfPlugin(sql::Session& session,
+                                                                       const std::string& pluginId,
+                                                                       const char* order = "") {
+    return session.selectRows<int, std::string, std::string>(
+        std::string("SELECT ExtID,ExtVersion,ExtType FROM Tb_ExtBasicInfo "
+                    "WHERE (ExtIDInFile<>'' AND ExtIDInFile=?) OR (ExtIDInFile='' AND ExtName=?)") +
+            order,
+        {pluginId, pluginId});
+}
+
 // Leaves in `best` the first record with a state or else, counting one that it held before, the first of all.
 void seekPlugin(sql::Session& session, bool isSystem, const std::string& pluginId,
                 const std::vector<std::string>& kinds, std::optional<PluginRecord>& best) {
-    for (const auto& [extId, version, kind] : session.selectRows<int, std::string, std::string>(
-             "SELECT ExtID,ExtVersion,ExtType FROM Tb_ExtBasicInfo "
-             "WHERE (ExtIDInFile<>'' AND ExtIDInFile=?) OR (ExtIDInFile='' AND ExtName=?)",
-             {pluginId, pluginId})) {
+    for (const auto& [extId, version, kind] : recordsOfPlugin(session, pluginId)) {
         if (!CUtility::strFound(kinds, kind))
             continue;
         const auto state = liveState(session, extId);
@@ -105,6 +113,19 @@ KivoStatus CKivoDBWrapper::getExtensionInfoByPluginIdAndExtTypes(const std::stri
     logTrace("getExtensionInfoByPluginIdAndExtTypes succeeded, extid : %d, isSystem : %d, installed : %d", handle.extID,
              best && best->handle.isSystem, best.has_value());
     return kSuccess;
+}
+
+KivoStatus CKivoDBWrapper::getLivePluginRecords(const std::string& pluginId, const std::vector<ExtensionType>& types,
+                                                std::vector<std::pair<ExtIdDbInfo, std::string>>& handles) const {
+    const auto kinds = CUtility::getExtensionTypesString(CUtility::getExpectedExtensionTypes(types));
+    const bool isSystem = isSystemSession();
+    return read("getLivePluginRecords", [&](sql::Session& session) {
+        handles.clear();
+        for (const auto& [extId, version, kind] : recordsOfPlugin(session, pluginId, " ORDER BY ExtID DESC")) {
+            if (CUtility::strFound(kinds, kind) && liveState(session, extId))
+                handles.push_back({{isSystem, extId}, version});
+        }
+    });
 }
 
 }  // namespace CORVANE_KIVO

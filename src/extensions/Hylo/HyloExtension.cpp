@@ -124,6 +124,11 @@ KivoStatus CHyloExtension::validateUpdate(UpdateInfo& info, bool& isNew) {
 
     logTrace("CHyloExtension::validateUpdate:  extension %s is already installed, it might be reinstall/update case...",
              name());
+    // An update that a kill cut short left its record live beside the old one: a repeat goes on from the new one.
+    database().setExtensionDBSession(handle.isSystem);
+    if (std::vector<std::pair<ExtIdDbInfo, std::string>> live;
+        database().getLivePluginRecords(m_pavoInfo.m_id, {ExtensionType::Hylo}, live) >= 0 && !live.empty())
+        std::tie(handle, installedVersion) = live.front();
     m_extId = handle.extID;
     m_isSystem = handle.isSystem;
     database().setExtensionDBSession(m_isSystem);
