@@ -5,6 +5,7 @@
 #include "analytics/AnalyticsSink.h"
 #include "network/NetworkManager.h"
 #include "network/SecureDownload.h"
+#include "platform/HttpTransport.h"
 #include "support/CapturedLog.h"
 #include "support/Events.h"
 #include "support/RootTest.h"
@@ -99,6 +100,12 @@ TEST_F(NetworkManagerTest, EachFailureHasItsStatusAndAFailedDiscoveryIsNotRememb
     EXPECT_THAT(service.requests(), testing::Each(StartsWith("HEAD")));
     EXPECT_EQ(CNetworkManager("").getPluginFilesHashResponse("a", "1").first.status,
               (MoroStatus{kErrNoEndpoint, 0, "Failed using /"}));
+}
+
+TEST_F(NetworkManagerTest, AnAnswerPastTheLimitHasItsOwnStatus) {
+    script = {answer("HEAD"), httpAnswer(200, std::string(platform::kMaxHttpBodySize + 1, 'x'))};
+    EXPECT_EQ(fetch(), kErrAnswerTooLarge);
+    EXPECT_EQ(service.requests().size(), 2U);
 }
 
 using SecureDownloadTest = RootTest;
