@@ -325,7 +325,7 @@ KivoStatus CExtensionBase::finishInterruptedInstall(HashManagerDelegate* hashMan
         std::vector<std::pair<ExtIdDbInfo, std::string>> live;
         if (const auto status = database().getLivePluginRecords(m_pavoInfo.m_id, {m_extType}, live); status < 0)
             return logFailure(status, "CExtensionBase::install: getLivePluginRecords() failed, status = %d!");
-        for (const auto& older : live | std::views::keys) {
+        for (const auto& [older, version] : live) {
             if (older == getDBInfo())
                 continue;
             if (const auto status = handleUpdate(older, hashManager); status < 0)

@@ -7,7 +7,6 @@ namespace {
 
 using namespace CORVANE_KIVO;
 using namespace support;
-using testing::IsEmpty;
 using testing::SizeIs;
 
 enum class Call { Install, Update, Removal };
@@ -56,7 +55,8 @@ protected:
 };
 
 TEST_P(InterruptedCallsTest, RepeatingTheCallLeavesOneLiveRecordThatTheHostsListAgreesWith) {
-    const auto [call, point] = GetParam();
+    const Call call = GetParam().call;
+    const char* const point = GetParam().point;
     asUser(ann, [&] {
         if (call != Call::Install) {
             ASSERT_EQ(install(first), kSuccess);
