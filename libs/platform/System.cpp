@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <iterator>
@@ -59,6 +60,12 @@ std::chrono::nanoseconds shortenedWait(std::chrono::nanoseconds duration) {
     if (unsigned percent = 0; Poco::NumberParser::tryParseUnsigned(MachineDescription().value("wait-percent"), percent))
         duration = duration / 100 * percent;
     return duration;
+}
+
+std::chrono::nanoseconds shortenedSilence(std::chrono::nanoseconds limit) {
+    constexpr std::chrono::seconds kShortest(5);
+    return std::max<std::chrono::nanoseconds>(shortenedWait(limit),
+                                              std::min<std::chrono::nanoseconds>(limit, kShortest));
 }
 
 void checkpoint(const char* point) {

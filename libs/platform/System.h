@@ -40,6 +40,10 @@ void sleep(std::chrono::nanoseconds duration);
 // What is left of a deliberate wait or of a time-out once the machine's description has shortened it.
 std::chrono::nanoseconds shortenedWait(std::chrono::nanoseconds duration);
 
+// How long another process may stay silent, shortened like a wait but never below five seconds: a peer that is busy
+// with a large piece of work, on a loaded or instrumented machine, sends nothing for that long.
+std::chrono::nanoseconds shortenedSilence(std::chrono::nanoseconds limit);
+
 // Ends the process at once, as a crash or a kill would, when the machine's description names this point. Tests use it
 // to interrupt a call between two of its steps.
 void checkpoint(const char* point);

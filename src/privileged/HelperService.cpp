@@ -40,7 +40,7 @@ INCRequest* hashedRequest(const HelperRequest& request) {
     }
     const auto hash = utils::HashUtil::getRequestHash(request.call, parameters);
     parameters->Set(Literal(helper_protocol::kHash), objectOf(hash));
-    const std::chrono::duration<double> silence = platform::shortenedWait(kLongestSilence);
+    const std::chrono::duration<double> silence = platform::shortenedSilence(kLongestSilence);
     hashed->Timeout(silence.count());
     return hashed;
 }

@@ -88,15 +88,15 @@ TEST_F(ElevateClientTest, AFailedLaunchGivesTheHostsStatusOrUnavailable) {
 TEST_F(ElevateClientTest, AHelperThatFallsSilentEndsTheRequestAndIsNotRelaunchedForIt) {
     ASSERT_EQ(client().exist(file), kSuccess);
     launcher.stopHelper();
-    // A hundredth of the two minutes that a silent helper is given ends each wait here; a hang fails the test instead.
+    // The shortest silence that a helper is given, five seconds, ends each wait here; a hang fails the test instead.
     ChildProcess process([&] {
-        ::alarm(30);
+        ::alarm(90);
         const auto start = std::chrono::steady_clock::now();
         // Once on the kept connection, then on a new one that the hung helper accepts and never greets.
         EXPECT_EQ(client().deleteFile(file), kErrHelperUnavailable);
         EXPECT_EQ(client().lastError(), kErrHelperNotConnected);
         EXPECT_EQ(client().writeToSystemDB("{}"), kErrHelperUnavailable);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(40));
         EXPECT_EQ(launcher.launchCount(), 2);
     });
     process.wait();

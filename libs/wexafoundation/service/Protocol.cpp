@@ -63,7 +63,7 @@ IWexaMap* HandshakeInfo() {
 }
 
 IWexaSerializer* Open(IWexaTimeoutChannel* channel) {
-    const std::chrono::duration<double> timeout = platform::shortenedWait(kOpeningTimeout);
+    const std::chrono::duration<double> timeout = platform::shortenedSilence(kOpeningTimeout);
     WexaAssert::NotNull(channel)->SetTimeout(timeout.count());
     auto* serializer =
         Connect(IWexaBufferedReader::Reader(channel, kBufferSize), IWexaBufferedWriter::Writer(channel, kBufferSize));
