@@ -1,19 +1,64 @@
 // Runs one test in one process with one throw-away root, since the library reads its root once per process.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <string>
 
 #include <gmock/gmock.h>
 
 #include "platform/ChildProcess.h"
 #include "platform/System.h"
+#include "support/Files.h"
 #include "support/LogFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// A test that waits this long has hung. It is ended before CTest's own limit, with word of where each of its processes
+// waits: itself, its children and the helpers below its root. Its other processes are then ended with it.
+constexpr time_t kHungSeconds = 240;
+
+// What the handler runs, made while nothing has hung yet, so that the handler itself only forks and runs it.
+std::string hangReporter;
+std::string testProcess;
+std::string testRoot;
+
+void reportHang(int) {
+    constexpr char kWarning[] = "\nThe test has waited for too long. Where its processes wait:\n";
+    ::write(STDOUT_FILENO, kWarning, sizeof kWarning - 1);
+    if (const pid_t reporter = ::fork(); reporter == 0) {
+        ::execl(hangReporter.c_str(), hangReporter.c_str(), testProcess.c_str(), testRoot.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(EXIT_FAILURE);
+    } else if (reporter > 0) {
+        ::waitpid(reporter, nullptr, 0);
+    }
+    ::_exit(EXIT_FAILURE);
+}
+
+// The handler's signal is one that no test uses, and a timer is not inherited by forked children.
+void watchForHang(const std::string& root) {
+    hangReporter = support::builtFile("tests/report-hang");
+    testProcess = std::to_string(::getpid());
+    testRoot = root;
+    const int signal = SIGRTMIN + 3;
+    std::signal(signal, reportHang);
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = signal;
+    timer_t timer{};
+    itimerspec expiry{};
+    expiry.it_value.tv_sec = kHungSeconds;
+    if (::timer_create(CLOCK_MONOTONIC, &event, &timer) == 0)
+        ::timer_settime(timer, 0, &expiry, nullptr);
+}
 
 class ThrowAwayRoot : public testing::Environment {
 public:
@@ -25,6 +70,7 @@ public:
         ::chmod(folder.c_str(), 0755);
         ::umask(022);
         ::setenv("KIVO_ROOT", folder.c_str(), 1);
+        watchForHang(folder);
         // The tests' servers are on this machine, whatever proxy its user has.
         for (const char* name :
              {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
