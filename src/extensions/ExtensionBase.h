@@ -146,6 +146,10 @@ protected:
     virtual KivoStatus preProcessForUpdatePart1(const CDestFileInfo& /*oldFile*/) { return kSuccess; }
     virtual KivoStatus preProcessForUpdatePart2() { return kSuccess; }
 
+    // After a failed update, once its files and records are back: the hosts' files get the earlier version's edits
+    // again, and lose those that the new version made.
+    virtual KivoStatus restoreHostEditsAfterFailedUpdate() { return kSuccess; }
+
     // ---- Steps of an enable, a disable and a removal ----
 
     virtual KivoStatus copyTargetFilesForEnable(const std::string& unzippedFolder, const Progress& progress) = 0;
@@ -229,6 +233,7 @@ private:
 
     ExtensionState m_foundState = ExtensionState::Enabled;  // of the disabled version that an update replaces
     bool m_isLaterPass = false;                             // of an install for all users
+    bool m_hasTakenOutHostEdits = false;  // an update has reverted the earlier version's edits of its hosts' files
     DestFiles m_retiredRecords;  // of files that an update took away; their rows go with the new version's records
 };
 

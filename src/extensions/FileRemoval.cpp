@@ -213,6 +213,8 @@ KivoStatus CExtensionBase::removeOldFiles() {
     logTrace("CExtensionBase::removeOldFiles: removing old files for extension %s, extId %d...", name(), m_extId);
     if (const auto status = removeOldFilesAndRows(); status < 0)
         return status;
+    // A revert that fails stops part-way, so a failed update gives back what it took before it stopped.
+    m_hasTakenOutHostEdits = true;
     if (const auto status = postProcessForUninstall(); status < 0)
         return logAndReturn(status,
                             "CExtensionBase::removeOldFiles: postProcessForUninstall() for %s failed, status = %d!",

@@ -70,11 +70,19 @@ MoroStatus CExtensionBase::install(const InstallRequest& request, UpdateInfo& in
         return {status};
     m_placement.open();
     m_retiredRecords.clear();
+    m_hasTakenOutHostEdits = false;
     auto status = placeFiles(run);
     if (status >= 0)
         status = recordInstall(run);
     // Once the records are written the placement is kept, and this changes nothing.
+    const bool isUndone = status < 0 && m_placement.isOpen();
     m_placement.rollBack();
+    if (isUndone && m_hasTakenOutHostEdits) {
+        if (const auto restored = restoreHostEditsAfterFailedUpdate(); restored < 0)
+            logError("CExtensionBase::install: the earlier version's edits of its hosts' files are not all back for "
+                     "extension \"%s\", status is %d!",
+                     name(), restored);
+    }
     if (status < 0)
         return {status};
     request.progress.reportShare(1);

@@ -47,46 +47,61 @@ KivoStatus CCfgChangeExtension::parseCfgChange(bool fromDB) {
 }
 
 KivoStatus CCfgChangeExtension::applyChanges(HostRecord& record) {
-    auto owner = asOwner(false);
-    if (context().m_isSysteDBReadOnly && !m_user.m_homeFolder.empty())
-        owner.otherHome = m_user.m_homeFolder;
-    owner.record = &record;
-    return m_configurationChange.install(owner).status;
+    return m_configurationChange.install(asPackageOwner(record)).status;
 }
 
-// Without a record everything that the changes name is taken back, as before records were kept.
-KivoStatus CCfgChangeExtension::revertChanges(bool isRemoval) {
+// A failed update takes back what the new version added, if it got so far, and applies the earlier version's record
+// again wherever the update took it back. A disabled version had nothing in the hosts' files, and its update adds
+// nothing.
+KivoStatus CCfgChangeExtension::restoreHostEditsAfterFailedUpdate() {
+    if (!m_isEnabled)
+        return kSuccess;
+    if (m_installRecord) {
+        HostRecord added(HostRecord::Use::Revert, getDBInfo(), m_installRecord->entries());
+        if (const auto status = m_configurationChange.unInstall(asPackageOwner(added)); status < 0)
+            return status;
+    }
+    return editAsRecorded(HostRecord::Use::Restore, true);
+}
+
+// Without a record everything that the changes name is taken back or put back, as before records were kept.
+KivoStatus CCfgChangeExtension::editAsRecorded(HostRecord::Use use, bool isWholeRecord) {
     if (const auto status = parseCfgChange(true); status < 0)
         return status;
+    const auto edit = [this, use](const ChangeOwner& owner) {
+        return use == HostRecord::Use::Revert ? m_configurationChange.unInstall(owner)
+                                              : m_configurationChange.install(owner).status;
+    };
     auto owner = asOwner(true);
     auto stored = database().getHostEntries(m_extId);
     if (stored.failed() && stored.status != kErrDBNotFound)
-        return logFailure(stored.status, "CCfgChangeExtension::revertChanges: the record cannot be read, %d");
+        return logFailure(stored.status, "CCfgChangeExtension::editAsRecorded: the record cannot be read, %d");
     if (stored.failed())
-        return m_configurationChange.unInstall(owner);
-    HostRecord record(HostRecord::Use::Revert, getDBInfo(), std::move(stored.value));
+        return edit(owner);
+    HostRecord record(use, getDBInfo(), std::move(stored.value));
     owner.record = &record;
-    if (const auto status = m_configurationChange.unInstall(owner); status < 0 || !isRemoval)
+    if (const auto status = edit(owner); status < 0 || !isWholeRecord)
         return status;
-    return revertInOtherHomes(owner);
+    return editInOtherHomes(owner, edit);
 }
 
 // A removal, or the first pass of an update, ends the whole record, and an install for all users recorded what it added
 // to each user's files; a later pass of the update would take back what the first one added. Only root may edit
 // other users' files.
-KivoStatus CCfgChangeExtension::revertInOtherHomes(ChangeOwner owner) {
+KivoStatus CCfgChangeExtension::editInOtherHomes(ChangeOwner owner,
+                                                 const std::function<KivoStatus(const ChangeOwner&)>& edit) {
     if (!context().m_isRunningAsRoot || isLaterPass())
         return kSuccess;
     const auto [listed, accounts] = utils::CFileUtils::fetchAllMachineUsersInfo();
     if (listed < 0 && listed != kErrNoMachineUsers)
-        logError("CCfgChangeExtension::revertInOtherHomes: the accounts cannot be listed, status = %d", listed);
+        logError("CCfgChangeExtension::editInOtherHomes: the accounts cannot be listed, status = %d", listed);
     const auto own = owner.otherHome.value_or("");
     for (const auto& account : accounts) {
         if (account.m_homeFolder == own || !owner.record->namesFileWithin(account.m_homeFolder) ||
             std::ranges::count(m_homesLeftAlone, account.m_homeFolder) != 0)
             continue;
         owner.otherHome = account.m_homeFolder;
-        if (const auto status = m_configurationChange.unInstall(owner); status < 0)
+        if (const auto status = edit(owner); status < 0)
             return status;
     }
     return kSuccess;
@@ -98,6 +113,15 @@ ChangeOwner CCfgChangeExtension::asOwner(bool fromDB) const {
                       }};
     if (m_forAllFlag.isForAll || m_forAllFlag.isForOtherUser)
         owner.otherHome = m_user.m_homeFolder;
+    return owner;
+}
+
+// The new version's changes go to the files of the user whom the install serves.
+ChangeOwner CCfgChangeExtension::asPackageOwner(HostRecord& record) const {
+    auto owner = asOwner(false);
+    if (context().m_isSysteDBReadOnly && !m_user.m_homeFolder.empty())
+        owner.otherHome = m_user.m_homeFolder;
+    owner.record = &record;
     return owner;
 }
 

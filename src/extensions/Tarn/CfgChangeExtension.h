@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "extensions/Tarn/OrdinaryExtension.h"
@@ -20,17 +21,19 @@ private:
     KivoStatus postProcessForEnable() override;
 
     // These two go by the record, so that an update takes back the older version's changes.
-    KivoStatus postProcessForDisable() override { return revertChanges(false); }
-    KivoStatus postProcessForUninstall() override { return revertChanges(true); }
+    KivoStatus postProcessForDisable() override { return editAsRecorded(HostRecord::Use::Revert, false); }
+    KivoStatus postProcessForUninstall() override { return editAsRecorded(HostRecord::Use::Revert, true); }
+    KivoStatus restoreHostEditsAfterFailedUpdate() override;
 
     // The install's record, once the extension has its row.
     KivoStatus saveResources() override;
 
     KivoStatus parseCfgChange(bool fromDB);
     KivoStatus applyChanges(HostRecord& record);
-    KivoStatus revertChanges(bool isRemoval);
-    KivoStatus revertInOtherHomes(ChangeOwner owner);
+    KivoStatus editAsRecorded(HostRecord::Use use, bool isWholeRecord);
+    KivoStatus editInOtherHomes(ChangeOwner owner, const std::function<KivoStatus(const ChangeOwner&)>& edit);
     ChangeOwner asOwner(bool fromDB) const;
+    ChangeOwner asPackageOwner(HostRecord& record) const;
 
     CExtConfigurationChange m_configurationChange;
     std::optional<HostRecord> m_installRecord;

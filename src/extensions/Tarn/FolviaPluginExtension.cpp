@@ -75,6 +75,16 @@ KivoStatus CFolviaPluginExtension::preProcessForUpdatePart2() {
     return kSuccess;
 }
 
+// The new version's plug-ins, if the update got so far as to list them, leave both sections, and the earlier version's
+// are listed again as their install lists them.
+KivoStatus CFolviaPluginExtension::restoreHostEditsAfterFailedUpdate() {
+    if (const auto status = updatePluginConfigFiles(false, false); status < 0)
+        return status;
+    if (const auto status = getAllPluginFiles(); status < 0)
+        return status;
+    return postProcessForInstall();
+}
+
 std::vector<std::string> CFolviaPluginExtension::configFilesFor(const std::string& pluginPath) const {
     std::vector<std::string> configFiles;
     for (const auto& product : m_supportedProducts) {

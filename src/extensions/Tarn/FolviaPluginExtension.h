@@ -19,6 +19,7 @@ protected:
     KivoStatus copyTargetFilesForEnable(const std::string& unzippedFolder, const Progress& progress) override;
     KivoStatus preProcessForUpdatePart1(const CDestFileInfo& oldFile) override;
     KivoStatus preProcessForUpdatePart2() override;
+    KivoStatus restoreHostEditsAfterFailedUpdate() override;
 
     // Puts each plug-in into the two sections, or takes it out of them.
     KivoStatus updatePluginConfigFiles(bool include, bool exclude) const;

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "TarnTest.h"
@@ -117,6 +118,86 @@ TEST_F(OrdinaryExtensionTest, AFaultyUpdateLeavesTheOldVersionWorking) {
 
     ASSERT_EQ(install(tarn({.version = "2.0", .files = blocked})), kSuccess);
     EXPECT_EQ(contentOf(painterUser + "/Ext/a.txt/a.txt"), "2.0");
+}
+
+// An update takes the earlier version's edits out of its hosts' files before the new version's files are placed. A
+// failure at the copy, or past it, gives them back, whether the earlier version was enabled or not.
+TEST_F(OrdinaryExtensionTest, AFailedUpdateLeavesTheHostsFilesAsTheyWere) {
+    execute(DbType::System, "INSERT INTO Tb_UserInfo VALUES(7,'bob','bob-guid')");
+    const auto folviaUser = at("/Users/ann/Library/Preferences/Folvia 18");
+    const auto plugIns = makeFolder(folvia->m_installFolder + "/Plug-Ins");
+    const auto menus = [&](const char* locale) {
+        return userCorvane + "/Pelloro 21/" + locale + "/Configuration/Menus/Menus.xml";
+    };
+    for (const auto* locale : {"de_DE", "en_US"})
+        writeFile(menus(locale),
+                  "<menubar><menu id='File'><menuitem id='Open'/><menuitem id='Close'/></menu></menubar>");
+    const auto plugIn = [](const std::string& type, const std::string& destination) {
+        return [=](const std::string& version) {
+            return Pavo{.version = version,
+                        .files = "<file source='P' destination='" + destination + "' file-type='plugin'/>",
+                        .attributes = "plugin-manager-type='" + type + "'",
+                        .products = "<product name='Folvia' version='1'/>"};
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<Pavo(const std::string& version)> pavo;
+        std::string hostFile;
+        std::string linkToken;  // where only the new version has a file, and meets a link to a file
+        std::string linkFolder;
+        DbType records;
+    } kinds[] = {
+        {"configuration changes",
+         [](const std::string& version) {
+             return Pavo{.version = version,
+                         .files = "<file source='a.txt' destination='$userdatafolder/Corvane/Ext'/>",
+                         .elements = "<configuration-changes><menu-insert insertAfter='Open'><menuitem id='Item" +
+                                     version + "'/></menu-insert></configuration-changes>",
+                         .products = "<product name='Pelloro' version='21'/>"};
+         },
+         menus("en_US"), "$userdatafolder/Corvane/Ext", userCorvane + "/Ext", DbType::User},
+        {"a user's plug-in", plugIn("current-user", "$folvia_user"), folviaUser + "/PluginConfig.txt", "$folvia_user",
+         folviaUser, DbType::User},
+        // Another user keeps it, so the update's removal of the earlier version excludes it.
+        {"a plug-in for all users", plugIn("all-users", "$folvia/Plug-Ins"), folviaUser + "/PluginConfig.txt",
+         "$folvia/Plug-Ins", plugIns, DbType::System},
+    };
+    const auto hostFileOf = [](const std::string& path) { return exists(path) ? contentOf(path) : "(none)"; };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const auto& linkFolder = kind.linkFolder;
+        ASSERT_EQ(install(tarn(kind.pavo("1.0"), {{"P/code"}})), kSuccess);
+        auto newer = kind.pavo("2.0");
+        newer.files += "<file source='a.txt' destination='" + kind.linkToken + "/link'/>";
+        const auto store =
+            kind.records == DbType::User ? context().m_userZentuStorePath : context().m_systemZentuStorePath;
+        const auto blockLink = [&] { makeLink(linkFolder + "/link", writeFile(at("/tmp/no folder"))); };
+        const auto blockStore = [&] {
+            std::filesystem::rename(store, store + ".kept");
+            writeFile(store);
+        };
+        const auto expectUnchangedBy = [&](const std::function<void()>& fail, ExtensionState state) {
+            const auto before = hostFileOf(kind.hostFile);
+            const auto rows = allRows(kind.records);
+            fail();
+            EXPECT_LT(install(tarn(newer, {{"P/code"}})), 0);
+            std::filesystem::remove(linkFolder + "/link");
+            if (exists(store + ".kept")) {
+                std::filesystem::remove(store);
+                std::filesystem::rename(store + ".kept", store);
+            }
+            EXPECT_EQ(hostFileOf(kind.hostFile), before);
+            EXPECT_EQ(allRows(kind.records), rows);
+            EXPECT_EQ(stateOf(handle), state);
+        };
+        expectUnchangedBy(blockLink, ExtensionState::Enabled);
+        expectUnchangedBy(blockStore, ExtensionState::Enabled);
+        // A disabled version's update copies nothing, and what its disable took out stays out.
+        ASSERT_EQ(disable(handle), kSuccess);
+        expectUnchangedBy(blockStore, ExtensionState::Disabled);
+        ASSERT_EQ(uninstall(handle), kSuccess);
+    }
 }
 
 // What a failed first install wrote goes with it: the files placed so far, the folders made for them and the kept
