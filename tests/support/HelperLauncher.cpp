@@ -61,11 +61,15 @@ public:
         return true;
     }
 
+    // A helper is continued only when it was paused. Otherwise the signal could come while the leak check of a
+    // sanitized helper that is ending stops its threads, and would undo that stop, for which the check then waits for
+    // good.
     bool stop(int signal) {
         for (const pid_t helper : std::exchange(m_ids, {})) {
             int status = -1;
             ::kill(helper, signal);
-            ::kill(helper, SIGCONT);
+            if (std::erase(m_paused, helper) > 0)
+                ::kill(helper, SIGCONT);
             ::waitpid(helper, &status, 0);
             EXPECT_TRUE(status == 0 || (signal == SIGKILL && status == SIGKILL)) << "the helper ended with " << status;
         }
@@ -73,7 +77,8 @@ public:
     }
 
     // The signal only asks; a helper on another processor may still answer what reaches it meanwhile.
-    bool pause() const {
+    bool pause() {
+        m_paused.insert(m_paused.end(), m_ids.begin(), m_ids.end());
         return std::ranges::all_of(m_ids,
                                    [](pid_t helper) { return ::kill(helper, SIGSTOP) == 0 && isStopped(helper); });
     }
@@ -91,6 +96,7 @@ public:
 
 private:
     std::vector<pid_t> m_ids;
+    std::vector<pid_t> m_paused;
 };
 
 // The orders end when the test does, also when it is interrupted; only then may this process go.
