@@ -2,6 +2,7 @@
 #include <sys/sem.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -194,6 +195,23 @@ TEST_F(BinaryLockTest, OutlivesAHolderThatDiesAndTheRemovalOfItsSet) {
     removeSet();
     EXPECT_TRUE(lock.wait());
     EXPECT_FALSE(lock.signal());
+}
+
+// Every user may take the set, so one who never gives it back must not stop the others' processes for good.
+TEST_F(BinaryLockTest, AHolderThatNeverLetsGoCostsAWaitNotTheCall) {
+    BinaryLock lock;
+    ASSERT_TRUE(lock.create(path, project));
+    runAs(bob, [&] {
+        sembuf take{.sem_num = 1, .sem_op = -1, .sem_flg = IPC_NOWAIT};
+        ASSERT_EQ(::semop(::semget(key, 0, 0), &take, 1), 0);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(lock.wait());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+    sembuf giveBack{.sem_num = 1, .sem_op = 1};
+    ASSERT_EQ(::semop(::semget(key, 0, 0), &giveBack, 1), 0);
+    EXPECT_TRUE(lock.wait() && lock.release());
 }
 
 TEST_F(BinaryLockTest, ExcludesProcessesThatComeAndGo) {

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <utility>
 
 #include "platform/FileDescriptor.h"
+#include "platform/System.h"
 
 namespace nesto {
 namespace {
@@ -14,6 +16,9 @@ namespace {
 enum Semaphore : unsigned short { References, Free, SemaphoreCount };
 
 constexpr int kJoinAttempts = 10;
+// Far longer than any holder needs for a line or a rotation. Every user may take the set, and one who keeps it must not
+// stop the others for good.
+constexpr std::chrono::seconds kLongestWait(10);
 
 sembuf add(Semaphore semaphore, short amount, short flags = IPC_NOWAIT) {
     return {.sem_num = semaphore, .sem_op = amount, .sem_flg = flags};
@@ -28,6 +33,14 @@ template <typename... Steps>
 bool apply(int set, Steps... steps) {
     sembuf list[] = {steps...};
     return platform::retryOnInterrupt([&] { return ::semop(set, list, sizeof...(steps)); }) == 0;
+}
+
+// Waits for the one step for at most the longest wait.
+bool applyInTime(int set, sembuf step) {
+    const auto wait = platform::shortenedWait(kLongestWait);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+    const timespec limit{.tv_sec = seconds.count(), .tv_nsec = (wait - seconds).count()};
+    return platform::retryOnInterrupt([&] { return ::semtimedop(set, &step, 1, &limit); }) == 0;
 }
 
 bool setWasRemoved() {
@@ -77,7 +90,7 @@ bool BinaryLock::join() {
 bool BinaryLock::take(bool block) {
     if (m_set == kNoSet)
         return false;
-    while (!apply(m_set, add(Free, -1, block ? SEM_UNDO : SEM_UNDO | IPC_NOWAIT))) {
+    while (block ? !applyInTime(m_set, add(Free, -1, SEM_UNDO)) : !apply(m_set, add(Free, -1, SEM_UNDO | IPC_NOWAIT))) {
         if (!setWasRemoved() || !join())
             return false;
     }
