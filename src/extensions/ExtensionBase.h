@@ -146,9 +146,15 @@ protected:
     virtual KivoStatus preProcessForUpdatePart1(const CDestFileInfo& /*oldFile*/) { return kSuccess; }
     virtual KivoStatus preProcessForUpdatePart2() { return kSuccess; }
 
-    // After a failed update, once its files and records are back: the hosts' files get the earlier version's edits
-    // again, and lose those that the new version made.
-    virtual KivoStatus restoreHostEditsAfterFailedUpdate() { return kSuccess; }
+    // What an install did to its hosts' files before it failed.
+    struct HostEdits {
+        bool hasAdded = false;     // the new version's edits began
+        bool hasTakenOut = false;  // an update began to take the earlier version's edits out
+    };
+
+    // After a failed install, once its files and records are back: the hosts' files lose the edits that the new
+    // version made, and an update's earlier version gets its own edits back.
+    virtual KivoStatus undoHostEditsOfFailedInstall(HostEdits /*done*/) { return kSuccess; }
 
     // ---- Steps of an enable, a disable and a removal ----
 
@@ -233,7 +239,7 @@ private:
 
     ExtensionState m_foundState = ExtensionState::Enabled;  // of the disabled version that an update replaces
     bool m_isLaterPass = false;                             // of an install for all users
-    bool m_hasTakenOutHostEdits = false;  // an update has reverted the earlier version's edits of its hosts' files
+    HostEdits m_hostEdits;                                  // of the install under way
     DestFiles m_retiredRecords;  // of files that an update took away; their rows go with the new version's records
 };
 

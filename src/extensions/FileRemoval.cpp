@@ -214,7 +214,7 @@ KivoStatus CExtensionBase::removeOldFiles() {
     if (const auto status = removeOldFilesAndRows(); status < 0)
         return status;
     // A revert that fails stops part-way, so a failed update gives back what it took before it stopped.
-    m_hasTakenOutHostEdits = true;
+    m_hostEdits.hasTakenOut = true;
     if (const auto status = postProcessForUninstall(); status < 0)
         return logAndReturn(status,
                             "CExtensionBase::removeOldFiles: postProcessForUninstall() for %s failed, status = %d!",

@@ -70,18 +70,18 @@ MoroStatus CExtensionBase::install(const InstallRequest& request, UpdateInfo& in
         return {status};
     m_placement.open();
     m_retiredRecords.clear();
-    m_hasTakenOutHostEdits = false;
+    m_hostEdits = {};
     auto status = placeFiles(run);
     if (status >= 0)
         status = recordInstall(run);
     // Once the records are written the placement is kept, and this changes nothing.
     const bool isUndone = status < 0 && m_placement.isOpen();
     m_placement.rollBack();
-    if (isUndone && m_hasTakenOutHostEdits) {
-        if (const auto restored = restoreHostEditsAfterFailedUpdate(); restored < 0)
-            logError("CExtensionBase::install: the earlier version's edits of its hosts' files are not all back for "
+    if (isUndone && (m_hostEdits.hasAdded || m_hostEdits.hasTakenOut)) {
+        if (const auto undone = undoHostEditsOfFailedInstall(m_hostEdits); undone < 0)
+            logError("CExtensionBase::install: the hosts' files are not all as they were before the install of "
                      "extension \"%s\", status is %d!",
-                     name(), restored);
+                     name(), undone);
     }
     if (status < 0)
         return {status};
@@ -228,6 +228,8 @@ KivoStatus CExtensionBase::placeFiles(Installation& run) {
     database().setExtensionDBSession(m_isSystem);
 
     logTrace("CExtensionBase::validateUpdate: start post process...");
+    // An edit that fails may stop part-way, so what it did is taken back all the same.
+    m_hostEdits.hasAdded = true;
     if (const auto status = postProcessForInstall(); status < 0)
         return logAndReturn(
             status, "CExtensionBase::install: postProcessForInstall() failed for extension \"%s\", status is %d!",

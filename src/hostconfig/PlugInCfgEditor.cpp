@@ -89,7 +89,7 @@ KivoStatus createPlugInConfigFile(const std::string& file) {
 }
 
 KivoStatus updateOnePluginInConfigFile(const std::string& file, const std::string& pluginPath, bool include,
-                                       bool exclude) {
+                                       bool exclude, Listing* before) {
     if ((include || exclude) && hasLineBreak(pluginPath)) {
         addReturnData(kReturnSourcePath, pluginPath);
         return logAndReturn(kErrInvalidPath,
@@ -115,9 +115,14 @@ KivoStatus updateOnePluginInConfigFile(const std::string& file, const std::strin
 
     // The later section first, so that the earlier one stays where it was found.
     const auto entry = '"' + platform::colonPath(pluginPath) + '"';
-    bool changed = setListed(content.lines, excludeAt, requiredAt, entry, exclude);
-    changed |= setListed(content.lines, includeAt, excludeAt, entry, include);
-    return changed ? write("updateOnePluginInConfigFile", file, content.text()) : kSuccess;
+    const bool isExclusionChanged = setListed(content.lines, excludeAt, requiredAt, entry, exclude);
+    const bool isInclusionChanged = setListed(content.lines, includeAt, excludeAt, entry, include);
+    const auto status = isExclusionChanged || isInclusionChanged
+                            ? write("updateOnePluginInConfigFile", file, content.text())
+                            : kSuccess;
+    if (status >= 0 && before)
+        *before = {.isIncluded = include != isInclusionChanged, .isExcluded = exclude != isExclusionChanged};
+    return status;
 }
 
 }  // namespace CORVANE_KIVO::CPlugInCfgEditor

@@ -12,6 +12,7 @@ namespace CORVANE_KIVO {
 // A version that stays disabled adds nothing, and its record says so: what an earlier version added does not hold for
 // it.
 KivoStatus CCfgChangeExtension::postProcessForInstall() {
+    m_installRecord.reset();
     if (const auto status = parseCfgChange(false); status < 0)
         return status;
     m_installRecord.emplace(HostRecord::Use::Apply, getDBInfo());
@@ -50,18 +51,18 @@ KivoStatus CCfgChangeExtension::applyChanges(HostRecord& record) {
     return m_configurationChange.install(asPackageOwner(record)).status;
 }
 
-// A failed update takes back what the new version added, if it got so far, and applies the earlier version's record
-// again wherever the update took it back. A disabled version had nothing in the hosts' files, and its update adds
-// nothing.
-KivoStatus CCfgChangeExtension::restoreHostEditsAfterFailedUpdate() {
+// The install's record holds only what it added, so what was there before stays. An update's earlier version is
+// applied again by its own record wherever the update took it back. A disabled version had nothing in the hosts'
+// files, and its update adds nothing.
+KivoStatus CCfgChangeExtension::undoHostEditsOfFailedInstall(HostEdits done) {
     if (!m_isEnabled)
         return kSuccess;
-    if (m_installRecord) {
+    if (done.hasAdded && m_installRecord) {
         HostRecord added(HostRecord::Use::Revert, getDBInfo(), m_installRecord->entries());
         if (const auto status = m_configurationChange.unInstall(asPackageOwner(added)); status < 0)
             return status;
     }
-    return editAsRecorded(HostRecord::Use::Restore, true);
+    return done.hasTakenOut ? editAsRecorded(HostRecord::Use::Restore, true) : kSuccess;
 }
 
 // Without a record everything that the changes name is taken back or put back, as before records were kept.

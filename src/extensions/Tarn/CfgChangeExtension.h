@@ -23,7 +23,7 @@ private:
     // These two go by the record, so that an update takes back the older version's changes.
     KivoStatus postProcessForDisable() override { return editAsRecorded(HostRecord::Use::Revert, false); }
     KivoStatus postProcessForUninstall() override { return editAsRecorded(HostRecord::Use::Revert, true); }
-    KivoStatus restoreHostEditsAfterFailedUpdate() override;
+    KivoStatus undoHostEditsOfFailedInstall(HostEdits done) override;
 
     // The install's record, once the extension has its row.
     KivoStatus saveResources() override;

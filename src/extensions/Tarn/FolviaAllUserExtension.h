@@ -24,7 +24,7 @@ public:
 protected:
     using CFolviaPluginExtension::copyTargetFilesForEnable;
 
-    KivoStatus postProcessForInstall() override { return updatePluginConfigFile(m_isEnabled, false); }
+    KivoStatus postProcessForInstall() override { return listForInstall(false, !m_isEnabled); }
     KivoStatus postProcessForEnable() override { return updatePluginConfigFile(true, false); }
     KivoStatus postProcessForDisable() override { return updatePluginConfigFile(false, false); }
     KivoStatus postProcessForUninstall() override;

@@ -15,7 +15,7 @@ public:
     explicit CFolviaCurUserExtension(RecordedExtension record) : CFolviaPluginExtension(std::move(record)) {}
 
 protected:
-    KivoStatus postProcessForInstall() override { return updatePluginConfigFile(m_isEnabled); }
+    KivoStatus postProcessForInstall() override { return listForInstall(m_isEnabled, false); }
     KivoStatus postProcessForEnable() override { return updatePluginConfigFile(true); }
     KivoStatus postProcessForDisable() override { return updatePluginConfigFile(false); }
     KivoStatus postProcessForUninstall() override { return updatePluginConfigFile(false); }

@@ -75,11 +75,21 @@ KivoStatus CFolviaPluginExtension::preProcessForUpdatePart2() {
     return kSuccess;
 }
 
-// The new version's plug-ins, if the update got so far as to list them, leave both sections, and the earlier version's
-// are listed again as their install lists them.
-KivoStatus CFolviaPluginExtension::restoreHostEditsAfterFailedUpdate() {
-    if (const auto status = updatePluginConfigFiles(false, false); status < 0)
-        return status;
+// Each plug-in goes back to the sections in which the host listed it before the install, whether the host or another
+// extension put it there, latest edit first. An update's earlier version is then listed as its install lists it.
+KivoStatus CFolviaPluginExtension::undoHostEditsOfFailedInstall(HostEdits done) {
+    for (auto edit = m_listedBeforeInstall.rbegin(); done.hasAdded && edit != m_listedBeforeInstall.rend(); ++edit) {
+        const auto& [isIncluded, isExcluded] = edit->listing;
+        if (const auto status =
+                CPlugInCfgEditor::updateOnePluginInConfigFile(edit->configFile, edit->plugin, isIncluded, isExcluded);
+            status < 0)
+            return logAndReturn(status,
+                                "CFolviaPluginExtension::undoHostEditsOfFailedInstall: \"%s\" is not listed as it "
+                                "was, status is %d!",
+                                edit->plugin.c_str(), status);
+    }
+    if (!done.hasTakenOut)
+        return kSuccess;
     if (const auto status = getAllPluginFiles(); status < 0)
         return status;
     return postProcessForInstall();
@@ -98,19 +108,29 @@ std::vector<std::string> CFolviaPluginExtension::configFilesFor(const std::strin
     return configFiles;
 }
 
-KivoStatus CFolviaPluginExtension::updatePluginConfigFiles(bool include, bool exclude) const {
+KivoStatus CFolviaPluginExtension::listForInstall(bool include, bool exclude) {
+    m_listedBeforeInstall.clear();
+    return updatePluginConfigFiles(include, exclude, &m_listedBeforeInstall);
+}
+
+KivoStatus CFolviaPluginExtension::updatePluginConfigFiles(bool include, bool exclude,
+                                                           std::vector<PriorListing>* before) const {
     for (const auto& plugin : m_pluginFiles) {
         const auto configFiles = configFilesFor(plugin);
         if (configFiles.empty())
             logError("No product is found which supports plugin config feature for extension \"%s\".", name());
         for (const auto& configFile : configFiles) {
-            const auto status = CPlugInCfgEditor::updateOnePluginInConfigFile(configFile, plugin, include, exclude);
+            CPlugInCfgEditor::Listing listing;
+            const auto status =
+                CPlugInCfgEditor::updateOnePluginInConfigFile(configFile, plugin, include, exclude, &listing);
             if (status < 0) {
                 return logAndReturn(status,
                                     "CFolviaPluginExtension::updatePluginConfigFiles: updateOnePluginInConfigFile() "
                                     "failed for \"%s\", status is %d!",
                                     plugin.c_str(), status);
             }
+            if (before)
+                before->push_back({configFile, plugin, listing});
         }
     }
     return kSuccess;

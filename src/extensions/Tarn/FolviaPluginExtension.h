@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "extensions/Tarn/OrdinaryExtension.h"
+#include "hostconfig/PlugInCfgEditor.h"
 
 namespace CORVANE_KIVO {
 
@@ -19,10 +20,20 @@ protected:
     KivoStatus copyTargetFilesForEnable(const std::string& unzippedFolder, const Progress& progress) override;
     KivoStatus preProcessForUpdatePart1(const CDestFileInfo& oldFile) override;
     KivoStatus preProcessForUpdatePart2() override;
-    KivoStatus restoreHostEditsAfterFailedUpdate() override;
+    KivoStatus undoHostEditsOfFailedInstall(HostEdits done) override;
 
-    // Puts each plug-in into the two sections, or takes it out of them.
-    KivoStatus updatePluginConfigFiles(bool include, bool exclude) const;
+    // How the host listed a plug-in in one file before an edit.
+    struct PriorListing {
+        std::string configFile;
+        std::string plugin;
+        CPlugInCfgEditor::Listing listing;
+    };
+
+    // Puts each plug-in into the two sections, or takes it out of them, and adds to `before` what each file changed.
+    KivoStatus updatePluginConfigFiles(bool include, bool exclude, std::vector<PriorListing>* before = nullptr) const;
+
+    // As updatePluginConfigFiles, for an install, whose edits a failure takes back.
+    KivoStatus listForInstall(bool include, bool exclude);
 
 private:
     KivoStatus getAllPluginFiles();
@@ -32,6 +43,7 @@ private:
     std::vector<std::string> configFilesFor(const std::string& pluginPath) const;
 
     std::vector<std::string> m_pluginFiles;
+    std::vector<PriorListing> m_listedBeforeInstall;
 };
 
 }  // namespace CORVANE_KIVO

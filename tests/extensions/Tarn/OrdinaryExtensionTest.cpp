@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "TarnTest.h"
+#include "hostconfig/PlugInCfgEditor.h"
 
 namespace engine {
 namespace {
@@ -120,18 +122,20 @@ TEST_F(OrdinaryExtensionTest, AFaultyUpdateLeavesTheOldVersionWorking) {
     EXPECT_EQ(contentOf(painterUser + "/Ext/a.txt/a.txt"), "2.0");
 }
 
-// An update takes the earlier version's edits out of its hosts' files before the new version's files are placed. A
-// failure at the copy, or past it, gives them back, whether the earlier version was enabled or not.
-TEST_F(OrdinaryExtensionTest, AFailedUpdateLeavesTheHostsFilesAsTheyWere) {
+// An install edits its hosts' files once its files are placed, and an update takes the earlier version's edits out
+// before. A failure at the copy, or past it, takes back what the install did, and gives an update's earlier version
+// its edits back, whether it was enabled or not.
+TEST_F(OrdinaryExtensionTest, AFailedInstallLeavesTheHostsFilesAsTheyWere) {
     execute(DbType::System, "INSERT INTO Tb_UserInfo VALUES(7,'bob','bob-guid')");
     const auto folviaUser = at("/Users/ann/Library/Preferences/Folvia 18");
     const auto plugIns = makeFolder(folvia->m_installFolder + "/Plug-Ins");
     const auto menus = [&](const char* locale) {
         return userCorvane + "/Pelloro 21/" + locale + "/Configuration/Menus/Menus.xml";
     };
+    // As the library writes it, so that a change that is taken back leaves it as it was.
     for (const auto* locale : {"de_DE", "en_US"})
-        writeFile(menus(locale),
-                  "<menubar><menu id='File'><menuitem id='Open'/><menuitem id='Close'/></menu></menubar>");
+        writeFile(menus(locale), "<menubar>\n\t<menu id=\"File\">\n\t\t<menuitem id=\"Open\"/>\n\t\t<menuitem "
+                                 "id=\"Close\"/>\n\t</menu>\n</menubar>\n");
     const auto plugIn = [](const std::string& type, const std::string& destination) {
         return [=](const std::string& version) {
             return Pavo{.version = version,
@@ -167,21 +171,25 @@ TEST_F(OrdinaryExtensionTest, AFailedUpdateLeavesTheHostsFilesAsTheyWere) {
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.name);
         const auto& linkFolder = kind.linkFolder;
-        ASSERT_EQ(install(tarn(kind.pavo("1.0"), {{"P/code"}})), kSuccess);
-        auto newer = kind.pavo("2.0");
-        newer.files += "<file source='a.txt' destination='" + kind.linkToken + "/link'/>";
+        const auto withLink = [&](const std::string& version) {
+            auto pavo = kind.pavo(version);
+            pavo.files += "<file source='a.txt' destination='" + kind.linkToken + "/link'/>";
+            return pavo;
+        };
         const auto store =
             kind.records == DbType::User ? context().m_userZentuStorePath : context().m_systemZentuStorePath;
+        std::filesystem::create_directories(store);
         const auto blockLink = [&] { makeLink(linkFolder + "/link", writeFile(at("/tmp/no folder"))); };
         const auto blockStore = [&] {
             std::filesystem::rename(store, store + ".kept");
             writeFile(store);
         };
-        const auto expectUnchangedBy = [&](const std::function<void()>& fail, ExtensionState state) {
+        const auto expectUnchangedBy = [&](const Pavo& pavo, const std::function<void()>& fail,
+                                           std::optional<ExtensionState> state) {
             const auto before = hostFileOf(kind.hostFile);
             const auto rows = allRows(kind.records);
             fail();
-            EXPECT_LT(install(tarn(newer, {{"P/code"}})), 0);
+            EXPECT_LT(install(tarn(pavo, {{"P/code"}})), 0);
             std::filesystem::remove(linkFolder + "/link");
             if (exists(store + ".kept")) {
                 std::filesystem::remove(store);
@@ -189,13 +197,27 @@ TEST_F(OrdinaryExtensionTest, AFailedUpdateLeavesTheHostsFilesAsTheyWere) {
             }
             EXPECT_EQ(hostFileOf(kind.hostFile), before);
             EXPECT_EQ(allRows(kind.records), rows);
-            EXPECT_EQ(stateOf(handle), state);
+            if (state) {
+                EXPECT_EQ(stateOf(handle), *state);
+            }
         };
-        expectUnchangedBy(blockLink, ExtensionState::Enabled);
-        expectUnchangedBy(blockStore, ExtensionState::Enabled);
+
+        // The host lists the plug-in already, in both sections, and another one beside it: a first install that
+        // fails leaves both lines where they were.
+        if (kind.hostFile.ends_with("PluginConfig.txt")) {
+            std::filesystem::remove(kind.hostFile);
+            for (const auto& listed : {at("/Other/Q"), linkFolder + "/P"})
+                ASSERT_EQ(CPlugInCfgEditor::updateOnePluginInConfigFile(kind.hostFile, listed, true, true), kSuccess);
+        }
+        expectUnchangedBy(withLink("1.0"), blockLink, std::nullopt);
+        expectUnchangedBy(kind.pavo("1.0"), blockStore, std::nullopt);
+
+        ASSERT_EQ(install(tarn(kind.pavo("1.0"), {{"P/code"}})), kSuccess);
+        expectUnchangedBy(withLink("2.0"), blockLink, ExtensionState::Enabled);
+        expectUnchangedBy(withLink("2.0"), blockStore, ExtensionState::Enabled);
         // A disabled version's update copies nothing, and what its disable took out stays out.
         ASSERT_EQ(disable(handle), kSuccess);
-        expectUnchangedBy(blockStore, ExtensionState::Disabled);
+        expectUnchangedBy(withLink("2.0"), blockStore, ExtensionState::Disabled);
         ASSERT_EQ(uninstall(handle), kSuccess);
     }
 }
