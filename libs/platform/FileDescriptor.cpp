@@ -37,6 +37,10 @@ FileDescriptor FileDescriptor::open(const std::string& path, int flags, mode_t m
     return FileDescriptor(retryOnInterrupt([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); }));
 }
 
+FileDescriptor FileDescriptor::duplicate() const {
+    return FileDescriptor(m_descriptor < 0 ? -1 : ::fcntl(m_descriptor, F_DUPFD_CLOEXEC, 0));
+}
+
 bool FileDescriptor::close() {
     return m_descriptor < 0 || ::close(release()) == 0;
 }

@@ -22,6 +22,9 @@ public:
     // open(2), always close-on-exec.
     static FileDescriptor open(const std::string& path, int flags, mode_t mode = 0666);
 
+    // A second descriptor of the same open file, close-on-exec; an empty one when that fails.
+    FileDescriptor duplicate() const;
+
     explicit operator bool() const { return m_descriptor >= 0; }
     int get() const { return m_descriptor; }
     int release() { return std::exchange(m_descriptor, -1); }

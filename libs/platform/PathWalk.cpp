@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <Poco/UUIDGenerator.h>
@@ -56,9 +57,8 @@ std::string_view withoutTrailingSlashes(std::string_view path) {
 }
 
 // One component further down: a folder, never a link.
-FileDescriptor stepInto(const FileDescriptor& folder, const std::string& name) {
+FileDescriptor stepInto(const FileDescriptor& folder, const std::string& name, struct stat& facts) {
     auto next = Entry{folder.get(), name.c_str()}.open(O_PATH);
-    struct stat facts {};
     if (!next || ::fstat(next.get(), &facts) != 0)
         return {};
     if (!S_ISDIR(facts.st_mode)) {
@@ -66,6 +66,11 @@ FileDescriptor stepInto(const FileDescriptor& folder, const std::string& name) {
         return {};
     }
     return next;
+}
+
+FileDescriptor stepInto(const FileDescriptor& folder, const std::string& name) {
+    struct stat facts {};
+    return stepInto(folder, name, facts);
 }
 
 // The components of `path` below `trusted`. A relative path lies below the current folder, ".".
@@ -78,17 +83,94 @@ std::optional<std::vector<std::string>> componentsBelow(std::string_view trusted
         return std::nullopt;
     }
     std::vector<std::string> names;
-    for (const auto& name : std::filesystem::path(path.substr(trusted.size())).relative_path()) {
+    for (auto rest = path.substr(trusted.size()); !rest.empty();) {
+        const auto end = std::min(rest.find('/'), rest.size());
+        const auto name = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
         if (name.empty())
             continue;
         if (name == "." || name == "..") {
             errno = EINVAL;
             return std::nullopt;
         }
-        names.push_back(name.native());
+        names.emplace_back(name);
     }
     return names;
 }
+
+// The folders that the thread's last walks reached while a WalkMemory lives, which the next walk to one of them starts
+// from instead of the trusted folder: an install or a removal acts on thousands of items in few folders, going to and
+// fro between the package's and the product's. A folder serves only the same user, and only while it still lies where
+// it was reached. One that was moved or removed, or whose place a link took, has another name in the system's view, and
+// one that a file system now covers is another item at the path: both are walked to afresh.
+class LastFolders {
+public:
+    void remember() { ++m_memories; }
+
+    void forget() {
+        if (--m_memories == 0)
+            m_known = {};
+    }
+
+    FileDescriptor take(std::string_view trusted, std::string_view folder, uid_t& owner) const {
+        if (m_memories == 0)
+            return {};
+        for (const auto& known : m_known) {
+            if (known.folder && folder == known.path && trusted == known.trusted && known.euid == ::geteuid() &&
+                nameOf(known.folder) == known.name && isStillAt(known)) {
+                owner = known.owner;
+                return known.folder.duplicate();
+            }
+        }
+        return {};
+    }
+
+    void keep(std::string_view trusted, std::string_view folder, const FileDescriptor& reached, uid_t owner) {
+        if (m_memories == 0)
+            return;
+        auto& known = m_known[m_next++ % m_known.size()];
+        known.folder = reached.duplicate();
+        known.euid = ::geteuid();
+        known.owner = owner;
+        known.trusted = trusted;
+        known.path = folder;
+        known.name = nameOf(known.folder);
+        struct stat facts {};
+        if (::fstat(known.folder.get(), &facts) == 0)
+            known.identity = {facts.st_dev, facts.st_ino};
+    }
+
+private:
+    struct Known {
+        FileDescriptor folder;
+        uid_t euid = -1;
+        uid_t owner = -1;
+        std::string trusted;
+        std::string path;
+        std::string name;
+        std::pair<dev_t, ino_t> identity;
+    };
+
+    // A file system mounted on the folder since hides it without moving it.
+    static bool isStillAt(const Known& known) {
+        struct stat facts {};
+        return ::lstat(known.path.c_str(), &facts) == 0 && std::pair(facts.st_dev, facts.st_ino) == known.identity;
+    }
+
+    // The folder's present path as the system knows it, which follows every move and says when it was removed.
+    static std::string nameOf(const FileDescriptor& folder) {
+        std::array<char, PATH_MAX + 1> name{};
+        const auto link = "/proc/self/fd/" + std::to_string(folder.get());
+        const auto length = ::readlink(link.c_str(), name.data(), PATH_MAX);
+        return length > 0 ? std::string(name.data(), length) : std::string();
+    }
+
+    std::array<Known, 4> m_known;
+    size_t m_next = 0;
+    int m_memories = 0;
+};
+
+thread_local LastFolders lastFolders;
 
 std::optional<std::vector<std::string>> namesIn(const FileDescriptor& folder) {
     auto own = Entry{folder.get(), "."}.openFolder();
@@ -322,15 +404,35 @@ std::optional<Place> Place::reach(const std::string& trusted, const std::string&
         return Place(std::move(around), self.filename(), path);
     }
 
+    // A relative walk depends on the current folder, which may change between walks.
+    const bool mayUseLast = names->size() > 1 && base != ".";
+    const auto whole = withoutTrailingSlashes(path);
+    const auto folderPath = whole.substr(0, whole.rfind('/'));
+    if (auto known = mayUseLast ? lastFolders.take(base, folderPath, stop.folderOwner) : FileDescriptor())
+        return Place(std::move(known), std::move(names->back()), path);
     auto folder = FileDescriptor::open(std::string(base), O_PATH | O_DIRECTORY);
+    struct stat facts {};
+    if (folder && ::fstat(folder.get(), &facts) == 0)
+        stop.folderOwner = facts.st_uid;
     for (size_t index = 0; folder; ++index) {
-        if (struct stat facts{}; ::fstat(folder.get(), &facts) == 0)
-            stop.folderOwner = facts.st_uid;
-        if (index + 1 == names->size())
+        if (index + 1 == names->size()) {
+            if (mayUseLast)
+                lastFolders.keep(base, folderPath, folder, stop.folderOwner);
             return Place(std::move(folder), std::move(names->back()), path);
-        folder = stepInto(folder, (*names)[index]);
+        }
+        folder = stepInto(folder, (*names)[index], facts);
+        if (folder)
+            stop.folderOwner = facts.st_uid;
     }
     return stopped();
+}
+
+WalkMemory::WalkMemory() {
+    lastFolders.remember();
+}
+
+WalkMemory::~WalkMemory() {
+    lastFolders.forget();
 }
 
 std::string trustedFolderFor(const std::string& path) {

@@ -48,6 +48,17 @@ private:
     std::string m_path;
 };
 
+// While one lives on a thread, a walk on that thread may start from a folder that one of its earlier walks reached, as
+// long as that folder still lies at its path, rather than from the trusted folder. The folders are let go, and so
+// their file systems, when the outermost one ends.
+class WalkMemory {
+public:
+    WalkMemory();
+    WalkMemory(const WalkMemory&) = delete;
+    WalkMemory& operator=(const WalkMemory&) = delete;
+    ~WalkMemory();
+};
+
 // The folder that the library trusts for `path`: the root for a path below it, else "/"; "." for a relative path.
 std::string trustedFolderFor(const std::string& path);
 

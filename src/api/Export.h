@@ -6,6 +6,7 @@
 
 #include "KivoCoreLib.h"
 #include "api/Buffers.h"
+#include "platform/PathWalk.h"
 #include "privileged/ProcessMutex.h"
 
 namespace CORVANE_KIVO {
@@ -76,6 +77,8 @@ private:
     private:
         std::scoped_lock<std::recursive_mutex> m_threads;
         std::optional<CKivoProcessMutex> m_processes;
+        // A call acts on many items in few folders; between calls the host may move or unmount them.
+        platform::WalkMemory m_walks;
     };
 
     template <typename Answer>

@@ -10,6 +10,7 @@
 namespace platform {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace support;
 using testing::ElementsAre;
 
@@ -61,6 +62,40 @@ TEST_F(PathWalkTest, RefusesALinkOrAFileOnTheWayAndWhatLiesOutside) {
     EXPECT_TRUE(openFolderBelow(root(), product));
     EXPECT_TRUE(openFolderBelow(root(), root()));
     EXPECT_EQ(Place::reach(outside.file)->name(), "kept");
+    EXPECT_EQ(outside.state(), outside.made);
+}
+
+// Within a call a walk may start from a folder that an earlier walk reached, but only while that folder still lies at
+// the path: one moved away, whose place a link or another folder took, is never reached again. The folders are let go
+// with the call, so that none is kept busy.
+TEST_F(PathWalkTest, AFolderThatLeftItsPathIsNeverReachedAgain) {
+    const auto openDescriptors = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), {}); };
+    const auto before = openDescriptors();
+    {
+        const WalkMemory memory;
+        const auto folder = makeFolder(product + "/Bench");
+        const auto reachFile = [&] { return Place::reach(root(), folder + "/file"); };
+        ASSERT_TRUE(reachFile());
+        ASSERT_TRUE(replaceFile(*reachFile(), "first"));
+
+        fs::rename(folder, product + "/Moved");
+        makeLink(folder, outside.path);
+        errno = 0;
+        EXPECT_FALSE(reachFile());
+        EXPECT_EQ(errno, ELOOP);
+
+        fs::remove(folder);
+        makeFolder(folder);
+        ASSERT_TRUE(replaceFile(*reachFile(), "second"));
+        EXPECT_EQ(contentOf(folder + "/file"), "second");
+        EXPECT_EQ(contentOf(product + "/Moved/file"), "first");
+
+        fs::remove_all(folder);
+        errno = 0;
+        EXPECT_FALSE(reachFile());
+        EXPECT_EQ(errno, ENOENT);
+    }
+    EXPECT_EQ(openDescriptors(), before);
     EXPECT_EQ(outside.state(), outside.made);
 }
 
