@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <linux/fs.h>
+#include <sys/fsuid.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,7 +117,7 @@ public:
         if (m_memories == 0)
             return {};
         for (const auto& known : m_known) {
-            if (known.folder && folder == known.path && trusted == known.trusted && known.euid == ::geteuid() &&
+            if (known.folder && folder == known.path && trusted == known.trusted && known.user == fileUser() &&
                 nameOf(known.folder) == known.name && isStillAt(known)) {
                 owner = known.owner;
                 return known.folder.duplicate();
@@ -128,13 +129,16 @@ public:
     void keep(std::string_view trusted, std::string_view folder, const FileDescriptor& reached, uid_t owner) {
         if (m_memories == 0)
             return;
+        auto name = nameOf(reached);
+        if (name.empty())
+            return;
         auto& known = m_known[m_next++ % m_known.size()];
         known.folder = reached.duplicate();
-        known.euid = ::geteuid();
+        known.user = fileUser();
         known.owner = owner;
         known.trusted = trusted;
         known.path = folder;
-        known.name = nameOf(known.folder);
+        known.name = std::move(name);
         struct stat facts {};
         if (::fstat(known.folder.get(), &facts) == 0)
             known.identity = {facts.st_dev, facts.st_ino};
@@ -143,7 +147,7 @@ public:
 private:
     struct Known {
         FileDescriptor folder;
-        uid_t euid = -1;
+        std::pair<uid_t, gid_t> user{-1, -1};
         uid_t owner = -1;
         std::string trusted;
         std::string path;
@@ -157,7 +161,14 @@ private:
         return ::lstat(known.path.c_str(), &facts) == 0 && std::pair(facts.st_dev, facts.st_ino) == known.identity;
     }
 
-    // The folder's present path as the system knows it, which follows every move and says when it was removed.
+    // Whom the system checks the thread's file acts for, which a scoped account changes without changing the effective
+    // user.
+    static std::pair<uid_t, gid_t> fileUser() {
+        return {static_cast<uid_t>(::setfsuid(-1)), static_cast<gid_t>(::setfsgid(-1))};
+    }
+
+    // The folder's present path as the system knows it, which follows every move and says when it was removed. Empty
+    // where the system does not tell, and then the folder is not kept.
     static std::string nameOf(const FileDescriptor& folder) {
         std::array<char, PATH_MAX + 1> name{};
         const auto link = "/proc/self/fd/" + std::to_string(folder.get());

@@ -208,6 +208,10 @@ TEST_F(BinaryLockTest, AHolderThatNeverLetsGoCostsAWaitNotTheCall) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(lock.wait());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // The first wait took its tenth of a second; the next lines do not wait again.
+    const auto again = std::chrono::steady_clock::now();
+    EXPECT_FALSE(lock.wait() || lock.wait());
+    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(100));
 
     sembuf giveBack{.sem_num = 1, .sem_op = 1};
     ASSERT_EQ(::semop(::semget(key, 0, 0), &giveBack, 1), 0);

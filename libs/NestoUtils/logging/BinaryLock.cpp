@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -35,12 +36,17 @@ bool apply(int set, Steps... steps) {
     return platform::retryOnInterrupt([&] { return ::semop(set, list, sizeof...(steps)); }) == 0;
 }
 
-// Waits for the one step for at most the longest wait.
-bool applyInTime(int set, sembuf step) {
-    const auto wait = platform::shortenedWait(kLongestWait);
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
-    const timespec limit{.tv_sec = seconds.count(), .tv_nsec = (wait - seconds).count()};
-    return platform::retryOnInterrupt([&] { return ::semtimedop(set, &step, 1, &limit); }) == 0;
+// Waits for the one step until the deadline, however often a signal interrupts the wait.
+bool applyBefore(int set, sembuf step, std::chrono::steady_clock::time_point deadline) {
+    while (true) {
+        const auto left = std::max<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now(), {});
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+        const timespec limit{.tv_sec = seconds.count(), .tv_nsec = (left - seconds).count()};
+        if (::semtimedop(set, &step, 1, &limit) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
 }
 
 bool setWasRemoved() {
@@ -90,11 +96,18 @@ bool BinaryLock::join() {
 bool BinaryLock::take(bool block) {
     if (m_set == kNoSet)
         return false;
-    while (block ? !applyInTime(m_set, add(Free, -1, SEM_UNDO)) : !apply(m_set, add(Free, -1, SEM_UNDO | IPC_NOWAIT))) {
+    // Once a wait has timed out, the holder is taken to keep the lock, and lines go without it until it is free.
+    const bool waits = block && !m_hasTimedOut;
+    const auto deadline = std::chrono::steady_clock::now() + platform::shortenedWait(kLongestWait);
+    while (waits ? !applyBefore(m_set, add(Free, -1, SEM_UNDO), deadline)
+                 : !apply(m_set, add(Free, -1, SEM_UNDO | IPC_NOWAIT))) {
+        if (waits && errno == EAGAIN)
+            m_hasTimedOut = true;
         if (!setWasRemoved() || !join())
             return false;
     }
     m_taken = true;
+    m_hasTimedOut = false;
     return true;
 }
 

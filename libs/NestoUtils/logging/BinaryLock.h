@@ -18,8 +18,8 @@ public:
     // Joins the set of an existing file, making it when this is the first. Does nothing while a set is held.
     bool create(const std::string& path, int projectId);
 
-    // Takes the lock: `wait` blocks until it is free, but fails after ten seconds; `signal` gives up at once. Both fail
-    // without a set.
+    // Takes the lock: `wait` blocks until it is free, but fails after ten seconds, and from then on gives up at once
+    // until it has had the lock again; `signal` always gives up at once. Both fail without a set.
     bool wait() { return take(true); }
     bool signal() { return take(false); }
     bool release();
@@ -40,6 +40,7 @@ private:
     int m_set = kNoSet;
     pid_t m_joinedProcess = 0;
     bool m_taken = false;
+    bool m_hasTimedOut = false;
 };
 
 }  // namespace nesto
