@@ -156,6 +156,10 @@ protected:
     // version made, and an update's earlier version gets its own edits back.
     virtual KivoStatus undoHostEditsOfFailedInstall(HostEdits /*done*/) { return kSuccess; }
 
+    // Whether the records, as a failed update left them, hold the earlier version as enabled. The new version's
+    // state may differ: a restore by the library installs enabled whatever was before.
+    bool wasEnabledBefore() const;
+
     // ---- Steps of an enable, a disable and a removal ----
 
     virtual KivoStatus copyTargetFilesForEnable(const std::string& unzippedFolder, const Progress& progress) = 0;

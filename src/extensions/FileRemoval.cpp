@@ -200,6 +200,11 @@ bool CExtensionBase::isOldMarketplacePanel() const {
     return CUtility::compareVersion(installed.ExtVersion, "1.0.0") <= 0;
 }
 
+bool CExtensionBase::wasEnabledBefore() const {
+    const auto found = database().getExtState(m_extId);
+    return !found.failed() && found.value == ExtensionState::Enabled;
+}
+
 KivoStatus CExtensionBase::removeOldFiles() {
     if (m_extId < 0) {
         logWarning("CExtensionBase::removeOldFiles: removeOldFiles() is not necessary for new extension!");

@@ -69,7 +69,7 @@ protected:
                                                 &m_callback,
                                                 {&m_callback, KivoUpdateProgressEvent::Install, 30, 70},
                                                 hashManager,
-                                                false,
+                                                isManagerReinstall,
                                                 checksSignature},
                                                info);
         handle = extension->getDBInfo();
@@ -101,6 +101,7 @@ protected:
     ExtIdDbInfo handle = kEmptyHandle;
     HashManagerDelegate* hashManager = nullptr;
     bool checksSignature = false;
+    bool isManagerReinstall = false;  // as when the library restores an extension that it knows
     std::string installSource = "Test";
 
 private:

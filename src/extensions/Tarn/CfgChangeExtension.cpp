@@ -52,17 +52,15 @@ KivoStatus CCfgChangeExtension::applyChanges(HostRecord& record) {
 }
 
 // The install's record holds only what it added, so what was there before stays. An update's earlier version is
-// applied again by its own record wherever the update took it back. A disabled version had nothing in the hosts'
-// files, and its update adds nothing.
+// applied again by its own record wherever the update took it back, unless it was disabled and so had nothing in the
+// hosts' files. A version installed disabled added nothing.
 KivoStatus CCfgChangeExtension::undoHostEditsOfFailedInstall(HostEdits done) {
-    if (!m_isEnabled)
-        return kSuccess;
-    if (done.hasAdded && m_installRecord) {
+    if (m_isEnabled && done.hasAdded && m_installRecord) {
         HostRecord added(HostRecord::Use::Revert, getDBInfo(), m_installRecord->entries());
         if (const auto status = m_configurationChange.unInstall(asPackageOwner(added)); status < 0)
             return status;
     }
-    return done.hasTakenOut ? editAsRecorded(HostRecord::Use::Restore, true) : kSuccess;
+    return done.hasTakenOut && wasEnabledBefore() ? editAsRecorded(HostRecord::Use::Restore, true) : kSuccess;
 }
 
 // Without a record everything that the changes name is taken back or put back, as before records were kept.

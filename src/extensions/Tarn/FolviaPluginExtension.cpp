@@ -1,5 +1,7 @@
 #include "extensions/Tarn/FolviaPluginExtension.h"
 
+#include <utility>
+
 #include "database/KivoDBWrapper.h"
 #include "foundation/Log.h"
 #include "hostconfig/PlugInCfgEditor.h"
@@ -92,7 +94,11 @@ KivoStatus CFolviaPluginExtension::undoHostEditsOfFailedInstall(HostEdits done) 
         return kSuccess;
     if (const auto status = getAllPluginFiles(); status < 0)
         return status;
-    return postProcessForInstall();
+    // Listed as the earlier version's install listed it, by that version's own state.
+    const bool isEnabled = std::exchange(m_isEnabled, wasEnabledBefore());
+    const auto status = postProcessForInstall();
+    m_isEnabled = isEnabled;
+    return status;
 }
 
 std::vector<std::string> CFolviaPluginExtension::configFilesFor(const std::string& pluginPath) const {

@@ -218,6 +218,10 @@ TEST_F(OrdinaryExtensionTest, AFailedInstallLeavesTheHostsFilesAsTheyWere) {
         // A disabled version's update copies nothing, and what its disable took out stays out.
         ASSERT_EQ(disable(handle), kSuccess);
         expectUnchangedBy(withLink("2.0"), blockStore, ExtensionState::Disabled);
+        // A restore by the library installs enabled, but what it puts back after a failure is the disabled version.
+        isManagerReinstall = true;
+        expectUnchangedBy(withLink("2.0"), blockStore, ExtensionState::Disabled);
+        isManagerReinstall = false;
         ASSERT_EQ(uninstall(handle), kSuccess);
     }
 }
