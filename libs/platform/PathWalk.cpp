@@ -74,11 +74,14 @@ FileDescriptor stepInto(const FileDescriptor& folder, const std::string& name) {
     return stepInto(folder, name, facts);
 }
 
-// The components of `path` below `trusted`. A relative path lies below the current folder, ".".
+// The components of `path` below `trusted`. Both must be absolute: what a relative path names depends on the current
+// folder, which the host may change at any time.
 std::optional<std::vector<std::string>> componentsBelow(std::string_view trusted, std::string_view path) {
     path = withoutTrailingSlashes(path);
-    if (trusted == "." && !path.empty() && !path.starts_with('/'))
-        return componentsBelow(trusted, "./" + std::string(path));
+    if (!path.starts_with('/') || !trusted.starts_with('/')) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
     if (!isWithin(path, trusted)) {
         errno = EXDEV;
         return std::nullopt;
@@ -415,8 +418,7 @@ std::optional<Place> Place::reach(const std::string& trusted, const std::string&
         return Place(std::move(around), self.filename(), path);
     }
 
-    // A relative walk depends on the current folder, which may change between walks.
-    const bool mayUseLast = names->size() > 1 && base != ".";
+    const bool mayUseLast = names->size() > 1;
     const auto whole = withoutTrailingSlashes(path);
     const auto folderPath = whole.substr(0, whole.rfind('/'));
     if (auto known = mayUseLast ? lastFolders.take(base, folderPath, stop.folderOwner) : FileDescriptor())

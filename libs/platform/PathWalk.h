@@ -21,8 +21,8 @@ namespace platform {
 class Place {
 public:
     // `path` must be `trusted` itself or lie below it, judged by whole components; otherwise EXDEV. "." and ".."
-    // components are refused with EINVAL. The trusted folder is opened as given: its own links are the machine's.
-    // The trusted folder itself is held by the folder around it. A failure leaves its reason in errno.
+    // components and a relative path are refused with EINVAL. The trusted folder is opened as given: its own links are
+    // the machine's. The trusted folder itself is held by the folder around it. A failure leaves its reason in errno.
     static std::optional<Place> reach(const std::string& trusted, const std::string& path);
 
     // The same from the folder that the library trusts for `path` (trustedFolderFor below).
@@ -59,7 +59,8 @@ public:
     ~WalkMemory();
 };
 
-// The folder that the library trusts for `path`: the root for a path below it, else "/"; "." for a relative path.
+// The folder that the library trusts for `path`: the root for a path below it, else "/"; "." for a relative path,
+// which no walk takes (EINVAL).
 std::string trustedFolderFor(const std::string& path);
 
 // The class of a failure with the system's error number `code`. A walk that fails leaves its reason in errno.

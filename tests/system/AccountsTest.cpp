@@ -104,6 +104,18 @@ TEST_F(AccountsTest, AnInstallForAllStopsAfterThePassOfAPluginOrAPanel) {
     });
 }
 
+// The plug-in's stored path is a bare folder name, which names nothing on its own.
+TEST_F(AccountsTest, APluginCannotBeRemovedForAll) {
+    asRoot([&] {
+        ASSERT_EQ(install(sketch), kSuccess);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(KivoRemoveExtensionForAll("sketch", nullptr), kErrCannotRemoveForAll);
+        EXPECT_THAT(testing::internal::GetCapturedStdout(),
+                    testing::HasSubstr("Do not use remove_for_all for this extension"));
+        EXPECT_TRUE(has("sketch"));
+    });
+}
+
 TEST_F(AccountsTest, AProfileWithoutItsPointersIsRefused) {
     asUser(ann, [&] {
         const UserLoginInfo info{};
