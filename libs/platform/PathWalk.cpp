@@ -215,14 +215,18 @@ bool copyAttributes(const struct stat& facts, const FileDescriptor& copy) {
 
 FileResult copyEntry(const Entry& source, const Entry& destination);
 
-FileResult copyRegularFile(const Entry& source, const Entry& destination, const struct stat& facts) {
-    const auto input = source.open(O_RDONLY | O_NONBLOCK);
-    if (!input)
-        return failure(source);
+FileResult copyContent(const FileDescriptor& input, const Entry& destination, const struct stat& facts) {
     auto output = destination.open(O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
     if (!output)
         return failure(destination);
     return outcome(input.copyTo(output) && copyAttributes(facts, output) && output.close(), destination);
+}
+
+FileResult copyRegularFile(const Entry& source, const Entry& destination, const struct stat& facts) {
+    const auto input = source.open(O_RDONLY | O_NONBLOCK);
+    if (!input)
+        return failure(source);
+    return copyContent(input, destination, facts);
 }
 
 FileResult copyLink(const Entry& source, const Entry& destination) {
@@ -496,6 +500,25 @@ FileResult copyItem(const Place& source, const Place& destination, bool replace)
     const auto name = draftName();
     const Entry draft{destination.folder(), name.c_str()};
     if (const auto result = copyEntry(entryOf(source), draft); !result)
+        return discard(draft, result);
+    const auto result =
+        replace ? replaceWithDraft(draft, entryOf(destination)) : moveDraftInPlace(draft, entryOf(destination));
+    return result ? result : discard(draft, result);
+}
+
+FileResult copyItem(const FileDescriptor& source, const Place& destination, bool replace) {
+    struct stat facts {};
+    if (::fstat(source.get(), &facts) != 0)
+        return walkFailure(errno);
+    if (!S_ISREG(facts.st_mode))
+        return {FileError::Other, EINVAL};
+    // Opened anew, so that the copy starts at the beginning whatever the source's own offset.
+    const auto input = FileDescriptor::open(source.ownPath(), O_RDONLY | O_NONBLOCK);
+    if (!input)
+        return walkFailure(errno);
+    const auto name = draftName();
+    const Entry draft{destination.folder(), name.c_str()};
+    if (const auto result = copyContent(input, draft, facts); !result)
         return discard(draft, result);
     const auto result =
         replace ? replaceWithDraft(draft, entryOf(destination)) : moveDraftInPlace(draft, entryOf(destination));

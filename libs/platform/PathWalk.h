@@ -79,6 +79,8 @@ FileResult makeFoldersBelow(const std::string& trusted, const std::string& path,
 // fails. An existing destination is a failure, unless `replace`: then the finished copy takes its place in one step
 // and the old item is removed afterwards, so that a failed copy leaves the old one whole.
 FileResult copyItem(const Place& source, const Place& destination, bool replace = false);
+// The same for a regular file that is open already, read from its beginning.
+FileResult copyItem(const FileDescriptor& source, const Place& destination, bool replace = false);
 // Never descends through a link: a link is removed as a link.
 FileResult removeItem(const Place& place);
 FileResult renameItem(const Place& from, const Place& to);
