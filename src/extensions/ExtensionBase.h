@@ -118,7 +118,7 @@ protected:
     virtual KivoStatus copyTargetFilesForInstall(const std::string& unzippedFolder, const Progress& progress,
                                                  CopyFlags flags, DestFiles& files) = 0;
     virtual KivoStatus postProcessForInstall() { return kSuccess; }
-    virtual KivoStatus copyExtToZentuStorePath(const std::string& /*packagePath*/, std::string& /*storePath*/) const {
+    virtual KivoStatus copyExtToZentuStorePath(const InstallRequest& /*request*/, std::string& /*storePath*/) const {
         return kSuccess;
     }
     virtual std::pair<MoroStatus, std::string> computeHash(const DestFiles& /*files*/) { return {}; }

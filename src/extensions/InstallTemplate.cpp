@@ -241,7 +241,7 @@ KivoStatus CExtensionBase::placeFiles(Installation& run) {
 KivoStatus CExtensionBase::recordInstall(const Installation& run) {
     const auto& request = run.request;
     std::string storePath;
-    if (const auto status = copyExtToZentuStorePath(request.packagePath, storePath); status < 0)
+    if (const auto status = copyExtToZentuStorePath(request, storePath); status < 0)
         return logAndReturn(
             status, "CExtensionBase::install: copyExtToZentuStorePath() failed for ext file \"%s\", status is %d!",
             request.packagePath.c_str(), status);
