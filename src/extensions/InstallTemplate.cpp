@@ -271,6 +271,9 @@ KivoStatus CExtensionBase::recordInstall(const Installation& run) {
             "CExtensionBase::install: updatePluginsInfoFileForProducts() failed for extension \"%s\", status is %d!",
             name(), status);
     platform::checkpoint("plugins-info-written");
+    // The host learns the kept copy from here; the tidying since its copy may have left other paths.
+    if (!storePath.empty())
+        addReturnData(kReturnSourcePath, storePath);
 
     // Only a Hylo plug-in that an ordinary user updates gets a record beside its old one.
     const bool hasOldRecord = run.info.isUpdate && previous.extID > 0 && previous != getDBInfo();

@@ -228,6 +228,20 @@ TEST_P(CallersPathTest, APackageBehindTheMachinesLinkOrADotInstalls) {
         asUser(ann, body);
 }
 
+// What the host reads back after an update is the copy of the package that the library keeps.
+TEST_F(InstallTest, AnUpdateNamesTheKeptPackage) {
+    const auto first = tarn({});
+    const auto second = tarn({.version = "2.0"});
+    asUser(ann, [&] {
+        ASSERT_EQ(install(first), kSuccess);
+        ASSERT_EQ(install(second), kSuccess);
+        const char* kept = KivoGetReturnData("msgfilepathsource");
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(contentOf(kept), contentOf(second));
+        EXPECT_THAT(query(userDB(ann), "SELECT FilePath FROM Tb_ExtBasicInfo"), ElementsAre(kept));
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(, CallersPathTest, testing::Bool(),
                          [](const auto& root) { return root.param ? "AsRoot" : "AsUser"; });
 
