@@ -187,6 +187,9 @@ protected:
     // Of an install for all users, after the first user's: its records add to those of the passes before.
     bool isLaterPass() const { return m_isLaterPass; }
 
+    // What the install has done to its hosts' files so far.
+    HostEdits hostEdits() const { return m_hostEdits; }
+
     int m_extId = -1;  // until the extension has a record
     bool m_isSystem = false;
     CExtPavoInfo m_pavoInfo;
