@@ -50,7 +50,7 @@ inline MoroStatus installExtension(const InstallOrder& order) {
 // Judged by the end of the name, in any letter case.
 ExtensionPackageType packageTypeOf(const std::string& path);
 
-// The absolute path of a file that this process may read.
+// The absolute path of a kept copy that this process may read, reached by the walk since a record names it.
 Result<std::string> validateExtensionPath(const std::string& path);
 
 // The host's own package, open for reading through the descriptor. Nothing or no regular file there is
