@@ -15,7 +15,7 @@ namespace {
 // How a child starts: in a session of its own, with default signals and three descriptors.
 class Launch {
 public:
-    Launch(Capture capture, const FileDescriptor& pipe) {
+    Launch(Capture capture, const FileDescriptor& pipe, int input) {
         ::posix_spawn_file_actions_init(&m_actions);
         if (capture != Capture::Nothing)
             ::posix_spawn_file_actions_adddup2(&m_actions, pipe.get(), STDOUT_FILENO);
@@ -25,7 +25,10 @@ public:
             ::posix_spawn_file_actions_adddup2(&m_actions, STDOUT_FILENO, STDERR_FILENO);
         else
             openNullDevice(STDERR_FILENO);
-        openNullDevice(STDIN_FILENO);
+        if (input >= 0)
+            ::posix_spawn_file_actions_adddup2(&m_actions, input, STDIN_FILENO);
+        else
+            openNullDevice(STDIN_FILENO);
         ::posix_spawn_file_actions_addclosefrom_np(&m_actions, STDERR_FILENO + 1);
 
         sigset_t signals;
@@ -72,14 +75,14 @@ int waitForExit(pid_t child) {
 }  // namespace
 
 std::optional<ProcessResult> runProcess(const std::string& program, const std::vector<std::string>& arguments,
-                                        Capture capture) {
+                                        Capture capture, int input) {
     std::array<int, 2> ends{};
     if (::pipe2(ends.data(), O_CLOEXEC) != 0)
         return std::nullopt;
     const FileDescriptor readEnd(ends[0]);
     FileDescriptor writeEnd(ends[1]);
 
-    const auto child = Launch(capture, writeEnd).start(program, arguments);
+    const auto child = Launch(capture, writeEnd, input).start(program, arguments);
     if (!child)
         return std::nullopt;
     writeEnd.close();

@@ -15,9 +15,10 @@ struct ProcessResult {
     std::string output;
 };
 
-// Runs the program at a real path, without a shell, and waits for it. The child reads the null device, has no
-// terminal to prompt on and inherits none of the host's descriptors. Nothing when it cannot be started.
+// Runs the program at a real path, without a shell, and waits for it. The child reads the null device, or the open
+// `input` when one is given, has no terminal to prompt on and inherits none of the host's other descriptors. Nothing
+// when it cannot be started.
 std::optional<ProcessResult> runProcess(const std::string& program, const std::vector<std::string>& arguments,
-                                        Capture capture = Capture::Nothing);
+                                        Capture capture = Capture::Nothing, int input = -1);
 
 }  // namespace platform

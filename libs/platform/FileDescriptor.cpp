@@ -68,6 +68,10 @@ bool FileDescriptor::writeAll(std::string_view bytes) const {
     return true;
 }
 
+std::string FileDescriptor::ownPath() const {
+    return "/proc/self/fd/" + std::to_string(m_descriptor);
+}
+
 bool FileDescriptor::copyTo(const FileDescriptor& destination) const {
     // The kernel copies between regular files by itself. The plain loop takes over wherever that stops, and is
     // the one to tell the end from a failure.

@@ -25,6 +25,10 @@ public:
     // A second descriptor of the same open file, close-on-exec; an empty one when that fails.
     FileDescriptor duplicate() const;
 
+    // A path that leads this process, and only this one, to the open item, whatever lies at its own path now. Opening
+    // it gives an open file with an offset of its own.
+    std::string ownPath() const;
+
     explicit operator bool() const { return m_descriptor >= 0; }
     int get() const { return m_descriptor; }
     int release() { return std::exchange(m_descriptor, -1); }

@@ -90,6 +90,10 @@ std::string targetOf(const std::string& path) {
     return target ? *target : placeOf(path);
 }
 
+FileResult copyItem(const FileDescriptor& source, const std::string& destination, bool replace) {
+    return atPlace(destination, [&](const Place& to) { return copyItem(source, to, replace); });
+}
+
 bool overlaps(const std::string& source, const std::string& destination) {
     if (areDifferentRegularFiles(source, destination))
         return false;

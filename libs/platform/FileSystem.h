@@ -8,6 +8,8 @@
 
 namespace platform {
 
+class FileDescriptor;
+
 // Why a copy or a removal failed.
 enum class FileError { None, Locked, AccessDenied, Exists, NotFound, Other };
 
@@ -26,6 +28,8 @@ struct FileResult {
 // nothing under the final name. Nothing is merged: an existing destination is a failure, unless `replace`, which
 // puts the finished copy in its place and then removes the old item. A destination inside the source fails.
 FileResult copyItem(const std::string& source, const std::string& destination, bool replace = false);
+// The same for a regular file that is open already, read from its beginning.
+FileResult copyItem(const FileDescriptor& source, const std::string& destination, bool replace = false);
 
 // Never descends through a link: a link is removed as a link.
 FileResult removeItem(const std::string& path);

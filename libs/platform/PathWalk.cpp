@@ -74,11 +74,14 @@ FileDescriptor stepInto(const FileDescriptor& folder, const std::string& name) {
     return stepInto(folder, name, facts);
 }
 
-// The components of `path` below `trusted`. A relative path lies below the current folder, ".".
+// The components of `path` below `trusted`. Both must be absolute: what a relative path names depends on the current
+// folder, which the host may change at any time.
 std::optional<std::vector<std::string>> componentsBelow(std::string_view trusted, std::string_view path) {
     path = withoutTrailingSlashes(path);
-    if (trusted == "." && !path.empty() && !path.starts_with('/'))
-        return componentsBelow(trusted, "./" + std::string(path));
+    if (!path.starts_with('/') || !trusted.starts_with('/')) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
     if (!isWithin(path, trusted)) {
         errno = EXDEV;
         return std::nullopt;
@@ -212,14 +215,18 @@ bool copyAttributes(const struct stat& facts, const FileDescriptor& copy) {
 
 FileResult copyEntry(const Entry& source, const Entry& destination);
 
-FileResult copyRegularFile(const Entry& source, const Entry& destination, const struct stat& facts) {
-    const auto input = source.open(O_RDONLY | O_NONBLOCK);
-    if (!input)
-        return failure(source);
+FileResult copyContent(const FileDescriptor& input, const Entry& destination, const struct stat& facts) {
     auto output = destination.open(O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
     if (!output)
         return failure(destination);
     return outcome(input.copyTo(output) && copyAttributes(facts, output) && output.close(), destination);
+}
+
+FileResult copyRegularFile(const Entry& source, const Entry& destination, const struct stat& facts) {
+    const auto input = source.open(O_RDONLY | O_NONBLOCK);
+    if (!input)
+        return failure(source);
+    return copyContent(input, destination, facts);
 }
 
 FileResult copyLink(const Entry& source, const Entry& destination) {
@@ -415,8 +422,7 @@ std::optional<Place> Place::reach(const std::string& trusted, const std::string&
         return Place(std::move(around), self.filename(), path);
     }
 
-    // A relative walk depends on the current folder, which may change between walks.
-    const bool mayUseLast = names->size() > 1 && base != ".";
+    const bool mayUseLast = names->size() > 1;
     const auto whole = withoutTrailingSlashes(path);
     const auto folderPath = whole.substr(0, whole.rfind('/'));
     if (auto known = mayUseLast ? lastFolders.take(base, folderPath, stop.folderOwner) : FileDescriptor())
@@ -494,6 +500,25 @@ FileResult copyItem(const Place& source, const Place& destination, bool replace)
     const auto name = draftName();
     const Entry draft{destination.folder(), name.c_str()};
     if (const auto result = copyEntry(entryOf(source), draft); !result)
+        return discard(draft, result);
+    const auto result =
+        replace ? replaceWithDraft(draft, entryOf(destination)) : moveDraftInPlace(draft, entryOf(destination));
+    return result ? result : discard(draft, result);
+}
+
+FileResult copyItem(const FileDescriptor& source, const Place& destination, bool replace) {
+    struct stat facts {};
+    if (::fstat(source.get(), &facts) != 0)
+        return walkFailure(errno);
+    if (!S_ISREG(facts.st_mode))
+        return {FileError::Other, EINVAL};
+    // Opened anew, so that the copy starts at the beginning whatever the source's own offset.
+    const auto input = FileDescriptor::open(source.ownPath(), O_RDONLY | O_NONBLOCK);
+    if (!input)
+        return walkFailure(errno);
+    const auto name = draftName();
+    const Entry draft{destination.folder(), name.c_str()};
+    if (const auto result = copyContent(input, draft, facts); !result)
         return discard(draft, result);
     const auto result =
         replace ? replaceWithDraft(draft, entryOf(destination)) : moveDraftInPlace(draft, entryOf(destination));

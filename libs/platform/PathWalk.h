@@ -21,8 +21,8 @@ namespace platform {
 class Place {
 public:
     // `path` must be `trusted` itself or lie below it, judged by whole components; otherwise EXDEV. "." and ".."
-    // components are refused with EINVAL. The trusted folder is opened as given: its own links are the machine's.
-    // The trusted folder itself is held by the folder around it. A failure leaves its reason in errno.
+    // components and a relative path are refused with EINVAL. The trusted folder is opened as given: its own links are
+    // the machine's. The trusted folder itself is held by the folder around it. A failure leaves its reason in errno.
     static std::optional<Place> reach(const std::string& trusted, const std::string& path);
 
     // The same from the folder that the library trusts for `path` (trustedFolderFor below).
@@ -59,7 +59,8 @@ public:
     ~WalkMemory();
 };
 
-// The folder that the library trusts for `path`: the root for a path below it, else "/"; "." for a relative path.
+// The folder that the library trusts for `path`: the root for a path below it, else "/"; "." for a relative path,
+// which no walk takes (EINVAL).
 std::string trustedFolderFor(const std::string& path);
 
 // The class of a failure with the system's error number `code`. A walk that fails leaves its reason in errno.
@@ -78,6 +79,8 @@ FileResult makeFoldersBelow(const std::string& trusted, const std::string& path,
 // fails. An existing destination is a failure, unless `replace`: then the finished copy takes its place in one step
 // and the old item is removed afterwards, so that a failed copy leaves the old one whole.
 FileResult copyItem(const Place& source, const Place& destination, bool replace = false);
+// The same for a regular file that is open already, read from its beginning.
+FileResult copyItem(const FileDescriptor& source, const Place& destination, bool replace = false);
 // Never descends through a link: a link is removed as a link.
 FileResult removeItem(const Place& place);
 FileResult renameItem(const Place& from, const Place& to);

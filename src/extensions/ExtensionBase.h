@@ -118,7 +118,7 @@ protected:
     virtual KivoStatus copyTargetFilesForInstall(const std::string& unzippedFolder, const Progress& progress,
                                                  CopyFlags flags, DestFiles& files) = 0;
     virtual KivoStatus postProcessForInstall() { return kSuccess; }
-    virtual KivoStatus copyExtToZentuStorePath(const std::string& /*packagePath*/, std::string& /*storePath*/) const {
+    virtual KivoStatus copyExtToZentuStorePath(const InstallRequest& /*request*/, std::string& /*storePath*/) const {
         return kSuccess;
     }
     virtual std::pair<MoroStatus, std::string> computeHash(const DestFiles& /*files*/) { return {}; }
@@ -186,6 +186,9 @@ protected:
 
     // Of an install for all users, after the first user's: its records add to those of the passes before.
     bool isLaterPass() const { return m_isLaterPass; }
+
+    // What the install has done to its hosts' files so far.
+    HostEdits hostEdits() const { return m_hostEdits; }
 
     int m_extId = -1;  // until the extension has a record
     bool m_isSystem = false;

@@ -6,6 +6,10 @@
 #include "KivoCoreLib.h"
 #include "extensions/Progress.h"
 
+namespace platform {
+class CallersFile;
+}
+
 namespace CORVANE_KIVO {
 
 class HashManagerDelegate;
@@ -42,6 +46,7 @@ struct InstallRequest {
     HashManagerDelegate* hashManager = nullptr;  // may be null
     bool isManagerReinstall = false;             // the library restores an extension that it knows
     bool checksSignature = false;
+    const platform::CallersFile* package = nullptr;  // the host's own, open; none for a kept copy, read by its path
 };
 
 struct CopyFlags {

@@ -241,7 +241,7 @@ KivoStatus CExtensionBase::placeFiles(Installation& run) {
 KivoStatus CExtensionBase::recordInstall(const Installation& run) {
     const auto& request = run.request;
     std::string storePath;
-    if (const auto status = copyExtToZentuStorePath(request.packagePath, storePath); status < 0)
+    if (const auto status = copyExtToZentuStorePath(request, storePath); status < 0)
         return logAndReturn(
             status, "CExtensionBase::install: copyExtToZentuStorePath() failed for ext file \"%s\", status is %d!",
             request.packagePath.c_str(), status);
@@ -271,6 +271,9 @@ KivoStatus CExtensionBase::recordInstall(const Installation& run) {
             "CExtensionBase::install: updatePluginsInfoFileForProducts() failed for extension \"%s\", status is %d!",
             name(), status);
     platform::checkpoint("plugins-info-written");
+    // The host learns the kept copy from here; the tidying since its copy may have left other paths.
+    if (!storePath.empty())
+        addReturnData(kReturnSourcePath, storePath);
 
     // Only a Hylo plug-in that an ordinary user updates gets a record beside its old one.
     const bool hasOldRecord = run.info.isUpdate && previous.extID > 0 && previous != getDBInfo();

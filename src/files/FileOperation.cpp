@@ -10,6 +10,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
+#include "platform/CallersFile.h"
 #include "platform/FileSystem.h"
 #include "platform/PathWalk.h"
 #include "privileged/ElevateClient.h"
@@ -105,8 +106,10 @@ struct Copy {
     }
 
     // With `replace` the old item at the destination leaves only once the copy is complete.
-    KivoStatus run(bool replace) const {
-        const auto result = platform::copyItem(from, to, replace);
+    KivoStatus run(bool replace) const { return conclude(platform::copyItem(from, to, replace), source); }
+
+    // The helper copies from `helperSource` what the process may not, unless it is empty.
+    KivoStatus conclude(const platform::FileResult& result, const std::string& helperSource) const {
         if (result)
             return kSuccess;
         if (result.error == FileError::Locked) {
@@ -114,11 +117,11 @@ struct Copy {
                      to.c_str());
             return failAt(destination, kErrFileLocked);
         }
-        if (result.error == FileError::AccessDenied) {
+        if (result.error == FileError::AccessDenied && !helperSource.empty()) {
             logWarning(
                 "File Permission issue. Failed to copy file \"%s\" to \"%s\". Trying again with elevated permission.",
                 from.c_str(), to.c_str());
-            return helper().copyFile(source, destination);
+            return helper().copyFile(helperSource, destination);
         }
         return fail(result.code);
     }
@@ -198,6 +201,14 @@ KivoStatus copyFile(const std::string& source, const std::string& destination, b
     if (platform::overlaps(copy.from, copy.to))
         return copy.fail(EINVAL);
     return copy.run(true);
+}
+
+KivoStatus copyFile(const platform::CallersFile& source, const std::string& destination) {
+    const Copy copy{source.path(), destination};
+    if (copy.to.empty())
+        return failAt(source.path(), kErrInvalidPath);
+    // The helper cannot be handed the descriptor, so it is given the name that the file has now, through no link.
+    return copy.conclude(platform::copyItem(source.descriptor(), copy.to, true), source.resolvedPath());
 }
 
 KivoStatus moveFile(const std::string& source, const std::string& destination) {

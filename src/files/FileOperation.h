@@ -10,6 +10,10 @@
 #include "KivoCoreLib.h"
 #include "foundation/MoroStatus.h"
 
+namespace platform {
+class CallersFile;
+}
+
 namespace CORVANE_KIVO::CFileOperation {
 
 // 0 is yes. These four trim white space from the path and do not follow a final link. Only kErrPathNotFound means
@@ -24,6 +28,9 @@ KivoStatus isLink(const std::string& path);
 // `overwrite` an existing destination is replaced once the copy is complete, unless that would take some of the
 // source with it.
 KivoStatus copyFile(const std::string& source, const std::string& destination, bool overwrite);
+
+// The same, overwriting, for the host's own file, read through the descriptor that it was opened with.
+KivoStatus copyFile(const platform::CallersFile& source, const std::string& destination);
 
 // An overwriting copy, and then the deletion of the source. When that fails both stay.
 KivoStatus moveFile(const std::string& source, const std::string& destination);

@@ -16,6 +16,7 @@
 #include "foundation/Log.h"
 #include "foundation/ShaHashCalculator.h"
 #include "integrity/CryptoUtils.h"
+#include "platform/CallersFile.h"
 #include "platform/FileDescriptor.h"
 
 namespace CORVANE_KIVO::utils::CHashCalculator {
@@ -37,12 +38,7 @@ MoroStatus failureAt(const std::string& path, const char* operation, KivoStatus 
     return {logAndReturn(status, "%s", message.c_str()), 0, message};
 }
 
-Digest digestOfContent(const std::string& path, const std::stop_token& stop) {
-    // Should a pipe have taken the file's place by now, nothing waits for its writer.
-    const auto file = platform::FileDescriptor::open(path, O_RDONLY | O_NONBLOCK);
-    if (!file)
-        Poco::File::handleLastError(path);
-
+Digest digestOf(const platform::FileDescriptor& file, const std::string& path, const std::stop_token& stop) {
     const auto block = std::make_unique_for_overwrite<char[]>(kBlockSize);
     auto digest = sha256()->computeShaOfBlocks([&] {
         const auto size = stop.stop_requested() ? 0 : file.read(block.get(), kBlockSize);
@@ -51,6 +47,14 @@ Digest digestOfContent(const std::string& path, const std::stop_token& stop) {
         return std::string_view(block.get(), size);
     });
     return stop.stop_requested() ? Digest{{kErrHashTimedOut}, {}} : digest;
+}
+
+Digest digestOfContent(const std::string& path, const std::stop_token& stop) {
+    // Should a pipe have taken the file's place by now, nothing waits for its writer.
+    const auto file = platform::FileDescriptor::open(path, O_RDONLY | O_NONBLOCK);
+    if (!file)
+        Poco::File::handleLastError(path);
+    return digestOf(file, path, stop);
 }
 
 bool isSpecialFile(const std::string& path) {
@@ -159,6 +163,12 @@ Digest computeShaHashSingleFile(const std::string& path) {
     if (const auto status = CFileOperation::exist(path); status < 0)
         return {{logFailure(status, "computeShaHashOfFile, CFileOperation::exist failed, error is %d")}, {}};
     return computeShaHashOfFile(path, {});
+}
+
+Digest computeShaHashSingleFile(const platform::CallersFile& file) try {
+    return digestOf(file.descriptor(), file.path(), {});
+} catch (...) {
+    return {failureAt(file.path(), "computeShaHashOfFile", kErrGenericException), {}};
 }
 
 Digest computeEncodedHash(const std::string& path) {

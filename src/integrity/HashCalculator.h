@@ -11,6 +11,10 @@
 
 #include "integrity/HashService.h"
 
+namespace platform {
+class CallersFile;
+}
+
 namespace CORVANE_KIVO {
 
 struct HashedFile {
@@ -34,6 +38,8 @@ std::pair<MoroStatus, std::string> computeShaHash(std::string_view text);
 // These two follow a link. A device, pipe or socket gives kErrNotAFile.
 std::pair<MoroStatus, std::string> computeShaHashSingleFile(const std::string& path);
 std::pair<MoroStatus, std::string> computeEncodedHash(const std::string& path);
+// The host's own file, read through the descriptor that it was opened with.
+std::pair<MoroStatus, std::string> computeShaHashSingleFile(const platform::CallersFile& file);
 
 // The file itself, or the files below a folder, leaving out every entry whose name begins with ".". A link counts as
 // a file. The first failure ends the walk, and so does a request to stop, with kErrHashTimedOut.

@@ -1,7 +1,9 @@
 #include "integrity/HashValidator.h"
 
 #include "foundation/Log.h"
+#include "integrity/CryptoUtils.h"
 #include "integrity/HashCalculator.h"
+#include "platform/CallersFile.h"
 
 namespace CORVANE_KIVO::utils::CHashValidator {
 namespace {
@@ -26,11 +28,17 @@ bool validateHash(const std::string& path, const std::string& expected) {
 }
 
 bool validateEncodedHashSingleFile(const std::string& path, const std::string& expected, std::string& computed) {
-    const auto [status, hash] = computeEncodedHash(path);
+    const auto file = platform::CallersFile::open(path);
+    if (!file) {
+        logError("CHashValidator::validateEncodedHashSingleFile, %s cannot be read as a file, error is %d",
+                 path.c_str(), errno);
+        return false;
+    }
+    const auto [status, hash] = computeShaHashSingleFile(*file);
     if (status.failed())
         return false;
-    const bool isValid = hash == expected;
-    computed = hash;
+    computed = CCryptoUtils::base64Encode(hash);
+    const bool isValid = computed == expected;
     return logVerdict(isValid, "validateEncodedHashSingleFile", path);
 }
 

@@ -15,6 +15,7 @@ inline std::string digestOf(const std::string& published) {
 
 // These two are also false for a file that cannot be hashed, which leaves `computed` as it was.
 bool validateHash(const std::string& path, const std::string& expected);
+// The second reads the host's own file, whose path is resolved as the system resolves it.
 bool validateEncodedHashSingleFile(const std::string& path, const std::string& expected, std::string& computed);
 
 // Success, kErrHashMismatch or the failure of the tree hash, and the number of files or else -1.

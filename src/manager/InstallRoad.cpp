@@ -66,6 +66,7 @@ private:
     const InstallOrder& m_order;
     InstallFindings& m_findings;
     std::string m_absolutePath;
+    std::optional<platform::CallersFile> m_package;  // none for a kept copy
     ExtensionPackageType m_packageType = ExtensionPackageType::Unknown;
     UnpackedFolder m_ownFolder;
     UnpackedFolder& m_folder;
@@ -73,12 +74,18 @@ private:
 };
 
 MoroStatus Installation::checkPackage() {
-    auto [status, path] = validateExtensionPath(m_order.packagePath);
+    KivoStatus status = kSuccess;
+    if (m_order.isReinstall) {
+        auto kept = validateExtensionPath(m_order.packagePath);
+        status = kept.status;
+        m_absolutePath = std::move(kept.value);
+    } else if (std::tie(status, m_package) = openPackage(m_order.packagePath); m_package) {
+        m_absolutePath = m_package->path();
+    }
     if (status < 0)
         return {logAndReturn(
             status, "CExtensionManager::installExtension, validateExtensionPath failed for file %s with status code %d",
             m_order.packagePath.c_str(), status)};
-    m_absolutePath = std::move(path);
 
     m_packageType = packageTypeOf(m_order.packagePath);
     if (m_packageType == ExtensionPackageType::Unknown)
@@ -94,7 +101,8 @@ MoroStatus Installation::unpack() {
         logDebug("CExtensionManager::installExtension: extension has been unpacked, skip unzip step ...");
         return {};
     }
-    auto [status, folder] = CExtensionUnpackager::decompressExtPackage(m_absolutePath, m_findings.type);
+    auto [status, folder] = m_package ? CExtensionUnpackager::decompressExtPackage(*m_package, m_findings.type)
+                                      : CExtensionUnpackager::decompressExtPackage(m_absolutePath, m_findings.type);
     if (status < 0)
         return {logAndReturn(status,
                              "CExtensionManager::installExtension: CExtensionUnpackager::decompressExtPackage() failed "
@@ -155,6 +163,7 @@ MoroStatus Installation::install() {
         .hashManager = &manager().hashManager(),
         .isManagerReinstall = m_order.isReinstall,
         .checksSignature = manager().preferences().getPrefValue(FeatureFlags::SignatureCheck) == "true",
+        .package = m_package ? &*m_package : nullptr,
     };
     auto result = m_extension->install(request, m_findings.update);
     m_findings.handle = m_extension->getDBInfo();
@@ -186,8 +195,8 @@ MoroStatus reportException(const std::string& packagePath) {
     return {caught.status(), 0, message};
 }
 
-Result<std::string> readAgreement(const std::string& packagePath) {
-    const auto [unpacked, folder] = CExtensionUnpackager::decompressExtPackage(packagePath);
+Result<std::string> readAgreement(const platform::CallersFile& package) {
+    const auto [unpacked, folder] = CExtensionUnpackager::decompressExtPackage(package);
     if (unpacked < 0)
         return {logAndReturn(unpacked, "CExtensionManager::validateEULAUpdated: decompressTarnFile() failed")};
     auto type = ExtensionType::Unknown;
@@ -235,17 +244,30 @@ Result<std::string> validateExtensionPath(const std::string& path) try {
     return {kErrPathNotExaminable};
 }
 
+std::pair<KivoStatus, std::optional<platform::CallersFile>> openPackage(const std::string& path) {
+    auto package = platform::CallersFile::open(path);
+    if (package)
+        return {kSuccess, std::move(package)};
+    if (errno == EACCES || errno == EPERM)
+        return {
+            logAndReturn(kErrPackageNotReadable,
+                         "CExtensionManager::validateExtensionPath: Extension file cannot be read: %s", path.c_str()),
+            std::nullopt};
+    addReturnData(kReturnSourcePath, path);
+    return {logAndReturn(kErrPathNotFound, "CExtensionManager::validateExtensionPath: Extension file not found: %s",
+                         path.c_str()),
+            std::nullopt};
+}
+
 Result<bool> validateEULAUpdated(const std::string& packagePath, int extId) try {
-    const auto absolute = absolutePathOf(packagePath);
-    if (CFileOperation::exist(absolute) < 0)
-        return {refusePackage(kErrPathNotFound, "validateEULAUpdated: extension file not found", packagePath)};
-    if (!Poco::File(absolute).canRead())
-        return {refusePackage(kErrPackageNotReadable, "validateEULAUpdated: extension file cannot be read", absolute)};
+    const auto [opened, package] = openPackage(packagePath);
+    if (opened < 0)
+        return {opened};
     if (packageTypeOf(packagePath) != ExtensionPackageType::Tarn)
         return {refusePackage(kErrUnknownPackageType, "validateEULAUpdated: extension file is not a TARN file",
                               packagePath)};
 
-    const auto offered = readAgreement(absolute);
+    const auto offered = readAgreement(*package);
     if (offered.failed())
         return {offered.status};
     std::string stored;

@@ -9,6 +9,7 @@
 #include "foundation/Enumerations.h"
 #include "foundation/MoroStatus.h"
 #include "foundation/User.h"
+#include "platform/CallersFile.h"
 
 namespace CORVANE_KIVO {
 
@@ -21,7 +22,7 @@ struct AllUsersInstall {
 };
 
 struct InstallOrder {
-    std::string packagePath;
+    std::string packagePath;    // absolute; the host's own, or a kept copy's when the library reinstalls
     std::string installSource;  // "Unknown" stands for the host's own name
     const KivoInstallExtensionCallback* callback = nullptr;
     bool isReinstall = false;  // the library restores an extension from its kept package
@@ -49,8 +50,12 @@ inline MoroStatus installExtension(const InstallOrder& order) {
 // Judged by the end of the name, in any letter case.
 ExtensionPackageType packageTypeOf(const std::string& path);
 
-// The absolute path of a file that this process may read.
+// The absolute path of a kept copy that this process may read, reached by the walk since a record names it.
 Result<std::string> validateExtensionPath(const std::string& path);
+
+// The host's own package, open for reading through the descriptor. Nothing or no regular file there is
+// kErrPathNotFound.
+std::pair<KivoStatus, std::optional<platform::CallersFile>> openPackage(const std::string& path);
 
 // Whether a ".tarn" package has another agreement than that extension of the current database. False on a failure,
 // and kErrExtensionNotFound when the database has no such extension.

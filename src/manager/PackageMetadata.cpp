@@ -8,23 +8,23 @@ namespace CORVANE_KIVO::PackageMetadata {
 
 Result<std::string> getHyloMetadataFromFile(const std::string& packagePath) {
     logDebug("CExtensionManager::getExtensionMetadataFromFile");
-    const auto path = InstallRoad::validateExtensionPath(packagePath);
-    if (path.failed())
-        return {logAndReturn(path.status,
+    const auto [opened, package] = InstallRoad::openPackage(packagePath);
+    if (opened < 0)
+        return {logAndReturn(opened,
                              "CExtensionManager::getHyloMetadataFromFile failed for extFilePath %s, return status %d",
-                             packagePath.c_str(), path.status)};
+                             packagePath.c_str(), opened)};
 
     const auto packageType = InstallRoad::packageTypeOf(packagePath);
     if (packageType != ExtensionPackageType::Orvx && packageType != ExtensionPackageType::Hlox)
         return {kErrUnknownPackageType};
 
     auto type = ExtensionType::Hylo;
-    const auto folder = CExtensionUnpackager::decompressExtPackage(path.value, type);
+    const auto folder = CExtensionUnpackager::decompressExtPackage(*package, type);
     if (folder.failed())
         return {logAndReturn(folder.status,
                              "CExtensionManager::getExtensionMetadataFromFile: "
                              "CExtensionUnpackager::decompressExtPackage() failed for \"%s\", status = %d!",
-                             path.value.c_str(), folder.status)};
+                             packagePath.c_str(), folder.status)};
 
     const auto extension = CExtensionFactory::createExtension(folder.value.path(), type, packageType, false);
     if (extension.failed())

@@ -47,7 +47,11 @@ TEST_F(PathWalkTest, RefusesALinkOrAFileOnTheWayAndWhatLiesOutside) {
         {root(), product + "/./x", EINVAL},
         {"/", "/", EINVAL},
         {root(), product + "/missing/x", ENOENT},
+        // A relative path would depend on the current folder, and a name stored for a plug-in is none.
+        {".", "Host/Presets", EINVAL},
+        {trustedFolderFor("Presets"), "Presets", EINVAL},
     };
+    fs::current_path(product + "/..");
     for (const auto& [trusted, path, error] : cases) {
         SCOPED_TRACE(path);
         errno = 0;
@@ -63,6 +67,7 @@ TEST_F(PathWalkTest, RefusesALinkOrAFileOnTheWayAndWhatLiesOutside) {
     EXPECT_TRUE(openFolderBelow(root(), root()));
     EXPECT_EQ(Place::reach(outside.file)->name(), "kept");
     EXPECT_EQ(outside.state(), outside.made);
+    fs::current_path("/");
 }
 
 // Within a call a walk may start from a folder that an earlier walk reached, but only while that folder still lies at

@@ -80,6 +80,34 @@ TEST_F(AccountsTest, RootGivesEachAccountItsOwnFilesAndTakesThemAllAway) {
     });
 }
 
+// Root's own install edits root's own copies of the hosts' files, which are no account's. An install for all that
+// follows keeps them in the extension's record, and a removal for all takes them out.
+TEST_F(AccountsTest, ARemovalForAllLeavesRootsHostFilesAsTheyWere) {
+    makeCorvaneFolders();
+    const auto copyOf = [](const platform::Account& account) {
+        return account.home + "/Library/Application Support/Corvane/Pelloro 21/en_US/Configuration/Extensions.txt";
+    };
+    const auto extensions = [&](const platform::Account& account) { return contentOf(copyOf(account)); };
+    writeFile(copyOf(superuser), "GIF,JPG:Images\n");
+    const auto withChanges =
+        tarn({.name = "Images",
+              .destination = "$userdatafolder/Corvane/Pelloro 21/Images",
+              .product = "name='Pelloro' version='21'",
+              .elements = "<configuration-changes><extensions-changes><extension-insert extension='PNG' "
+                          "description='Images'/></extensions-changes></configuration-changes>"});
+    asRoot([&] {
+        ASSERT_EQ(install(withChanges), kSuccess);
+        ASSERT_EQ(extensions(superuser), "GIF,JPG,PNG:Images\n");
+        ASSERT_EQ(installForAll(withChanges), kSuccess);
+        EXPECT_THAT(extensions(ann), testing::HasSubstr("PNG"));
+
+        ASSERT_EQ(KivoRemoveExtensionForAll("Images", nullptr), kSuccess);
+        EXPECT_FALSE(has("Images"));
+        EXPECT_EQ(extensions(superuser), "GIF,JPG:Images\n");
+        EXPECT_THAT(extensions(ann) + extensions(bob), testing::Not(testing::HasSubstr("PNG")));
+    });
+}
+
 // A record of which no extension can be made fails the removal at every account.
 TEST_F(AccountsTest, ARemovalForAllThatFailsForEveryAccountIsAFailure) {
     makeCorvaneFolders();
@@ -101,6 +129,18 @@ TEST_F(AccountsTest, AnInstallForAllStopsAfterThePassOfAPluginOrAPanel) {
         EXPECT_EQ(installForAll(fenn()), kErrCannotInstallForAll);
         EXPECT_THAT(events("install"), SizeIs(2));
         EXPECT_EQ(handle.extID, -1);
+    });
+}
+
+// The plug-in's stored path is a bare folder name, which names nothing on its own.
+TEST_F(AccountsTest, APluginCannotBeRemovedForAll) {
+    asRoot([&] {
+        ASSERT_EQ(install(sketch), kSuccess);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(KivoRemoveExtensionForAll("sketch", nullptr), kErrCannotRemoveForAll);
+        EXPECT_THAT(testing::internal::GetCapturedStdout(),
+                    testing::HasSubstr("Do not use remove_for_all for this extension"));
+        EXPECT_TRUE(has("sketch"));
     });
 }
 

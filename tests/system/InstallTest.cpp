@@ -104,6 +104,7 @@ INSTANTIATE_TEST_SUITE_P(, LifeCycleTest,
 TEST_F(InstallTest, ARefusedPackageChangesNothing) {
     const std::vector<std::pair<std::string, KivoStatus>> cases{
         {at("/Users/Shared/missing.tarn"), kErrPathNotFound},
+        {makeFolder(at("/Users/Shared/folder.tarn")), kErrPathNotFound},
         {package("brushes.zip", {{"payload"}}), kErrUnknownPackageType},
         {writeFile(at("/Users/Shared/text.tarn"), "no archive"), kErrUnpackTarnFailed},
         {writeFile(at("/Users/Shared/text.HLOX"), "no archive"), kErrUnpackHyloFailed},
@@ -193,6 +194,56 @@ TEST_F(InstallTest, TakesARelativePathAnySpellingOfTheSuffixAndNoOptionalArgumen
         EXPECT_THAT(events("debug"), IsEmpty());
     });
 }
+
+// The host's path is its own: the system's links on the way, such as those of its temporary folders, and "." lead
+// where they lead for the host.
+class CallersPathTest : public InstallTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(CallersPathTest, APackageBehindTheMachinesLinkOrADotInstalls) {
+    const auto downloads = makeFolder(at("/private/Downloads"));
+    makeLink(at("/Users/Shared/Downloads"), downloads);
+    std::filesystem::rename(tarn({}), downloads + "/Brushes.tarn");
+    std::filesystem::rename(hylo(), downloads + "/sketch.hlox");
+    const auto linked = at("/Users/Shared/Downloads");
+    const auto body = [&] {
+        ASSERT_EQ(install(linked + "/Brushes.tarn"), kSuccess);
+        const auto brushes = handle;
+        ASSERT_EQ(install(at("/Users/Shared") + "/./Downloads/sketch.hlox"), kSuccess);
+        EXPECT_THAT(payloads(), SizeIs(2));
+
+        std::string metadata(kLongTextSize, '\0');
+        unsigned long length = 0;
+        EXPECT_EQ(KivoGetHyloMetadataFromFile((linked + "/sketch.hlox").c_str(), metadata.size(), metadata.data(),
+                                              &length, kSession),
+                  kSuccess);
+        EXPECT_THAT(metadata, testing::HasSubstr("sketch"));
+        std::filesystem::current_path(linked);
+        bool isUpdated = true;
+        EXPECT_EQ(KivoIsEULAUpdated("./Brushes.tarn", brushes, &isUpdated), kSuccess);
+        EXPECT_FALSE(isUpdated);
+    };
+    if (GetParam())
+        asRoot(body);
+    else
+        asUser(ann, body);
+}
+
+// What the host reads back after an update is the copy of the package that the library keeps.
+TEST_F(InstallTest, AnUpdateNamesTheKeptPackage) {
+    const auto first = tarn({});
+    const auto second = tarn({.version = "2.0"});
+    asUser(ann, [&] {
+        ASSERT_EQ(install(first), kSuccess);
+        ASSERT_EQ(install(second), kSuccess);
+        const char* kept = KivoGetReturnData("msgfilepathsource");
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(contentOf(kept), contentOf(second));
+        EXPECT_THAT(query(userDB(ann), "SELECT FilePath FROM Tb_ExtBasicInfo"), ElementsAre(kept));
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(, CallersPathTest, testing::Bool(),
+                         [](const auto& root) { return root.param ? "AsRoot" : "AsUser"; });
 
 TEST_F(InstallTest, TheHostIsAskedAndMayRefuse) {
     const auto licensed = tarn({.elements = "<license-agreement><![CDATA[Be kind]]></license-agreement>"});

@@ -183,6 +183,10 @@ TEST_F(NetworkTest, AFileIsHeldAgainstTheEncodedHashThatCameWithIt) {
                     IsSupersetOf(Event{
                         {"content.name", "a.hlox"},
                         {"event.error_desc", "Original Hash (b.c) does not match with computed Hash (VhZA==) ."}}));
+        ASSERT_EQ(::chdir(at("/Users").c_str()), 0);
+        EXPECT_TRUE(KivoIsHashValid("Shared/a.hlox", hash.c_str(), kSession));
+        EXPECT_TRUE(KivoIsHashValid("./Shared/../Shared/a.hlox", hash.c_str(), kSession));
+        EXPECT_FALSE(KivoIsHashValid("Shared/b.hlox", hash.c_str(), kSession));
     });
 }
 

@@ -31,10 +31,12 @@ KivoStatus CCfgChangeExtension::postProcessForEnable() {
     return status < 0 ? status : database().saveHostEntries(m_extId, record.entries(), true);
 }
 
+// The record starts afresh only where the earlier version's edits were taken out. A repeated install adds only what is
+// missing, and what it finds there, in any home, is still this extension's.
 KivoStatus CCfgChangeExtension::saveResources() {
     if (const auto status = COrdinaryExtension::saveResources(); status < 0 || !m_installRecord)
         return status;
-    return database().saveHostEntries(m_extId, m_installRecord->entries(), !isLaterPass());
+    return database().saveHostEntries(m_extId, m_installRecord->entries(), !isLaterPass() && hostEdits().hasTakenOut);
 }
 
 KivoStatus CCfgChangeExtension::parseCfgChange(bool fromDB) {
@@ -86,7 +88,7 @@ KivoStatus CCfgChangeExtension::editAsRecorded(HostRecord::Use use, bool isWhole
 
 // A removal, or the first pass of an update, ends the whole record, and an install for all users recorded what it added
 // to each user's files; a later pass of the update would take back what the first one added. Only root may edit
-// other users' files.
+// other users' files. Root's own home is no account's, but root's own install recorded what it added there.
 KivoStatus CCfgChangeExtension::editInOtherHomes(ChangeOwner owner,
                                                  const std::function<KivoStatus(const ChangeOwner&)>& edit) {
     if (!context().m_isRunningAsRoot || isLaterPass())
@@ -94,12 +96,15 @@ KivoStatus CCfgChangeExtension::editInOtherHomes(ChangeOwner owner,
     const auto [listed, accounts] = utils::CFileUtils::fetchAllMachineUsersInfo();
     if (listed < 0 && listed != kErrNoMachineUsers)
         logError("CCfgChangeExtension::editInOtherHomes: the accounts cannot be listed, status = %d", listed);
-    const auto own = owner.otherHome.value_or("");
-    for (const auto& account : accounts) {
-        if (account.m_homeFolder == own || !owner.record->namesFileWithin(account.m_homeFolder) ||
-            std::ranges::count(m_homesLeftAlone, account.m_homeFolder) != 0)
+    std::vector<std::string> homes{context().gethomeFolder()};
+    for (const auto& account : accounts)
+        homes.push_back(account.m_homeFolder);
+    const auto edited = owner.otherHome.value_or(homes.front());
+    for (const auto& home : homes) {
+        if (home.empty() || home == edited || !owner.record->namesFileWithin(home) ||
+            std::ranges::count(m_homesLeftAlone, home) != 0)
             continue;
-        owner.otherHome = account.m_homeFolder;
+        owner.otherHome = home;
         if (const auto status = edit(owner); status < 0)
             return status;
     }

@@ -60,7 +60,8 @@ KivoStatus CTarnExtensionBase::processExtensionUpdate() {
     });
 }
 
-KivoStatus CTarnExtensionBase::copyExtToZentuStorePath(const std::string& packagePath, std::string& storePath) const {
+KivoStatus CTarnExtensionBase::copyExtToZentuStorePath(const InstallRequest& request, std::string& storePath) const {
+    const auto& packagePath = request.packagePath;
     logTrace("CTarnExtensionBase::copyExtToZentuStorePath: start copy ext file \"%s\" to zentu-store...",
              packagePath.c_str());
     if (packagePath.empty())
@@ -74,7 +75,8 @@ KivoStatus CTarnExtensionBase::copyExtToZentuStorePath(const std::string& packag
     }
 
     storePath = freePackagePath(storeFolder, packagePath);
-    const auto copyStatus = CFileOperation::copyFile(packagePath, storePath, true);
+    const auto copyStatus = request.package ? CFileOperation::copyFile(*request.package, storePath)
+                                            : CFileOperation::copyFile(packagePath, storePath, true);
     if (copyStatus < 0 || context().m_isRunningAsRoot || m_destType != KivoExtensionDestType::Machine)
         return copyStatus;
     const auto status = CKivoElevateClient::getInstance().changeOwnerToRoot(storePath);

@@ -34,7 +34,7 @@ protected:
     KivoStatus processExtensionUpdate() override;
 
     // A package that lies in its store folder already is its own copy.
-    KivoStatus copyExtToZentuStorePath(const std::string& packagePath, std::string& storePath) const override;
+    KivoStatus copyExtToZentuStorePath(const InstallRequest& request, std::string& storePath) const override;
 
     KivoStatus savePavoFileInfoToDB() const override;
     KivoStatus saveCustomTokens() override;

@@ -8,6 +8,7 @@
 #include "files/FileUtils.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
+#include "platform/CallersFile.h"
 #include "platform/ChildProcess.h"
 #include "platform/FileSystem.h"
 #include "platform/Volumes.h"
@@ -78,40 +79,61 @@ KivoStatus examine(const std::string& folder, std::uint64_t declaredBytes) try {
     return kErrFailed;
 }
 
+// The package as this process reads it, and as the tool does. The host's package is open already, and the tool reads
+// it through the descriptor that it is handed.
+struct Source {
+    std::string name;
+    std::string path;
+    std::string pathForTool;
+    int descriptor = -1;
+};
+
+Source sourceOf(const std::string& packagePath) {
+    std::error_code error;
+    auto absolute = fs::absolute(packagePath, error);
+    return {packagePath, packagePath, error ? std::string() : absolute.string()};
+}
+
+Source sourceOf(const platform::CallersFile& package) {
+    return {package.path(), package.ownPath(), "/dev/stdin", package.descriptor().get()};
+}
+
 // What the archive declares, held against the room in the temporary folder before anything is written. Without a
 // directory of its own the file is left to the tool, which refuses it.
-Result<std::uint64_t> declaredSize(const std::string& packagePath, const std::string& folder) {
-    const auto catalogue = NestoUtils::Zip::readCatalogue(packagePath);
+Result<std::uint64_t> declaredSize(const Source& package, const std::string& folder) {
+    const char* packagePath = package.name.c_str();
+    const auto catalogue = NestoUtils::Zip::readCatalogue(package.path);
     if (!catalogue)
         return {kSuccess, std::numeric_limits<std::uint64_t>::max()};
     if (!catalogue->isConsistent)
         return {
             logAndReturn(kErrArchiveSizesUntrue,
                          "CExtensionUnpackager::unpackage: entry %llu of \"%s\" claims more than the package holds!",
-                         static_cast<unsigned long long>(catalogue->entries), packagePath.c_str())};
+                         static_cast<unsigned long long>(catalogue->entries), packagePath)};
     const auto room = platform::freeSpaceAt(folder);
     if (room && room->bytes < catalogue->unpackedBytes)
         return {logAndReturn(kErrNotEnoughSpace,
                              "CExtensionUnpackager::unpackage: \"%s\" needs %llu bytes, the temporary folder has %llu!",
-                             packagePath.c_str(), static_cast<unsigned long long>(catalogue->unpackedBytes),
+                             packagePath, static_cast<unsigned long long>(catalogue->unpackedBytes),
                              static_cast<unsigned long long>(room->bytes))};
     return {kSuccess, catalogue->unpackedBytes};
 }
 
 // The tool takes an archive's name for a pattern, and tries it with ".zip" when it fails, so it is given a link.
-std::optional<platform::ProcessResult> runUnzip(const std::string& packagePath, const std::string& folder) {
+std::optional<platform::ProcessResult> runUnzip(const Source& package, const std::string& folder) {
     const UnpackedFolder link(folder + ".link");
     std::error_code error;
-    if (const auto package = fs::absolute(packagePath, error); !error)
-        fs::create_symlink(package, link.path(), error);
-    return platform::runProcess(kUnzipTool, {"-o", "-q", link.path(), "-d", folder});
+    if (!package.pathForTool.empty())
+        fs::create_symlink(package.pathForTool, link.path(), error);
+    return platform::runProcess(kUnzipTool, {"-o", "-q", link.path(), "-d", folder}, platform::Capture::Nothing,
+                                package.descriptor);
 }
 
-KivoStatus unpackage(const std::string& packagePath, const std::string& folder) {
-    const auto [sizeStatus, declaredBytes] = declaredSize(packagePath, folder);
+KivoStatus unpackage(const Source& package, const std::string& folder) {
+    const auto [sizeStatus, declaredBytes] = declaredSize(package, folder);
     if (sizeStatus < 0)
         return sizeStatus;
-    const auto run = runUnzip(packagePath, folder);
+    const auto run = runUnzip(package, folder);
     if (!run)
         logError("Can not fork process when unzip file");
     else if (run->exitCode != 0)
@@ -132,11 +154,14 @@ UnpackedFolder::~UnpackedFolder() {
     platform::removeItem(m_path);
 }
 
-Result<UnpackedFolder> CExtensionUnpackager::decompressExtPackage(const std::string& packagePath, ExtensionType type) {
+namespace {
+
+Result<UnpackedFolder> unpackInto(const Source& package, ExtensionType type) {
+    const auto& packagePath = package.name;
     auto status = kErrFailed;
     if (auto [pathStatus, path] = utils::CFileUtils::getTimestampedTempFolderPath(); pathStatus >= 0) {
         UnpackedFolder folder(std::move(path));
-        if (status = unpackage(packagePath, folder.path()); status >= 0)
+        if (status = unpackage(package, folder.path()); status >= 0)
             return {kSuccess, std::move(folder)};
     }
     const bool isHylo = type == ExtensionType::Hylo;
@@ -147,6 +172,17 @@ Result<UnpackedFolder> CExtensionUnpackager::decompressExtPackage(const std::str
     if (status == kErrNotEnoughSpace || status == kErrArchiveSizesUntrue)
         return {status};
     return {isHylo ? kErrUnpackHyloFailed : kErrUnpackTarnFailed};
+}
+
+}  // namespace
+
+Result<UnpackedFolder> CExtensionUnpackager::decompressExtPackage(const std::string& packagePath, ExtensionType type) {
+    return unpackInto(sourceOf(packagePath), type);
+}
+
+Result<UnpackedFolder> CExtensionUnpackager::decompressExtPackage(const platform::CallersFile& package,
+                                                                  ExtensionType type) {
+    return unpackInto(sourceOf(package), type);
 }
 
 }  // namespace CORVANE_KIVO

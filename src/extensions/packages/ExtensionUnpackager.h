@@ -5,6 +5,10 @@
 
 #include "foundation/MoroStatus.h"
 
+namespace platform {
+class CallersFile;
+}
+
 namespace CORVANE_KIVO {
 
 // A temporary folder that is deleted with this object. An empty one stands for no folder.
@@ -30,6 +34,10 @@ namespace CExtensionUnpackager {
 // Unpacks a package with the system's unzip tool. A link in it that is absolute or leads out of the folder fails the
 // whole. A failure leaves no folder, and the package's path in the return data; `type` chooses its status.
 Result<UnpackedFolder> decompressExtPackage(const std::string& packagePath,
+                                            ExtensionType type = ExtensionType::Unknown);
+
+// The same for the host's own package, read through the descriptor that it was opened with.
+Result<UnpackedFolder> decompressExtPackage(const platform::CallersFile& package,
                                             ExtensionType type = ExtensionType::Unknown);
 
 }  // namespace CExtensionUnpackager
