@@ -7,6 +7,8 @@
 #include <unordered_map>
 
 #include <Poco/DOM/DOMWriter.h>
+#include <Poco/DOM/Document.h>
+#include <Poco/DOM/NodeAppender.h>
 
 #include "hostconfig/changes/HostRecord.h"
 
@@ -61,17 +63,15 @@ void splitChildren(Element& target, const Element& source) {
     }
 }
 
+// A deep copy that belongs to the document of `parent`.
+Poco::AutoPtr<Node> importCopy(const Node& source, const Node& parent) {
+    return parent.ownerDocument()->importNode(const_cast<Node*>(&source), true);  // NOLINT: only read
+}
+
 // Neither an element with an id: such nodes go with the element with an id next to them.
 bool isUnnamed(const Node& node) {
     const auto* element = node.nodeType() == Node::ELEMENT_NODE ? static_cast<const Element*>(&node) : nullptr;
     return !element || idOf(*element).empty();
-}
-
-Element* childWithId(const Element& parent, const std::string& id) {
-    for (auto* child : childElements(parent))
-        if (idOf(*child) == id)
-            return child;
-    return nullptr;
 }
 
 Element* firstUnnamedChild(const Element& parent) {
@@ -124,10 +124,11 @@ enum class Outcome {
     Kept,    // the target's child stays, and the change's own descends into it
 };
 
-// The frame of mergeRecorded and splitRecorded. `visit` handles each child of `source` that has an id, given the
-// target's child with that id or null. The unnamed elements in front of a child that the target keeps, and behind the
-// last child unless that moved, cannot be told from the host's: `descend` takes each into the target's first unnamed
-// child, so that the text and comments around them are neither added again nor taken away.
+// The frame of mergeRecorded and splitRecorded. `visit` handles each child of `source` that has an id, given the slot
+// of the target's child with that id, which it updates when it adds or removes that child. The unnamed elements in
+// front of a child that the target keeps, and behind the last child unless that moved, cannot be told from the host's:
+// `descend` takes each into the target's first unnamed child, so that the text and comments around them are neither
+// added again nor taken away.
 template <typename Visit, typename Descend>
 void walkNamed(Element& target, const Element& source, const Visit& visit, const Descend& descend) {
     const auto descendAll = [&](const Node* from, const Node* end) {
@@ -136,12 +137,15 @@ void walkNamed(Element& target, const Element& source, const Visit& visit, const
                 descend(*into, static_cast<const Element&>(*node));
         }
     };
+    auto children = childrenById(target);
     const Node* lastNamed = nullptr;
     auto outcome = Outcome::Absent;
     for (auto* child = source.firstChild(); child; child = child->nextSibling()) {
         if (isUnnamed(*child))
             continue;
-        outcome = visit(childWithId(target, idOf(static_cast<const Element&>(*child))), *child);
+        const auto& element = static_cast<const Element&>(*child);
+        auto& present = children[idOf(element)];
+        outcome = visit(present, element);
         if (outcome == Outcome::Kept)
             descendAll(lastNamed ? lastNamed->nextSibling() : source.firstChild(), child);
         lastNamed = child;
@@ -150,13 +154,39 @@ void walkNamed(Element& target, const Element& source, const Visit& visit, const
         descendAll(lastNamed ? lastNamed->nextSibling() : source.firstChild(), nullptr);
 }
 
-void addWithRun(Element& target, Node& element) {
+// Whether something inside `target` must outlive the change: an element that the change did not bring, or one that
+// another enabled extension holds.
+bool holdsOthers(const Element& target, const Element& source, const FileEntries& entries) {
+    const auto brought = childrenById(source);
+    std::vector<const Element*> unnamed;
+    for (const auto* child : childElements(source))
+        if (idOf(*child).empty())
+            unnamed.push_back(child);
+    auto nextUnnamed = unnamed.begin();
+    for (const auto* child : childElements(target)) {
+        const auto& id = idOf(*child);
+        if (id.empty()) {
+            nextUnnamed = std::find_if(nextUnnamed, unnamed.end(),
+                                       [&](const Element* own) { return own->nodeName() == child->nodeName(); });
+            if (nextUnnamed == unnamed.end() || holdsOthers(*child, **nextUnnamed++, entries))
+                return true;
+            continue;
+        }
+        const auto same = brought.find(id);
+        if (same == brought.end() || entries.isHeldByOthers(id) || holdsOthers(*child, *same->second, entries))
+            return true;
+    }
+    return false;
+}
+
+Element* addWithRun(Element& target, const Node& element, Index& index) {
     auto* closing = target.lastChild() && isBlank(*target.lastChild()) ? target.lastChild() : nullptr;
     for (auto* node : leadOf(element))
-        insertCopy(*node, target, closing);
-    insertCopy(element, target, closing);
+        insertCopy(*node, target, closing, index);
+    auto* copy = asElement(insertCopy(element, target, closing, index));
     for (auto* node : tailOf(element))
-        insertCopy(*node, target, closing);
+        insertCopy(*node, target, closing, index);
+    return copy;
 }
 
 // Each node of the run goes only while its copy is still there: what the host changed beside it stays.
@@ -181,7 +211,97 @@ void removeWithRun(Element& element, const Element& source) {
         removeElement(element, Space::Before);
 }
 
+// Takes out of `target` what the change brought and may take back. Inside an element that the change added (`isOwn`)
+// that is all that it brought but for what another enabled extension holds; elsewhere only what its record holds.
+void splitRecorded(Element& target, const Element& source, const FileEntries& entries, bool isOwn) {
+    const auto visit = [&](Element*& present, const Element& element) {
+        if (!present)
+            return Outcome::Absent;
+        const auto& id = idOf(element);
+        const bool isAdded = isOwn ? !entries.isHeldByOthers(id) : entries.mayRemove(id);
+        if (isAdded && !holdsOthers(*present, element, entries)) {
+            removeWithRun(*present, element);
+            present = nullptr;
+            return Outcome::Moved;
+        }
+        splitRecorded(*present, element, entries, isAdded);
+        return Outcome::Kept;
+    };
+    walkNamed(target, source, visit,
+              [&](Element& from, const Element& unnamed) { splitRecorded(from, unnamed, entries, isOwn); });
+}
+
 }  // namespace
+
+Index::Index(Element& root, std::string key) : m_root(root), m_key(std::move(key)) {
+    for (auto* child = root.firstChild(); child; child = child->nextSibling())
+        add(*child);
+}
+
+Element* Index::find(const std::string& value) const {
+    if (value.empty())
+        return nullptr;
+    const auto found = m_byValue.find(value);
+    if (found == m_byValue.end())
+        return nullptr;
+    const auto present = std::ranges::find_if(found->second, [this](const Element* one) { return isPresent(*one); });
+    return present == found->second.end() ? nullptr : *present;
+}
+
+// Walks the subtree in document order without recursion, since a package may nest deeply.
+void Index::add(Node& subtree) {
+    for (auto* node = &subtree; node;) {
+        if (auto* element = asElement(node)) {
+            m_positions.emplace(element, m_positions.size());
+            if (const auto& value = element->getAttribute(m_key); !value.empty())
+                m_byValue[value].push_back(element);
+        }
+        if (node->firstChild()) {
+            node = node->firstChild();
+            continue;
+        }
+        while (node != &subtree && !node->nextSibling())
+            node = node->parentNode();
+        node = node == &subtree ? nullptr : node->nextSibling();
+    }
+}
+
+size_t Index::positionOf(const Element& element) const {
+    const auto position = m_positions.find(&element);
+    return position == m_positions.end() ? m_positions.size() : position->second;
+}
+
+bool Index::isPresent(const Element& element) const {
+    for (const auto* node = element.parentNode(); node; node = node->parentNode()) {
+        if (node == &m_root || node == m_pending)
+            return true;
+    }
+    return false;
+}
+
+Insertion::Insertion(Index& index, Node& parent, Node* reference)
+    : m_index(index),
+      m_parent(parent),
+      m_reference(reference),
+      m_copies(parent.ownerDocument()->createDocumentFragment()) {
+    m_index.m_pending = m_copies.get();
+}
+
+Insertion::~Insertion() {
+    m_index.m_pending = nullptr;
+}
+
+void Insertion::add(const Node& source) {
+    Poco::AutoPtr<Node> copy = importCopy(source, m_parent);
+    m_copies->insertBefore(copy, m_copies->firstChild());
+    m_index.add(*copy);
+}
+
+void Insertion::finish() {
+    m_index.m_pending = nullptr;
+    if (m_copies->hasChildNodes())
+        m_parent.insertBefore(m_copies, m_reference);
+}
 
 std::vector<Element*> childElements(const Node& parent) {
     std::vector<Element*> elements;
@@ -203,9 +323,11 @@ Element* findElement(const std::string& value, const Element& parent, const std:
     return nullptr;
 }
 
-Node* insertCopy(Node& source, Node& parent, Node* reference) {
-    Poco::AutoPtr<Node> copy = parent.ownerDocument()->importNode(&source, true);
-    return parent.insertBefore(copy, reference);
+Node* insertCopy(const Node& source, Node& parent, Node* reference, Index& index) {
+    Poco::AutoPtr<Node> copy = importCopy(source, parent);
+    parent.insertBefore(copy, reference);
+    index.add(*copy);
+    return copy;
 }
 
 void removeTextAfter(Element& element) {
@@ -213,16 +335,23 @@ void removeTextAfter(Element& element) {
         element.parentNode()->removeChild(next);
 }
 
-void mergeTree(Element& target, const Element& source) {
+void mergeTree(Element& target, const Element& source, Index& index) {
     auto present = childrenById(target);
+    Poco::XML::NodeAppender appender(&target);
+    const auto append = [&](const Node& child) {
+        Poco::AutoPtr<Node> copy = importCopy(child, target);
+        appender.appendChild(copy);
+        index.add(*copy);
+        return copy.get();
+    };
     for (auto* child = source.firstChild(); child; child = child->nextSibling()) {
         const auto* element = asElement(child);
         if (!element)
-            insertCopy(*child, target, nullptr);
+            append(*child);
         else if (auto*& same = present[idOf(*element)])
-            mergeTree(*same, *element);
+            mergeTree(*same, *element, index);
         else
-            same = asElement(insertCopy(*child, target, nullptr));
+            same = asElement(append(*child));
     }
 }
 
@@ -235,39 +364,22 @@ void splitTree(Element& target, const Element& source) {
         target.parentNode()->removeChild(&target);
 }
 
-void mergeRecorded(Element& target, const Element& source, FileEntries& entries) {
-    const auto visit = [&](Element* present, Node& child) {
-        const auto& element = static_cast<const Element&>(child);
+void mergeRecorded(Element& target, const Element& source, FileEntries& entries, Index& index) {
+    const auto visit = [&](Element*& present, const Element& element) {
         const auto& id = idOf(element);
         if (present) {
             entries.found(id);
-            mergeRecorded(*present, element, entries);
+            mergeRecorded(*present, element, entries, index);
             return Outcome::Kept;
         }
         if (!entries.mayAdd(id))
             return Outcome::Absent;
-        addWithRun(target, child);
+        present = addWithRun(target, element, index);
         entries.added(id);
         return Outcome::Moved;
     };
     walkNamed(target, source, visit,
-              [&](Element& into, const Element& unnamed) { mergeRecorded(into, unnamed, entries); });
-}
-
-void splitRecorded(Element& target, const Element& source, const FileEntries& entries) {
-    const auto visit = [&](Element* present, const Node& child) {
-        const auto& element = static_cast<const Element&>(child);
-        if (!present)
-            return Outcome::Absent;
-        if (entries.mayRemove(idOf(element))) {
-            removeWithRun(*present, element);
-            return Outcome::Moved;
-        }
-        splitRecorded(*present, element, entries);
-        return Outcome::Kept;
-    };
-    walkNamed(target, source, visit,
-              [&](Element& from, const Element& unnamed) { splitRecorded(from, unnamed, entries); });
+              [&](Element& into, const Element& unnamed) { mergeRecorded(into, unnamed, entries, index); });
 }
 
 void removeElement(Element& element, Space space) {
@@ -276,6 +388,14 @@ void removeElement(Element& element, Space space) {
         blank && isBlank(*blank))
         parent.removeChild(blank);
     parent.removeChild(&element);
+}
+
+void takeBackRecorded(Element& found, const Element& source, const FileEntries& entries, Space space) {
+    const auto& id = idOf(source);
+    if (entries.mayRemove(id) && !holdsOthers(found, source, entries))
+        removeElement(found, space);
+    else
+        splitRecorded(found, source, entries, entries.mayRemove(id));
 }
 
 }  // namespace CORVANE_KIVO::xml
