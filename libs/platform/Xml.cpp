@@ -54,7 +54,9 @@ private:
 };
 
 // A reader of one text that holds the parser's events against the limits before it passes them on.
-class GuardedReader : public Poco::XML::XMLFilterImpl, private Poco::XML::DeclHandler {
+class GuardedReader : public Poco::XML::XMLFilterImpl,
+                      private Poco::XML::DeclHandler,
+                      private Poco::XML::LexicalHandler {
 public:
     GuardedReader(std::string_view text, Namespaces namespaces)
         : m_feed(text), m_maxYield(text.size() * kMaxGrowth + kEntityAllowance) {
@@ -65,10 +67,20 @@ public:
         m_parser.setFeature(FEATURE_EXTERNAL_GENERAL_ENTITIES, false);
         m_parser.setFeature(FEATURE_EXTERNAL_PARAMETER_ENTITIES, false);
         m_parser.setProperty(PROPERTY_DECLARATION_HANDLER, static_cast<DeclHandler*>(this));
+        m_parser.setProperty(PROPERTY_LEXICAL_HANDLER, static_cast<LexicalHandler*>(this));
         setParent(&m_parser);
     }
 
     Poco::XML::InputSource* source() { return &m_source; }
+
+    // The lexical events pass through the guard too, since comments are markup.
+    using XMLFilterImpl::setProperty;
+    void setProperty(const std::string& propertyId, void* value) override {
+        if (propertyId == PROPERTY_LEXICAL_HANDLER)
+            m_lexical = static_cast<LexicalHandler*>(value);
+        else
+            XMLFilterImpl::setProperty(propertyId, value);
+    }
 
 private:
     void startElement(const std::string& uri, const std::string& localName, const std::string& qname,
@@ -82,12 +94,54 @@ private:
 
     void endElement(const std::string& uri, const std::string& localName, const std::string& qname) override {
         --m_depth;
+        m_feed.noteProgress();
         XMLFilterImpl::endElement(uri, localName, qname);
     }
 
     void characters(const char* text, int start, int length) override {
         count(static_cast<size_t>(length));
         XMLFilterImpl::characters(text, start, length);
+    }
+
+    void processingInstruction(const std::string& target, const std::string& data) override {
+        count(target.size() + data.size());
+        XMLFilterImpl::processingInstruction(target, data);
+    }
+
+    void comment(const char* text, int start, int length) override {
+        count(static_cast<size_t>(length));
+        if (m_lexical)
+            m_lexical->comment(text, start, length);
+    }
+
+    void startDTD(const std::string& name, const std::string& publicId, const std::string& systemId) override {
+        if (m_lexical)
+            m_lexical->startDTD(name, publicId, systemId);
+    }
+
+    void endDTD() override {
+        if (m_lexical)
+            m_lexical->endDTD();
+    }
+
+    void startEntity(const std::string& name) override {
+        if (m_lexical)
+            m_lexical->startEntity(name);
+    }
+
+    void endEntity(const std::string& name) override {
+        if (m_lexical)
+            m_lexical->endEntity(name);
+    }
+
+    void startCDATA() override {
+        if (m_lexical)
+            m_lexical->startCDATA();
+    }
+
+    void endCDATA() override {
+        if (m_lexical)
+            m_lexical->endCDATA();
     }
 
     // The parser recurses along a chain of entities, so a long one would exhaust the stack.
@@ -113,6 +167,7 @@ private:
     size_t m_yield = 0;
     int m_depth = 0;
     int m_entities = 0;
+    LexicalHandler* m_lexical = nullptr;
 };
 
 }  // namespace
