@@ -14,6 +14,8 @@
 
 namespace platform::xml {
 
+POCO_IMPLEMENT_EXCEPTION(TooManyElementsException, Poco::XML::XMLException, "Too many elements")
+
 namespace {
 
 using Poco::XML::XMLReader;
@@ -58,8 +60,8 @@ class GuardedReader : public Poco::XML::XMLFilterImpl,
                       private Poco::XML::DeclHandler,
                       private Poco::XML::LexicalHandler {
 public:
-    GuardedReader(std::string_view text, Namespaces namespaces)
-        : m_feed(text), m_maxYield(text.size() * kMaxGrowth + kEntityAllowance) {
+    GuardedReader(std::string_view text, Namespaces namespaces, size_t maxElements = SIZE_MAX)
+        : m_feed(text), m_maxYield(text.size() * kMaxGrowth + kEntityAllowance), m_maxElements(maxElements) {
         require(text.size() <= kMaxDocumentSize, "The document is too large");
         m_stream.exceptions(std::ios::badbit);
         m_parser.setFeature(FEATURE_NAMESPACES, namespaces == Namespaces::On);
@@ -72,6 +74,8 @@ public:
     }
 
     Poco::XML::InputSource* source() { return &m_source; }
+
+    bool hasTooManyElements() const { return m_elements > m_maxElements; }
 
     // The lexical events pass through the guard too, since comments are markup.
     using XMLFilterImpl::setProperty;
@@ -86,6 +90,7 @@ private:
     void startElement(const std::string& uri, const std::string& localName, const std::string& qname,
                       const Poco::XML::Attributes& attributes) override {
         require(++m_depth <= kMaxDepth, "Elements are nested too deeply");
+        require(++m_elements <= m_maxElements, "The document has too many elements");
         count(qname.size() + localName.size());
         for (int index = 0; index < attributes.getLength(); ++index)
             count(attributes.getValue(index).size() + 1);
@@ -164,7 +169,9 @@ private:
     Poco::XML::InputSource m_source{m_stream};
     Poco::XML::SAXParser m_parser;
     const size_t m_maxYield;
+    const size_t m_maxElements;
     size_t m_yield = 0;
+    size_t m_elements = 0;
     int m_depth = 0;
     int m_entities = 0;
     LexicalHandler* m_lexical = nullptr;
@@ -185,9 +192,16 @@ std::string readFile(const std::string& path) {
     return text;
 }
 
-Document parse(std::string_view text, Namespaces namespaces) {
-    GuardedReader reader(text, namespaces);
-    return Poco::XML::DOMBuilder(reader).parse(reader.source());
+Document parse(std::string_view text, Namespaces namespaces, size_t maxElements) {
+    GuardedReader reader(text, namespaces, maxElements);
+    try {
+        return Poco::XML::DOMBuilder(reader).parse(reader.source());
+    } catch (const Poco::Exception&) {
+        // The parser hands on what its handlers throw as a parse error of its own.
+        if (reader.hasTooManyElements())
+            throw TooManyElementsException(std::to_string(maxElements));
+        throw;
+    }
 }
 
 Document parseFile(const std::string& path, Namespaces namespaces) {

@@ -493,3 +493,17 @@ TEST_F(ConfigurationChangesTest, WhatOthersPutIntoAnAddedElementOutlivesItsExten
         });
     }
 }
+
+// The library takes up to 250,000 elements in the changes of one extension.
+TEST_F(ConfigurationChangesTest, ChangesWithTooManyElementsAreRefusedBeforeAnythingIsPlaced) {
+    std::string items;
+    for (int count = 0; count < 250'000; ++count)
+        items += "<i/>";
+    const auto package = changing("<menu-insert appendTo='File'>" + items + "</menu-insert>");
+    asUser(ann, [&] {
+        EXPECT_EQ(install(package), kErrChangesTooLarge);
+        EXPECT_FALSE(exists(pelloroCopy("en_US", kChanges[0].file)));
+        EXPECT_FALSE(exists(ann.home + "/Library/Application Support/Corvane/Brushes"));
+    });
+    EXPECT_THAT(query(userDB(ann), "SELECT * FROM Tb_ExtBasicInfo"), IsEmpty());
+}
