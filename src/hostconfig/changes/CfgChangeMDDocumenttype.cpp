@@ -43,20 +43,20 @@ KivoStatus CCfgChangeMDDocumenttype::handleInstallFile(const std::string& path, 
 KivoStatus CCfgChangeMDDocumenttype::handleUnInstallFile(const std::string& path, const FileEntries& entries) const {
     return editFile("CCfgChangeMDDocumenttype::handleUnInstallFile", path, entries, [&](xml::Index& index) {
         // Front to back, since the tree finds an element's neighbour by a walk from the first of its siblings.
-        std::vector<std::pair<xml::Element*, const xml::Element*>> found;
+        std::vector<std::pair<xml::Index::Found, const xml::Element*>> found;
         for (const auto* element : m_xmlElements) {
-            if (auto* one = index.find(element->getAttribute(xml::kId)))
+            if (const auto one = index.locate(element->getAttribute(xml::kId)); one.element)
                 found.emplace_back(one, element);
         }
-        std::ranges::stable_sort(found, {}, [&](const auto& pair) { return index.positionOf(*pair.first); });
+        std::ranges::stable_sort(found, {}, [](const auto& pair) { return pair.first.position; });
         for (const auto& [one, element] : found) {
-            if (index.find(element->getAttribute(xml::kId)) != one)
+            if (index.find(element->getAttribute(xml::kId)) != one.element)
                 continue;
             if (entries.isRecorded()) {
-                xml::takeBackRecorded(*one, *element, entries, spaceOfNew());
+                xml::takeBackRecorded(*one.element, *element, entries, spaceOfNew());
             } else {
-                xml::removeTextAfter(*one);
-                xml::splitTree(*one, *element);
+                xml::removeTextAfter(*one.element);
+                xml::splitTree(*one.element, *element);
             }
         }
         return kWrite;

@@ -238,23 +238,28 @@ Index::Index(Element& root, std::string key) : m_root(root), m_key(std::move(key
         add(*child);
 }
 
-Element* Index::find(const std::string& value) const {
+Index::Found Index::locate(const std::string& value) const {
     if (value.empty())
-        return nullptr;
+        return {};
     const auto found = m_byValue.find(value);
     if (found == m_byValue.end())
-        return nullptr;
-    const auto present = std::ranges::find_if(found->second, [this](const Element* one) { return isPresent(*one); });
-    return present == found->second.end() ? nullptr : *present;
+        return {};
+    if (const auto& [first, more] = found->second; isPresent(*first.element))
+        return first;
+    for (const auto& one : found->second.more) {
+        if (isPresent(*one.element))
+            return one;
+    }
+    return {};
 }
 
 // Walks the subtree in document order without recursion, since a package may nest deeply.
 void Index::add(Node& subtree) {
     for (auto* node = &subtree; node;) {
-        if (auto* element = asElement(node)) {
-            m_positions.emplace(element, m_positions.size());
-            if (const auto& value = element->getAttribute(m_key); !value.empty())
-                m_byValue[value].push_back(element);
+        if (auto* element = asElement(node); element && !element->getAttribute(m_key).empty()) {
+            const Found one{element, m_count++};
+            if (auto [entry, isNew] = m_byValue.try_emplace(element->getAttribute(m_key), Entry{one}); !isNew)
+                entry->second.more.push_back(one);
         }
         if (node->firstChild()) {
             node = node->firstChild();
@@ -264,11 +269,6 @@ void Index::add(Node& subtree) {
             node = node->parentNode();
         node = node == &subtree ? nullptr : node->nextSibling();
     }
-}
-
-size_t Index::positionOf(const Element& element) const {
-    const auto position = m_positions.find(&element);
-    return position == m_positions.end() ? m_positions.size() : position->second;
 }
 
 bool Index::isPresent(const Element& element) const {

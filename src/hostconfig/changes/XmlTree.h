@@ -31,25 +31,34 @@ public:
 
     Element& root() const { return m_root; }
 
-    // The first, in document order as the file was read and then in the order added, that still lies below the root
-    // or in a pending Insertion. An empty value finds nothing.
-    Element* find(const std::string& value) const;
+    // An element with the place where it was taken in: document order as the file was read, then the order added.
+    struct Found {
+        Element* element = nullptr;
+        size_t position = 0;
+    };
+
+    // The first by that place that still lies below the root or in a pending Insertion. An empty value finds nothing.
+    Found locate(const std::string& value) const;
+    Element* find(const std::string& value) const { return locate(value).element; }
 
     // Takes in the elements of a subtree that has just been added.
     void add(Poco::XML::Node& subtree);
 
-    // Orders elements as the file was read; those added later come after them.
-    size_t positionOf(const Element& element) const;
-
 private:
     friend class Insertion;
+
+    // Most values name one element, which needs no list of its own.
+    struct Entry {
+        Found first;
+        std::vector<Found> more;
+    };
 
     bool isPresent(const Element& element) const;
 
     Element& m_root;
     const std::string m_key;
-    std::unordered_map<std::string, std::vector<Element*>> m_byValue;
-    std::unordered_map<const Element*, size_t> m_positions;
+    std::unordered_map<std::string, Entry> m_byValue;
+    size_t m_count = 0;
     const Poco::XML::Node* m_pending = nullptr;
 };
 
