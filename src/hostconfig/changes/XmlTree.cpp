@@ -1,7 +1,6 @@
 #include "hostconfig/changes/XmlTree.h"
 
 #include <algorithm>
-#include <deque>
 #include <set>
 #include <sstream>
 #include <unordered_map>
@@ -74,36 +73,8 @@ bool isUnnamed(const Node& node) {
     return !element || idOf(*element).empty();
 }
 
-Element* firstUnnamedChild(const Element& parent) {
-    for (auto* child : childElements(parent))
-        if (idOf(*child).empty())
-            return child;
-    return nullptr;
-}
-
 bool isBlank(const Node& node) {
     return node.nodeType() == Node::TEXT_NODE && node.nodeValue().find_first_not_of(" \t\r\n") == std::string::npos;
-}
-
-// The unnamed nodes in front of the element, back to the previous element with an id.
-std::deque<Node*> leadOf(const Node& element) {
-    std::deque<Node*> lead;
-    for (auto* node = element.previousSibling(); node && isUnnamed(*node); node = node->previousSibling())
-        lead.push_front(node);
-    return lead;
-}
-
-// The unnamed nodes behind the last element with an id, but for the white space that closes its parent.
-std::deque<Node*> tailOf(const Node& element) {
-    std::deque<Node*> tail;
-    for (auto* node = element.nextSibling(); node; node = node->nextSibling()) {
-        if (!isUnnamed(*node))
-            return {};
-        tail.push_back(node);
-    }
-    if (!tail.empty() && isBlank(*tail.back()))
-        tail.pop_back();
-    return tail;
 }
 
 std::string textOf(const Node& node) {
@@ -117,6 +88,98 @@ bool isSame(const Node& one, const Node& other) {
     return one.nodeType() == other.nodeType() && textOf(one) == textOf(other);
 }
 
+// The unnamed nodes that came with one element of a change: those in front of it back to the previous element with an
+// id, and for the last such element those behind it but for the white space that closes its parent.
+struct Run {
+    std::vector<const Node*> lead;
+    std::vector<const Node*> tail;
+};
+
+// A parent's children for the length of one walk. The tree finds a neighbour, and adds or removes a child, by a walk
+// from the first child, so a walk that did so for each of many children would take the square of their number; here
+// each takes constant time, and the tree gets the result at once when the walk ends.
+class Siblings {
+public:
+    explicit Siblings(Element& parent) : m_parent(parent) {
+        for (auto* child = parent.firstChild(); child; child = child->nextSibling())
+            link(child);
+        if (!m_nodes.empty() && isBlank(*m_nodes.back().node))
+            m_closing = m_nodes.size() - 1;
+    }
+
+    Node* previous(const Node& node) const { return nodeAt(m_nodes[m_places.at(&node)].previous); }
+    Node* next(const Node& node) const { return nodeAt(m_nodes[m_places.at(&node)].next); }
+
+    Element* firstUnnamed() const {
+        for (auto place = m_first; place != kNone; place = m_nodes[place].next) {
+            if (auto* element = asElement(m_nodes[place].node); element && idOf(*element).empty())
+                return element;
+        }
+        return nullptr;
+    }
+
+    void remove(Node& node) {
+        const auto& [self, previous, next] = m_nodes[m_places.at(&node)];
+        (previous == kNone ? m_first : m_nodes[previous].next) = next;
+        (next == kNone ? m_last : m_nodes[next].previous) = previous;
+        m_isChanged = true;
+    }
+
+    // A copy goes before the white space that closes the parent.
+    Node* add(const Node& source, Index& index) {
+        auto copy = importCopy(source, m_parent);
+        m_copies.push_back(copy);
+        link(copy, m_closing);
+        index.add(*copy);
+        m_isChanged = true;
+        return copy;
+    }
+
+    // The children leave the parent and come back in their new order.
+    void finish() {
+        if (!m_isChanged)
+            return;
+        std::vector<Poco::AutoPtr<Node>> children;
+        for (auto place = m_first; place != kNone; place = m_nodes[place].next)
+            children.emplace_back(m_nodes[place].node, true);
+        while (auto* child = m_parent.firstChild())
+            m_parent.removeChild(child);
+        Poco::XML::NodeAppender appender(&m_parent);
+        for (auto& child : children)
+            appender.appendChild(child.get());
+    }
+
+private:
+    static constexpr size_t kNone = SIZE_MAX;
+
+    struct Place {
+        Node* node;
+        size_t previous;
+        size_t next;
+    };
+
+    Node* nodeAt(size_t place) const { return place == kNone ? nullptr : m_nodes[place].node; }
+
+    // Before the child at `before`, or at the end.
+    void link(Node* node, size_t before = kNone) {
+        const auto place = m_nodes.size();
+        const auto previous = before == kNone ? m_last : m_nodes[before].previous;
+        m_nodes.push_back({node, previous, before});
+        m_places.emplace(node, place);
+        (previous == kNone ? m_first : m_nodes[previous].next) = place;
+        (before == kNone ? m_last : m_nodes[before].previous) = place;
+    }
+
+    Element& m_parent;
+    std::vector<Place> m_nodes;
+    std::unordered_map<const Node*, size_t> m_places;
+    std::vector<Poco::AutoPtr<Node>> m_copies;
+    size_t m_first = kNone;
+    size_t m_last = kNone;
+    size_t m_closing = kNone;
+    bool m_isChanged = false;
+};
+
 // What became of one child with an id in a recorded merge or split.
 enum class Outcome {
     Absent,  // the target has no such child, and gets none
@@ -124,34 +187,50 @@ enum class Outcome {
     Kept,    // the target's child stays, and the change's own descends into it
 };
 
-// The frame of mergeRecorded and splitRecorded. `visit` handles each child of `source` that has an id, given the slot
-// of the target's child with that id, which it updates when it adds or removes that child. The unnamed elements in
-// front of a child that the target keeps, and behind the last child unless that moved, cannot be told from the host's:
-// `descend` takes each into the target's first unnamed child, so that the text and comments around them are neither
-// added again nor taken away.
+// The frame of mergeRecorded and splitRecorded. `visit` handles each child of `source` that has an id, given the
+// target's children, the slot of the target's child with that id, which it updates when it adds or removes that child,
+// and the child's run. The unnamed elements in front of a child that the target keeps, and behind the last child unless
+// that moved, cannot be told from the host's: `descend` takes each into the target's first unnamed child, so that the
+// text and comments around them are neither added again nor taken away.
 template <typename Visit, typename Descend>
 void walkNamed(Element& target, const Element& source, const Visit& visit, const Descend& descend) {
+    Siblings siblings(target);
     const auto descendAll = [&](const Node* from, const Node* end) {
         for (const auto* node = from; node != end; node = node->nextSibling()) {
-            if (auto* into = firstUnnamedChild(target); into && node->nodeType() == Node::ELEMENT_NODE)
+            if (auto* into = siblings.firstUnnamed(); into && node->nodeType() == Node::ELEMENT_NODE)
                 descend(*into, static_cast<const Element&>(*node));
         }
     };
-    auto children = childrenById(target);
     const Node* lastNamed = nullptr;
+    for (auto* child = source.firstChild(); child; child = child->nextSibling())
+        if (!isUnnamed(*child))
+            lastNamed = child;
+
+    auto children = childrenById(target);
+    const Node* previousNamed = nullptr;
     auto outcome = Outcome::Absent;
+    Run run;
     for (auto* child = source.firstChild(); child; child = child->nextSibling()) {
-        if (isUnnamed(*child))
+        if (isUnnamed(*child)) {
+            run.lead.push_back(child);
             continue;
+        }
+        if (child == lastNamed) {
+            for (const auto* node = child->nextSibling(); node; node = node->nextSibling())
+                run.tail.push_back(node);
+            if (!run.tail.empty() && isBlank(*run.tail.back()))
+                run.tail.pop_back();
+        }
         const auto& element = static_cast<const Element&>(*child);
-        auto& present = children[idOf(element)];
-        outcome = visit(present, element);
+        outcome = visit(siblings, children[idOf(element)], element, run);
         if (outcome == Outcome::Kept)
-            descendAll(lastNamed ? lastNamed->nextSibling() : source.firstChild(), child);
-        lastNamed = child;
+            descendAll(previousNamed ? previousNamed->nextSibling() : source.firstChild(), child);
+        previousNamed = child;
+        run.lead.clear();
     }
     if (outcome != Outcome::Moved)
-        descendAll(lastNamed ? lastNamed->nextSibling() : source.firstChild(), nullptr);
+        descendAll(previousNamed ? previousNamed->nextSibling() : source.firstChild(), nullptr);
+    siblings.finish();
 }
 
 // Whether something inside `target` must outlive the change: an element that the change did not bring, or one that
@@ -179,48 +258,46 @@ bool holdsOthers(const Element& target, const Element& source, const FileEntries
     return false;
 }
 
-Element* addWithRun(Element& target, const Node& element, Index& index) {
-    auto* closing = target.lastChild() && isBlank(*target.lastChild()) ? target.lastChild() : nullptr;
-    for (auto* node : leadOf(element))
-        insertCopy(*node, target, closing, index);
-    auto* copy = asElement(insertCopy(element, target, closing, index));
-    for (auto* node : tailOf(element))
-        insertCopy(*node, target, closing, index);
+Element* addWithRun(Siblings& siblings, const Element& element, const Run& run, Index& index) {
+    for (const auto* node : run.lead)
+        siblings.add(*node, index);
+    auto* copy = asElement(siblings.add(element, index));
+    for (const auto* node : run.tail)
+        siblings.add(*node, index);
     return copy;
 }
 
 // Each node of the run goes only while its copy is still there: what the host changed beside it stays.
-void removeWithRun(Element& element, const Element& source) {
-    auto& parent = *element.parentNode();
-    const auto lead = leadOf(source);
-    for (auto index = lead.size(); index-- > 0;) {
-        auto* node = element.previousSibling();
-        if (!node || !isSame(*node, *lead[index]))
+void removeWithRun(Siblings& siblings, Element& element, const Run& run) {
+    for (auto index = run.lead.size(); index-- > 0;) {
+        auto* node = siblings.previous(element);
+        if (!node || !isSame(*node, *run.lead[index]))
             break;
-        parent.removeChild(node);
+        siblings.remove(*node);
     }
-    for (const auto* copied : tailOf(source)) {
-        auto* node = element.nextSibling();
+    for (const auto* copied : run.tail) {
+        auto* node = siblings.next(element);
         if (!node || !isSame(*node, *copied))
             break;
-        parent.removeChild(node);
+        siblings.remove(*node);
     }
-    if (!lead.empty() && lead.front()->nodeType() == Node::TEXT_NODE)
-        parent.removeChild(&element);
-    else
-        removeElement(element, Space::Before);
+    if (run.lead.empty() || run.lead.front()->nodeType() != Node::TEXT_NODE) {
+        if (auto* blank = siblings.previous(element); blank && isBlank(*blank))
+            siblings.remove(*blank);
+    }
+    siblings.remove(element);
 }
 
 // Takes out of `target` what the change brought and may take back. Inside an element that the change added (`isOwn`)
 // that is all that it brought but for what another enabled extension holds; elsewhere only what its record holds.
 void splitRecorded(Element& target, const Element& source, const FileEntries& entries, bool isOwn) {
-    const auto visit = [&](Element*& present, const Element& element) {
+    const auto visit = [&](Siblings& siblings, Element*& present, const Element& element, const Run& run) {
         if (!present)
             return Outcome::Absent;
         const auto& id = idOf(element);
         const bool isAdded = isOwn ? !entries.isHeldByOthers(id) : entries.mayRemove(id);
         if (isAdded && !holdsOthers(*present, element, entries)) {
-            removeWithRun(*present, element);
+            removeWithRun(siblings, *present, run);
             present = nullptr;
             return Outcome::Moved;
         }
@@ -365,7 +442,7 @@ void splitTree(Element& target, const Element& source) {
 }
 
 void mergeRecorded(Element& target, const Element& source, FileEntries& entries, Index& index) {
-    const auto visit = [&](Element*& present, const Element& element) {
+    const auto visit = [&](Siblings& siblings, Element*& present, const Element& element, const Run& run) {
         const auto& id = idOf(element);
         if (present) {
             entries.found(id);
@@ -374,7 +451,7 @@ void mergeRecorded(Element& target, const Element& source, FileEntries& entries,
         }
         if (!entries.mayAdd(id))
             return Outcome::Absent;
-        present = addWithRun(target, element, index);
+        present = addWithRun(siblings, element, run, index);
         entries.added(id);
         return Outcome::Moved;
     };
