@@ -127,8 +127,7 @@ public:
 
     // A copy goes before the white space that closes the parent.
     Node* add(const Node& source, Index& index) {
-        auto copy = importCopy(source, m_parent);
-        m_copies.push_back(copy);
+        auto* copy = m_copies.emplace_back(importCopy(source, m_parent)).get();
         link(copy, m_closing);
         index.add(*copy);
         m_isChanged = true;
@@ -401,8 +400,7 @@ Element* findElement(const std::string& value, const Element& parent, const std:
 }
 
 Node* insertCopy(const Node& source, Node& parent, Node* reference, Index& index) {
-    Poco::AutoPtr<Node> copy = importCopy(source, parent);
-    parent.insertBefore(copy, reference);
+    auto* copy = parent.insertBefore(importCopy(source, parent), reference);
     index.add(*copy);
     return copy;
 }
@@ -415,11 +413,12 @@ void removeTextAfter(Element& element) {
 void mergeTree(Element& target, const Element& source, Index& index) {
     auto present = childrenById(target);
     Poco::XML::NodeAppender appender(&target);
+    std::vector<Poco::AutoPtr<Node>> copies;
     const auto append = [&](const Node& child) {
-        Poco::AutoPtr<Node> copy = importCopy(child, target);
+        auto* copy = copies.emplace_back(importCopy(child, target)).get();
         appender.appendChild(copy);
         index.add(*copy);
-        return copy.get();
+        return copy;
     };
     for (auto* child = source.firstChild(); child; child = child->nextSibling()) {
         const auto* element = asElement(child);
