@@ -14,7 +14,19 @@
 namespace {
 
 constexpr int kRepetitions = 3;
-constexpr long kMostMegabytes = 64;
+constexpr double kMostMegabytes = 64;
+// A change of many menu items needs a tree of them and one of the host's file that holds them, so its rows come last
+// and have a bound of their own.
+constexpr double kMostMegabytesWithMenus = 96;
+constexpr char kMenus[] = "menus";
+
+double peakMegabytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024;
+}
+
+double peakBeforeMenus = 0;
 
 struct Limit {
     std::string work;
@@ -23,12 +35,19 @@ struct Limit {
 };
 
 const Limit kLimits[] = {
-    {"install large.tarn", "floor large.tarn", 1.5},   {"install large.hlox", "floor large.hlox", 1.5},
-    {"install many.tarn", "floor many.tarn", 1.5},     {"install many.hlox", "floor many.hlox", 1.5},
-    {"install privileged.tarn", "floor many.tarn", 3}, {"disable many.tarn", "rm many.tarn", 5},
-    {"remove many.tarn", "rm many.tarn", 5},           {"install+remove many.tarn", "install+remove some.tarn", 12},
-    {"list among 1000", "list among 100", 12},         {"install among 1000", "install among 0", 3},
-    {"start among 1000", "start among 0", 3},          {"hash hybrid.hlox", "openssl hybrid.hlox", 1.25},
+    {"install large.tarn", "floor large.tarn", 1.5},
+    {"install large.hlox", "floor large.hlox", 1.5},
+    {"install many.tarn", "floor many.tarn", 1.5},
+    {"install many.hlox", "floor many.hlox", 1.5},
+    {"install privileged.tarn", "floor many.tarn", 3},
+    {"disable many.tarn", "rm many.tarn", 5},
+    {"remove many.tarn", "rm many.tarn", 5},
+    {"install+remove many.tarn", "install+remove some.tarn", 12},
+    {"list among 1000", "list among 100", 12},
+    {"install among 1000", "install among 0", 3},
+    {"start among 1000", "start among 0", 3},
+    {"hash hybrid.hlox", "openssl hybrid.hlox", 1.25},
+    {"install+remove menus64000.tarn", "install+remove menus4000.tarn", 20},
 };
 
 void measure(const std::string& name, std::function<double()> work) {
@@ -75,6 +94,15 @@ void registerWork(bool withHelper) {
         if (others > 0)
             among("list", bench::listExtensions);
     }
+
+    for (const char* items : {"4000", "64000"}) {
+        const auto package = std::string(kMenus) + items + ".tarn";
+        measure("install+remove " + package, [package] {
+            if (peakBeforeMenus == 0)
+                peakBeforeMenus = peakMegabytes();
+            return bench::installAndRemove(package);
+        });
+    }
 }
 
 struct Medians : benchmark::BenchmarkReporter {
@@ -117,9 +145,10 @@ int main(int count, char** arguments) try {
         else
             std::printf("%-56s not measured\n", pair.c_str());
     }
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    isMet &= judge("peak memory in MB", static_cast<double>(usage.ru_maxrss) / 1024, kMostMegabytes);
+    const auto peak = peakMegabytes();
+    isMet &= judge("peak memory in MB", peakBeforeMenus == 0 ? peak : peakBeforeMenus, kMostMegabytes);
+    if (peakBeforeMenus != 0)
+        isMet &= judge("peak memory with 64,000 menu items in MB", peak, kMostMegabytesWithMenus);
     return isMet ? EXIT_SUCCESS : EXIT_FAILURE;
 } catch (const std::exception& failure) {
     std::fprintf(stderr, "kivo-bench: %s\n", failure.what());

@@ -70,8 +70,9 @@ inline constexpr KivoStatus kErrNotEnoughSpace = -220;      // a file system has
 inline constexpr KivoStatus kErrArchiveSizesUntrue = -221;  // an entry claims more than the archive holds
 
 // Descriptors, manifests and configuration files.
-inline constexpr KivoStatus kErrTokensTooLarge = -246;  // a product's expanded tokens pass the stated size
-inline constexpr KivoStatus kErrInvalidVersion = -247;  // a version of nothing but dots
+inline constexpr KivoStatus kErrTokensTooLarge = -246;   // a product's expanded tokens pass the stated size
+inline constexpr KivoStatus kErrInvalidVersion = -247;   // a version of nothing but dots
+inline constexpr KivoStatus kErrChangesTooLarge = -249;  // an extension's configuration changes have too many elements
 inline constexpr KivoStatus kErrLumoConfigParseFailed = -251;
 inline constexpr KivoStatus kErrPavoParseFailed = -252;
 inline constexpr KivoStatus kErrDestinationWithoutToken = -253;

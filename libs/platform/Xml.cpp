@@ -14,6 +14,8 @@
 
 namespace platform::xml {
 
+POCO_IMPLEMENT_EXCEPTION(TooManyElementsException, Poco::XML::XMLException, "Too many elements")
+
 namespace {
 
 using Poco::XML::XMLReader;
@@ -54,10 +56,12 @@ private:
 };
 
 // A reader of one text that holds the parser's events against the limits before it passes them on.
-class GuardedReader : public Poco::XML::XMLFilterImpl, private Poco::XML::DeclHandler {
+class GuardedReader : public Poco::XML::XMLFilterImpl,
+                      private Poco::XML::DeclHandler,
+                      private Poco::XML::LexicalHandler {
 public:
-    GuardedReader(std::string_view text, Namespaces namespaces)
-        : m_feed(text), m_maxYield(text.size() * kMaxGrowth + kEntityAllowance) {
+    GuardedReader(std::string_view text, Namespaces namespaces, size_t maxElements = SIZE_MAX)
+        : m_feed(text), m_maxYield(text.size() * kMaxGrowth + kEntityAllowance), m_maxElements(maxElements) {
         require(text.size() <= kMaxDocumentSize, "The document is too large");
         m_stream.exceptions(std::ios::badbit);
         m_parser.setFeature(FEATURE_NAMESPACES, namespaces == Namespaces::On);
@@ -65,15 +69,28 @@ public:
         m_parser.setFeature(FEATURE_EXTERNAL_GENERAL_ENTITIES, false);
         m_parser.setFeature(FEATURE_EXTERNAL_PARAMETER_ENTITIES, false);
         m_parser.setProperty(PROPERTY_DECLARATION_HANDLER, static_cast<DeclHandler*>(this));
+        m_parser.setProperty(PROPERTY_LEXICAL_HANDLER, static_cast<LexicalHandler*>(this));
         setParent(&m_parser);
     }
 
     Poco::XML::InputSource* source() { return &m_source; }
 
+    bool hasTooManyElements() const { return m_elements > m_maxElements; }
+
+    // The lexical events pass through the guard too, since comments are markup.
+    using XMLFilterImpl::setProperty;
+    void setProperty(const std::string& propertyId, void* value) override {
+        if (propertyId == PROPERTY_LEXICAL_HANDLER)
+            m_lexical = static_cast<LexicalHandler*>(value);
+        else
+            XMLFilterImpl::setProperty(propertyId, value);
+    }
+
 private:
     void startElement(const std::string& uri, const std::string& localName, const std::string& qname,
                       const Poco::XML::Attributes& attributes) override {
         require(++m_depth <= kMaxDepth, "Elements are nested too deeply");
+        require(++m_elements <= m_maxElements, "The document has too many elements");
         count(qname.size() + localName.size());
         for (int index = 0; index < attributes.getLength(); ++index)
             count(attributes.getValue(index).size() + 1);
@@ -82,12 +99,54 @@ private:
 
     void endElement(const std::string& uri, const std::string& localName, const std::string& qname) override {
         --m_depth;
+        m_feed.noteProgress();
         XMLFilterImpl::endElement(uri, localName, qname);
     }
 
     void characters(const char* text, int start, int length) override {
         count(static_cast<size_t>(length));
         XMLFilterImpl::characters(text, start, length);
+    }
+
+    void processingInstruction(const std::string& target, const std::string& data) override {
+        count(target.size() + data.size());
+        XMLFilterImpl::processingInstruction(target, data);
+    }
+
+    void comment(const char* text, int start, int length) override {
+        count(static_cast<size_t>(length));
+        if (m_lexical)
+            m_lexical->comment(text, start, length);
+    }
+
+    void startDTD(const std::string& name, const std::string& publicId, const std::string& systemId) override {
+        if (m_lexical)
+            m_lexical->startDTD(name, publicId, systemId);
+    }
+
+    void endDTD() override {
+        if (m_lexical)
+            m_lexical->endDTD();
+    }
+
+    void startEntity(const std::string& name) override {
+        if (m_lexical)
+            m_lexical->startEntity(name);
+    }
+
+    void endEntity(const std::string& name) override {
+        if (m_lexical)
+            m_lexical->endEntity(name);
+    }
+
+    void startCDATA() override {
+        if (m_lexical)
+            m_lexical->startCDATA();
+    }
+
+    void endCDATA() override {
+        if (m_lexical)
+            m_lexical->endCDATA();
     }
 
     // The parser recurses along a chain of entities, so a long one would exhaust the stack.
@@ -110,9 +169,12 @@ private:
     Poco::XML::InputSource m_source{m_stream};
     Poco::XML::SAXParser m_parser;
     const size_t m_maxYield;
+    const size_t m_maxElements;
     size_t m_yield = 0;
+    size_t m_elements = 0;
     int m_depth = 0;
     int m_entities = 0;
+    LexicalHandler* m_lexical = nullptr;
 };
 
 }  // namespace
@@ -130,9 +192,16 @@ std::string readFile(const std::string& path) {
     return text;
 }
 
-Document parse(std::string_view text, Namespaces namespaces) {
-    GuardedReader reader(text, namespaces);
-    return Poco::XML::DOMBuilder(reader).parse(reader.source());
+Document parse(std::string_view text, Namespaces namespaces, size_t maxElements) {
+    GuardedReader reader(text, namespaces, maxElements);
+    try {
+        return Poco::XML::DOMBuilder(reader).parse(reader.source());
+    } catch (const Poco::Exception&) {
+        // The parser hands on what its handlers throw as a parse error of its own.
+        if (reader.hasTooManyElements())
+            throw TooManyElementsException(std::to_string(maxElements));
+        throw;
+    }
 }
 
 Document parseFile(const std::string& path, Namespaces namespaces) {

@@ -2,6 +2,7 @@
 // uses an external entity, is swollen by its entities or passes a limit ends promptly in a Poco::Exception.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include <Poco/SAX/Attributes.h>
 #include <Poco/SAX/ContentHandler.h>
 #include <Poco/SAX/LexicalHandler.h>
+#include <Poco/XML/XMLException.h>
 
 namespace platform::xml {
 
@@ -20,6 +22,9 @@ inline constexpr size_t kMaxDocumentSize = 32 << 20;
 inline constexpr size_t kMaxMarkupSize = 1 << 20;  // of one tag, comment or prolog; text and CDATA may be longer
 inline constexpr int kMaxDepth = 500;
 inline constexpr int kMaxEntities = 500;
+
+// A document with more elements than its reader allows.
+POCO_DECLARE_EXCEPTION(, TooManyElementsException, Poco::XML::XMLException)
 
 // With Off a prefix is part of a plain name and needs no declaration.
 enum class Namespaces { On, Off };
@@ -57,8 +62,9 @@ public:
 // Poco::Exception for one that is too large.
 std::string readFile(const std::string& path);
 
-// The tree, with its white space and comments. It always has a root element.
-Document parse(std::string_view text, Namespaces namespaces = Namespaces::On);
+// The tree, with its white space and comments. It always has a root element. Past `maxElements` the parse ends in a
+// TooManyElementsException, before the tree grows further.
+Document parse(std::string_view text, Namespaces namespaces = Namespaces::On, size_t maxElements = SIZE_MAX);
 Document parseFile(const std::string& path, Namespaces namespaces = Namespaces::On);
 
 // Sends the events to the handler, with namespaces on. What the handler throws passes through.

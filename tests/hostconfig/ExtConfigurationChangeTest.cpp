@@ -114,6 +114,7 @@ TEST_F(ExtConfigurationChangeTest, TextFilesKeepTheLinesThatAreNoEntries) {
            {extension("PNG") + extension("PNG"), "A:B\rGIF:Images\r", "A:B\nGIF,PNG:Images\n", "A:B\nGIF:Images\n"},
            {extension("c++") + extension("c++"), "GIF:Images\nA,:Images\n", "GIF,c++:Images\nA,:Images\n"},
            {extension("MD", "Notes"), "# end", "# end\nMD:Notes\n", "# end\n"},
+           {extension("PNG"), "GIF:Images\nJPG:Images\n", "GIF,PNG:Images\nJPG:Images\n"},
            {extension("PNG", "") + extension("PNG", ""), "GIF:\nA:Images\n", "GIF,PNG:\nA:Images\n",
             "GIF:\nA:Images\n"}});
 
@@ -145,7 +146,9 @@ TEST_F(ExtConfigurationChangeTest, AToolGoesToItsGroupAndDepth) {
                   {tool("name='N' position='0' depth='2'"), host, panel("abNc", "de")},
                   {tool("name='N' position='x' depth='0'"), host, panel("Nabc", "de")},
                   {tool("name='N' depth='2'"), panel("Nabc", "de"), panel("Nabc", "de"), host},
-                  {tool(""), host, host}});
+                  {tool(""), host, host},
+                  {tool("name='N' depth='0'"), "<r><tool><tool name='a'/></tool></r>",
+                   "<r><tool name='N'><tool/><tool name='a'/></tool></r>"}});
 }
 
 TEST_F(ExtConfigurationChangeTest, AFailureLeavesTheFileAlone) {

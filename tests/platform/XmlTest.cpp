@@ -30,6 +30,26 @@ TEST_F(XmlTest, TheTreeKeepsTextAndExpandsHarmlessEntities) {
     EXPECT_TRUE(children[1]->innerText() == longText);
 }
 
+// Each comment, instruction and end tag is markup of its own, however many stand in a row; one that is too long is not.
+TEST_F(XmlTest, ALongRunOfSmallMarkupIsRead) {
+    std::string run;
+    while (run.size() < 2 * xml::kMaxMarkupSize)
+        run += "<!-- note --><?pi data?>";
+    std::string nested = "<r>" + run;
+    for (int depth = 0; depth < xml::kMaxDepth - 1; ++depth)
+        nested += "<a" + std::string(5000, 'a') + '>';
+    for (int depth = 0; depth < xml::kMaxDepth - 1; ++depth)
+        nested += "</a" + std::string(5000, 'a') + '>';
+    nested += run + "</r>";
+    xml::Handler handler;
+    EXPECT_EQ(xml::parse(nested)->documentElement()->nodeName(), "r");
+    EXPECT_NO_THROW(xml::parse(nested, handler));
+
+    for (const auto& tooLong : {"<r><!--" + std::string(2 * xml::kMaxMarkupSize, '-') + "--></r>",
+                                "<r><?pi " + std::string(2 * xml::kMaxMarkupSize, 'x') + "?></r>"})
+        EXPECT_THROW(xml::parse(tooLong), Poco::Exception);
+}
+
 TEST_F(XmlTest, APrefixNeedsADeclarationOnlyWithNamespaces) {
     EXPECT_THROW(xml::parse("<p:r/>"), Poco::Exception);
     EXPECT_EQ(xml::parse("<p:r/>", xml::Namespaces::Off)->documentElement()->nodeName(), "p:r");

@@ -168,6 +168,8 @@ TEST_F(ConfigurationChangesTest, TheHostsOwnEntriesStayAsTheyAre) {
          "<toolpanel-changes><toolpanel-item-insert name='arrow' depth='0'/></toolpanel-changes>"},
         {"Extensions.txt", "HTM, HTML:HTML Documents\r\nGIF,JPG:Images\r\n",
          "<extensions-changes><extension-insert extension='JPG' description='Images'/></extensions-changes>"},
+        {"Extensions.txt", "GIF,JPG:Images\nPNG:Images\n",
+         "<extensions-changes><extension-insert extension='PNG' description='Images'/></extensions-changes>"},
         {"FTPExtensionMapMac.txt", "GIF  Plro GIFf BINARY\nTXT\tPlro\tTEXT\tASCII\n",
          "<ftp-extension-map-changes><ftp-extension-insert extension='TXT' type='BINARY' mac-creator='Othr' "
          "mac-file-type='TXT!'/></ftp-extension-map-changes>"},
@@ -435,3 +437,73 @@ TEST_F(ConfigurationChangesTest, AMalformedHostFileFailsTheInstall) {
 }
 
 }  // namespace
+
+// One extension adds a menu, and another extension's item, or one that the user made, goes into it. Taking the menu's
+// extension back, by a disable or a removal, takes only its own item and leaves the menu to the other.
+TEST_F(ConfigurationChangesTest, WhatOthersPutIntoAnAddedElementOutlivesItsExtension) {
+    const auto outer = tarn({.name = "Brushes",
+                             .destination = "$userdatafolder/Corvane/Brushes",
+                             .product = "name='Pelloro' version='21'",
+                             .elements = "<configuration-changes><menu-insert insertAfter='Open'><menu id='Outer'>"
+                                         "<menuitem id='OuterItem'/></menu></menu-insert></configuration-changes>"});
+    const auto inner =
+        tarn({.name = "Pencils",
+              .destination = "$userdatafolder/Corvane/Pencils",
+              .product = "name='Pelloro' version='21'",
+              .elements = "<configuration-changes><menu-insert appendTo='Outer'><menuitem id='InnerItem'/>"
+                          "</menu-insert></configuration-changes>"});
+    const auto copy = pelloroCopy("en_US", kChanges[0].file);
+    const auto expectOuter = [&](bool hasOwnItem, const char* otherItem) {
+        const auto text = withoutLayout(copy);
+        EXPECT_THAT(text, HasSubstr(std::string("<menuitem id=\"") + otherItem + "\"/>"));
+        EXPECT_THAT(text, HasSubstr("<menu id=\"Outer\">"));
+        EXPECT_EQ(text.find("OuterItem") != std::string::npos, hasOwnItem) << text;
+    };
+    for (const bool byExtension : {true, false}) {
+        SCOPED_TRACE(byExtension);
+        const char* other = byExtension ? "InnerItem" : "Mine";
+        asUser(ann, [&] {
+            ASSERT_EQ(install(outer), kSuccess);
+            const auto outerHandle = handle;
+            auto innerHandle = kEmptyHandle;
+            if (byExtension) {
+                ASSERT_EQ(install(inner), kSuccess);
+                innerHandle = handle;
+            } else {
+                auto text = contentOf(copy);
+                text.replace(text.find("<menuitem id=\"OuterItem\"/>"), 0, "<menuitem id=\"Mine\"/>");
+                writeFile(copy, text);
+            }
+            for (int cycle = 0; cycle < 3; ++cycle) {
+                ASSERT_EQ(disable(outerHandle), kSuccess);
+                expectOuter(false, other);
+                ASSERT_EQ(enable(outerHandle), kSuccess);
+                expectOuter(true, other);
+            }
+            ASSERT_EQ(remove(outerHandle), kSuccess);
+            expectOuter(false, other);
+            if (byExtension) {
+                ASSERT_EQ(disable(innerHandle), kSuccess);
+                EXPECT_THAT(contentOf(copy), Not(HasSubstr("InnerItem")));
+                EXPECT_EQ(enable(innerHandle), kSuccess);
+                expectOuter(false, other);
+                ASSERT_EQ(remove(innerHandle), kSuccess);
+            }
+            writeFile(copy, contentOf(sample::kPelloro.folder() + "/configuration/Menus/menus.xml"));
+        });
+    }
+}
+
+// The library takes up to 250,000 elements in the changes of one extension.
+TEST_F(ConfigurationChangesTest, ChangesWithTooManyElementsAreRefusedBeforeAnythingIsPlaced) {
+    std::string items;
+    for (int count = 0; count < 250'000; ++count)
+        items += "<i/>";
+    const auto package = changing("<menu-insert appendTo='File'>" + items + "</menu-insert>");
+    asUser(ann, [&] {
+        EXPECT_EQ(install(package), kErrChangesTooLarge);
+        EXPECT_FALSE(exists(pelloroCopy("en_US", kChanges[0].file)));
+        EXPECT_FALSE(exists(ann.home + "/Library/Application Support/Corvane/Brushes"));
+    });
+    EXPECT_THAT(query(userDB(ann), "SELECT * FROM Tb_ExtBasicInfo"), IsEmpty());
+}

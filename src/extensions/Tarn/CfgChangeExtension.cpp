@@ -9,6 +9,12 @@
 
 namespace CORVANE_KIVO {
 
+MoroStatus CCfgChangeExtension::validateExtension(const InstallRequest& request, UpdateInfo& info, bool& isEnabled) {
+    if (auto result = COrdinaryExtension::validateExtension(request, info, isEnabled); result.failed())
+        return result;
+    return {parseCfgChange(false)};
+}
+
 // A version that stays disabled adds nothing, and its record says so: what an earlier version added does not hold for
 // it.
 KivoStatus CCfgChangeExtension::postProcessForInstall() {
@@ -46,7 +52,13 @@ KivoStatus CCfgChangeExtension::parseCfgChange(bool fromDB) {
             return status;
     }
     const auto& text = fromDB ? record.ConfigChanges : m_pavoInfo.m_configChanges;
-    return text.empty() ? kSuccess : m_configurationChange.parse(text);
+    if (text.empty() || text == m_parsedText)
+        return kSuccess;
+    m_parsedText.reset();
+    const auto status = m_configurationChange.parse(text);
+    if (status >= 0)
+        m_parsedText = text;
+    return status;
 }
 
 KivoStatus CCfgChangeExtension::applyChanges(HostRecord& record) {

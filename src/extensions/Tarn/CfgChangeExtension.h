@@ -17,6 +17,8 @@ public:
     using COrdinaryExtension::COrdinaryExtension;
 
 private:
+    // A package whose changes cannot be read is refused before anything is placed.
+    MoroStatus validateExtension(const InstallRequest& request, UpdateInfo& info, bool& isEnabled) override;
     KivoStatus postProcessForInstall() override;
     KivoStatus postProcessForEnable() override;
 
@@ -36,6 +38,7 @@ private:
     ChangeOwner asPackageOwner(HostRecord& record) const;
 
     CExtConfigurationChange m_configurationChange;
+    std::optional<std::string> m_parsedText;  // what m_configurationChange holds, so that it is not parsed again
     std::optional<HostRecord> m_installRecord;
 };
 

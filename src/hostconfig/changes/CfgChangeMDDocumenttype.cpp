@@ -1,5 +1,6 @@
 #include "hostconfig/changes/CfgChangeMDDocumenttype.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include <Poco/DOM/DOMWriter.h>
@@ -33,26 +34,29 @@ void CCfgChangeMDDocumenttype::parse(const xml::Element& change) {
 }
 
 KivoStatus CCfgChangeMDDocumenttype::handleInstallFile(const std::string& path, FileEntries& entries) const {
-    return editFile("CCfgChangeMDDocumenttype::handleInstallFile", path, entries, [&](xml::Element& root) {
-        insertElements(root, root, nullptr, entries);
+    return editFile("CCfgChangeMDDocumenttype::handleInstallFile", path, entries, [&](xml::Index& index) {
+        insertElements(index, index.root(), nullptr, entries);
         return kWrite;
     });
 }
 
 KivoStatus CCfgChangeMDDocumenttype::handleUnInstallFile(const std::string& path, const FileEntries& entries) const {
-    return editFile("CCfgChangeMDDocumenttype::handleUnInstallFile", path, entries, [&](xml::Element& root) {
+    return editFile("CCfgChangeMDDocumenttype::handleUnInstallFile", path, entries, [&](xml::Index& index) {
+        // Front to back, since the tree finds an element's neighbour by a walk from the first of its siblings.
+        std::vector<std::pair<xml::Index::Found, const xml::Element*>> found;
         for (const auto* element : m_xmlElements) {
-            const auto& id = element->getAttribute(xml::kId);
-            auto* found = xml::findElement(id, root);
-            if (!found)
+            if (const auto one = index.locate(element->getAttribute(xml::kId)); one.element)
+                found.emplace_back(one, element);
+        }
+        std::ranges::stable_sort(found, {}, [](const auto& pair) { return pair.first.position; });
+        for (const auto& [one, element] : found) {
+            if (index.find(element->getAttribute(xml::kId)) != one.element)
                 continue;
-            if (!entries.isRecorded()) {
-                xml::removeTextAfter(*found);
-                xml::splitTree(*found, *element);
-            } else if (entries.mayRemove(id)) {
-                xml::removeElement(*found, spaceOfNew());
+            if (entries.isRecorded()) {
+                xml::takeBackRecorded(*one.element, *element, entries, spaceOfNew());
             } else {
-                xml::splitRecorded(*found, *element, entries);
+                xml::removeTextAfter(*one.element);
+                xml::splitTree(*one.element, *element);
             }
         }
         return kWrite;
@@ -70,7 +74,8 @@ KivoStatus CCfgChangeMDDocumenttype::editFile(const char* operation, const std::
     auto text = utils::CFileUtils::fileNameToContent(path);
     const auto document = xml::parse(isDialect ? CUtility::convertPelloroXmlToW3C(text) : text, xml::Namespaces::Off);
     const auto before = entries.isRecorded() ? textOf(*document->documentElement()) : std::string();
-    if (const auto status = edit(*document->documentElement()))
+    xml::Index index(*document->documentElement(), keyOf());
+    if (const auto status = edit(index))
         return *status;
 
     text = textOf(*document->documentElement());
@@ -88,22 +93,24 @@ KivoStatus CCfgChangeMDDocumenttype::editFile(const char* operation, const std::
                         path.c_str(), exception.displayText().c_str());
 }
 
-void CCfgChangeMDDocumenttype::insertElements(xml::Element& root, Poco::XML::Node& parent, Poco::XML::Node* reference,
+void CCfgChangeMDDocumenttype::insertElements(xml::Index& index, Poco::XML::Node& parent, Poco::XML::Node* reference,
                                               FileEntries& entries) const {
-    for (auto* element : m_xmlElements) {
+    xml::Insertion insertion(index, parent, reference);
+    for (const auto* element : m_xmlElements) {
         const auto& id = element->getAttribute(xml::kId);
-        if (auto* found = xml::findElement(id, root)) {
+        if (auto* found = index.find(id)) {
             entries.found(id);
             if (entries.isRecorded())
-                xml::mergeRecorded(*found, *element, entries);
+                xml::mergeRecorded(*found, *element, entries, index);
             else
-                xml::mergeTree(*found, *element);
+                xml::mergeTree(*found, *element, index);
         } else if (entries.mayAdd(id)) {
-            reference = xml::insertCopy(*element, parent, reference);
+            insertion.add(*element);
             if (!id.empty())
                 entries.added(id);
         }
     }
+    insertion.finish();
 }
 
 KivoStatus CCfgChangeMDDocumenttype::reportMissingEntry(const std::string& path, const std::string& entry) {

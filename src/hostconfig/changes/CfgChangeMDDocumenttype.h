@@ -19,8 +19,9 @@ public:
     void parse(const xml::Element& change) override;
 
 protected:
-    // An edit that returns a status ends with it, and the file is not written.
-    using Edit = std::function<std::optional<KivoStatus>(xml::Element& root)>;
+    // An edit that returns a status ends with it, and the file is not written. It finds elements through the index of
+    // the file, whose root is the document's.
+    using Edit = std::function<std::optional<KivoStatus>(xml::Index& index)>;
     static constexpr auto kWrite = std::nullopt;
 
     KivoStatus handleInstallFile(const std::string& path, FileEntries& entries) const override;
@@ -37,8 +38,11 @@ protected:
     // An element that the file has already is merged where it stands. The others go before `reference`, or to the end
     // when that is null, in reverse order: packages are written for that. One without an id is added by an install
     // only, since nothing can tell it from the host's.
-    void insertElements(xml::Element& root, Poco::XML::Node& parent, Poco::XML::Node* reference,
+    void insertElements(xml::Index& index, Poco::XML::Node& parent, Poco::XML::Node* reference,
                         FileEntries& entries) const;
+
+    // The attribute that the file knows its elements by.
+    virtual std::string keyOf() const { return xml::kId; }
 
     // Where new elements stand beside their neighbours; see xml::Space.
     virtual xml::Space spaceOfNew() const { return xml::Space::After; }

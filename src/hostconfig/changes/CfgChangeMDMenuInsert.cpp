@@ -49,11 +49,11 @@ HostFile CCfgChangeMDMenuInsert::hostFile() const {
 }
 
 KivoStatus CCfgChangeMDMenuInsert::handleInstallFile(const std::string& path, FileEntries& entries) const {
-    const auto insert = [&](xml::Element& root) -> std::optional<KivoStatus> {
-        if (auto* anchor = xml::findElement(m_positionTarget, root))
-            insertAt(root, *anchor, m_position, entries);
-        else if (auto* container = xml::findElement(m_container, root))
-            insertAt(root, *container, InsertPosition::appendTo, entries);
+    const auto insert = [&](xml::Index& index) -> std::optional<KivoStatus> {
+        if (auto* anchor = index.find(m_positionTarget))
+            insertAt(index, *anchor, m_position, entries);
+        else if (auto* container = index.find(m_container))
+            insertAt(index, *container, InsertPosition::appendTo, entries);
         else
             return reportMissingEntry(path, m_positionTarget);
         return kWrite;
@@ -61,18 +61,18 @@ KivoStatus CCfgChangeMDMenuInsert::handleInstallFile(const std::string& path, Fi
     return editFile("CCfgChangeMDMenuInsert::handleInstallFile", path, entries, insert);
 }
 
-void CCfgChangeMDMenuInsert::insertAt(xml::Element& root, xml::Element& anchor, InsertPosition position,
+void CCfgChangeMDMenuInsert::insertAt(xml::Index& index, xml::Element& anchor, InsertPosition position,
                                       FileEntries& entries) const {
     switch (position) {
     case InsertPosition::insertBefore:
-        return insertElements(root, *anchor.parentNode(), &anchor, entries);
+        return insertElements(index, *anchor.parentNode(), &anchor, entries);
     case InsertPosition::insertAfter:
-        return insertElements(root, *anchor.parentNode(),
+        return insertElements(index, *anchor.parentNode(),
                               m_skipSeparator ? skipSeparator(anchor).nextSibling() : anchor.nextSibling(), entries);
     case InsertPosition::appendTo:
-        return insertElements(root, anchor, nullptr, entries);
+        return insertElements(index, anchor, nullptr, entries);
     case InsertPosition::prependTo:
-        return insertElements(root, anchor, anchor.firstChild(), entries);
+        return insertElements(index, anchor, anchor.firstChild(), entries);
     }
 }
 

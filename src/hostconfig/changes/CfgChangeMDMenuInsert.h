@@ -27,7 +27,7 @@ protected:
     xml::Space spaceOfNew() const override;
 
 private:
-    void insertAt(xml::Element& root, xml::Element& anchor, InsertPosition position, FileEntries& entries) const;
+    void insertAt(xml::Index& index, xml::Element& anchor, InsertPosition position, FileEntries& entries) const;
 
     const std::string m_toolbarFile;
     InsertPosition m_position = InsertPosition::insertBefore;

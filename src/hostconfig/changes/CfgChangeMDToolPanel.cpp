@@ -1,6 +1,7 @@
 #include "hostconfig/changes/CfgChangeMDToolPanel.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "files/FileUtils.h"
 #include "foundation/text/Numbers.h"
@@ -19,10 +20,18 @@ xml::Element* toolAt(const xml::Element& parent, int index) {
     return index >= 0 && index < std::ssize(tools) ? tools[static_cast<size_t>(index)] : nullptr;
 }
 
+// A group without a name stays without one.
+void setName(xml::Element& element, const std::optional<std::string>& name) {
+    if (name)
+        element.setAttribute(kName, *name);
+    else
+        element.removeAttribute(kName);
+}
+
 void swapNames(xml::Element& group, xml::Element& tool) {
-    const auto groupName = group.getAttribute(kName);
-    group.setAttribute(kName, tool.getAttribute(kName));
-    tool.setAttribute(kName, groupName);
+    const auto groupName = xml::findAttribute(group, kName);
+    setName(group, xml::findAttribute(tool, kName));
+    setName(tool, groupName);
 }
 
 // A group that shows the tool stays, and shows its next one.
@@ -46,10 +55,11 @@ void CCfgChangeMDToolPanel::parse(const xml::Element& change) {
 }
 
 KivoStatus CCfgChangeMDToolPanel::handleInstallFile(const std::string& path, FileEntries& entries) const {
-    const auto add = [&](xml::Element& root) -> std::optional<KivoStatus> {
+    const auto add = [&](xml::Index& index) -> std::optional<KivoStatus> {
+        const auto& root = index.root();
         if (m_toolName.empty())
             return kSuccess;
-        if (xml::findElement(m_toolName, root, kName)) {
+        if (index.find(m_toolName)) {
             entries.found(m_toolName);
             return kSuccess;
         }
@@ -67,11 +77,11 @@ KivoStatus CCfgChangeMDToolPanel::handleInstallFile(const std::string& path, Fil
 }
 
 KivoStatus CCfgChangeMDToolPanel::handleUnInstallFile(const std::string& path, const FileEntries& entries) const {
-    const auto remove = [&](xml::Element& root) -> std::optional<KivoStatus> {
-        auto* tool = xml::findElement(m_toolName, root, kName);
+    const auto remove = [&](xml::Index& index) -> std::optional<KivoStatus> {
+        auto* tool = index.find(m_toolName);
         if (!tool || !entries.mayRemove(m_toolName))
             return kSuccess;
-        removeTool(root, tool);
+        removeTool(index.root(), tool);
         return kWrite;
     };
     return editFile("CCfgChangeMDToolPanel::handleUnInstallFile", path, entries, remove, kErrAccessDenied);

@@ -22,6 +22,7 @@ private:
     KivoStatus handleUnInstallFile(const std::string& path, const FileEntries& entries) const override;
 
     std::string getSourceFilePath(const CProduct& product) const override;
+    std::string keyOf() const override { return "name"; }
     void addTo(xml::Element& group) const;
 
     std::string m_toolName;

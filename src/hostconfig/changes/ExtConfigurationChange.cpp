@@ -7,6 +7,7 @@
 #include <Poco/Exception.h>
 
 #include "analytics/GlimroWrapper.h"
+#include "foundation/Log.h"
 #include "foundation/text/PelloroXml.h"
 #include "foundation/text/Texts.h"
 #include "hostconfig/changes/CfgChangeMDMenuInsert.h"
@@ -69,7 +70,7 @@ std::unique_ptr<CCfgChangeMDBase> makeChange(CfgType type, const xml::Element& c
 
 KivoStatus CExtConfigurationChange::parse(const std::string& text) try {
     m_changes.clear();
-    const auto document = xml::parse(CUtility::convertPelloroXmlToW3C(text), xml::Namespaces::Off);
+    const auto document = xml::parse(CUtility::convertPelloroXmlToW3C(text), xml::Namespaces::Off, kMaxElements);
     const auto& root = *document->documentElement();
     for (const auto* child : xml::childElements(root)) {
         add(kTopLevel, root, *child);
@@ -77,6 +78,9 @@ KivoStatus CExtConfigurationChange::parse(const std::string& text) try {
             add(child->nodeName(), *child, *grandchild);
     }
     return kSuccess;
+} catch (const xml::TooManyElementsException&) {
+    return logAndReturn(kErrChangesTooLarge, "CExtConfigurationChange::parse: the changes have more than %zu elements",
+                        kMaxElements);
 } catch (const Poco::Exception& exception) {
     std::cerr << "CExtConfigurationChange::parse Failed to parse xml, Poco::Exception : " << exception.displayText()
               << '\n';

@@ -25,11 +25,15 @@ void FileEntries::found(const std::string& entry) {
 bool FileEntries::mayRemove(const std::string& entry) const {
     if (!m_record)
         return true;
-    if (!m_record->holds(m_path, entry))
+    return m_record->holds(m_path, entry) && !isHeldByOthers(entry);
+}
+
+bool FileEntries::isHeldByOthers(const std::string& entry) const {
+    if (!m_record)
         return false;
     const auto& others = m_record->others(m_path);
     const auto other = others.find(entry);
-    return other == others.end() || !other->second;
+    return other != others.end() && other->second;
 }
 
 bool HostRecord::holds(const std::string& path, const std::string& entry) const {

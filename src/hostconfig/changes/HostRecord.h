@@ -29,6 +29,9 @@ public:
     // Only what this extension added goes, and only once no other enabled extension holds it.
     bool mayRemove(const std::string& entry) const;
 
+    // Another enabled extension's record holds it, so it stays whatever this one's record says.
+    bool isHeldByOthers(const std::string& entry) const;
+
 private:
     HostRecord* m_record;
     std::string m_path;

@@ -92,29 +92,31 @@ bool isExtensionsEntry(const std::string& text, const std::string& own, const Po
                        [&](const auto& one) { return !one.empty() && (one == own || usual.match(one)); });
 }
 
-// Has `edit` change the extensions of each line with that description, and drops a line that is left without any.
-// False when there was no such line.
-template <typename Edit>
-bool editExtensions(Lines& lines, const std::string& own, const std::string& description, const Edit& edit) {
+// The lines of that description, in order. Each entry line is to end in "\n".
+std::vector<Line*> linesDescribing(Lines& lines, const std::string& own, const std::string& description) {
     const Poco::RegularExpression usual(R"([\w -]+)");
-    bool isDescribed = false;
-    Lines edited;
+    std::vector<Line*> described;
     for (auto& line : lines) {
         if (isExtensionsEntry(line.text, own, usual)) {
             line.ending = "\n";
-            if (const auto colon = line.text.find(':'); line.text.substr(colon + 1) == description) {
-                isDescribed = true;
-                auto extensions = split(line.text.substr(0, colon), ",");
-                edit(extensions);
-                if (extensions.empty())
-                    continue;
-                line.text.replace(0, colon, appendStringsWithSeparator(extensions, ","));
-            }
+            if (line.text.substr(line.text.find(':') + 1) == description)
+                described.push_back(&line);
         }
-        edited.push_back(std::move(line));
     }
-    lines = std::move(edited);
-    return isDescribed;
+    return described;
+}
+
+Texts extensionsOf(const Line& line) {
+    return split(line.text.substr(0, line.text.find(':')), ",");
+}
+
+bool lists(const Line& line, const std::string& extension) {
+    const auto extensions = extensionsOf(line);
+    return std::ranges::find(extensions, extension) != extensions.end();
+}
+
+void setExtensions(Line& line, const Texts& extensions) {
+    line.text.replace(0, line.text.find(':'), appendStringsWithSeparator(extensions, ","));
 }
 
 std::string firstFieldOf(const std::string& line) {
@@ -156,30 +158,47 @@ KivoStatus CCfgChangeMDExtension::check() const {
     return breaksLine(m_description) ? refuseField("description", m_description) : kSuccess;
 }
 
+// The extension goes to one line only, the first of its description, so that the revert knows which line to take it
+// from. A line of that description that lists it already is the host's, or another extension's.
 KivoStatus CCfgChangeMDExtension::handleInstallFile(const std::string& path, FileEntries& entries) const {
     if (m_extension.empty())
         return kSuccess;
-    const auto add = [&](Texts& extensions) {
-        if (std::ranges::find(extensions, m_extension) != extensions.end()) {
-            entries.found(entry());
-        } else if (entries.mayAdd(entry())) {
-            extensions.push_back(m_extension);
-            entries.added(entry());
-        }
-    };
     return editLines(path, entries, [&](Lines& lines) {
-        if (!editExtensions(lines, m_extension, m_description, add) && entries.mayAdd(entry())) {
-            lines.push_back({entry()});
-            entries.added(entry());
+        const auto described = linesDescribing(lines, m_extension, m_description);
+        if (std::ranges::any_of(described, [&](const Line* line) { return lists(*line, m_extension); })) {
+            entries.found(entry());
+            return;
         }
+        if (!entries.mayAdd(entry()))
+            return;
+        if (described.empty()) {
+            lines.push_back({entry()});
+        } else {
+            auto extensions = extensionsOf(*described.front());
+            extensions.push_back(m_extension);
+            setExtensions(*described.front(), extensions);
+        }
+        entries.added(entry());
     });
 }
 
+// From the line that the install chose: the first of the description that lists the extension. A line that is left
+// without any goes.
 KivoStatus CCfgChangeMDExtension::handleUnInstallFile(const std::string& path, const FileEntries& entries) const {
     if (!entries.mayRemove(entry()))
         return kSuccess;
-    const auto drop = [&](Texts& extensions) { std::erase(extensions, m_extension); };
-    return editLines(path, entries, [&](Lines& lines) { editExtensions(lines, m_extension, m_description, drop); });
+    return editLines(path, entries, [&](Lines& lines) {
+        const auto described = linesDescribing(lines, m_extension, m_description);
+        const auto line = std::ranges::find_if(described, [&](const Line* one) { return lists(*one, m_extension); });
+        if (line == described.end())
+            return;
+        auto extensions = extensionsOf(**line);
+        std::erase(extensions, m_extension);
+        if (extensions.empty())
+            lines.erase(lines.begin() + (*line - lines.data()));
+        else
+            setExtensions(**line, extensions);
+    });
 }
 
 void CCfgChangeMDExtensionMap::parse(const Poco::XML::Element& change) {

@@ -1,12 +1,13 @@
 #include "hostconfig/changes/XmlTree.h"
 
 #include <algorithm>
-#include <deque>
 #include <set>
 #include <sstream>
 #include <unordered_map>
 
 #include <Poco/DOM/DOMWriter.h>
+#include <Poco/DOM/Document.h>
+#include <Poco/DOM/NodeAppender.h>
 
 #include "hostconfig/changes/HostRecord.h"
 
@@ -61,49 +62,19 @@ void splitChildren(Element& target, const Element& source) {
     }
 }
 
+// A deep copy that belongs to the document of `parent`.
+Poco::AutoPtr<Node> importCopy(const Node& source, const Node& parent) {
+    return parent.ownerDocument()->importNode(const_cast<Node*>(&source), true);  // NOLINT: only read
+}
+
 // Neither an element with an id: such nodes go with the element with an id next to them.
 bool isUnnamed(const Node& node) {
     const auto* element = node.nodeType() == Node::ELEMENT_NODE ? static_cast<const Element*>(&node) : nullptr;
     return !element || idOf(*element).empty();
 }
 
-Element* childWithId(const Element& parent, const std::string& id) {
-    for (auto* child : childElements(parent))
-        if (idOf(*child) == id)
-            return child;
-    return nullptr;
-}
-
-Element* firstUnnamedChild(const Element& parent) {
-    for (auto* child : childElements(parent))
-        if (idOf(*child).empty())
-            return child;
-    return nullptr;
-}
-
 bool isBlank(const Node& node) {
     return node.nodeType() == Node::TEXT_NODE && node.nodeValue().find_first_not_of(" \t\r\n") == std::string::npos;
-}
-
-// The unnamed nodes in front of the element, back to the previous element with an id.
-std::deque<Node*> leadOf(const Node& element) {
-    std::deque<Node*> lead;
-    for (auto* node = element.previousSibling(); node && isUnnamed(*node); node = node->previousSibling())
-        lead.push_front(node);
-    return lead;
-}
-
-// The unnamed nodes behind the last element with an id, but for the white space that closes its parent.
-std::deque<Node*> tailOf(const Node& element) {
-    std::deque<Node*> tail;
-    for (auto* node = element.nextSibling(); node; node = node->nextSibling()) {
-        if (!isUnnamed(*node))
-            return {};
-        tail.push_back(node);
-    }
-    if (!tail.empty() && isBlank(*tail.back()))
-        tail.pop_back();
-    return tail;
 }
 
 std::string textOf(const Node& node) {
@@ -117,6 +88,97 @@ bool isSame(const Node& one, const Node& other) {
     return one.nodeType() == other.nodeType() && textOf(one) == textOf(other);
 }
 
+// The unnamed nodes that came with one element of a change: those in front of it back to the previous element with an
+// id, and for the last such element those behind it but for the white space that closes its parent.
+struct Run {
+    std::vector<const Node*> lead;
+    std::vector<const Node*> tail;
+};
+
+// A parent's children for the length of one walk. The tree finds a neighbour, and adds or removes a child, by a walk
+// from the first child, so a walk that did so for each of many children would take the square of their number; here
+// each takes constant time, and the tree gets the result at once when the walk ends.
+class Siblings {
+public:
+    explicit Siblings(Element& parent) : m_parent(parent) {
+        for (auto* child = parent.firstChild(); child; child = child->nextSibling())
+            link(child);
+        if (!m_nodes.empty() && isBlank(*m_nodes.back().node))
+            m_closing = m_nodes.size() - 1;
+    }
+
+    Node* previous(const Node& node) const { return nodeAt(m_nodes[m_places.at(&node)].previous); }
+    Node* next(const Node& node) const { return nodeAt(m_nodes[m_places.at(&node)].next); }
+
+    Element* firstUnnamed() const {
+        for (auto place = m_first; place != kNone; place = m_nodes[place].next) {
+            if (auto* element = asElement(m_nodes[place].node); element && idOf(*element).empty())
+                return element;
+        }
+        return nullptr;
+    }
+
+    void remove(Node& node) {
+        const auto& [self, previous, next] = m_nodes[m_places.at(&node)];
+        (previous == kNone ? m_first : m_nodes[previous].next) = next;
+        (next == kNone ? m_last : m_nodes[next].previous) = previous;
+        m_isChanged = true;
+    }
+
+    // A copy goes before the white space that closes the parent.
+    Node* add(const Node& source, Index& index) {
+        auto* copy = m_copies.emplace_back(importCopy(source, m_parent)).get();
+        link(copy, m_closing);
+        index.add(*copy);
+        m_isChanged = true;
+        return copy;
+    }
+
+    // The children leave the parent and come back in their new order.
+    void finish() {
+        if (!m_isChanged)
+            return;
+        std::vector<Poco::AutoPtr<Node>> children;
+        for (auto place = m_first; place != kNone; place = m_nodes[place].next)
+            children.emplace_back(m_nodes[place].node, true);
+        while (auto* child = m_parent.firstChild())
+            m_parent.removeChild(child);
+        Poco::XML::NodeAppender appender(&m_parent);
+        for (auto& child : children)
+            appender.appendChild(child.get());
+    }
+
+private:
+    static constexpr size_t kNone = SIZE_MAX;
+
+    struct Place {
+        Node* node;
+        size_t previous;
+        size_t next;
+    };
+
+    Node* nodeAt(size_t place) const { return place == kNone ? nullptr : m_nodes[place].node; }
+
+    // Before the child at `before`, or at the end.
+    void link(Node* node, size_t before = kNone) {
+        const auto place = m_nodes.size();
+        const auto previous = before == kNone ? m_last : m_nodes[before].previous;
+        m_nodes.push_back({node, previous, before});
+        m_places.emplace(node, place);
+        (previous == kNone ? m_first : m_nodes[previous].next) = place;
+        (before == kNone ? m_last : m_nodes[before].previous) = place;
+    }
+
+    Element& m_parent;
+    std::vector<Place> m_nodes;
+    std::unordered_map<const Node*, size_t> m_places;
+    std::vector<Poco::AutoPtr<Node>> m_copies;
+    size_t m_first = kNone;
+    size_t m_last = kNone;
+    size_t m_closing = kNone;
+    bool m_isChanged = false;
+};
+
 // What became of one child with an id in a recorded merge or split.
 enum class Outcome {
     Absent,  // the target has no such child, and gets none
@@ -125,63 +187,197 @@ enum class Outcome {
 };
 
 // The frame of mergeRecorded and splitRecorded. `visit` handles each child of `source` that has an id, given the
-// target's child with that id or null. The unnamed elements in front of a child that the target keeps, and behind the
-// last child unless that moved, cannot be told from the host's: `descend` takes each into the target's first unnamed
-// child, so that the text and comments around them are neither added again nor taken away.
+// target's children, the slot of the target's child with that id, which it updates when it adds or removes that child,
+// and the child's run. The unnamed elements in front of a child that the target keeps, and behind the last child unless
+// that moved, cannot be told from the host's: `descend` takes each into the target's first unnamed child, so that the
+// text and comments around them are neither added again nor taken away.
 template <typename Visit, typename Descend>
 void walkNamed(Element& target, const Element& source, const Visit& visit, const Descend& descend) {
+    Siblings siblings(target);
     const auto descendAll = [&](const Node* from, const Node* end) {
         for (const auto* node = from; node != end; node = node->nextSibling()) {
-            if (auto* into = firstUnnamedChild(target); into && node->nodeType() == Node::ELEMENT_NODE)
+            if (auto* into = siblings.firstUnnamed(); into && node->nodeType() == Node::ELEMENT_NODE)
                 descend(*into, static_cast<const Element&>(*node));
         }
     };
     const Node* lastNamed = nullptr;
+    for (auto* child = source.firstChild(); child; child = child->nextSibling())
+        if (!isUnnamed(*child))
+            lastNamed = child;
+
+    auto children = childrenById(target);
+    const Node* previousNamed = nullptr;
     auto outcome = Outcome::Absent;
+    Run run;
     for (auto* child = source.firstChild(); child; child = child->nextSibling()) {
-        if (isUnnamed(*child))
+        if (isUnnamed(*child)) {
+            run.lead.push_back(child);
             continue;
-        outcome = visit(childWithId(target, idOf(static_cast<const Element&>(*child))), *child);
+        }
+        if (child == lastNamed) {
+            for (const auto* node = child->nextSibling(); node; node = node->nextSibling())
+                run.tail.push_back(node);
+            if (!run.tail.empty() && isBlank(*run.tail.back()))
+                run.tail.pop_back();
+        }
+        const auto& element = static_cast<const Element&>(*child);
+        outcome = visit(siblings, children[idOf(element)], element, run);
         if (outcome == Outcome::Kept)
-            descendAll(lastNamed ? lastNamed->nextSibling() : source.firstChild(), child);
-        lastNamed = child;
+            descendAll(previousNamed ? previousNamed->nextSibling() : source.firstChild(), child);
+        previousNamed = child;
+        run.lead.clear();
     }
     if (outcome != Outcome::Moved)
-        descendAll(lastNamed ? lastNamed->nextSibling() : source.firstChild(), nullptr);
+        descendAll(previousNamed ? previousNamed->nextSibling() : source.firstChild(), nullptr);
+    siblings.finish();
 }
 
-void addWithRun(Element& target, Node& element) {
-    auto* closing = target.lastChild() && isBlank(*target.lastChild()) ? target.lastChild() : nullptr;
-    for (auto* node : leadOf(element))
-        insertCopy(*node, target, closing);
-    insertCopy(element, target, closing);
-    for (auto* node : tailOf(element))
-        insertCopy(*node, target, closing);
+// Whether something inside `target` must outlive the change: an element that the change did not bring, or one that
+// another enabled extension holds.
+bool holdsOthers(const Element& target, const Element& source, const FileEntries& entries) {
+    const auto brought = childrenById(source);
+    std::vector<const Element*> unnamed;
+    for (const auto* child : childElements(source))
+        if (idOf(*child).empty())
+            unnamed.push_back(child);
+    auto nextUnnamed = unnamed.begin();
+    for (const auto* child : childElements(target)) {
+        const auto& id = idOf(*child);
+        if (id.empty()) {
+            nextUnnamed = std::find_if(nextUnnamed, unnamed.end(),
+                                       [&](const Element* own) { return own->nodeName() == child->nodeName(); });
+            if (nextUnnamed == unnamed.end() || holdsOthers(*child, **nextUnnamed++, entries))
+                return true;
+            continue;
+        }
+        const auto same = brought.find(id);
+        if (same == brought.end() || entries.isHeldByOthers(id) || holdsOthers(*child, *same->second, entries))
+            return true;
+    }
+    return false;
+}
+
+Element* addWithRun(Siblings& siblings, const Element& element, const Run& run, Index& index) {
+    for (const auto* node : run.lead)
+        siblings.add(*node, index);
+    auto* copy = asElement(siblings.add(element, index));
+    for (const auto* node : run.tail)
+        siblings.add(*node, index);
+    return copy;
 }
 
 // Each node of the run goes only while its copy is still there: what the host changed beside it stays.
-void removeWithRun(Element& element, const Element& source) {
-    auto& parent = *element.parentNode();
-    const auto lead = leadOf(source);
-    for (auto index = lead.size(); index-- > 0;) {
-        auto* node = element.previousSibling();
-        if (!node || !isSame(*node, *lead[index]))
+void removeWithRun(Siblings& siblings, Element& element, const Run& run) {
+    for (auto index = run.lead.size(); index-- > 0;) {
+        auto* node = siblings.previous(element);
+        if (!node || !isSame(*node, *run.lead[index]))
             break;
-        parent.removeChild(node);
+        siblings.remove(*node);
     }
-    for (const auto* copied : tailOf(source)) {
-        auto* node = element.nextSibling();
+    for (const auto* copied : run.tail) {
+        auto* node = siblings.next(element);
         if (!node || !isSame(*node, *copied))
             break;
-        parent.removeChild(node);
+        siblings.remove(*node);
     }
-    if (!lead.empty() && lead.front()->nodeType() == Node::TEXT_NODE)
-        parent.removeChild(&element);
-    else
-        removeElement(element, Space::Before);
+    if (run.lead.empty() || run.lead.front()->nodeType() != Node::TEXT_NODE) {
+        if (auto* blank = siblings.previous(element); blank && isBlank(*blank))
+            siblings.remove(*blank);
+    }
+    siblings.remove(element);
+}
+
+// Takes out of `target` what the change brought and may take back. Inside an element that the change added (`isOwn`)
+// that is all that it brought but for what another enabled extension holds; elsewhere only what its record holds.
+void splitRecorded(Element& target, const Element& source, const FileEntries& entries, bool isOwn) {
+    const auto visit = [&](Siblings& siblings, Element*& present, const Element& element, const Run& run) {
+        if (!present)
+            return Outcome::Absent;
+        const auto& id = idOf(element);
+        const bool isAdded = isOwn ? !entries.isHeldByOthers(id) : entries.mayRemove(id);
+        if (isAdded && !holdsOthers(*present, element, entries)) {
+            removeWithRun(siblings, *present, run);
+            present = nullptr;
+            return Outcome::Moved;
+        }
+        splitRecorded(*present, element, entries, isAdded);
+        return Outcome::Kept;
+    };
+    walkNamed(target, source, visit,
+              [&](Element& from, const Element& unnamed) { splitRecorded(from, unnamed, entries, isOwn); });
 }
 
 }  // namespace
+
+Index::Index(Element& root, std::string key) : m_root(root), m_key(std::move(key)) {
+    for (auto* child = root.firstChild(); child; child = child->nextSibling())
+        add(*child);
+}
+
+Index::Found Index::locate(const std::string& value) const {
+    if (value.empty())
+        return {};
+    const auto found = m_byValue.find(value);
+    if (found == m_byValue.end())
+        return {};
+    if (const auto& [first, more] = found->second; isPresent(*first.element))
+        return first;
+    for (const auto& one : found->second.more) {
+        if (isPresent(*one.element))
+            return one;
+    }
+    return {};
+}
+
+// Walks the subtree in document order without recursion, since a package may nest deeply.
+void Index::add(Node& subtree) {
+    for (auto* node = &subtree; node;) {
+        if (auto* element = asElement(node); element && !element->getAttribute(m_key).empty()) {
+            const Found one{element, m_count++};
+            if (auto [entry, isNew] = m_byValue.try_emplace(element->getAttribute(m_key), Entry{one}); !isNew)
+                entry->second.more.push_back(one);
+        }
+        if (node->firstChild()) {
+            node = node->firstChild();
+            continue;
+        }
+        while (node != &subtree && !node->nextSibling())
+            node = node->parentNode();
+        node = node == &subtree ? nullptr : node->nextSibling();
+    }
+}
+
+bool Index::isPresent(const Element& element) const {
+    for (const auto* node = element.parentNode(); node; node = node->parentNode()) {
+        if (node == &m_root || node == m_pending)
+            return true;
+    }
+    return false;
+}
+
+Insertion::Insertion(Index& index, Node& parent, Node* reference)
+    : m_index(index),
+      m_parent(parent),
+      m_reference(reference),
+      m_copies(parent.ownerDocument()->createDocumentFragment()) {
+    m_index.m_pending = m_copies.get();
+}
+
+Insertion::~Insertion() {
+    m_index.m_pending = nullptr;
+}
+
+void Insertion::add(const Node& source) {
+    Poco::AutoPtr<Node> copy = importCopy(source, m_parent);
+    m_copies->insertBefore(copy, m_copies->firstChild());
+    m_index.add(*copy);
+}
+
+void Insertion::finish() {
+    m_index.m_pending = nullptr;
+    if (m_copies->hasChildNodes())
+        m_parent.insertBefore(m_copies, m_reference);
+}
 
 std::vector<Element*> childElements(const Node& parent) {
     std::vector<Element*> elements;
@@ -203,9 +399,10 @@ Element* findElement(const std::string& value, const Element& parent, const std:
     return nullptr;
 }
 
-Node* insertCopy(Node& source, Node& parent, Node* reference) {
-    Poco::AutoPtr<Node> copy = parent.ownerDocument()->importNode(&source, true);
-    return parent.insertBefore(copy, reference);
+Node* insertCopy(const Node& source, Node& parent, Node* reference, Index& index) {
+    auto* copy = parent.insertBefore(importCopy(source, parent), reference);
+    index.add(*copy);
+    return copy;
 }
 
 void removeTextAfter(Element& element) {
@@ -213,16 +410,24 @@ void removeTextAfter(Element& element) {
         element.parentNode()->removeChild(next);
 }
 
-void mergeTree(Element& target, const Element& source) {
+void mergeTree(Element& target, const Element& source, Index& index) {
     auto present = childrenById(target);
+    Poco::XML::NodeAppender appender(&target);
+    std::vector<Poco::AutoPtr<Node>> copies;
+    const auto append = [&](const Node& child) {
+        auto* copy = copies.emplace_back(importCopy(child, target)).get();
+        appender.appendChild(copy);
+        index.add(*copy);
+        return copy;
+    };
     for (auto* child = source.firstChild(); child; child = child->nextSibling()) {
         const auto* element = asElement(child);
         if (!element)
-            insertCopy(*child, target, nullptr);
+            append(*child);
         else if (auto*& same = present[idOf(*element)])
-            mergeTree(*same, *element);
+            mergeTree(*same, *element, index);
         else
-            same = asElement(insertCopy(*child, target, nullptr));
+            same = asElement(append(*child));
     }
 }
 
@@ -235,39 +440,22 @@ void splitTree(Element& target, const Element& source) {
         target.parentNode()->removeChild(&target);
 }
 
-void mergeRecorded(Element& target, const Element& source, FileEntries& entries) {
-    const auto visit = [&](Element* present, Node& child) {
-        const auto& element = static_cast<const Element&>(child);
+void mergeRecorded(Element& target, const Element& source, FileEntries& entries, Index& index) {
+    const auto visit = [&](Siblings& siblings, Element*& present, const Element& element, const Run& run) {
         const auto& id = idOf(element);
         if (present) {
             entries.found(id);
-            mergeRecorded(*present, element, entries);
+            mergeRecorded(*present, element, entries, index);
             return Outcome::Kept;
         }
         if (!entries.mayAdd(id))
             return Outcome::Absent;
-        addWithRun(target, child);
+        present = addWithRun(siblings, element, run, index);
         entries.added(id);
         return Outcome::Moved;
     };
     walkNamed(target, source, visit,
-              [&](Element& into, const Element& unnamed) { mergeRecorded(into, unnamed, entries); });
-}
-
-void splitRecorded(Element& target, const Element& source, const FileEntries& entries) {
-    const auto visit = [&](Element* present, const Node& child) {
-        const auto& element = static_cast<const Element&>(child);
-        if (!present)
-            return Outcome::Absent;
-        if (entries.mayRemove(idOf(element))) {
-            removeWithRun(*present, element);
-            return Outcome::Moved;
-        }
-        splitRecorded(*present, element, entries);
-        return Outcome::Kept;
-    };
-    walkNamed(target, source, visit,
-              [&](Element& from, const Element& unnamed) { splitRecorded(from, unnamed, entries); });
+              [&](Element& into, const Element& unnamed) { mergeRecorded(into, unnamed, entries, index); });
 }
 
 void removeElement(Element& element, Space space) {
@@ -276,6 +464,14 @@ void removeElement(Element& element, Space space) {
         blank && isBlank(*blank))
         parent.removeChild(blank);
     parent.removeChild(&element);
+}
+
+void takeBackRecorded(Element& found, const Element& source, const FileEntries& entries, Space space) {
+    const auto& id = idOf(source);
+    if (entries.mayRemove(id) && !holdsOthers(found, source, entries))
+        removeElement(found, space);
+    else
+        splitRecorded(found, source, entries, entries.mayRemove(id));
 }
 
 }  // namespace CORVANE_KIVO::xml

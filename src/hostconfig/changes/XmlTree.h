@@ -3,7 +3,10 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include <Poco/DOM/DocumentFragment.h>
 
 #include "foundation/Xml.h"
 
@@ -19,17 +22,79 @@ inline constexpr char kId[] = "id";
 
 std::vector<Element*> childElements(const Poco::XML::Node& parent);
 
+// The elements below a host document's root by the value of one attribute, made once for one edit of the file, so
+// that a lookup takes constant time however large the file and the change. The edit hands it what it adds; what it
+// removes is passed over, since it no longer lies below the root.
+class Index {
+public:
+    explicit Index(Element& root, std::string key = kId);
+
+    Element& root() const { return m_root; }
+
+    // An element with the place where it was taken in: document order as the file was read, then the order added.
+    struct Found {
+        Element* element = nullptr;
+        size_t position = 0;
+    };
+
+    // The first by that place that still lies below the root or in a pending Insertion. An empty value finds nothing.
+    Found locate(const std::string& value) const;
+    Element* find(const std::string& value) const { return locate(value).element; }
+
+    // Takes in the elements of a subtree that has just been added.
+    void add(Poco::XML::Node& subtree);
+
+private:
+    friend class Insertion;
+
+    // Most values name one element, which needs no list of its own.
+    struct Entry {
+        Found first;
+        std::vector<Found> more;
+    };
+
+    bool isPresent(const Element& element) const;
+
+    Element& m_root;
+    const std::string m_key;
+    std::unordered_map<std::string, Entry> m_byValue;
+    size_t m_count = 0;
+    const Poco::XML::Node* m_pending = nullptr;
+};
+
+// Copies go before one reference, each before the one added before it, as a change's new elements do. They are put
+// into the tree at once when it ends, since the tree would take a walk along the parent's children for each.
+class Insertion {
+public:
+    Insertion(Index& index, Poco::XML::Node& parent, Poco::XML::Node* reference);
+    Insertion(const Insertion&) = delete;
+    Insertion& operator=(const Insertion&) = delete;
+    ~Insertion();
+
+    void add(const Poco::XML::Node& source);
+
+    // Puts the copies into the tree; without it they are dropped.
+    void finish();
+
+private:
+    Index& m_index;
+    Poco::XML::Node& m_parent;
+    Poco::XML::Node* m_reference;
+    Poco::AutoPtr<Poco::XML::DocumentFragment> m_copies;
+};
+
 // The first descendant, in document order, whose `key` attribute has that value. An empty value finds nothing.
 Element* findElement(const std::string& value, const Element& parent, const std::string& key = kId);
 
 // Inserts a deep copy before `reference`, or as the last child when that is null, and returns the copy.
-Poco::XML::Node* insertCopy(Poco::XML::Node& source, Poco::XML::Node& parent, Poco::XML::Node* reference);
+Poco::XML::Node* insertCopy(const Poco::XML::Node& source, Poco::XML::Node& parent, Poco::XML::Node* reference,
+                            Index& index);
 
 // Removes the text that directly follows the element, if there is one.
 void removeTextAfter(Element& element);
 
 // Appends to `target`, at every depth, the elements that only `source` has, and all of the text and comments.
-void mergeTree(Element& target, const Element& source);
+void mergeTree(Element& target, const Element& source, Index& index);
 
 // Takes out of `target` the elements that `source` has too, and then `target` itself unless it holds others. Children
 // without an id may be the host's own, so they only go together with their parent.
@@ -39,10 +104,7 @@ void splitTree(Element& target, const Element& source);
 // takes along the text, comments and elements without an id that stand in front of it in `source` (and, for the last
 // one, behind it), and goes before the white space that closes `target`. What stands in front of an element that
 // `target` has already is not added, so repeating a merge adds nothing.
-void mergeRecorded(Element& target, const Element& source, FileEntries& entries);
-
-// Takes out what mergeRecorded added and the record lets go, together with what it took along.
-void splitRecorded(Element& target, const Element& source, const FileEntries& entries);
+void mergeRecorded(Element& target, const Element& source, FileEntries& entries, Index& index);
 
 // Where the writer put the line break and indentation of an element that came without any: before it when it went in
 // after a neighbour, after it when it went in before one or at the end.
@@ -50,5 +112,11 @@ enum class Space { Before, After };
 
 // Removes the element with the white space that the writer gave it, so that adding it again gives the same text.
 void removeElement(Element& element, Space space);
+
+// Takes back what mergeRecorded added of one element of a change, found in the host's file. An element that the change
+// added goes whole only when nothing lies inside it that the change did not bring (another extension's entry, or one
+// that the user made) or that another enabled extension holds; otherwise it stays with those, and only the change's
+// own content goes, with what it took along.
+void takeBackRecorded(Element& found, const Element& source, const FileEntries& entries, Space space);
 
 }  // namespace CORVANE_KIVO::xml
