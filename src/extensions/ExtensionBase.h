@@ -225,6 +225,7 @@ private:
     CStructDBExtBasicInfo makeRecord(const std::string& storePath) const;
     bool isOldMarketplacePanel() const;
     std::vector<std::string> homesServed() const;
+    bool isLeftToAnotherPass(const CDestFileInfo& file, const std::vector<std::string>& homes) const;
     KivoStatus removeOldFilesAndRows();
     KivoStatus removeRetiredRows(const DestFiles& files);
 

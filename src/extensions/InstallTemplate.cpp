@@ -263,6 +263,7 @@ KivoStatus CExtensionBase::recordInstall(const Installation& run) {
                             "CExtensionBase::install: updateDBOnInstall() failed for extension \"%s\", status is %d!",
                             name(), status);
     m_placement.keep();
+    m_forAllFlag.hasRetiredUnhomed = m_forAllFlag.isForAll;
     platform::checkpoint("records-written");
     removeUnnamedPackageCopy(previousCopy, storePath);
     if (const auto status = updatePluginsInfoFileForProducts(UpdatePluginsInfoFileReason::Install); status < 0)
