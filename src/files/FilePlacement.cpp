@@ -226,11 +226,11 @@ void CFilePlacement::putBack(const std::string& left, const std::string& item) {
 
 void CFilePlacement::putBackHeld(const std::string& holder, const std::string& folder) {
     std::error_code error;
-    std::vector<std::string> held;
+    std::vector<fs::path> held;
     for (fs::directory_iterator entry(holder, error), end; !error && entry != end; entry.increment(error))
-        held.push_back(entry->path().filename().string());
-    for (const auto& name : held)
-        putBack(holder + '/' + name, folder + '/' + name);
+        held.push_back(entry->path());
+    for (const auto& left : held)
+        putBack(left, fs::path(folder) / left.filename());
     putBack(holder, "");
 }
 

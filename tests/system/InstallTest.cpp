@@ -109,7 +109,7 @@ TEST_F(InstallTest, FilesWithTheLongestNamesInstallUpdateAndGo) {
         std::string files;
         ZipEntries entries;
         for (const auto& name : names) {
-            files += "<file source='" + name + "' destination='" + destination + "'/>";
+            files.append("<file source='").append(name).append("' destination='").append(destination).append("'/>");
             entries.push_back({name, number});
         }
         entries.push_back({"package.pavo", "<velmor-extension id='Long' name='Long' version='" + number +
@@ -129,7 +129,7 @@ TEST_F(InstallTest, FilesWithTheLongestNamesInstallUpdateAndGo) {
                                     : ann.home + "/Library/Application Support/Corvane/Painter 25/Long";
             EXPECT_EQ(treeOf(folder), names);
             for (const auto& name : names)
-                EXPECT_EQ(contentOf(folder + '/' + name), "2.0");
+                EXPECT_EQ(contentOf(std::filesystem::path(folder) / name), "2.0");
             ASSERT_EQ(remove(handle), kSuccess);
             EXPECT_FALSE(exists(folder));
         });
