@@ -51,8 +51,7 @@ Result<std::vector<CFennExtension::PanelPlace>> CFennExtension::panelPlaces() co
     for (const auto suite : suites) {
         auto suiteFolder = getPublicFennExtensionFolder(suite);
         if (suiteFolder.empty())
-            return {logAndReturn(kErrInvalidPath,
-                                 "CFennExtension::copyTargetFilesForInstall: no fenn folder for suite %d!", suite)};
+            return {logAndReturn(kErrInvalidPath, "CFennExtension::panelPlaces: no fenn folder for suite %d!", suite)};
         if (served.insert(suiteFolder).second)
             places.push_back({suiteFolder, suiteFolder + '/' + m_pavoInfo.m_name});
     }
