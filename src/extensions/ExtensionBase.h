@@ -156,6 +156,10 @@ protected:
     // version made, and an update's earlier version gets its own edits back.
     virtual KivoStatus undoHostEditsOfFailedInstall(HostEdits /*done*/) { return kSuccess; }
 
+    // Lists an installed file as trusted. What the install adds there goes again if it fails: a list that it made with
+    // the placement, and an entry in a list that stood before with the failed first install.
+    KivoStatus trustForInstall(const std::string& path, bool forOtherUser, const std::string& otherUserHome);
+
     // Whether the records, as a failed update left them, hold the earlier version as enabled. The new version's
     // state may differ: a restore by the library installs enabled whatever was before.
     bool wasEnabledBefore() const;
@@ -228,6 +232,7 @@ private:
     CStructDBExtBasicInfo makeRecord(const std::string& storePath) const;
     bool isOldMarketplacePanel() const;
     std::vector<std::string> homesServed() const;
+    bool isLeftToAnotherPass(const CDestFileInfo& file, const std::vector<std::string>& homes) const;
     KivoStatus removeOldFilesAndRows();
     KivoStatus removeRetiredRows(const DestFiles& files);
 
@@ -248,6 +253,13 @@ private:
     bool m_isLaterPass = false;                             // of an install for all users
     HostEdits m_hostEdits;                                  // of the install under way
     DestFiles m_retiredRecords;  // of files that an update took away; their rows go with the new version's records
+    struct AddedTrust {
+        std::string path;
+        bool forOtherUser = false;
+        std::string otherUserHome;
+    };
+    std::vector<AddedTrust> m_addedTrust;  // entries that the install under way added to lists that stood before
+    void takeBackAddedTrust() const;
 };
 
 }  // namespace CORVANE_KIVO

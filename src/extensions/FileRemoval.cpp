@@ -10,6 +10,7 @@
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
+#include "foundation/User.h"
 #include "foundation/text/Versions.h"
 #include "hostconfig/TrustFileEditor.h"
 #include "platform/Root.h"
@@ -27,7 +28,7 @@ public:
     // `homes` are those of the users whom the extension serves, who need not be the process's.
     FileWalk(const char* caller, const Products& products, const std::vector<std::string>& homes,
              const CFilePlacement* placement = nullptr)
-        : m_caller(caller), m_places(products, homes), m_placement(placement) {}
+        : m_caller(caller), m_places(products, homes), m_homes(homes), m_placement(placement) {}
 
     KivoStatus load(int extId) {
         if (const auto status = database().getInstalledFiles(extId, true, m_files); status < 0)
@@ -137,6 +138,22 @@ public:
         return status < 0 ? failOn(file, "CFileOperation::deleteFile", status) : kSuccess;
     }
 
+    // The served home that the file lies in; empty for none.
+    std::string homeOf(const CDestFileInfo& file) const {
+        std::string found;
+        for (const auto& home : m_homes) {
+            if (!home.empty() && home.size() > found.size() && platform::isWithin(file.m_destination, home))
+                found = home;
+        }
+        return found;
+    }
+
+    // A file in a served home is on that user's list, any other on the list of the acting user or of all.
+    KivoStatus distrustWhereListed(const CDestFileInfo& file, const std::string& ownHome) const {
+        const auto home = homeOf(file);
+        return distrust(file, !home.empty(), home.empty() ? ownHome : home);
+    }
+
     KivoStatus distrust(const CDestFileInfo& file, bool forOtherUser, const std::string& otherHome) const {
         const auto status = file.m_addToTrustFile
                                 ? CTrustFileEditor::removeFileFromTrusted(file.m_destination, forOtherUser, otherHome)
@@ -168,6 +185,7 @@ private:
 
     const char* m_caller;
     CInstallPlaces m_places;
+    std::vector<std::string> m_homes;
     const CFilePlacement* m_placement;  // what an update has set aside counts as gone
     std::vector<std::string> m_homesLeftAlone;
     DestFiles m_files;
@@ -176,14 +194,32 @@ private:
 
 }  // namespace
 
-// An extension for all users has files in the home of each.
+// An extension for all users has files in the home of each. So may one of the machine's records when root acts on it,
+// since only root writes those.
 std::vector<std::string> CExtensionBase::homesServed() const {
-    if (!m_forAllFlag.isForAll && !m_forAllFlag.isForOtherUser)
+    const bool isRootsRecord = context().m_isRunningAsRoot && m_isSystem;
+    if (!m_forAllFlag.isForAll && !m_forAllFlag.isForOtherUser && !isRootsRecord)
         return {m_user.m_homeFolder};
     std::vector<std::string> homes{m_user.m_homeFolder};
-    for (const auto& user : context().m_machineUsersInfo)
-        homes.push_back(user.m_homeFolder);
+    const auto add = [&](const std::vector<CKivoUser>& accounts) {
+        for (const auto& user : accounts)
+            homes.push_back(user.m_homeFolder);
+    };
+    add(context().m_machineUsersInfo);
+    if (!m_forAllFlag.isForAll && !m_forAllFlag.isForOtherUser)
+        add(utils::CFileUtils::fetchAllMachineUsersInfo().value);
     return homes;
+}
+
+// A pass of an install for all users retires the earlier version in its own home only: each other home has a pass of
+// its own, and what lies in none goes with the first pass that is recorded. Otherwise a later pass would take away
+// what an earlier one placed.
+bool CExtensionBase::isLeftToAnotherPass(const CDestFileInfo& file, const std::vector<std::string>& homes) const {
+    if (!m_forAllFlag.isForAll || platform::isWithin(file.m_destination, m_user.m_homeFolder))
+        return false;
+    const bool isInAnotherHome = std::ranges::any_of(
+        homes, [&](const std::string& home) { return !home.empty() && platform::isWithin(file.m_destination, home); });
+    return isInAnotherHome || m_forAllFlag.hasRetiredUnhomed;
 }
 
 // The marketplace's first version cannot have its files taken away while it runs the update.
@@ -231,7 +267,8 @@ KivoStatus CExtensionBase::removeOldFiles() {
 }
 
 KivoStatus CExtensionBase::removeOldFilesAndRows() {
-    FileWalk walk("removeOldFiles", m_supportedProducts, homesServed(), &m_placement);
+    const auto homes = homesServed();
+    FileWalk walk("removeOldFiles", m_supportedProducts, homes, &m_placement);
     if (const auto status = walk.load(m_extId); status < 0)
         return status;
 
@@ -256,6 +293,8 @@ KivoStatus CExtensionBase::removeOldFilesAndRows() {
 
     std::vector<int> unneededRows;
     const auto walked = walk.forEach({}, [&](const CDestFileInfo& file) {
+        if (isLeftToAnotherPass(file, homes))
+            return kSuccess;
         if (!m_isPreInstalled) {
             if (walk.isSystemFile(file))
                 unneededRows.push_back(file.m_fileId);
@@ -298,7 +337,7 @@ KivoStatus CExtensionBase::processFileOperationForDisable(const Progress& progre
             walk.isUsedByOthers(file))
             return kSuccess;
         const auto status = walk.remove(file, isFennExtension() || isPanelOrPlugIn(file));
-        return status < 0 ? status : walk.distrust(file, false, "");
+        return status < 0 ? status : walk.distrustWhereListed(file, m_user.m_homeFolder);
     });
     if (walked >= 0)
         progress.reportShare(1);
@@ -310,13 +349,6 @@ KivoStatus CExtensionBase::processFileOperationForUninstall(const Progress& prog
     if (const auto status = walk.load(m_extId); status < 0)
         return status;
     walk.leaveAlone(m_homesLeftAlone);
-    // A removal for all users takes each account's files off that account's trust list.
-    const auto homeOf = [&](const CDestFileInfo& file) {
-        const auto homes = homesServed();
-        const auto found = std::ranges::find_if(
-            homes, [&](const std::string& home) { return platform::isWithin(file.m_destination, home); });
-        return found == homes.end() || !m_forAllFlag.isForOtherUser ? m_user.m_homeFolder : *found;
-    };
 
     std::vector<int> unneededRows;
     std::vector<int> unneededMappings;
@@ -331,7 +363,7 @@ KivoStatus CExtensionBase::processFileOperationForUninstall(const Progress& prog
         if (const auto present = walk.isPresentInPlace(file, m_hasSkippedPaths); !present.value)
             return present.status;
         const auto status = walk.remove(file, m_extType != ExtensionType::Pavo || isPanelOrPlugIn(file));
-        return status < 0 ? status : walk.distrust(file, m_forAllFlag.isForOtherUser, homeOf(file));
+        return status < 0 ? status : walk.distrustWhereListed(file, m_user.m_homeFolder);
     });
     if (walked < 0)
         return walked;

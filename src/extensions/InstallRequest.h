@@ -27,7 +27,8 @@ struct KivoForAllFlags {
     bool isForAll = false;        // one pass of an install
     bool isForOtherUser = false;  // one pass of a removal
     bool isLastUser = false;
-    bool isValidated = false;  // an earlier pass, or this one, has passed its validation
+    bool isValidated = false;        // an earlier pass, or this one, has passed its validation
+    bool hasRetiredUnhomed = false;  // a recorded pass has retired what of the earlier version lies in no home
 };
 
 // What the validation found in the databases.

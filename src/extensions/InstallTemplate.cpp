@@ -9,6 +9,7 @@
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
+#include "hostconfig/TrustFileEditor.h"
 #include "platform/Folders.h"
 #include "platform/System.h"
 
@@ -70,6 +71,7 @@ MoroStatus CExtensionBase::install(const InstallRequest& request, UpdateInfo& in
         return {status};
     m_placement.open();
     m_retiredRecords.clear();
+    m_addedTrust.clear();
     m_hostEdits = {};
     auto status = placeFiles(run);
     if (status >= 0)
@@ -77,6 +79,9 @@ MoroStatus CExtensionBase::install(const InstallRequest& request, UpdateInfo& in
     // Once the records are written the placement is kept, and this changes nothing.
     const bool isUndone = status < 0 && m_placement.isOpen();
     m_placement.rollBack();
+    // An update may list again what it took off the earlier version's lists, so only a first install takes back.
+    if (isUndone && !info.isUpdate)
+        takeBackAddedTrust();
     if (isUndone && (m_hostEdits.hasAdded || m_hostEdits.hasTakenOut)) {
         if (const auto undone = undoHostEditsOfFailedInstall(m_hostEdits); undone < 0)
             logError("CExtensionBase::install: the hosts' files are not all as they were before the install of "
@@ -209,6 +214,7 @@ KivoStatus CExtensionBase::placeFiles(Installation& run) {
             return logFailure(status, "CExtensionBase::install: checkBeforeUpdate() failed, status = %d!");
         if (const auto status = processExtensionUpdate(); status < 0)
             return logFailure(status, "CExtensionBase::install: processExtensionUpdate() failed, status = %d!");
+        platform::checkpoint("earlier-version-taken-out");
     }
 
     progress.reportShare(kCopyStart);
@@ -263,6 +269,7 @@ KivoStatus CExtensionBase::recordInstall(const Installation& run) {
                             "CExtensionBase::install: updateDBOnInstall() failed for extension \"%s\", status is %d!",
                             name(), status);
     m_placement.keep();
+    m_forAllFlag.hasRetiredUnhomed = m_forAllFlag.isForAll;
     platform::checkpoint("records-written");
     removeUnnamedPackageCopy(previousCopy, storePath);
     if (const auto status = updatePluginsInfoFileForProducts(UpdatePluginsInfoFileReason::Install); status < 0)
@@ -278,6 +285,26 @@ KivoStatus CExtensionBase::recordInstall(const Installation& run) {
     // Only a Hylo plug-in that an ordinary user updates gets a record beside its old one.
     const bool hasOldRecord = run.info.isUpdate && previous.extID > 0 && previous != getDBInfo();
     return hasOldRecord ? handleUpdate(previous, request.hashManager) : kSuccess;
+}
+
+KivoStatus CExtensionBase::trustForInstall(const std::string& path, bool forOtherUser,
+                                           const std::string& otherUserHome) {
+    CTrustFileEditor::TrustEdit edit;
+    const auto status = CTrustFileEditor::registerFileToBeTrusted(path, forOtherUser, otherUserHome,
+                                                                  m_placement.isOpen() ? &edit : nullptr);
+    if (!edit.madeList.empty())
+        m_placement.adopt(edit.madeList);
+    else if (edit.hasAdded)
+        m_addedTrust.push_back({path, forOtherUser, otherUserHome});
+    return status;
+}
+
+void CExtensionBase::takeBackAddedTrust() const {
+    for (const auto& [path, forOtherUser, otherUserHome] : m_addedTrust) {
+        if (const auto status = CTrustFileEditor::removeFileFromTrusted(path, forOtherUser, otherUserHome); status < 0)
+            logError("CExtensionBase::install: \"%s\" stays trusted after the failed install, status is %d!",
+                     path.c_str(), status);
+    }
 }
 
 std::string CExtensionBase::keptPackageOfInstalledVersion() const {

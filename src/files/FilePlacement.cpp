@@ -29,15 +29,43 @@ std::string itemPath(std::string path) {
     return path;
 }
 
-// A hidden name beside the item, which no other process or install picks.
-std::string besideName(const std::string& path, const char* purpose) {
-    static std::atomic<unsigned> counter{0};
-    const auto slash = path.rfind('/');
-    return path.substr(0, slash + 1) + '.' + path.substr(slash + 1) + ".kivo-" + purpose + '-' +
-           std::to_string(::getpid()) + '-' + std::to_string(++counter);
+// The longest name that the file systems take.
+constexpr std::size_t kLongestName = 255;
+
+// A short stand-in for a name that leaves no room for the marks beside it.
+std::string digestOf(const std::string& name) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const unsigned char byte : name)
+        hash = (hash ^ byte) * 1099511628211ULL;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
 }
 
-// What a name that besideName() made tells: the item's own name, whether it was set aside and the process's id.
+// A hidden name beside the item, which no other process or install picks. With an item name too long to bear the
+// marks, a copy is named after its digest, and an item set aside is moved into a hidden folder of the marks alone,
+// where it keeps its own name for a repeat to put back: `holder` then names that folder.
+struct Beside {
+    std::string path;
+    std::string holder;
+};
+
+Beside besideName(const std::string& path, const char* purpose) {
+    static std::atomic<unsigned> counter{0};
+    const auto slash = path.rfind('/');
+    const auto folder = path.substr(0, slash + 1);
+    const auto item = path.substr(slash + 1);
+    const auto marks =
+        std::string(".kivo-") + purpose + '-' + std::to_string(::getpid()) + '-' + std::to_string(++counter);
+    if (1 + item.size() + marks.size() <= kLongestName)
+        return {folder + '.' + item + marks, ""};
+    if (std::string_view(purpose) == "new")
+        return {folder + '.' + digestOf(item) + marks, ""};
+    return {folder + marks + '/' + item, folder + marks};
+}
+
+// What a name that besideName() made tells: the item's own name, whether it was set aside and the process's id. The
+// item's name is empty for a hidden folder that holds it.
 struct BesideName {
     std::string item;
     bool isSetAside = false;
@@ -46,7 +74,7 @@ struct BesideName {
 
 std::optional<BesideName> parseBesideName(const std::string& name) {
     const auto mark = name.rfind(".kivo-");
-    if (name.size() < 2 || name.front() != '.' || mark == std::string::npos || mark < 2)
+    if (name.size() < 2 || name.front() != '.' || mark == std::string::npos || mark == 1)
         return std::nullopt;
     const auto purpose = name.substr(mark + 6, 4);
     if (purpose != "new-" && purpose != "old-")
@@ -57,7 +85,9 @@ std::optional<BesideName> parseBesideName(const std::string& name) {
     const auto [end, error] = std::from_chars(first, last, pid);
     if (error != std::errc() || pid <= 0 || end == last || *end != '-')
         return std::nullopt;
-    return BesideName{name.substr(1, mark - 1), purpose == "old-", pid};
+    if (mark == 0 && purpose != "old-")
+        return std::nullopt;
+    return BesideName{mark == 0 ? "" : name.substr(1, mark - 1), purpose == "old-", pid};
 }
 
 // Only a process that is gone has given up its items; one that is alive, or this one, may still be placing them.
@@ -98,7 +128,7 @@ KivoStatus CFilePlacement::place(const std::string& source, const std::string& t
         return CFileOperation::copyFile(source, target, true);
     const auto destination = itemPath(target);
     clearLeftBeside(destination);
-    const auto copy = besideName(destination, "new");
+    const auto copy = besideName(destination, "new").path;
     if (const auto status = CFileOperation::copyFile(source, copy, false); status < 0) {
         CFileOperation::deleteFile(copy);
         return status;
@@ -140,8 +170,9 @@ KivoStatus CFilePlacement::directoryIsEmpty(const std::string& path, bool& isEmp
     bool onlySetAside = true;
     for (fs::directory_iterator entry(itemPath(path), error), end; !error && onlySetAside && entry != end;
          entry.increment(error)) {
-        onlySetAside =
-            std::ranges::any_of(m_setAside, [&](const SetAside& item) { return item.aside == entry->path(); });
+        onlySetAside = std::ranges::any_of(m_setAside, [&](const SetAside& item) {
+            return (item.holder.empty() ? item.aside : item.holder) == entry->path();
+        });
     }
     isEmpty = !error && onlySetAside;
     return kSuccess;
@@ -153,10 +184,15 @@ void CFilePlacement::adopt(const std::string& path) {
 }
 
 KivoStatus CFilePlacement::setAside(const std::string& path) {
-    auto aside = besideName(path, "old");
-    if (const auto status = rename(path, aside); status < 0)
+    auto [aside, holder] = besideName(path, "old");
+    if (const auto status = holder.empty() ? kSuccess : CFileOperation::makeDirectory(holder); status < 0)
         return status;
-    m_setAside.push_back({path, std::move(aside)});
+    if (const auto status = rename(path, aside); status < 0) {
+        if (!holder.empty())
+            CFileOperation::deleteFile(holder);
+        return status;
+    }
+    m_setAside.push_back({path, std::move(aside), std::move(holder)});
     return kSuccess;
 }
 
@@ -172,20 +208,37 @@ void CFilePlacement::clearLeftBeside(const std::string& path) {
         const auto left = parseBesideName(entry->path().filename().string());
         if (!left || !hasEnded(left->pid))
             continue;
-        const auto item = folder + '/' + left->item;
         const auto leftPath = entry->path().string();
-        const auto status =
-            left->isSetAside && !exists(item) ? rename(leftPath, item) : CFileOperation::deleteFile(leftPath);
-        if (status < 0)
-            logError("CFilePlacement::clearLeftBeside: \"%s\", left by an ended install, stays, status = %d!",
-                     leftPath.c_str(), status);
+        if (left->item.empty())
+            putBackHeld(leftPath, folder);
+        else
+            putBack(leftPath, left->isSetAside ? folder + '/' + left->item : "");
     }
+}
+
+// An item goes back to its name where nothing stands under it; otherwise, or with no name to go to, it is deleted.
+void CFilePlacement::putBack(const std::string& left, const std::string& item) {
+    const auto status = !item.empty() && !exists(item) ? rename(left, item) : CFileOperation::deleteFile(left);
+    if (status < 0)
+        logError("CFilePlacement::clearLeftBeside: \"%s\", left by an ended install, stays, status = %d!", left.c_str(),
+                 status);
+}
+
+void CFilePlacement::putBackHeld(const std::string& holder, const std::string& folder) {
+    std::error_code error;
+    std::vector<fs::path> held;
+    for (fs::directory_iterator entry(holder, error), end; !error && entry != end; entry.increment(error))
+        held.push_back(entry->path());
+    for (const auto& left : held)
+        putBack(left, fs::path(folder) / left.filename());
+    putBack(holder, "");
 }
 
 void CFilePlacement::keep() {
     for (const auto& item : m_setAside) {
-        if (const auto status = CFileOperation::deleteFile(item.aside); status < 0)
-            logError("CFilePlacement::keep: the replaced \"%s\" could not be deleted, status = %d!", item.aside.c_str(),
+        const auto& aside = item.holder.empty() ? item.aside : item.holder;
+        if (const auto status = CFileOperation::deleteFile(aside); status < 0)
+            logError("CFilePlacement::keep: the replaced \"%s\" could not be deleted, status = %d!", aside.c_str(),
                      status);
     }
     clear();
@@ -202,10 +255,12 @@ void CFilePlacement::rollBack() {
             CFileOperation::deleteFile(path);
     }
     for (size_t i = m_setAside.size(); i-- > 0;) {
-        const auto& [path, aside] = m_setAside[i];
+        const auto& [path, aside, holder] = m_setAside[i];
         if (const auto status = rename(aside, path); status < 0)
             logError("CFilePlacement::rollBack: \"%s\" could not be put back from \"%s\", status = %d!", path.c_str(),
                      aside.c_str(), status);
+        else if (!holder.empty())
+            CFileOperation::deleteFile(holder);
     }
     clear();
 }

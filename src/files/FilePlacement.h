@@ -52,10 +52,13 @@ private:
     struct SetAside {
         std::string path;
         std::string aside;
+        std::string holder;  // the hidden folder that holds it, for a name too long to bear the marks
     };
 
     KivoStatus setAside(const std::string& path);
     void clearLeftBeside(const std::string& path);
+    static void putBack(const std::string& left, const std::string& item);
+    static void putBackHeld(const std::string& holder, const std::string& folder);
     void clear();
 
     bool m_isOpen = false;

@@ -17,16 +17,17 @@ constexpr char kAllUsersFolder[] = "/Velmor/VantorPlayerTrust/";
 constexpr char kOneUserFolder[] = "/Preferences/Velmor/Vantor Player/#Security/VantorPlayerTrust/";
 constexpr char kTrustFile[] = "CorvaneTesmar.cfg";
 
-Result<std::string> readTrustFile(const std::string& file) {
-    if (const auto presence = CFileOperation::exist(file); presence != kSuccess)
+Result<std::string> readTrustFile(const std::string& file, KivoStatus presence) {
+    if (presence != kSuccess)
         return {presence == kErrPathNotFound ? kSuccess : presence, kByteOrderMark};
     return readHostFile(file);
 }
 
 }  // namespace
 
-KivoStatus registerFileToBeTrusted(const std::string& path, bool forOtherUser, const std::string& otherUserHome) {
-    return registerOrRemoveToBeTrusted(path, false, forOtherUser, otherUserHome);
+KivoStatus registerFileToBeTrusted(const std::string& path, bool forOtherUser, const std::string& otherUserHome,
+                                   TrustEdit* edit) {
+    return registerOrRemoveToBeTrusted(path, false, forOtherUser, otherUserHome, edit);
 }
 
 KivoStatus removeFileFromTrusted(const std::string& path, bool forOtherUser, const std::string& otherUserHome) {
@@ -34,7 +35,7 @@ KivoStatus removeFileFromTrusted(const std::string& path, bool forOtherUser, con
 }
 
 KivoStatus registerOrRemoveToBeTrusted(const std::string& path, bool remove, bool forOtherUser,
-                                       const std::string& otherUserHome) {
+                                       const std::string& otherUserHome, TrustEdit* edit) {
     std::string home;
     if (const auto status = context().getSharedTokenValue(kTokenUserHomeFolder, home); status < 0)
         return status;
@@ -50,7 +51,7 @@ KivoStatus registerOrRemoveToBeTrusted(const std::string& path, bool remove, boo
         return status;
     if (isUsersFile && usesOtherHome && !home.empty())
         CUtility::replaceUserHomeFolder(base, home);
-    return addToTrust(base + (isUsersFile ? kOneUserFolder : kAllUsersFolder), path, remove);
+    return addToTrust(base + (isUsersFile ? kOneUserFolder : kAllUsersFolder), path, remove, edit);
 }
 
 Result<std::string> userTrustFile(const std::string& home) {
@@ -61,7 +62,7 @@ Result<std::string> userTrustFile(const std::string& home) {
     return {kSuccess, library + kOneUserFolder + kTrustFile};
 }
 
-KivoStatus addToTrust(const std::string& folder, const std::string& path, bool remove) {
+KivoStatus addToTrust(const std::string& folder, const std::string& path, bool remove, TrustEdit* edit) {
     if (!remove && hasLineBreak(path))
         return kErrInvalidPath;
     if (CFileOperation::exist(folder) != kSuccess) {
@@ -69,7 +70,8 @@ KivoStatus addToTrust(const std::string& folder, const std::string& path, bool r
             return status;
     }
     const auto file = folder + kTrustFile;
-    const auto text = readTrustFile(file);
+    const auto presence = CFileOperation::exist(file);
+    const auto text = readTrustFile(file, presence);
     if (text.failed())
         return text.status;
 
@@ -84,7 +86,10 @@ KivoStatus addToTrust(const std::string& folder, const std::string& path, bool r
         lines.erase(found);
     else
         lines.push_back(lines.empty() || lines.back().ends_with('\n') ? entry : '\n' + entry);
-    return utils::CFileUtils::writeContentToFile(file, content.text());
+    const auto status = utils::CFileUtils::writeContentToFile(file, content.text());
+    if (edit && status >= 0)
+        *edit = {.hasAdded = !remove, .madeList = presence == kErrPathNotFound ? file : ""};
+    return status;
 }
 
 }  // namespace CORVANE_KIVO::CTrustFileEditor

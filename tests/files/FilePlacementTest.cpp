@@ -58,5 +58,46 @@ TEST_F(FilePlacementTest, ARepeatClearsWhatAKilledPlacementLeftBeside) {
     EXPECT_EQ(contentOf(work + "/c.txt"), "old");
 }
 
+// A name of the longest length that the file system takes leaves no room for the placement's hidden names beside it.
+// They are shorter then, and still cleared after a kill.
+TEST_F(FilePlacementTest, NamesOfTheLongestLengthArePlacedRetiredAndClearedAfterAKill) {
+    const std::string placed(255, 'a');
+    const std::string retired(255, 'b');
+    writeFile(source + '/' + placed, "new");
+    writeFile(work + '/' + placed, "old");
+    writeFile(work + '/' + retired, "old only");
+
+    const auto placeAndRetire = [&](CFilePlacement& placement) {
+        placement.open();
+        return placement.place(source + '/' + placed, work + '/' + placed) >= 0 &&
+               placement.retire(work + '/' + retired) >= 0;
+    };
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CFilePlacement placement;
+        ::kill(::getpid(), placeAndRetire(placement) ? SIGKILL : SIGTERM);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_FALSE(exists(work + '/' + retired));
+
+    {
+        CFilePlacement placement;
+        placement.open();
+        ASSERT_EQ(placement.place(source + '/' + placed, work + '/' + placed), kSuccess);
+        EXPECT_EQ(contentOf(work + '/' + retired), "old only");
+        placement.rollBack();
+        EXPECT_THAT(treeOf(work), ElementsAre(placed, retired));
+        EXPECT_EQ(contentOf(work + '/' + placed), "new");
+    }
+    CFilePlacement placement;
+    ASSERT_TRUE(placeAndRetire(placement));
+    placement.keep();
+    EXPECT_THAT(treeOf(work), ElementsAre(placed));
+}
+
 }  // namespace
 }  // namespace CORVANE_KIVO

@@ -108,6 +108,33 @@ TEST_F(AccountsTest, ARemovalForAllLeavesRootsHostFilesAsTheyWere) {
     });
 }
 
+// Each account's pass of an update retires the earlier version in that account's home only, and root's disable and
+// enable act on every account's files.
+TEST_F(AccountsTest, AnUpdateForAllAndRootsDisableAndEnableServeEveryAccount) {
+    makeCorvaneFolders();
+    const auto rows = [&] {
+        return query(systemDB, "SELECT FilePath FROM Tb_FilePath WHERE FilePath LIKE '%payload' ORDER BY 1");
+    };
+    const auto expectEach = [&](const char* content) {
+        for (const auto& account : {ann, bob}) {
+            EXPECT_EQ(exists(brushOf(account)) ? contentOf(brushOf(account)) : "", content) << account.login;
+        }
+    };
+    asRoot([&] {
+        ASSERT_EQ(installForAll(brushes), kSuccess);
+        ASSERT_EQ(installForAll(tarn({.version = "2.0"})), kSuccess);
+        expectEach("2.0");
+        EXPECT_THAT(rows(), ElementsAre(brushOf(ann), brushOf(bob)));
+
+        EXPECT_EQ(disable(handle), kSuccess);
+        expectEach("");
+        EXPECT_EQ(enable(handle), kSuccess);
+        expectEach("2.0");
+        EXPECT_THAT(rows(), ElementsAre(brushOf(ann), brushOf(bob)));
+        EXPECT_EQ(stateOf(handle), ExtensionState::Enabled);
+    });
+}
+
 // A record of which no extension can be made fails the removal at every account.
 TEST_F(AccountsTest, ARemovalForAllThatFailsForEveryAccountIsAFailure) {
     makeCorvaneFolders();

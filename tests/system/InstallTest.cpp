@@ -101,6 +101,41 @@ INSTANTIATE_TEST_SUITE_P(, LifeCycleTest,
                                                           Kind::Fenn, Kind::Hylo, Kind::Hybrid),
                                           testing::Bool()));
 
+// Names of up to the longest length that the file system takes, in a user's folder and, through the helper, in the
+// machine's.
+TEST_F(InstallTest, FilesWithTheLongestNamesInstallUpdateAndGo) {
+    const std::vector<std::string> names{std::string(200, 'a'), std::string(240, 'b'), std::string(255, 'c')};
+    const auto version = [&](const std::string& number, const std::string& destination) {
+        std::string files;
+        ZipEntries entries;
+        for (const auto& name : names) {
+            files.append("<file source='").append(name).append("' destination='").append(destination).append("'/>");
+            entries.push_back({name, number});
+        }
+        entries.push_back({"package.pavo", "<velmor-extension id='Long' name='Long' version='" + number +
+                                               "'><products><product name='Painter' version='25'/></products><files>" +
+                                               files + "</files></velmor-extension>"});
+        return package("Long" + number + std::to_string(destination.size()) + ".tarn", entries);
+    };
+    for (const std::string destination : {"$painter_user/Long", "$painter/Long"}) {
+        SCOPED_TRACE(destination);
+        const auto first = version("1.0", destination);
+        const auto second = version("2.0", destination);
+        asUser(ann, [&] {
+            ASSERT_EQ(install(first), kSuccess);
+            ASSERT_EQ(install(second), kSuccess);
+            const auto folder = destination == "$painter/Long"
+                                    ? sample::kPainter.folder() + "/Long"
+                                    : ann.home + "/Library/Application Support/Corvane/Painter 25/Long";
+            EXPECT_EQ(treeOf(folder), names);
+            for (const auto& name : names)
+                EXPECT_EQ(contentOf(std::filesystem::path(folder) / name), "2.0");
+            ASSERT_EQ(remove(handle), kSuccess);
+            EXPECT_FALSE(exists(folder));
+        });
+    }
+}
+
 TEST_F(InstallTest, ARefusedPackageChangesNothing) {
     const std::vector<std::pair<std::string, KivoStatus>> cases{
         {at("/Users/Shared/missing.tarn"), kErrPathNotFound},

@@ -31,7 +31,40 @@ KivoStatus copyPanel(CFilePlacement& placement, const std::string& unzippedFolde
     return status;
 }
 
+KivoStatus checkRoomFor(const std::string& unzippedFolder, const std::vector<CFennExtension::PanelPlace>& places) {
+    std::vector<std::pair<std::string, std::string>> panels;
+    panels.reserve(places.size());
+    for (const auto& [suiteFolder, destination] : places)
+        panels.emplace_back(unzippedFolder, destination);
+    return CORVANE_KIVO::checkRoomFor(panels);
+}
+
 }  // namespace
+
+// Several suites share one folder.
+Result<std::vector<CFennExtension::PanelPlace>> CFennExtension::panelPlaces() const {
+    std::set<KivoSuiteId> suites;
+    for (const auto& product : m_supportedProducts)
+        suites.insert(product->getSuite());
+    std::set<std::string> served;
+    std::vector<PanelPlace> places;
+    for (const auto suite : suites) {
+        auto suiteFolder = getPublicFennExtensionFolder(suite);
+        if (suiteFolder.empty())
+            return {logAndReturn(kErrInvalidPath, "CFennExtension::panelPlaces: no fenn folder for suite %d!", suite)};
+        if (served.insert(suiteFolder).second)
+            places.push_back({suiteFolder, suiteFolder + '/' + m_pavoInfo.m_name});
+    }
+    return {kSuccess, std::move(places)};
+}
+
+// Before anything of the earlier version is taken out, which a kill could otherwise leave out.
+KivoStatus CFennExtension::checkBeforeUpdate(const std::string& unzippedFolder) {
+    if (!m_isEnabled || m_isPreInstalled)
+        return kSuccess;
+    const auto [placed, copies] = panelPlaces();
+    return placed < 0 ? placed : checkRoomFor(unzippedFolder, copies);
+}
 
 CFennExtension::CFennExtension(CExtPavoInfo descriptor)
     : CTarnExtensionBase(std::move(descriptor), ExtensionType::Fenn) {
@@ -58,40 +91,25 @@ MoroStatus CFennExtension::validateExtension(const InstallRequest& request, Upda
 
 KivoStatus CFennExtension::copyTargetFilesForInstall(const std::string& unzippedFolder, const Progress&,
                                                      CopyFlags flags, DestFiles& files) {
-    std::set<std::string> served;
-    std::set<KivoSuiteId> suites;
-    for (const auto& product : m_supportedProducts)
-        suites.insert(product->getSuite());
     const bool onlyRecords = flags.staysDisabled || flags.isPreInstalled || flags.isMigration;
-    if (onlyRecords && !suites.empty())
+    if (onlyRecords && !m_supportedProducts.empty())
         logTrace("CFennExtension::copyTargetFilesForInstall: no need to copy file for extension %s...", name());
 
-    std::vector<std::pair<std::string, std::string>> copies;
-    for (const auto suite : suites) {
-        const auto suiteFolder = getPublicFennExtensionFolder(suite);
-        if (suiteFolder.empty())
-            return logAndReturn(kErrInvalidPath,
-                                "CFennExtension::copyTargetFilesForInstall: no fenn folder for suite %d!", suite);
-        // Several suites share one folder.
-        if (!served.insert(suiteFolder).second)
-            continue;
-        const auto destination = suiteFolder + '/' + m_pavoInfo.m_name;
+    const auto [placed, copies] = panelPlaces();
+    if (placed < 0)
+        return placed;
+    for (const auto& [suiteFolder, destination] : copies) {
         files.push_back({.m_source = m_pavoInfo.m_name + ".tarn",
                          .m_unpackedPath = "",
                          .m_destination = destination,
                          .m_fileType = KivoContentFileType::Fxrs,
                          .m_isFolder = true,
                          .m_isShared = true});
-        copies.emplace_back(suiteFolder, destination);
     }
     if (onlyRecords)
         return kSuccess;
-
-    std::vector<std::pair<std::string, std::string>> panels;
-    panels.reserve(copies.size());
-    for (const auto& [suiteFolder, destination] : copies)
-        panels.emplace_back(unzippedFolder, destination);
-    if (const auto status = checkRoomFor(panels); status < 0)
+    // An update has checked the room already.
+    if (const auto status = flags.isUpdate ? kSuccess : checkRoomFor(unzippedFolder, copies); status < 0)
         return status;
     for (const auto& [suiteFolder, destination] : copies) {
         if (const auto status = copyPanel(m_placement, unzippedFolder, suiteFolder, destination); status < 0)

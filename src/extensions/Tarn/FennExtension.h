@@ -16,6 +16,12 @@ public:
 
     bool isFennExtension() const override { return true; }
 
+    // Where the panel goes for one suite folder.
+    struct PanelPlace {
+        std::string suiteFolder;
+        std::string destination;
+    };
+
     // The hash that the back end publishes for this version.
     HashResponse getOriginalHash(HashManagerDelegate* hashManager) override;
     std::pair<MoroStatus, int> validateAllFilesHash(const std::string& expectedHash,
@@ -27,6 +33,10 @@ protected:
     KivoStatus copyTargetFilesForInstall(const std::string& unzippedFolder, const Progress& progress, CopyFlags flags,
                                          DestFiles& files) override;
     KivoStatus copyTargetFilesForEnable(const std::string& unzippedFolder, const Progress& progress) override;
+    KivoStatus checkBeforeUpdate(const std::string& unzippedFolder) override;
+
+private:
+    Result<std::vector<PanelPlace>> panelPlaces() const;
 };
 
 }  // namespace CORVANE_KIVO

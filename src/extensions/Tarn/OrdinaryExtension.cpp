@@ -84,10 +84,7 @@ KivoStatus guardCopy(const char* logPrefix, const std::string& source, const std
     }
 }
 
-KivoStatus trustIfAsked(const CDestFileInfo& file, bool isForAll, const std::string& homeFolder) {
-    if (!file.m_addToTrustFile)
-        return kSuccess;
-    const auto status = CTrustFileEditor::registerFileToBeTrusted(file.m_destination, isForAll, homeFolder);
+KivoStatus reportTrusted(KivoStatus status) {
     return status < 0 ? logFailure(status, "Failed to register file as local trusted. Error code is %d") : kSuccess;
 }
 
@@ -98,7 +95,9 @@ KivoStatus restoreFile(const CDestFileInfo& file, const std::string& source) {
         return kErrFolderInPlaceOfFile;
     }
     const auto status = CFileOperation::copyFile(source, file.m_destination, true);
-    return status < 0 ? status : trustIfAsked(file, false, "");
+    if (status < 0 || !file.m_addToTrustFile)
+        return status;
+    return reportTrusted(CTrustFileEditor::registerFileToBeTrusted(file.m_destination, false, ""));
 }
 
 // Copies the folder, and keeps what else a folder at the destination holds.
@@ -149,9 +148,15 @@ KivoStatus COrdinaryExtension::checkBeforeUpdate(const std::string& unzippedFold
     if (const auto status = readInstalledFiles(); status < 0)
         return status;
     auto destType = KivoExtensionDestType::Undecided;
-    if (const auto status = makeAnalyzer(unzippedFolder).analyzeBeforeUpdate(destType); status < 0)
+    DestFiles files;
+    // It owns the unpacked nested packages, whose room is counted from them.
+    auto analyzer = makeAnalyzer(unzippedFolder);
+    if (const auto status = analyzer.analyzeBeforeUpdate(destType, &files); status < 0)
         return logAnalysisFailure(status);
-    return checkDependencyRule(destType);
+    if (const auto status = checkDependencyRule(destType); status < 0)
+        return status;
+    // Before anything of the earlier version is taken out, which a kill could otherwise leave out.
+    return m_isPreInstalled ? kSuccess : checkRoomFor(m_isEnabled ? files : filesOfDisabled(files));
 }
 
 KivoStatus COrdinaryExtension::copyTargetFilesForInstall(const std::string& unzippedFolder, const Progress&,
@@ -169,7 +174,7 @@ KivoStatus COrdinaryExtension::copyTargetFilesForInstall(const std::string& unzi
         logTrace("COrdinaryExtension::copyTargetFilesForInstall: no need to copy file for extension %s...", name());
     else if (const auto status = checkDependencyRule(m_destType); status < 0)
         return status;
-    return isInPlace ? kSuccess : installFiles(files, flags.staysDisabled);
+    return isInPlace ? kSuccess : installFiles(files, flags);
 }
 
 KivoStatus COrdinaryExtension::checkDependencyRule(KivoExtensionDestType destType) const {
@@ -185,10 +190,11 @@ KivoStatus COrdinaryExtension::checkDependencyRule(KivoExtensionDestType destTyp
     return kSuccess;
 }
 
-KivoStatus COrdinaryExtension::installFiles(const DestFiles& files, bool staysDisabled) {
-    const auto needed = staysDisabled ? filesOfDisabled(files) : DestFiles{};
-    const auto& copied = staysDisabled ? needed : files;
-    if (const auto status = checkRoomFor(copied); status < 0)
+KivoStatus COrdinaryExtension::installFiles(const DestFiles& files, CopyFlags flags) {
+    const auto needed = flags.staysDisabled ? filesOfDisabled(files) : DestFiles{};
+    const auto& copied = flags.staysDisabled ? needed : files;
+    // An update has checked the room already.
+    if (const auto status = flags.isUpdate ? kSuccess : checkRoomFor(copied); status < 0)
         return status;
 
     const bool isForAll = m_forAllFlag.isForAll;
@@ -224,7 +230,9 @@ KivoStatus COrdinaryExtension::copyForInstall(const CDestFileInfo& file) {
     } else if (status < 0) {
         return status;
     }
-    return trustIfAsked(file, m_forAllFlag.isForAll, m_user.m_homeFolder);
+    return file.m_addToTrustFile
+               ? reportTrusted(trustForInstall(file.m_destination, m_forAllFlag.isForAll, m_user.m_homeFolder))
+               : kSuccess;
 }
 
 std::string COrdinaryExtension::makerFolderOfUser() const {

@@ -33,7 +33,7 @@ private:
     KivoStatus readInstalledFiles();
     CFileCopyAnalyzer makeAnalyzer(const std::string& unzippedFolder) const;
     KivoStatus checkDependencyRule(KivoExtensionDestType destType) const;
-    KivoStatus installFiles(const DestFiles& files, bool staysDisabled);
+    KivoStatus installFiles(const DestFiles& files, CopyFlags flags);
     KivoStatus copyForInstall(const CDestFileInfo& file);
     std::string makerFolderOfUser() const;
     KivoStatus createFoldersForUser(const CDestFileInfo& file) const;

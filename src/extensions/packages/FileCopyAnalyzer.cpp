@@ -90,9 +90,9 @@ KivoStatus CFileCopyAnalyzer::analyzeFileDestination(CopyFlags flags, DestType& 
     return analyze(run, destType);
 }
 
-KivoStatus CFileCopyAnalyzer::analyzeBeforeUpdate(DestType& destType) {
-    std::vector<CDestFileInfo> records;
-    Run run{{.isUpdate = true}, CDestinationList(records, m_known, !context().m_isRunningAsRoot)};
+KivoStatus CFileCopyAnalyzer::analyzeBeforeUpdate(DestType& destType, std::vector<CDestFileInfo>* records) {
+    std::vector<CDestFileInfo> own;
+    Run run{{.isUpdate = true}, CDestinationList(records ? *records : own, m_known, !context().m_isRunningAsRoot)};
     return analyze(run, destType);
 }
 

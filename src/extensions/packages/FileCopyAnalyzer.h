@@ -37,7 +37,8 @@ public:
                                       std::vector<CDestFileInfo>& records);
 
     // What the analysis of an update will answer once the installed version's files are gone. Root leaves them.
-    KivoStatus analyzeBeforeUpdate(KivoExtensionDestType& destType);
+    // `records`, when given, receives what the update will copy.
+    KivoStatus analyzeBeforeUpdate(KivoExtensionDestType& destType, std::vector<CDestFileInfo>* records = nullptr);
 
     // The products that the file is for, which are none for the virtual product. Nothing when it is not copied.
     std::optional<Products> fileShouldBeCopied(const CExtContentFile& file) const;

@@ -1,4 +1,8 @@
+#include <sys/mount.h>
+#include <sys/wait.h>
+
 #include <filesystem>
+#include <memory>
 
 #include "TarnTest.h"
 #include "extensions/Tarn/FennExtension.h"
@@ -61,6 +65,24 @@ TEST_F(FennExtensionTest, FilesAndRowsFollowEachOperation) {
     expectInBothSuites("", {});
     EXPECT_TRUE(exists(neighbour));
     expectNoRecords(DbType::System);
+}
+
+// The room is known before anything of the old version is taken out, where a kill would leave it out.
+TEST_F(FennExtensionTest, AnUpdateThatDoesNotFitLeavesTheOldPanelWhole) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can mount a small file system";
+    if (::mount("tmpfs", makeFolder(latest).c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "this machine lets no one mount a file system";
+    const std::unique_ptr<const char, int (*)(const char*)> unmount(latest.c_str(), ::umount);
+    ASSERT_EQ(install(panel("1.0", {{"big.bin", std::string(64 * 1024, 'x')}})), kSuccess);
+    const auto larger = panel("2.0", {{"big.bin", std::string(200 * 1024, 'x')}});
+
+    describe("stop-at", "earlier-version-taken-out");
+    const int ended = waitStatusOf(superuser, [&] { install(larger); });
+    EXPECT_TRUE(WIFEXITED(ended)) << "ended with " << ended;
+    describe("stop-at", "nowhere");
+    EXPECT_EQ(install(larger), kErrNotEnoughSpace);
+    expectInBothSuites("1.0", {"FXRS/", "FXRS/manifest.xml", "big.bin", "index.html"});
 }
 
 TEST_F(FennExtensionTest, ANameThatIsNoFolderNameChangesNothing) {

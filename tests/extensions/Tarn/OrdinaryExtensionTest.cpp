@@ -226,31 +226,40 @@ TEST_F(OrdinaryExtensionTest, AFailedInstallLeavesTheHostsFilesAsTheyWere) {
     }
 }
 
-// What a failed first install wrote goes with it: the files placed so far, the folders made for them and the kept
-// copy of the package.
+// What a failed first install wrote goes with it: the files placed so far, the folders made for them, the kept copy
+// of the package and the trust entries that it added, with the trust list if it made that.
 TEST_F(OrdinaryExtensionTest, AFirstInstallThatFailsAfterItsCopyBeganLeavesNothing) {
     const auto trustFile =
         at("/Users/ann/Library/Preferences/Velmor/Vantor Player/#Security/VantorPlayerTrust/CorvaneTesmar.cfg");
     const auto files = "<file source='a.txt' destination='$painter_user/Ext/Deep'/>"
                        "<file source='b.htm' destination='$painter_user/Ext' addToTrustFile='true'/>";
+    const auto keptCopyFolder = context().m_userZentuStorePath + "/Painter";
     const struct {
         const char* name;
         std::string blocked;  // a folder where the install needs a file, or a file where it needs a folder
         bool isFolder;
+        std::optional<std::string> trusted;  // the trust list before the install
     } cases[] = {
-        {"the second file's trust entry", trustFile, true},
-        {"the kept copy's folder", context().m_userZentuStorePath + "/Painter", false},
+        {"the second file's trust entry", trustFile, true, std::nullopt},
+        {"the kept copy's folder", keptCopyFolder, false, std::nullopt},
+        {"the kept copy's folder, with a trust list", keptCopyFolder, false, "/elsewhere/page.html\n"},
     };
-    for (const auto& [name, blocked, isFolder] : cases) {
+    for (const auto& [name, blocked, isFolder, trusted] : cases) {
         SCOPED_TRACE(name);
         std::filesystem::remove_all(blocked);
         isFolder ? makeFolder(blocked + "/in the way") : writeFile(blocked);
+        if (trusted)
+            writeFile(trustFile, *trusted);
         const auto store = treeOf(context().m_userZentuStorePath);
         EXPECT_LT(install(tarn({.files = files}, {{"b.htm"}})), 0);
         EXPECT_THAT(treeOf(painterUser), IsEmpty());
         EXPECT_EQ(treeOf(context().m_userZentuStorePath), store);
         expectNoRecords(DbType::User);
+        if (!isFolder) {
+            EXPECT_EQ(exists(trustFile) ? std::optional(contentOf(trustFile)) : std::nullopt, trusted);
+        }
         std::filesystem::remove_all(blocked);
+        std::filesystem::remove(trustFile);
     }
 }
 
@@ -273,6 +282,11 @@ TEST_F(OrdinaryExtensionTest, AnUpdateThatDoesNotFitLeavesTheOldVersionWhole) {
     const auto installed = treeOf(small);
     const auto records = allRows(DbType::User);
 
+    // The room is known before anything of the old version is taken out, where a kill would leave it out.
+    describe("stop-at", "earlier-version-taken-out");
+    const int ended = waitStatusOf(superuser, [&] { install(version("2.0", 200 * 1024)); });
+    EXPECT_TRUE(WIFEXITED(ended)) << "ended with " << ended;
+    describe("stop-at", "nowhere");
     EXPECT_EQ(install(version("2.0", 200 * 1024)), kErrNotEnoughSpace);
     EXPECT_EQ(treeOf(small), installed);
     EXPECT_EQ(contentOf(small + "/a.txt"), "1.0");
