@@ -1,8 +1,10 @@
 // Running the system's tools.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -19,5 +21,10 @@ struct ProcessResult {
 // terminal to prompt on and inherits none of the host's descriptors. Nothing when it cannot be started.
 std::optional<ProcessResult> runProcess(const std::string& program, const std::vector<std::string>& arguments,
                                         Capture capture = Capture::Nothing);
+
+// Runs the program as runProcess does, handing its output to `take` piece by piece as it comes. When `take` returns
+// false the child is killed at once and nothing more is read. The child's exit code, -1 when a signal ended it.
+std::optional<int> runProcessReading(const std::string& program, const std::vector<std::string>& arguments,
+                                     const std::function<bool(std::string_view)>& take);
 
 }  // namespace platform

@@ -2,7 +2,6 @@
 
 #include <deque>
 #include <filesystem>
-#include <limits>
 
 #include "NestoUtils/files/ZipCatalogue.h"
 #include "files/FileUtils.h"
@@ -78,12 +77,13 @@ KivoStatus examine(const std::string& folder, std::uint64_t declaredBytes) try {
     return kErrFailed;
 }
 
-// What the archive declares, held against the room in the temporary folder before anything is written. Without a
-// directory of its own the file is left to the tool, which refuses it.
-Result<std::uint64_t> declaredSize(const std::string& packagePath, const std::string& folder) {
-    const auto catalogue = NestoUtils::Zip::readCatalogue(packagePath);
+// What the archive declares, held against the room in the temporary folder before anything is written.
+Result<NestoUtils::Zip::Catalogue> readDeclaredSizes(const std::string& packagePath, const std::string& folder) {
+    auto catalogue = NestoUtils::Zip::readCatalogue(packagePath);
     if (!catalogue)
-        return {kSuccess, std::numeric_limits<std::uint64_t>::max()};
+        return {logAndReturn(kErrArchiveSizesUntrue,
+                             "CExtensionUnpackager::unpackage: the directory of \"%s\" cannot be read!",
+                             packagePath.c_str())};
     if (!catalogue->isConsistent)
         return {
             logAndReturn(kErrArchiveSizesUntrue,
@@ -95,23 +95,48 @@ Result<std::uint64_t> declaredSize(const std::string& packagePath, const std::st
                              "CExtensionUnpackager::unpackage: \"%s\" needs %llu bytes, the temporary folder has %llu!",
                              packagePath.c_str(), static_cast<unsigned long long>(catalogue->unpackedBytes),
                              static_cast<unsigned long long>(room->bytes))};
-    return {kSuccess, catalogue->unpackedBytes};
+    return {kSuccess, std::move(*catalogue)};
 }
 
 // The tool takes an archive's name for a pattern, and tries it with ".zip" when it fails, so it is given a link.
-std::optional<platform::ProcessResult> runUnzip(const std::string& packagePath, const std::string& folder) {
-    const UnpackedFolder link(folder + ".link");
-    std::error_code error;
-    if (const auto package = fs::absolute(packagePath, error); !error)
-        fs::create_symlink(package, link.path(), error);
-    return platform::runProcess(kUnzipTool, {"-o", "-q", link.path(), "-d", folder});
+class ArchiveLink {
+public:
+    ArchiveLink(const std::string& packagePath, const std::string& folder) : m_link(folder + ".link") {
+        std::error_code error;
+        if (const auto package = fs::absolute(packagePath, error); !error)
+            fs::create_symlink(package, m_link.path(), error);
+    }
+
+    const std::string& path() const { return m_link.path(); }
+
+private:
+    UnpackedFolder m_link;
+};
+
+// The tool writes whatever an entry's stream holds, whatever the entry declares. So it first prints the content
+// into a pipe, where it is held against each entry's size and checksum and stopped as soon as it runs past them,
+// before anything is written to disk.
+KivoStatus checkContent(const ArchiveLink& archive, const NestoUtils::Zip::Catalogue& catalogue) {
+    NestoUtils::Zip::ContentCheck check(catalogue);
+    const auto run = platform::runProcessReading(kUnzipTool, {"-p", "-qq", archive.path()},
+                                                 [&](std::string_view bytes) { return check.take(bytes); });
+    // A tool that fails here fails again below, with the status of its kind.
+    if (!run || (*run != 0 && check.take({})))
+        return kSuccess;
+    if (!check.isComplete())
+        return logAndReturn(kErrArchiveSizesUntrue,
+                            "CExtensionUnpackager::unpackage: an entry unpacks to other bytes than it declares!");
+    return kSuccess;
 }
 
 KivoStatus unpackage(const std::string& packagePath, const std::string& folder) {
-    const auto [sizeStatus, declaredBytes] = declaredSize(packagePath, folder);
+    const auto [sizeStatus, catalogue] = readDeclaredSizes(packagePath, folder);
     if (sizeStatus < 0)
         return sizeStatus;
-    const auto run = runUnzip(packagePath, folder);
+    const ArchiveLink archive(packagePath, folder);
+    if (const auto contentStatus = checkContent(archive, catalogue); contentStatus < 0)
+        return contentStatus;
+    const auto run = platform::runProcess(kUnzipTool, {"-o", "-q", archive.path(), "-d", folder});
     if (!run)
         logError("Can not fork process when unzip file");
     else if (run->exitCode != 0)
@@ -119,7 +144,7 @@ KivoStatus unpackage(const std::string& packagePath, const std::string& folder) 
     if (!run || run->exitCode != 0)
         return kErrFailed;
     openUp(folder);
-    return examine(folder, declaredBytes);
+    return examine(folder, catalogue.unpackedBytes);
 }
 
 }  // namespace
