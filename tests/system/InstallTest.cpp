@@ -219,7 +219,7 @@ TEST_F(InstallTest, EachInstallAndRemovalStartsItsEventAfresh) {
         ASSERT_THAT(events("uninstall"), SizeIs(1));
         EXPECT_THAT(events("uninstall")[0],
                     testing::IsSupersetOf(Event{{"content.name", "Brushes"}, {"event.error_type", "0"}}));
-        EXPECT_EQ(install(notAnArchive), kErrUnpackHyloFailed);
+        EXPECT_EQ(install(notAnArchive), kErrArchiveSizesUntrue);
         EXPECT_THAT(events("debug"), SizeIs(1));
     });
 }
