@@ -1,7 +1,11 @@
 #include "extensions/packages/ExtensionUnpackager.h"
 
+#include <sys/stat.h>
+
 #include <deque>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 
 #include "NestoUtils/files/ZipCatalogue.h"
 #include "files/FileUtils.h"
@@ -113,10 +117,40 @@ private:
     UnpackedFolder m_link;
 };
 
+// A file as it stands: a write changes its change time, which its owner cannot set.
+struct FileVersion {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t changed = 0;  // in nanoseconds
+    std::int64_t modified = 0;
+
+    bool operator==(const FileVersion&) const = default;
+};
+
+std::optional<FileVersion> versionOf(const std::string& path) {
+    constexpr std::int64_t kNanoseconds = 1'000'000'000;
+    struct stat facts {};
+    if (::stat(path.c_str(), &facts) != 0)
+        return std::nullopt;
+    return FileVersion{facts.st_dev, facts.st_ino, facts.st_size,
+                       facts.st_ctim.tv_sec * kNanoseconds + facts.st_ctim.tv_nsec,
+                       facts.st_mtim.tv_sec * kNanoseconds + facts.st_mtim.tv_nsec};
+}
+
+// The package whose content was last found true. One install unpacks its package more than once, and need not read
+// all of it twice while it stays the same.
+std::mutex g_checkedLock;
+std::optional<FileVersion> g_checked;
+
 // The tool writes whatever an entry's stream holds, whatever the entry declares. So it first prints the content
 // into a pipe, where it is held against each entry's size and checksum and stopped as soon as it runs past them,
 // before anything is written to disk.
-KivoStatus checkContent(const ArchiveLink& archive, const NestoUtils::Zip::Catalogue& catalogue) {
+KivoStatus checkContent(const std::string& packagePath, const ArchiveLink& archive,
+                        const NestoUtils::Zip::Catalogue& catalogue) {
+    const auto version = versionOf(packagePath);
+    if (const std::scoped_lock lock(g_checkedLock); version && g_checked == version)
+        return kSuccess;
     NestoUtils::Zip::ContentCheck check(catalogue);
     const auto run = platform::runProcessReading(kUnzipTool, {"-p", "-qq", archive.path()},
                                                  [&](std::string_view bytes) { return check.take(bytes); });
@@ -126,6 +160,8 @@ KivoStatus checkContent(const ArchiveLink& archive, const NestoUtils::Zip::Catal
     if (!check.isComplete())
         return logAndReturn(kErrArchiveSizesUntrue,
                             "CExtensionUnpackager::unpackage: an entry unpacks to other bytes than it declares!");
+    const std::scoped_lock lock(g_checkedLock);
+    g_checked = version;
     return kSuccess;
 }
 
@@ -134,7 +170,7 @@ KivoStatus unpackage(const std::string& packagePath, const std::string& folder) 
     if (sizeStatus < 0)
         return sizeStatus;
     const ArchiveLink archive(packagePath, folder);
-    if (const auto contentStatus = checkContent(archive, catalogue); contentStatus < 0)
+    if (const auto contentStatus = checkContent(packagePath, archive, catalogue); contentStatus < 0)
         return contentStatus;
     const auto run = platform::runProcess(kUnzipTool, {"-o", "-q", archive.path(), "-d", folder});
     if (!run)

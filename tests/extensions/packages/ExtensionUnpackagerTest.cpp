@@ -165,6 +165,14 @@ TEST_F(ExtensionUnpackagerTest, ReadsTheDirectoryAsTheToolDoes) {
         writeFile(package, bytes);
         EXPECT_EQ(decompressExtPackage(package).status, status);
     }
+
+    // A package that was found true and is then rewritten, to the same size, is read again.
+    ASSERT_EQ(honest.size(), lying.size());
+    writeFile(package, honest);
+    EXPECT_EQ(decompressExtPackage(package).status, kSuccess);
+    EXPECT_EQ(decompressExtPackage(package).status, kSuccess);
+    writeFile(package, lying);
+    EXPECT_EQ(decompressExtPackage(package).status, kErrArchiveSizesUntrue);
     EXPECT_THAT(leftOver(), IsEmpty());
 }
 
