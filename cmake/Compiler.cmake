@@ -20,6 +20,12 @@ if(KIVO_SANITIZERS)
     add_link_options(-fsanitize=${KIVO_SANITIZERS})
 endif()
 
+# The fuzz targets link libFuzzer, which needs the coverage of all the code that they drive, not only their own.
+option(KIVO_FUZZING "Build the fuzz targets for libFuzzer (clang) instead of replaying their corpora" OFF)
+if(KIVO_FUZZING)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})

@@ -91,4 +91,31 @@ std::optional<ProcessResult> runProcess(const std::string& program, const std::v
     return ProcessResult{waitForExit(*child), std::move(output)};
 }
 
+std::optional<int> runProcessReading(const std::string& program, const std::vector<std::string>& arguments,
+                                     const std::function<bool(std::string_view)>& take, int input) {
+    std::array<int, 2> ends{};
+    if (::pipe2(ends.data(), O_CLOEXEC) != 0)
+        return std::nullopt;
+    const FileDescriptor readEnd(ends[0]);
+    FileDescriptor writeEnd(ends[1]);
+
+    const auto child = Launch(Capture::Output, writeEnd, input).start(program, arguments);
+    if (!child)
+        return std::nullopt;
+    writeEnd.close();
+
+    constexpr size_t kPiece = 64 * 1024;
+    std::string buffer(kPiece, '\0');
+    for (;;) {
+        const auto got = readEnd.read(buffer.data(), buffer.size());
+        if (got <= 0)
+            break;
+        if (!take(std::string_view(buffer.data(), got))) {
+            ::kill(*child, SIGKILL);
+            break;
+        }
+    }
+    return waitForExit(*child);
+}
+
 }  // namespace platform

@@ -1,8 +1,10 @@
 // Running the system's tools.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -20,5 +22,10 @@ struct ProcessResult {
 // when it cannot be started.
 std::optional<ProcessResult> runProcess(const std::string& program, const std::vector<std::string>& arguments,
                                         Capture capture = Capture::Nothing, int input = -1);
+
+// Runs the program as runProcess does, handing its output to `take` piece by piece as it comes. When `take` returns
+// false the child is killed at once and nothing more is read. The child's exit code, -1 when a signal ended it.
+std::optional<int> runProcessReading(const std::string& program, const std::vector<std::string>& arguments,
+                                     const std::function<bool(std::string_view)>& take, int input = -1);
 
 }  // namespace platform

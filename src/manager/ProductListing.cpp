@@ -74,6 +74,22 @@ std::optional<ProductCfgInfo> entryFor(const ProductPcdInfo& record, const Entri
     return entry;
 }
 
+// Whether the entry's tokens stay within their limit for each installed product that it may serve, with the folder
+// and locale that its table will hold, or for none.
+bool fitsEveryProduct(const ProductCfgInfo& entry, const std::vector<ProductPcdInfo>& installed) {
+    const auto& locale = context().m_locale;
+    bool isChecked = false;
+    for (const auto& record : installed) {
+        if (record.sapCode != entry.sapCode)
+            continue;
+        isChecked = true;
+        if (CKivoProductTokenManager::checkExpandedSize(entry.sapCode, entry.data, record.installPath,
+                                                        record.locale.empty() ? locale : record.locale) < 0)
+            return false;
+    }
+    return isChecked || CKivoProductTokenManager::checkExpandedSize(entry.sapCode, entry.data, "", locale) >= 0;
+}
+
 // A configuration whose tokens would swell past their limit is refused whole.
 KivoStatus readLumoConfig(const std::string& path, const std::vector<ProductPcdInfo>& installed,
                           std::vector<ProductCfgInfo>& entries, std::string& version) {
@@ -81,7 +97,7 @@ KivoStatus readLumoConfig(const std::string& path, const std::vector<ProductPcdI
         status < 0)
         return status;
     for (const auto& entry : entries) {
-        if (CKivoProductTokenManager::checkExpandedSize(entry.sapCode, entry.data) < 0)
+        if (!fitsEveryProduct(entry, installed))
             return logAndReturn(kErrTokensTooLarge,
                                 "CExtensionManager::initProductList: the tokens of %s in LumoConfig file %s expand "
                                 "past %zu bytes, status = %d!",

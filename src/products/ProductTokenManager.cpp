@@ -29,7 +29,8 @@ constexpr char kNonRoamingProduct[] = "TRVP";
 
 enum class Locale { Expand, Keep };
 
-// A check of the size alone takes what neither table knows for an empty text, without a word.
+// A check of the size alone takes the machine's values where it has them, and an empty text, without a word, for
+// what neither table knows.
 enum class Unknown { Fail, Empty };
 
 // One pass over a table. Each token is expanded once, on a stack of its own rather than the thread's, and its value is
@@ -111,10 +112,9 @@ private:
 
     std::string machineValue(const std::string& name) {
         std::string value;
-        if (m_unknown == Unknown::Empty)
-            return value;
         if (context().getSharedTokenValue(name, value) < 0) {
-            if (fail(kErrTokenExpansionFailed))
+            value.clear();
+            if (m_unknown == Unknown::Fail && fail(kErrTokenExpansionFailed))
                 logError("can't find the the value of the token: %s", name.c_str());
             return value;
         }
@@ -245,12 +245,16 @@ KivoStatus CKivoProductTokenManager::processNonLocaleProductTokens(const Product
     return Expansion(tokens, m_sapCode, Locale::Keep).writeTo(m_localePending);
 }
 
-KivoStatus CKivoProductTokenManager::checkExpandedSize(const std::string& sapCode, ProductTokens entryData) {
-    entryData.try_emplace(kTokenInstallFolder);
-    entryData.try_emplace(kTokenLocale);
+KivoStatus CKivoProductTokenManager::checkExpandedSize(const std::string& sapCode, ProductTokens entryData,
+                                                       const std::string& installFolder, const std::string& locale) {
+    entryData[kTokenInstallFolder] = installFolder;
+    entryData[kTokenLocale] = locale;
     ProductTokens expanded;
-    const auto status = Expansion(entryData, sapCode, Locale::Keep, Unknown::Empty).writeTo(expanded);
-    return status == kErrTokensTooLarge ? status : kSuccess;
+    for (const auto pass : {Locale::Keep, Locale::Expand}) {
+        if (Expansion(entryData, sapCode, pass, Unknown::Empty).writeTo(expanded) == kErrTokensTooLarge)
+            return kErrTokensTooLarge;
+    }
+    return kSuccess;
 }
 
 KivoStatus CKivoProductTokenManager::processProductTokens(const ProductTokens& tokens) {

@@ -31,8 +31,10 @@ public:
     KivoStatus initFromLumoConfig(const std::string& installFolder, const std::string& locale);
     KivoStatus initFromDB(int productId, const std::string& locale);
 
-    // kErrTokensTooLarge when an entry's tokens would expand past the limit, whatever the product and the machine add.
-    static KivoStatus checkExpandedSize(const std::string& sapCode, ProductTokens entryData);
+    // kErrTokensTooLarge when an entry's tokens would expand past the limit once the table is filled for a product in
+    // `installFolder` and `locale`, with the machine's values.
+    static KivoStatus checkExpandedSize(const std::string& sapCode, ProductTokens entryData,
+                                        const std::string& installFolder, const std::string& locale);
 
     // Stores the entry's data and "$installfolder", unexpanded.
     KivoStatus saveTokensToDB(int productId) const;

@@ -11,6 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (CWebLumoConfigParser::parse(path, "en_US", {}, entries, version) < 0)
         return 0;
     for (const auto& entry : entries)
-        CKivoProductTokenManager::checkExpandedSize(entry.sapCode, entry.data);
+        CKivoProductTokenManager::checkExpandedSize(entry.sapCode, entry.data, "/Apps/Host", "en_US");
     return 0;
 }

@@ -82,11 +82,20 @@ TEST_F(ProductTokenManagerTest, LongChainsEndAtOnceAndSwollenTablesAreRefused) {
     CKivoProductTokenManager chained("HOST", chain);
     ASSERT_EQ(chained.initFromLumoConfig("/Apps/Host", "en_US"), kSuccess);
     EXPECT_EQ(chained.getText("$t0"), "end");
-    EXPECT_EQ(CKivoProductTokenManager::checkExpandedSize("HOST", chain), kSuccess);
+    EXPECT_EQ(CKivoProductTokenManager::checkExpandedSize("HOST", chain, "/Apps/Host", "en_US"), kSuccess);
     EXPECT_EQ(CKivoProductTokenManager("HOST", doubling).initFromLumoConfig("/Apps/Host", "en_US"), kErrTokensTooLarge);
-    EXPECT_EQ(CKivoProductTokenManager::checkExpandedSize("HOST", doubling), kErrTokensTooLarge);
+    EXPECT_EQ(CKivoProductTokenManager::checkExpandedSize("HOST", doubling, "/Apps/Host", "en_US"), kErrTokensTooLarge);
     EXPECT_LT(std::chrono::steady_clock::now() - start, kPromptly);
     EXPECT_THAT(log.text(), HasSubstr("the tokens of HOST expand past 16777216 bytes, the configuration is refused"));
+
+    // Those that swell only with the values of the table are checked with them.
+    constexpr int kFewerLevels = 22;
+    ProductTokens folders{{name("$a", kFewerLevels), "$installfolder"}};
+    for (int level = 0; level < kFewerLevels; ++level)
+        folders[name("$a", level)] = name("$a", level + 1) + '/' + name("$a", level + 1);
+    EXPECT_EQ(CKivoProductTokenManager::checkExpandedSize("HOST", folders, "", "en_US"), kSuccess);
+    EXPECT_EQ(CKivoProductTokenManager::checkExpandedSize("HOST", folders, "/Apps/Host", "en_US"), kErrTokensTooLarge);
+    EXPECT_EQ(CKivoProductTokenManager("HOST", folders).initFromLumoConfig("/Apps/Host", "en_US"), kErrTokensTooLarge);
 }
 
 TEST_F(ProductTokenManagerTest, OneProductKeepsItsUserDataOutOfTheRoamingProfile) {

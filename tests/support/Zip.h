@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,7 +43,8 @@ inline std::string deflatedBytes(const std::string& content) {
     return packed;
 }
 
-// Stores the entries uncompressed unless they ask otherwise, and returns the path.
+// Stores the entries uncompressed unless they ask otherwise, and returns the path. A declared size past 32 bits stands
+// in a zip64 field.
 inline std::string writeZip(const std::string& path, const ZipEntries& entries) {
     const auto number = [](std::uint64_t value, int width) {
         std::string bytes;
@@ -59,12 +61,15 @@ inline std::string writeZip(const std::string& path, const ZipEntries& entries) 
     for (const auto& [name, content, mode, deflated, declaredSize] : entries) {
         const auto checksum = ::crc32_z(0, reinterpret_cast<const Bytef*>(content.data()), content.size());
         const auto data = deflated ? deflatedBytes(content) : content;
+        const auto size = declaredSize.value_or(content.size());
+        constexpr std::uint64_t kWide = 0xffffffff;
+        const auto extra = size < kWide ? "" : number(1, 2) + number(8, 2) + number(size, 8);
         const auto facts = number(deflated ? 20 : 10, 2) + number(0, 2) + number(deflated ? kDeflated : 0, 2) +
                            number(0, 2) + number(kNewYear2020, 2) + number(checksum, 4) + number(data.size(), 4) +
-                           number(declaredSize.value_or(content.size()), 4) + number(name.size(), 2) + number(0, 2);
+                           number(std::min(size, kWide), 4) + number(name.size(), 2) + number(extra.size(), 2);
         directory += "PK\1\2" + number(kMadeOnUnix, 2) + facts + number(0, 8) + number(mode, 2) +
-                     number(archive.size(), 4) + name;
-        archive += "PK\3\4" + facts + name + data;
+                     number(archive.size(), 4) + name + extra;
+        archive += "PK\3\4" + facts + name + extra + data;
     }
     const auto count = number(entries.size(), 2);
     return writeFile(path, archive + directory + "PK\5\6" + number(0, 4) + count + count + number(directory.size(), 4) +

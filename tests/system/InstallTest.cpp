@@ -1,4 +1,7 @@
+#include <sys/mount.h>
+
 #include <filesystem>
+#include <memory>
 
 #include "system/PackageTest.h"
 
@@ -141,8 +144,8 @@ TEST_F(InstallTest, ARefusedPackageChangesNothing) {
         {at("/Users/Shared/missing.tarn"), kErrPathNotFound},
         {makeFolder(at("/Users/Shared/folder.tarn")), kErrPathNotFound},
         {package("brushes.zip", {{"payload"}}), kErrUnknownPackageType},
-        {writeFile(at("/Users/Shared/text.tarn"), "no archive"), kErrUnpackTarnFailed},
-        {writeFile(at("/Users/Shared/text.HLOX"), "no archive"), kErrUnpackHyloFailed},
+        {writeFile(at("/Users/Shared/text.tarn"), "no archive"), kErrArchiveSizesUntrue},
+        {writeFile(at("/Users/Shared/text.HLOX"), "no archive"), kErrArchiveSizesUntrue},
         {package("bare.tarn", {{"payload"}}), kErrDescriptorMissing},
     };
     asUser(ann, [&] {
@@ -160,6 +163,55 @@ TEST_F(InstallTest, ARefusedPackageChangesNothing) {
         EXPECT_THAT(payloads(), IsEmpty());
     });
     EXPECT_THAT(query(userDB(ann), "SELECT * FROM Tb_ExtBasicInfo"), IsEmpty());
+}
+
+// The temporary folder is a small file system here, which a package whose entries unpack to more than they declare
+// would fill if its content were written before it is measured.
+TEST_F(InstallTest, APackageThatLiesAboutItsSizesWritesNothing) {
+    SKIP_UNLESS_ROOT();
+    const auto temporary = platform::temporaryFolder();
+    if (::mount("tmpfs", temporary.c_str(), "tmpfs", 0, "size=16m,mode=0700") != 0)
+        GTEST_SKIP() << "this machine lets no one mount a file system";
+    const std::unique_ptr<const char, int (*)(const char*)> unmount(temporary.c_str(), ::umount);
+
+    constexpr std::uint64_t kPebibyte = 1ULL << 50;
+    constexpr int kCountAt = 8;
+    constexpr int kSizeAt = 12;
+    const std::string flood(32 * 1024 * 1024, 'x');
+    const ZipEntries honest{{"package.pavo", "<velmor-extension/>"}, {"payload", flood, S_IFREG | 0644, true}};
+    const ZipEntries lying{{"package.pavo", "<velmor-extension/>"}, {"payload", flood, S_IFREG | 0644, true, 6}};
+    const auto endRecordOf = [](const std::string& path) { return contentOf(path).rfind("PK\5\6"); };
+    // Overwrites `bytes` at `offset` from the end record.
+    const auto patched = [&](const std::string& path, size_t offset, const std::string& bytes) {
+        auto content = contentOf(path);
+        content.replace(endRecordOf(path) + offset, bytes.size(), bytes);
+        return writeFile(path, content);
+    };
+    const auto appended = [](const std::string& path, const std::string& bytes) {
+        return writeFile(path, contentOf(path) + bytes);
+    };
+    const struct {
+        const char* name;
+        std::string path;
+        KivoStatus status;
+    } cases[] = {
+        {"a pebibyte declared, followed by 66,000 bytes",
+         appended(package("huge.tarn", {{"payload", "x", S_IFREG | 0644, true, kPebibyte}}), std::string(66000, '\0')),
+         kErrNotEnoughSpace},
+        {"a deflated entry that declares 6 bytes", package("six.tarn", lying), kErrArchiveSizesUntrue},
+        {"0xffff entries without zip64 records",
+         patched(package("count.tarn", lying), kCountAt, std::string("\xff\xff\xff\xff", 4)), kErrArchiveSizesUntrue},
+        {"a directory size that leaves out records", patched(package("size.tarn", honest), kSizeAt, "\x10"),
+         kErrNotEnoughSpace},
+    };
+    asRoot([&] {
+        for (const auto& [name, path, status] : cases) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(install(path), status);
+            EXPECT_THAT(treeOf(temporary), IsEmpty());
+            EXPECT_THAT(payloads(), IsEmpty());
+        }
+    });
 }
 
 TEST_F(InstallTest, AnUnreadablePackageIsToldFromAMissingOne) {
@@ -203,7 +255,7 @@ TEST_F(InstallTest, EachInstallAndRemovalStartsItsEventAfresh) {
         ASSERT_THAT(events("uninstall"), SizeIs(1));
         EXPECT_THAT(events("uninstall")[0],
                     testing::IsSupersetOf(Event{{"content.name", "Brushes"}, {"event.error_type", "0"}}));
-        EXPECT_EQ(install(notAnArchive), kErrUnpackHyloFailed);
+        EXPECT_EQ(install(notAnArchive), kErrArchiveSizesUntrue);
         EXPECT_THAT(events("debug"), SizeIs(1));
     });
 }

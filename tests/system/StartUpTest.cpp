@@ -172,32 +172,44 @@ TEST_F(StartUpTest, TheShippedConfigurationReplacesOnlyAnOlderOne) {
     EXPECT_EQ(modeOf(localConfig), 0777U);
 }
 
+// Doubling tokens whose leaves are the install folder swell only once the table holds the product's folder.
 TEST_F(StartUpTest, AConfigurationWhoseTokensSwellIsRefusedAndTheEarlierOneServes) {
     runCustomHook();
-    std::string tokens = "<Data key=\"$a30\">x</Data>";
-    for (int level = 0; level < 30; ++level) {
-        const auto next = "$a" + std::to_string(level + 1);
-        tokens.append("<Data key=\"$a")
-            .append(std::to_string(level))
-            .append("\">")
-            .append(next)
-            .append("/")
-            .append(next)
-            .append("</Data>");
-    }
-    auto swollen = contentOf(shippedConfig);
-    const auto painter = swollen.find('>', swollen.find("sapCode=\"PNTR\"")) + 1;
-    swollen.insert(painter, tokens);
-    swollen.replace(swollen.find("version=\"1.0\""), 13, "version=\"9.0\"");
-    writeFile(localConfig, swollen, 0777);
+    const auto doubling = [](const std::string& leaf, int levels) {
+        std::string tokens = "<Data key=\"$a" + std::to_string(levels) + "\">" + leaf + "</Data>";
+        for (int level = 0; level < levels; ++level) {
+            const auto next = "$a" + std::to_string(level + 1);
+            tokens.append("<Data key=\"$a")
+                .append(std::to_string(level))
+                .append("\">")
+                .append(next)
+                .append("/")
+                .append(next)
+                .append("</Data>");
+        }
+        return tokens;
+    };
+    for (const auto& tokens : {doubling("x", 30), doubling("$installfolder", 22)}) {
+        auto swollen = contentOf(shippedConfig);
+        const auto painter = swollen.find('>', swollen.find("sapCode=\"PNTR\"")) + 1;
+        swollen.insert(painter, tokens);
+        const std::string shipped = "<Configuration version=\"1.0\"";
+        swollen.replace(swollen.find(shipped), shipped.size(), "<Configuration version=\"9.0\"");
+        writeFile(localConfig, swollen, 0777);
 
-    asUser(ann, [&] {
-        EXPECT_EQ(configVersion, "1.0");
-        unsigned long count = 0;
-        EXPECT_EQ(KivoGetCountOfProduct(&count), kSuccess);
-        EXPECT_EQ(count, sample::kApplications.size() + 1);
-    });
-    EXPECT_EQ(contentOf(localConfig), swollen);
+        asUser(ann, [&] {
+            EXPECT_EQ(configVersion, "1.0");
+            unsigned long count = 0;
+            EXPECT_EQ(KivoGetCountOfProduct(&count), kSuccess);
+            EXPECT_EQ(count, sample::kApplications.size() + 1);
+        });
+        EXPECT_EQ(contentOf(localConfig), swollen);
+        // Refused before any product's table is filled, so none is left out.
+        const auto log = contentOf(userMoro(ann, "Log/DAVU.log"));
+        EXPECT_THAT(log, HasSubstr("the shipped LumoConfig serves in place of the refused one"));
+        EXPECT_THAT(log, Not(HasSubstr("the tokens of PNTR expand past")));
+        std::filesystem::remove(userMoro(ann, "Log/DAVU.log"));
+    }
 }
 
 TEST_F(StartUpTest, TheConfigurationIsNeverWrittenThroughALink) {

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
+
+#include <zlib.h>
 
 #include "platform/FileDescriptor.h"
 
@@ -27,7 +30,9 @@ constexpr size_t kEnd64Size = 56;
 constexpr size_t kLocatorSize = 20;
 constexpr size_t kEntrySize = 46;
 constexpr size_t kLocalSize = 30;
-constexpr size_t kLongestComment = 0xffff;
+// The tool looks for the end record in the last 66,000 bytes and the blocks of 8 KiB that they touch; looking a little
+// further only finds what the tool would then refuse.
+constexpr size_t kSearchedTail = 128 * 1024;
 
 // Little-endian fields of a byte range, which the reader keeps; reading past its end makes it no longer good.
 class Fields {
@@ -93,35 +98,62 @@ private:
 
 struct Directory {
     std::uint64_t entries = 0;
-    std::uint64_t offset = 0;
-    std::uint64_t size = 0;
-    std::uint64_t end = 0;  // where the directory's own records begin, past which no entry's data may run
+    bool isCounted = false;    // the end record gave up on the count without zip64 records, so the records tell it
+    std::uint64_t offset = 0;  // of the first record in the file, past any prefix
+    std::uint64_t end = 0;     // where the directory's own records begin, past which no entry's data may run
+    std::uint64_t shift = 0;   // the length of a prefix, which every offset in the archive leaves out
 };
+
+// The zip64 end record that the locator before the end record points at; nothing without a locator.
+std::optional<std::optional<Directory>> findWideDirectory(const Archive& archive, std::uint64_t endAt) {
+    if (endAt < kLocatorSize)
+        return std::nullopt;
+    Fields locator(archive.read(endAt - kLocatorSize, kLocatorSize));
+    if (locator.at<std::uint32_t>(0) != kEnd64LocatorSignature)
+        return std::nullopt;
+    const auto end64At = locator.at<std::uint64_t>(8);
+    Fields end64(archive.read(end64At, kEnd64Size));
+    if (end64.at<std::uint32_t>(0) != kEnd64Signature || !end64.good())
+        return std::optional<Directory>();
+    const auto offset = end64.at<std::uint64_t>(48);
+    const auto size = end64.at<std::uint64_t>(40);
+    if (offset > end64At || end64At - offset < size)
+        return std::optional<Directory>();
+    return Directory{end64.at<std::uint64_t>(32), false, offset, end64At};
+}
 
 std::optional<Directory> findDirectory(const Archive& archive) {
     if (archive.size() < kEndSize)
         return std::nullopt;
-    const auto tailSize = std::min<std::uint64_t>(archive.size(), kEndSize + kLongestComment);
+    const auto tailSize = std::min<std::uint64_t>(archive.size(), kSearchedTail + kEndSize);
     const auto tailStart = archive.size() - tailSize;
     const auto tail = archive.read(tailStart, tailSize);
     for (size_t at = tail.size() - kEndSize + 1; at-- > 0;) {
-        Fields end(tail.substr(at, kEndSize));
-        if (end.at<std::uint32_t>(0) != kEndSignature)
+        if (Fields(tail.substr(at, 4)).at<std::uint32_t>(0) != kEndSignature)
             continue;
-        Directory found{end.at<std::uint16_t>(10), end.at<std::uint32_t>(16), end.at<std::uint32_t>(12),
-                        tailStart + at};
-        const bool isWide = found.entries == kWide16 || found.offset == kWide32 || found.size == kWide32;
-        if (isWide && tailStart + at >= kLocatorSize) {
-            Fields locator(archive.read(tailStart + at - kLocatorSize, kLocatorSize));
-            if (locator.at<std::uint32_t>(0) != kEnd64LocatorSignature)
+        Fields end(tail.substr(at, kEndSize));
+        const auto endAt = tailStart + at;
+        const std::uint64_t entries = end.at<std::uint16_t>(10);
+        const std::uint64_t size = end.at<std::uint32_t>(12);
+        const std::uint64_t offset = end.at<std::uint32_t>(16);
+        const bool isPlaceWide = offset == kWide32 || size == kWide32;
+        if (isPlaceWide || entries == kWide16) {
+            if (auto wide = findWideDirectory(archive, endAt))
+                return *wide;
+            if (isPlaceWide)
                 return std::nullopt;
-            const auto end64At = locator.at<std::uint64_t>(8);
-            Fields end64(archive.read(end64At, kEnd64Size));
-            if (end64.at<std::uint32_t>(0) != kEnd64Signature || !end64.good())
-                return std::nullopt;
-            found = {end64.at<std::uint64_t>(32), end64.at<std::uint64_t>(48), end64.at<std::uint64_t>(40), end64At};
         }
-        if (found.offset > found.end || found.end - found.offset < found.size)
+        if (size > endAt)
+            return std::nullopt;
+        // Where the directory ends up before the end record tells the length of a prefix, unless the records stand
+        // where the end record says they do.
+        Directory found{entries, entries == kWide16, offset, endAt};
+        const auto start = endAt - size;
+        if (start > offset && Fields(archive.read(start, 4)).at<std::uint32_t>(0) == kEntrySignature) {
+            found.shift = start - offset;
+            found.offset = start;
+        }
+        if (found.offset > found.end)
             return std::nullopt;
         return found;
     }
@@ -156,18 +188,19 @@ std::optional<Catalogue> readCatalogue(const std::string& path) {
     const auto directory = findDirectory(archive);
     if (!directory)
         return std::nullopt;
-    const auto records = archive.read(directory->offset, directory->size);
-    Catalogue catalogue{.isConsistent = records.size() == directory->size};
+    const auto records = archive.read(directory->offset, directory->end - directory->offset);
+    Catalogue catalogue{.isConsistent = records.size() == directory->end - directory->offset};
     Fields entry(records);
     size_t at = 0;
     const auto inconsistent = [&] {
         catalogue.isConsistent = false;
         return catalogue;
     };
-    for (; catalogue.isConsistent && catalogue.entries < directory->entries; ++catalogue.entries) {
+    for (; catalogue.isConsistent && at < records.size(); ++catalogue.entries) {
         if (entry.at<std::uint32_t>(at) != kEntrySignature)
-            return inconsistent();
+            break;
         const auto method = entry.at<std::uint16_t>(at + 10);
+        const auto checksum = entry.at<std::uint32_t>(at + 16);
         std::uint64_t packed = entry.at<std::uint32_t>(at + 20);
         std::uint64_t unpacked = entry.at<std::uint32_t>(at + 24);
         const size_t nameSize = entry.at<std::uint16_t>(at + 28);
@@ -175,8 +208,10 @@ std::optional<Catalogue> readCatalogue(const std::string& path) {
         const size_t commentSize = entry.at<std::uint16_t>(at + 32);
         std::uint64_t localAt = entry.at<std::uint32_t>(at + 42);
         Fields extra(entry.sub(at + kEntrySize + nameSize, extraSize));
-        if (!entry.good() || !readWideSizes(extra, extraSize, unpacked, packed, localAt))
+        if (!entry.good() || !readWideSizes(extra, extraSize, unpacked, packed, localAt) ||
+            localAt > std::numeric_limits<std::uint64_t>::max() - directory->shift)
             return inconsistent();
+        localAt += directory->shift;
 
         Fields local(archive.read(localAt, kLocalSize));
         const auto dataAt = localAt + kLocalSize + local.at<std::uint16_t>(26) + local.at<std::uint16_t>(28);
@@ -186,9 +221,46 @@ std::optional<Catalogue> readCatalogue(const std::string& path) {
             catalogue.unpackedBytes + unpacked < catalogue.unpackedBytes)
             return inconsistent();
         catalogue.unpackedBytes += unpacked;
+        catalogue.declared.push_back({unpacked, checksum});
         at += kEntrySize + nameSize + extraSize + commentSize;
     }
+    // The tool reads every record there is and holds their number against the end record's, which keeps only its
+    // lowest 16 bits.
+    constexpr std::uint64_t kShortCount = 0x10000;
+    const bool isCountTrue =
+        directory->isCounted || directory->entries == catalogue.entries ||
+        (directory->entries < kShortCount && catalogue.entries % kShortCount == directory->entries);
+    if (!isCountTrue)
+        return inconsistent();
     return catalogue;
+}
+
+bool ContentCheck::take(std::string_view bytes) {
+    while (m_good && !bytes.empty()) {
+        while (m_entry < m_declared.size() && m_taken == m_declared[m_entry].bytes) {
+            m_good = m_checksum == m_declared[m_entry].checksum;
+            ++m_entry;
+            m_taken = 0;
+            m_checksum = 0;
+        }
+        if (!m_good || m_entry == m_declared.size())
+            return m_good = false;
+        const auto piece = std::min<std::uint64_t>(bytes.size(), m_declared[m_entry].bytes - m_taken);
+        m_checksum = ::crc32_z(m_checksum, reinterpret_cast<const Bytef*>(bytes.data()), piece);
+        m_taken += piece;
+        bytes.remove_prefix(piece);
+    }
+    return m_good;
+}
+
+bool ContentCheck::isComplete() const {
+    auto entry = m_entry;
+    for (std::uint64_t taken = m_taken, checksum = m_checksum; entry < m_declared.size();
+         ++entry, taken = 0, checksum = 0) {
+        if (taken != m_declared[entry].bytes || checksum != m_declared[entry].checksum)
+            break;
+    }
+    return m_good && entry == m_declared.size();
 }
 
 }  // namespace NestoUtils::Zip

@@ -1,8 +1,11 @@
 #include "extensions/packages/ExtensionUnpackager.h"
 
+#include <sys/stat.h>
+
 #include <deque>
 #include <filesystem>
-#include <limits>
+#include <mutex>
+#include <optional>
 
 #include "NestoUtils/files/ZipCatalogue.h"
 #include "files/FileUtils.h"
@@ -98,13 +101,13 @@ Source sourceOf(const platform::CallersFile& package) {
     return {package.path(), package.ownPath(), "/dev/stdin", package.descriptor().get()};
 }
 
-// What the archive declares, held against the room in the temporary folder before anything is written. Without a
-// directory of its own the file is left to the tool, which refuses it.
-Result<std::uint64_t> declaredSize(const Source& package, const std::string& folder) {
+// What the archive declares, held against the room in the temporary folder before anything is written.
+Result<NestoUtils::Zip::Catalogue> readDeclaredSizes(const Source& package, const std::string& folder) {
     const char* packagePath = package.name.c_str();
-    const auto catalogue = NestoUtils::Zip::readCatalogue(package.path);
+    auto catalogue = NestoUtils::Zip::readCatalogue(package.path);
     if (!catalogue)
-        return {kSuccess, std::numeric_limits<std::uint64_t>::max()};
+        return {logAndReturn(kErrArchiveSizesUntrue,
+                             "CExtensionUnpackager::unpackage: the directory of \"%s\" cannot be read!", packagePath)};
     if (!catalogue->isConsistent)
         return {
             logAndReturn(kErrArchiveSizesUntrue,
@@ -116,24 +119,82 @@ Result<std::uint64_t> declaredSize(const Source& package, const std::string& fol
                              "CExtensionUnpackager::unpackage: \"%s\" needs %llu bytes, the temporary folder has %llu!",
                              packagePath, static_cast<unsigned long long>(catalogue->unpackedBytes),
                              static_cast<unsigned long long>(room->bytes))};
-    return {kSuccess, catalogue->unpackedBytes};
+    return {kSuccess, std::move(*catalogue)};
 }
 
 // The tool takes an archive's name for a pattern, and tries it with ".zip" when it fails, so it is given a link.
-std::optional<platform::ProcessResult> runUnzip(const Source& package, const std::string& folder) {
-    const UnpackedFolder link(folder + ".link");
-    std::error_code error;
-    if (!package.pathForTool.empty())
-        fs::create_symlink(package.pathForTool, link.path(), error);
-    return platform::runProcess(kUnzipTool, {"-o", "-q", link.path(), "-d", folder}, platform::Capture::Nothing,
-                                package.descriptor);
+class ArchiveLink {
+public:
+    ArchiveLink(const Source& package, const std::string& folder) : m_link(folder + ".link") {
+        std::error_code error;
+        if (!package.pathForTool.empty())
+            fs::create_symlink(package.pathForTool, m_link.path(), error);
+    }
+
+    const std::string& path() const { return m_link.path(); }
+
+private:
+    UnpackedFolder m_link;
+};
+
+// A file as it stands: a write changes its change time, which its owner cannot set.
+struct FileVersion {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t changed = 0;  // in nanoseconds
+    std::int64_t modified = 0;
+
+    bool operator==(const FileVersion&) const = default;
+};
+
+std::optional<FileVersion> versionOf(const Source& package) {
+    constexpr std::int64_t kNanoseconds = 1'000'000'000;
+    struct stat facts {};
+    if ((package.descriptor >= 0 ? ::fstat(package.descriptor, &facts) : ::stat(package.path.c_str(), &facts)) != 0)
+        return std::nullopt;
+    return FileVersion{facts.st_dev, facts.st_ino, facts.st_size,
+                       facts.st_ctim.tv_sec * kNanoseconds + facts.st_ctim.tv_nsec,
+                       facts.st_mtim.tv_sec * kNanoseconds + facts.st_mtim.tv_nsec};
+}
+
+// The package whose content was last found true. One install unpacks its package more than once, and need not read
+// all of it twice while it stays the same.
+std::mutex g_checkedLock;
+std::optional<FileVersion> g_checked;
+
+// The tool writes whatever an entry's stream holds, whatever the entry declares. So it first prints the content
+// into a pipe, where it is held against each entry's size and checksum and stopped as soon as it runs past them,
+// before anything is written to disk.
+KivoStatus checkContent(const Source& package, const ArchiveLink& archive,
+                        const NestoUtils::Zip::Catalogue& catalogue) {
+    const auto version = versionOf(package);
+    if (const std::scoped_lock lock(g_checkedLock); version && g_checked == version)
+        return kSuccess;
+    NestoUtils::Zip::ContentCheck check(catalogue);
+    const auto run = platform::runProcessReading(
+        kUnzipTool, {"-p", "-qq", archive.path()}, [&](std::string_view bytes) { return check.take(bytes); },
+        package.descriptor);
+    // A tool that fails here fails again below, with the status of its kind.
+    if (!run || (*run != 0 && check.take({})))
+        return kSuccess;
+    if (!check.isComplete())
+        return logAndReturn(kErrArchiveSizesUntrue,
+                            "CExtensionUnpackager::unpackage: an entry unpacks to other bytes than it declares!");
+    const std::scoped_lock lock(g_checkedLock);
+    g_checked = version;
+    return kSuccess;
 }
 
 KivoStatus unpackage(const Source& package, const std::string& folder) {
-    const auto [sizeStatus, declaredBytes] = declaredSize(package, folder);
+    const auto [sizeStatus, catalogue] = readDeclaredSizes(package, folder);
     if (sizeStatus < 0)
         return sizeStatus;
-    const auto run = runUnzip(package, folder);
+    const ArchiveLink archive(package, folder);
+    if (const auto contentStatus = checkContent(package, archive, catalogue); contentStatus < 0)
+        return contentStatus;
+    const auto run = platform::runProcess(kUnzipTool, {"-o", "-q", archive.path(), "-d", folder},
+                                          platform::Capture::Nothing, package.descriptor);
     if (!run)
         logError("Can not fork process when unzip file");
     else if (run->exitCode != 0)
@@ -141,7 +202,7 @@ KivoStatus unpackage(const Source& package, const std::string& folder) {
     if (!run || run->exitCode != 0)
         return kErrFailed;
     openUp(folder);
-    return examine(folder, declaredBytes);
+    return examine(folder, catalogue.unpackedBytes);
 }
 
 }  // namespace

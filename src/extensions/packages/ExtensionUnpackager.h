@@ -32,7 +32,9 @@ private:
 namespace CExtensionUnpackager {
 
 // Unpacks a package with the system's unzip tool. A link in it that is absolute or leads out of the folder fails the
-// whole. A failure leaves no folder, and the package's path in the return data; `type` chooses its status.
+// whole. A package whose directory cannot be read, or whose content runs past what its entries declare, is refused
+// with kErrArchiveSizesUntrue before anything is written, and one that does not fit with kErrNotEnoughSpace. A
+// failure leaves no folder, and the package's path in the return data; `type` chooses the status of any other.
 Result<UnpackedFolder> decompressExtPackage(const std::string& packagePath,
                                             ExtensionType type = ExtensionType::Unknown);
 

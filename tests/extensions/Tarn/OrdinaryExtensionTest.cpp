@@ -97,7 +97,7 @@ TEST_F(OrdinaryExtensionTest, AFaultyUpdateLeavesTheOldVersionWorking) {
         {"<file source='../a.txt' destination='$painter_user'/>", kErrInvalidPath},
         {"<file source='a.txt' destination='$unknown'/>", kErrUnknownDestinationToken},
         {"<file source='a.txt' destination='$painter_user/..'/>", kErrInvalidDestination},
-        {"<file source='a.txt' destination='' file-type='FXRS'/>", kErrUnpackTarnFailed},
+        {"<file source='a.txt' destination='' file-type='FXRS'/>", kErrArchiveSizesUntrue},
         {blocked + "<file source='gone' destination='$painter_user'/>", kErrPathNotFound},
     };
     for (const auto& [files, status] : cases) {

@@ -48,15 +48,24 @@ TEST_F(ExtensionUnpackagerTest, TakesThePackagesNameLiterally) {
     // The tool would try the name with ".zip" next.
     writeFile(package, "no archive");
     writeZip(package + ".zip", {{"other"}});
-    EXPECT_EQ(decompressExtPackage(package).status, kErrUnpackTarnFailed);
+    EXPECT_EQ(decompressExtPackage(package).status, kErrArchiveSizesUntrue);
 }
 
-TEST_F(ExtensionUnpackagerTest, ReportsAFileThatIsNoArchive) {
+// A file without a directory is refused before the tool sees it; one that the tool cannot unpack fails as its kind.
+TEST_F(ExtensionUnpackagerTest, ReportsAFileThatIsNoArchiveOrThatTheToolRefuses) {
     const CapturedLog log;
     writeFile(package, "no archive");
-    EXPECT_EQ(decompressExtPackage(package, ExtensionType::Hylo).status, kErrUnpackHyloFailed);
+    EXPECT_EQ(decompressExtPackage(package, ExtensionType::Hylo).status, kErrArchiveSizesUntrue);
     EXPECT_EQ(returnData(kReturnSourcePath), package);
-    EXPECT_THAT(log.text(), HasSubstr("Failed to decompress extension file: 2304"));
+    EXPECT_THAT(log.text(), HasSubstr("the directory of \"" + package + "\" cannot be read"));
+
+    constexpr int kMethodAt = 8;
+    auto bytes = contentOf(writeZip(package, {{"a", "text"}}));
+    bytes[kMethodAt] = bytes[bytes.rfind("PK\1\2") + 2 + kMethodAt] = 99;
+    writeFile(package, bytes);
+    EXPECT_EQ(decompressExtPackage(package, ExtensionType::Hylo).status, kErrUnpackHyloFailed);
+    EXPECT_THAT(log.text(), HasSubstr("Failed to decompress extension file: "));
+    EXPECT_THAT(leftOver(), IsEmpty());
 }
 
 TEST_F(ExtensionUnpackagerTest, KeepsAnEntryThatPointsUpwardsInTheFolder) {
@@ -127,6 +136,42 @@ TEST_F(ExtensionUnpackagerTest, RefusesAPackageWhoseSizesDoNotFitOrAreUntrue) {
     auto bytes = contentOf(writeZip(package, {{"a", text}}));
     bytes.replace(bytes.rfind("PK\1\2") + 20, 4, std::string("\xff\xff\0\0", 4));
     writeFile(package, bytes);
+    EXPECT_EQ(decompressExtPackage(package).status, kErrArchiveSizesUntrue);
+    EXPECT_THAT(leftOver(), IsEmpty());
+}
+
+// The directory is found where the tool finds it: after a prefix, before a long tail, and with a count given up on.
+TEST_F(ExtensionUnpackagerTest, ReadsTheDirectoryAsTheToolDoes) {
+    const std::string text(4096, 'a');
+    const auto honest = contentOf(writeZip(package, {{"a", text, S_IFREG | 0644, true}}));
+    const auto lying = contentOf(writeZip(package, {{"a", text, S_IFREG | 0644, true, 10}}));
+    const auto countGivenUp = [](std::string bytes) {
+        return bytes.replace(bytes.rfind("PK\5\6") + 8, 4, "\xff\xff\xff\xff");
+    };
+    const std::string prefix(1000, '#');
+    const std::string tail(70000, '\0');
+    const struct {
+        const char* name;
+        std::string bytes;
+        KivoStatus status;
+    } cases[] = {
+        {"a prefix", prefix + lying, kErrArchiveSizesUntrue},
+        {"a long tail", lying + tail, kErrArchiveSizesUntrue},
+        {"0xffff entries", countGivenUp(lying), kErrArchiveSizesUntrue},
+        {"a long tail, told true", honest + tail, kSuccess},
+    };
+    for (const auto& [name, bytes, status] : cases) {
+        SCOPED_TRACE(name);
+        writeFile(package, bytes);
+        EXPECT_EQ(decompressExtPackage(package).status, status);
+    }
+
+    // A package that was found true and is then rewritten, to the same size, is read again.
+    ASSERT_EQ(honest.size(), lying.size());
+    writeFile(package, honest);
+    EXPECT_EQ(decompressExtPackage(package).status, kSuccess);
+    EXPECT_EQ(decompressExtPackage(package).status, kSuccess);
+    writeFile(package, lying);
     EXPECT_EQ(decompressExtPackage(package).status, kErrArchiveSizesUntrue);
     EXPECT_THAT(leftOver(), IsEmpty());
 }

@@ -262,7 +262,7 @@ TEST_F(FileCopyAnalyzerTest, RefusesHostilePackagesAndChangesNothing) {
         {{throughLink, plugIn("Deep/er", home)}, kErrCreateFolderFailed},
         {{panel("up.tarn")}, kErrInvalidBundleId},
         {{panel("bare.tarn")}, kErrNestedManifestMissing},
-        {{panel("a.txt")}, kErrUnpackTarnFailed},
+        {{panel("a.txt")}, kErrArchiveSizesUntrue},
     };
     platform::temporaryFolder();
     const auto before = treeOf(platform::root());
