@@ -178,6 +178,10 @@ protected:
     KivoStatus updateDBOnDisable(ExtensionState state);
     KivoStatus storeState(ExtensionState state);
 
+    // Within an install, sets aside an item of the installed version that the new one does not write; its row goes with
+    // the new version's records, and a failure puts the item back.
+    KivoStatus retireOnUpdate(const CDestFileInfo& row, const std::string& path);
+
     // Decides which database a new extension's records go to.
     void checkAndSetIsSystemExtension();
 

@@ -49,8 +49,14 @@ struct CExtensionBase::Installation {
 MoroStatus CExtensionBase::install(const InstallRequest& request, UpdateInfo& info) {
     Installation run{request, info};
     request.progress.reportShare(0);
-    if (auto validation = validateForInstall(run); validation.failed())
+    if (auto validation = validateForInstall(run); validation.failed()) {
+        // Root installs a version that is installed already only to finish one that a kill cut short.
+        if (validation.status == kErrAlreadyInstalled && m_extType == ExtensionType::Hylo) {
+            if (const auto status = finishInterruptedInstall(request.hashManager); status < 0)
+                return {status};
+        }
         return validation;
+    }
 
     if (!request.isManagerReinstall && (info.isUpdate || info.isReinstall)) {
         if (const auto status = handleInstallForOtherUser(run); status < 0)

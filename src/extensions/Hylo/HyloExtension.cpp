@@ -188,6 +188,28 @@ KivoStatus CHyloExtension::copyTargetFilesForInstall(const std::string& pluginFo
     }
     if (const auto status = copyPluginFilesWrapper(pluginFolder); status < 0)
         return logFailure(status, "CHyloExtension::copyTargetFilesForInstall: copyPluginFiles() failed, status = %d!");
+    return flags.isUpdate && context().m_isRunningAsRoot ? retireEarlierVersion() : kSuccess;
+}
+
+// Root's update rewrites the installed record, so the earlier version's folder and row go with the new one's records.
+// A user's update leaves them to the earlier record, which retires once no host holds that version.
+KivoStatus CHyloExtension::retireEarlierVersion() {
+    DestFiles folders;
+    if (const auto status = database().getInstalledFiles(m_extId, true, folders); status < 0)
+        return logFailure(status, "CHyloExtension::retireEarlierVersion: getInstalledFiles() failed, status = %d!");
+    SharedFiles shared;
+    if (const auto status = database().getSharedFiles(m_extId, shared); status < 0)
+        return logFailure(status, "CHyloExtension::retireEarlierVersion: getSharedFiles() failed, status = %d!");
+    for (const auto& folder : folders) {
+        if (folder.m_destination == ownFolderName() || shared.mapped.contains(folder.m_fileId))
+            continue;
+        const auto [named, path] = getPluginInstallPathWrapper(folder.m_destination);
+        if (named < 0)
+            continue;
+        if (const auto status = retireOnUpdate(folder, path); status < 0)
+            return logAndReturn(status, "CHyloExtension::retireEarlierVersion: \"%s\" stays, status = %d!",
+                                path.c_str(), status);
+    }
     return kSuccess;
 }
 
