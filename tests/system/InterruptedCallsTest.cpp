@@ -18,8 +18,9 @@ struct Interruption {
     const char* point;
 };
 
-// A call that a kill ends at one of its steps, and then the same call again in a new process.
-class InterruptedCallsTest : public PackageTest, public testing::WithParamInterface<Interruption> {
+// One Hylo plug-in, "sketch", installed by root for the machine or by ann for herself, with what its records, its
+// folders and its host's list say of it.
+class HyloRecordsTest : public PackageTest {
 protected:
     // "<version> <state>" of each record of the plug-in that its host is told of.
     std::vector<std::string> recorded() const {
@@ -64,7 +65,7 @@ protected:
     }
     std::vector<std::string> rows() const { return query(database(), "SELECT FilePath FROM Tb_FilePath ORDER BY 1"); }
 
-    bool isRoot() const { return GetParam().who == Who::Root; }
+    bool isRoot() const { return who == Who::Root; }
     const platform::Account& caller() const { return isRoot() ? superuser : ann; }
     std::string database() const { return isRoot() ? systemDB : userDB(ann); }
     std::string corvane() const {
@@ -79,6 +80,49 @@ protected:
 
     const std::string first = hylo("sketch", "1.0.0");
     const std::string second = hylo("sketch", "2.0.0");
+    const ExtIdDbInfo updated{.isSystem = false, .extID = 2};  // the record of a user's update
+    Who who = Who::User;
+};
+
+// While the host holds the earlier version, an update leaves it waiting beside the new one.
+TEST_F(HyloRecordsTest, AUsersUpdateThenRemovalLeavesNothingOfThePlugin) {
+    asUser(ann, [&] {
+        ASSERT_EQ(install(first), kSuccess);
+        ASSERT_EQ(install(second), kSuccess);
+    });
+    ASSERT_EQ(recorded(), (std::vector<std::string>{"1.0.0 uninstalling", "2.0.0 enabled"}));
+    EXPECT_EQ(listed(), recorded());
+    EXPECT_EQ(folders(), (std::vector<std::string>{"sketch_1.0.0", "sketch_2.0.0"}));
+
+    asUser(ann, [&] { EXPECT_EQ(remove(updated), kSuccess); });
+    EXPECT_THAT(query(database(), "SELECT ExtID FROM Tb_ExtBasicInfo"), testing::IsEmpty());
+    EXPECT_THAT(rows(), testing::IsEmpty());
+    EXPECT_THAT(folders(), testing::IsEmpty());
+    EXPECT_THAT(listed(), testing::IsEmpty());
+}
+
+TEST_F(HyloRecordsTest, TheWaitingVersionGoesWithTheNextCallOnceTheHostLetsGo) {
+    asUser(ann, [&] {
+        ASSERT_EQ(install(first), kSuccess);
+        ASSERT_EQ(install(second), kSuccess);
+    });
+    const auto data = writeFile(corvane() + "/HYLO/PluginsStorage/PNTR/25/External/sketch/settings");
+    asUser(ann, [&] { EXPECT_EQ(enable(updated), kSuccess); });
+    EXPECT_EQ(recorded(), (std::vector<std::string>{"1.0.0 uninstalling", "2.0.0 enabled"}));
+
+    host.areEndpointsAvailable = false;
+    asUser(ann, [&] { EXPECT_EQ(enable(updated), kSuccess); });
+    EXPECT_EQ(recorded(), std::vector<std::string>{"2.0.0 enabled"});
+    EXPECT_EQ(listed(), recorded());
+    EXPECT_EQ(folders(), std::vector<std::string>{"sketch_2.0.0"});
+    EXPECT_EQ(rows(), folders());
+    EXPECT_TRUE(exists(data));
+}
+
+// A call that a kill ends at one of its steps, and then the same call again in a new process.
+class InterruptedCallsTest : public HyloRecordsTest, public testing::WithParamInterface<Interruption> {
+protected:
+    InterruptedCallsTest() { who = GetParam().who; }
 };
 
 TEST_P(InterruptedCallsTest, RepeatingTheCallLeavesOneLiveRecordThatTheHostsListAgreesWith) {
