@@ -178,9 +178,8 @@ protected:
     KivoStatus updateDBOnDisable(ExtensionState state);
     KivoStatus storeState(ExtensionState state);
 
-    // Within an install, sets aside an item of the installed version that the new one does not write; its row goes with
-    // the new version's records, and a failure puts the item back.
-    KivoStatus retireOnUpdate(const CDestFileInfo& row, const std::string& path);
+    // Within an install, the row of an item of the installed version goes with the new version's records.
+    void retireRowOnUpdate(const CDestFileInfo& row) { m_retiredRecords.push_back(row); }
 
     // Decides which database a new extension's records go to.
     void checkAndSetIsSystemExtension();

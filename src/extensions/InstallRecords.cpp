@@ -119,13 +119,6 @@ KivoStatus CExtensionBase::saveInstalledFiles(const DestFiles& files) {
     return database().saveInstalledFiles(m_extId, all);
 }
 
-KivoStatus CExtensionBase::retireOnUpdate(const CDestFileInfo& row, const std::string& path) {
-    if (const auto status = m_placement.retire(path); status < 0)
-        return status;
-    m_retiredRecords.push_back(row);
-    return kSuccess;
-}
-
 // A path of the earlier version that the new one writes again keeps its row.
 KivoStatus CExtensionBase::removeRetiredRows(const DestFiles& files) {
     std::unordered_set<std::string> kept;

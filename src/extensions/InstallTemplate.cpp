@@ -268,6 +268,7 @@ KivoStatus CExtensionBase::recordInstall(const Installation& run) {
         return logAndReturn(status,
                             "CExtensionBase::install: updateDBOnInstall() failed for extension \"%s\", status is %d!",
                             name(), status);
+    platform::checkpoint("records-committed");
     m_placement.keep();
     platform::checkpoint("records-written");
     removeUnnamedPackageCopy(previousCopy, storePath);

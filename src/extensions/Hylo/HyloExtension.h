@@ -59,6 +59,7 @@ private:
                                          DestFiles& files) override;
     KivoStatus copyPluginFilesWrapper(const std::string& pluginFolder);
     KivoStatus retireEarlierVersion();
+    void removeUnrecordedVersions() const;
     KivoStatus updatePluginsInfoFileForProducts(UpdatePluginsInfoFileReason reason) override;
     std::string ownFolderName() const { return m_pavoInfo.m_id + '_' + m_pavoInfo.m_version; }
     bool staysWhereFound(const std::string& pluginFolder) const;
