@@ -149,21 +149,24 @@ void retireReleasedPluginVersions() {
     std::vector<std::pair<ExtIdDbInfo, std::vector<int>>> waiting;
     if (database().getWaitingPluginVersions(waiting) < 0 || waiting.empty())
         return;
+    bool hasRetired = false;
     for (const auto& [handle, productIds] : waiting) {
         const bool isHeld = std::ranges::any_of(productIds, [](int id) {
             const auto product = catalogue().getProductById(id);
             return product && product->doesSupportCommonHylo() && product->isSelkEndpointAvailable();
         });
+        if (isHeld)
+            continue;
+        hasRetired = true;
         // The data stays for the version that replaced this one.
-        if (const auto status =
-                isHeld ? kSuccess : uninstallExtension(handle, {}, &manager().hashManager(), nullptr, true);
-            status < 0)
+        if (const auto status = uninstallExtension(handle, {}, &manager().hashManager(), nullptr, true); status < 0)
             logError(
                 "CExtensionManager::retireReleasedPluginVersions: the earlier version extId %d stays, status = %d!",
                 handle.extID, status);
     }
     // The caller's own call has not begun, and its return data tells only of what that call does.
-    clearReturnDataList();
+    if (hasRetired)
+        clearReturnDataList();
 }
 
 KivoStatus isHubroUpdated() {
