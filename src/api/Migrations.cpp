@@ -126,7 +126,7 @@ KivoStatus KivoSetOrvoMigrationState(const char* sapCode, const char* version, c
 KivoStatus KivoGetHyloMetadataFromFile(const char* packagePath, unsigned long size, char* buffer, unsigned long* length,
                                        const char* sessionId) {
     return Export(__func__).withoutProcessLock().require(packagePath, buffer, length, sessionId).run([&] {
-        if (const auto pending = runPendingActions("KivoGetHyloMetadataFromFile"); pending.failed())
+        if (const auto pending = runPendingWrites("KivoGetHyloMetadataFromFile"); pending.failed())
             return pending.status;
         const auto [status, json] = PackageMetadata::getHyloMetadataFromFile(callersPath(packagePath));
         if (status < 0)

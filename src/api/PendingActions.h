@@ -8,11 +8,20 @@
 
 namespace CORVANE_KIVO {
 
-// What an exported function does before it changes an extension. After a failure it does nothing else.
-inline MoroStatus runPendingActions(const char* exportName, bool refreshesProducts = false) {
+// What an exported function does before it reads what the products and records are.
+inline MoroStatus runPendingWrites(const char* exportName, bool refreshesProducts = false) {
     auto result = PendingWork::processPendingElevatedActions(refreshesProducts);
     if (result.failed())
         logError("%s, processPendingElevatedActions failed with status %d", exportName, result.status);
+    return result;
+}
+
+// What an exported function does, under the process lock, before it changes an extension. After a failure it does
+// nothing else.
+inline MoroStatus runPendingActions(const char* exportName, bool refreshesProducts = false) {
+    auto result = runPendingWrites(exportName, refreshesProducts);
+    if (!result.failed())
+        PendingWork::retireReleasedPluginVersions();
     return result;
 }
 

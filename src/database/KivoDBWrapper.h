@@ -298,6 +298,14 @@ public:
     KivoStatus getLivePluginRecords(const std::string& pluginId, const std::vector<ExtensionType>& types,
                                     std::vector<std::pair<ExtIdDbInfo, std::string>>& handles) const;
 
+    // Every record of the plug-in in the current database, whatever its state, the last written first.
+    KivoStatus getPluginRecords(const std::string& pluginId, const std::vector<ExtensionType>& types,
+                                std::vector<ExtIdDbInfo>& handles) const;
+
+    // The Hylo records in the current database whose every mapping is Uninstalling: earlier versions that wait for
+    // their hosts to let them go. Each comes with the products that it is mapped to.
+    KivoStatus getWaitingPluginVersions(std::vector<std::pair<ExtIdDbInfo, std::vector<int>>>& waiting) const;
+
     // ---- State changes (tables/StateChanges.cpp); a mapping or row that does not exist is no failure ----
 
     // Maps one extension to products, beside its mappings or in their place. The three lists are parallel.

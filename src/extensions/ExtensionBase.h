@@ -182,6 +182,9 @@ protected:
     KivoStatus updateDBOnDisable(ExtensionState state);
     KivoStatus storeState(ExtensionState state);
 
+    // Within an install, the row of an item of the installed version goes with the new version's records.
+    void retireRowOnUpdate(const CDestFileInfo& row) { m_retiredRecords.push_back(row); }
+
     // Decides which database a new extension's records go to.
     void checkAndSetIsSystemExtension();
 

@@ -50,8 +50,14 @@ struct CExtensionBase::Installation {
 MoroStatus CExtensionBase::install(const InstallRequest& request, UpdateInfo& info) {
     Installation run{request, info};
     request.progress.reportShare(0);
-    if (auto validation = validateForInstall(run); validation.failed())
+    if (auto validation = validateForInstall(run); validation.failed()) {
+        // Root installs a version that is installed already only to finish one that a kill cut short.
+        if (validation.status == kErrAlreadyInstalled && m_extType == ExtensionType::Hylo) {
+            if (const auto status = finishInterruptedInstall(request.hashManager); status < 0)
+                return {status};
+        }
         return validation;
+    }
 
     if (!request.isManagerReinstall && (info.isUpdate || info.isReinstall)) {
         if (const auto status = handleInstallForOtherUser(run); status < 0)
@@ -268,6 +274,7 @@ KivoStatus CExtensionBase::recordInstall(const Installation& run) {
         return logAndReturn(status,
                             "CExtensionBase::install: updateDBOnInstall() failed for extension \"%s\", status is %d!",
                             name(), status);
+    platform::checkpoint("records-committed");
     m_placement.keep();
     m_forAllFlag.hasRetiredUnhomed = m_forAllFlag.isForAll;
     platform::checkpoint("records-written");

@@ -93,6 +93,19 @@ KivoStatus parkHyloPlugin(ExtIdDbInfo handle, ExtensionState state) {
     return setExtensionStateAndUpdatePluginsInfoFile(handle, state, false) < 0 ? kErrInvalidPluginState : kSuccess;
 }
 
+// A Hylo plug-in is one thing to the user: the removal of one version takes the others, such as an earlier one that
+// waits for a host to let it go, or one that an update cut short left behind.
+std::vector<ExtIdDbInfo> otherVersionsOf(ExtIdDbInfo handle) {
+    const auto [read, record] = selectAndReadRecord(handle, "uninstallExtension");
+    std::vector<ExtIdDbInfo> versions;
+    if (read < 0 || record.ExtType != ExtensionType::Hylo ||
+        database().getPluginRecords(record.ExtIDInFile.empty() ? record.ExtName : record.ExtIDInFile,
+                                    {ExtensionType::Hylo}, versions) < 0)
+        return {};
+    std::erase(versions, handle);
+    return versions;
+}
+
 // Only for use inside a catch block.
 KivoStatus reportException(const char* operation) {
     logException(operation);
@@ -104,7 +117,21 @@ KivoStatus reportException(const char* operation) {
 KivoStatus uninstallExtension(ExtIdDbInfo handle, const CKivoUninstallCallback& callback, const CKivoUser* otherUser,
                               bool keepData) {
     const Progress progress(&callback.m_callback, KivoUpdateProgressEvent::Remove, 0, 100);
-    return CORVANE_KIVO::uninstallExtension(handle, progress, &manager().hashManager(), otherUser, keepData);
+    const auto others = otherVersionsOf(handle);
+    const auto status =
+        CORVANE_KIVO::uninstallExtension(handle, progress, &manager().hashManager(), otherUser, keepData);
+    if (status < 0)
+        return status;
+    for (const auto other : others) {
+        if (const auto removed =
+                CORVANE_KIVO::uninstallExtension(other, {}, &manager().hashManager(), otherUser, keepData);
+            removed < 0)
+            return logAndReturn(removed,
+                                "CExtensionManager::uninstallExtension: the other version extId %d of the plug-in "
+                                "extId %d stays, status = %d!",
+                                other.extID, handle.extID, removed);
+    }
+    return status;
 }
 
 KivoStatus disableExtension(ExtIdDbInfo handle, CKivoDisableCallback& callback, int userId) try {

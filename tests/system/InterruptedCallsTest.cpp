@@ -10,29 +10,32 @@ using namespace support;
 using testing::SizeIs;
 
 enum class Call { Install, Update, Removal };
+enum class Who { User, Root };
 
 struct Interruption {
+    Who who;
     Call call;
     const char* point;
 };
 
-// A call that a kill ends at one of its steps, and then the same call again in a new process.
-class InterruptedCallsTest : public PackageTest, public testing::WithParamInterface<Interruption> {
+// One Hylo plug-in, "sketch", installed by root for the machine or by ann for herself, with what its records, its
+// folders and its host's list say of it.
+class HyloRecordsTest : public PackageTest {
 protected:
     // "<version> <state>" of each record of the plug-in that its host is told of.
     std::vector<std::string> recorded() const {
-        return query(userDB(ann), "SELECT ExtVersion || ' ' || lower(State) FROM Tb_ExtBasicInfo JOIN Tb_ExtProductMap "
-                                  "USING (ExtID) WHERE ExtName='sketch' AND State<>'DisabledUninstall' ORDER BY 1");
+        return query(database(), "SELECT ExtVersion || ' ' || lower(State) FROM Tb_ExtBasicInfo JOIN Tb_ExtProductMap "
+                                 "USING (ExtID) WHERE ExtName='sketch' AND State<>'DisabledUninstall' ORDER BY 1");
     }
 
     std::vector<std::string> live() const {
-        return query(userDB(ann), "SELECT ExtID FROM Tb_ExtBasicInfo JOIN Tb_ExtProductMap USING (ExtID) "
-                                  "WHERE ExtName='sketch' AND State NOT IN ('Uninstalling', 'DisabledUninstall')");
+        return query(database(), "SELECT ExtID FROM Tb_ExtBasicInfo JOIN Tb_ExtProductMap USING (ExtID) "
+                                 "WHERE ExtName='sketch' AND State NOT IN ('Uninstalling', 'DisabledUninstall')");
     }
 
     // The same as the host's list gives it.
     std::vector<std::string> listed() const {
-        const auto list = contentOf(ann.home + "/Library/Application Support/Corvane/HYLO/PluginsInfo/v1/PT.json");
+        const auto list = contentOf(corvane() + "/HYLO/PluginsInfo/v1/PT.json");
         static const std::regex entry(R"re(\{[^{}]*"name":"sketch"[^{}]*\})re");
         static const std::regex status(R"re("status":"([a-z]+)")re");
         static const std::regex version(R"re("versionString":"([^"]*)")re");
@@ -50,19 +53,87 @@ protected:
         return found;
     }
 
+    // The plug-in folders, and the folders that the file rows name.
+    std::vector<std::string> folders() const {
+        const auto common = corvane() + "/HYLO/Plugins/External";
+        std::vector<std::string> found;
+        for (const auto& entry : exists(common) ? treeOf(common) : std::vector<std::string>{}) {
+            if (entry.find('/') == entry.size() - 1)
+                found.push_back(entry.substr(0, entry.size() - 1));
+        }
+        return found;
+    }
+    std::vector<std::string> rows() const { return query(database(), "SELECT FilePath FROM Tb_FilePath ORDER BY 1"); }
+
+    bool isRoot() const { return who == Who::Root; }
+    const platform::Account& caller() const { return isRoot() ? superuser : ann; }
+    std::string database() const { return isRoot() ? systemDB : userDB(ann); }
+    std::string corvane() const {
+        return at(isRoot() ? "/Library/Application Support/Corvane" : "/Users/ann/Library/Application Support/Corvane");
+    }
+    void inCall(const Body& body) {
+        if (isRoot())
+            asRoot(body);
+        else
+            asUser(ann, body);
+    }
+
     const std::string first = hylo("sketch", "1.0.0");
     const std::string second = hylo("sketch", "2.0.0");
+    const ExtIdDbInfo updated{.isSystem = false, .extID = 2};  // the record of a user's update
+    Who who = Who::User;
+};
+
+// While the host holds the earlier version, an update leaves it waiting beside the new one.
+TEST_F(HyloRecordsTest, AUsersUpdateThenRemovalLeavesNothingOfThePlugin) {
+    asUser(ann, [&] {
+        ASSERT_EQ(install(first), kSuccess);
+        ASSERT_EQ(install(second), kSuccess);
+    });
+    ASSERT_EQ(recorded(), (std::vector<std::string>{"1.0.0 uninstalling", "2.0.0 enabled"}));
+    EXPECT_EQ(listed(), recorded());
+    EXPECT_EQ(folders(), (std::vector<std::string>{"sketch_1.0.0", "sketch_2.0.0"}));
+
+    asUser(ann, [&] { EXPECT_EQ(remove(updated), kSuccess); });
+    EXPECT_THAT(query(database(), "SELECT ExtID FROM Tb_ExtBasicInfo"), testing::IsEmpty());
+    EXPECT_THAT(rows(), testing::IsEmpty());
+    EXPECT_THAT(folders(), testing::IsEmpty());
+    EXPECT_THAT(listed(), testing::IsEmpty());
+}
+
+TEST_F(HyloRecordsTest, TheWaitingVersionGoesWithTheNextCallOnceTheHostLetsGo) {
+    asUser(ann, [&] {
+        ASSERT_EQ(install(first), kSuccess);
+        ASSERT_EQ(install(second), kSuccess);
+    });
+    const auto data = writeFile(corvane() + "/HYLO/PluginsStorage/PNTR/25/External/sketch/settings");
+    asUser(ann, [&] { EXPECT_EQ(enable(updated), kSuccess); });
+    EXPECT_EQ(recorded(), (std::vector<std::string>{"1.0.0 uninstalling", "2.0.0 enabled"}));
+
+    host.areEndpointsAvailable = false;
+    asUser(ann, [&] { EXPECT_EQ(enable(updated), kSuccess); });
+    EXPECT_EQ(recorded(), std::vector<std::string>{"2.0.0 enabled"});
+    EXPECT_EQ(listed(), recorded());
+    EXPECT_EQ(folders(), std::vector<std::string>{"sketch_2.0.0"});
+    EXPECT_EQ(rows(), folders());
+    EXPECT_TRUE(exists(data));
+}
+
+// A call that a kill ends at one of its steps, and then the same call again in a new process.
+class InterruptedCallsTest : public HyloRecordsTest, public testing::WithParamInterface<Interruption> {
+protected:
+    InterruptedCallsTest() { who = GetParam().who; }
 };
 
 TEST_P(InterruptedCallsTest, RepeatingTheCallLeavesOneLiveRecordThatTheHostsListAgreesWith) {
     const Call call = GetParam().call;
     const char* const point = GetParam().point;
-    asUser(ann, [&] {
+    inCall([&] {
         if (call != Call::Install) {
             ASSERT_EQ(install(first), kSuccess);
         }
     });
-    const ExtIdDbInfo installed{.isSystem = false, .extID = 1};
+    const ExtIdDbInfo installed{.isSystem = isRoot(), .extID = 1};
     const auto run = [&] {
         if (call == Call::Removal)
             return remove(installed);
@@ -70,30 +141,52 @@ TEST_P(InterruptedCallsTest, RepeatingTheCallLeavesOneLiveRecordThatTheHostsList
     };
 
     describe("stop-at", point);
-    const int ended = waitStatusOf(ann, [&] {
-        ASSERT_EQ(init(kSyncAgent), kSuccess);
+    play(caller());
+    const int ended = waitStatusOf(caller(), [&] {
+        ASSERT_EQ(init(isRoot() ? kInstallerAgent : kSyncAgent), kSuccess);
         run();
     });
     ASSERT_TRUE(WIFSIGNALED(ended) && WTERMSIG(ended) == SIGKILL) << "ended with " << ended;
 
     describe("stop-at", "nowhere");
-    asUser(ann, [&] {
+    inCall([&] {
         const auto status = run();
         EXPECT_TRUE(status == kSuccess || (call == Call::Removal && status == kErrExtensionNotFound)) << status;
     });
     EXPECT_THAT(live(), SizeIs(call == Call::Removal ? 0 : 1));
     EXPECT_EQ(listed(), recorded());
+    // A user's earlier version keeps its record and folder while the host holds it.
+    EXPECT_EQ(folders(), rows());
+    if (call == Call::Removal) {
+        EXPECT_THAT(rows(), testing::IsEmpty());
+    } else if (call == Call::Install || isRoot()) {
+        EXPECT_THAT(rows(), testing::ElementsAre(call == Call::Install ? "sketch_1.0.0" : "sketch_2.0.0"));
+    }
     if (call == Call::Update) {
         EXPECT_THAT(listed(), testing::Contains("2.0.0 enabled"));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachStep, InterruptedCallsTest,
-    testing::Values(Interruption{Call::Install, "files-placed"}, Interruption{Call::Install, "records-written"},
-                    Interruption{Call::Install, "plugins-info-written"}, Interruption{Call::Update, "files-placed"},
-                    Interruption{Call::Update, "records-written"}, Interruption{Call::Update, "plugins-info-written"},
-                    Interruption{Call::Update, "old-record-retired"}, Interruption{Call::Removal, "files-removed"},
-                    Interruption{Call::Removal, "records-removed"}));
+// Each step of each call, as root for the machine and as a user for herself.
+std::vector<Interruption> eachStep() {
+    const std::vector<std::pair<Call, const char*>> steps{
+        {Call::Install, "files-placed"},      {Call::Install, "records-committed"},
+        {Call::Install, "records-written"},   {Call::Install, "plugins-info-written"},
+        {Call::Update, "files-placed"},       {Call::Update, "records-committed"},
+        {Call::Update, "records-written"},    {Call::Update, "plugins-info-written"},
+        {Call::Update, "old-record-retired"}, {Call::Removal, "folder-removed"},
+        {Call::Removal, "files-removed"},     {Call::Removal, "records-removed"}};
+    std::vector<Interruption> all;
+    for (const auto who : {Who::User, Who::Root}) {
+        for (const auto& [call, point] : steps) {
+            // Root's update keeps the record, so there is no earlier one to retire.
+            if (who == Who::User || std::string_view(point) != "old-record-retired")
+                all.push_back({who, call, point});
+        }
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep, InterruptedCallsTest, testing::ValuesIn(eachStep()));
 
 }  // namespace

@@ -35,6 +35,20 @@ std::vector<std::tuple<int, std::string, std::string>> recordsOfPlugin(sql::Sess
         {pluginId, pluginId});
 }
 
+// The last written first; `liveOnly` leaves out those whose every mapping is Uninstalling.
+std::vector<std::pair<ExtIdDbInfo, std::string>> pluginRecordsIn(sql::Session& session, bool isSystem,
+                                                                 const std::string& pluginId,
+                                                                 const std::vector<ExtensionType>& types,
+                                                                 bool liveOnly) {
+    const auto kinds = CUtility::getExtensionTypesString(CUtility::getExpectedExtensionTypes(types));
+    std::vector<std::pair<ExtIdDbInfo, std::string>> handles;
+    for (const auto& [extId, version, kind] : recordsOfPlugin(session, pluginId, " ORDER BY ExtID DESC")) {
+        if (CUtility::strFound(kinds, kind) && (!liveOnly || liveState(session, extId)))
+            handles.push_back({{isSystem, extId}, version});
+    }
+    return handles;
+}
+
 // Leaves in `best` the first record with a state or else, counting one that it held before, the first of all.
 void seekPlugin(sql::Session& session, bool isSystem, const std::string& pluginId,
                 const std::vector<std::string>& kinds, std::optional<PluginRecord>& best) {
@@ -117,13 +131,34 @@ KivoStatus CKivoDBWrapper::getExtensionInfoByPluginIdAndExtTypes(const std::stri
 
 KivoStatus CKivoDBWrapper::getLivePluginRecords(const std::string& pluginId, const std::vector<ExtensionType>& types,
                                                 std::vector<std::pair<ExtIdDbInfo, std::string>>& handles) const {
-    const auto kinds = CUtility::getExtensionTypesString(CUtility::getExpectedExtensionTypes(types));
     const bool isSystem = isSystemSession();
-    return read("getLivePluginRecords", [&](sql::Session& session) {
+    return read("getLivePluginRecords",
+                [&](sql::Session& session) { handles = pluginRecordsIn(session, isSystem, pluginId, types, true); });
+}
+
+KivoStatus CKivoDBWrapper::getPluginRecords(const std::string& pluginId, const std::vector<ExtensionType>& types,
+                                            std::vector<ExtIdDbInfo>& handles) const {
+    const bool isSystem = isSystemSession();
+    return read("getPluginRecords", [&](sql::Session& session) {
         handles.clear();
-        for (const auto& [extId, version, kind] : recordsOfPlugin(session, pluginId, " ORDER BY ExtID DESC")) {
-            if (CUtility::strFound(kinds, kind) && liveState(session, extId))
-                handles.push_back({{isSystem, extId}, version});
+        for (const auto& [handle, version] : pluginRecordsIn(session, isSystem, pluginId, types, false))
+            handles.push_back(handle);
+    });
+}
+
+KivoStatus CKivoDBWrapper::getWaitingPluginVersions(
+    std::vector<std::pair<ExtIdDbInfo, std::vector<int>>>& waiting) const {
+    const bool isSystem = isSystemSession();
+    return read("getWaitingPluginVersions", [&](sql::Session& session) {
+        waiting.clear();
+        for (const auto& [extId, productId] : session.selectRows<int, int>(
+                 "SELECT ExtID,ProdID FROM Tb_ExtProductMap JOIN Tb_ExtBasicInfo USING (ExtID) WHERE ExtType=? AND "
+                 "ExtID NOT IN (SELECT ExtID FROM Tb_ExtProductMap WHERE State<>?) ORDER BY ExtID",
+                 {CUtility::getExtensionTypeString(ExtensionType::Hylo),
+                  CUtility::getExtensionStateString(ExtensionState::Uninstalling)})) {
+            if (waiting.empty() || waiting.back().first.extID != extId)
+                waiting.push_back({{isSystem, extId}, {}});
+            waiting.back().second.push_back(productId);
         }
     });
 }

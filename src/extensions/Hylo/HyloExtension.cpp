@@ -57,7 +57,12 @@ MoroStatus CHyloExtension::install(const InstallRequest& request, UpdateInfo& in
     // The package may reach the folder through a link, and a copy of that would lead nowhere.
     auto forFolder = request;
     forFolder.unzippedFolder = platform::targetOf(pluginFolder);
-    return CExtensionBase::install(forFolder, info);
+    auto result = CExtensionBase::install(forFolder, info);
+    // Root finishes an update, or one that a kill cut short when it installs the same version again.
+    const bool isFinished = (!result.failed() && info.isUpdate) || result.status == kErrAlreadyInstalled;
+    if (isFinished && context().m_isRunningAsRoot)
+        removeUnrecordedVersions();
+    return result;
 }
 
 MoroStatus CHyloExtension::validateExtension(const InstallRequest& request, UpdateInfo& info, bool& isNew) {
@@ -188,7 +193,51 @@ KivoStatus CHyloExtension::copyTargetFilesForInstall(const std::string& pluginFo
     }
     if (const auto status = copyPluginFilesWrapper(pluginFolder); status < 0)
         return logFailure(status, "CHyloExtension::copyTargetFilesForInstall: copyPluginFiles() failed, status = %d!");
+    return flags.isUpdate && context().m_isRunningAsRoot ? retireEarlierVersion() : kSuccess;
+}
+
+// Root's update rewrites the installed record, so the earlier version's row goes with the new version's records, and
+// its folder once they hold. A user's update leaves both to the earlier record, which retires once no host holds it.
+KivoStatus CHyloExtension::retireEarlierVersion() {
+    DestFiles folders;
+    if (const auto status = database().getInstalledFiles(m_extId, true, folders); status < 0)
+        return logFailure(status, "CHyloExtension::retireEarlierVersion: getInstalledFiles() failed, status = %d!");
+    SharedFiles shared;
+    if (const auto status = database().getSharedFiles(m_extId, shared); status < 0)
+        return logFailure(status, "CHyloExtension::retireEarlierVersion: getSharedFiles() failed, status = %d!");
+    for (const auto& folder : folders) {
+        if (folder.m_destination != ownFolderName() && !shared.mapped.contains(folder.m_fileId))
+            retireRowOnUpdate(folder);
+    }
     return kSuccess;
+}
+
+// The folders "<id>_<version>" of this plug-in that no record names: an earlier version whose row an update dropped,
+// also where a kill came before its folder went. The plug-in's own folder is left to its records.
+void CHyloExtension::removeUnrecordedVersions() const {
+    const auto [status, ownPath] = getPluginInstallPathWrapper(ownFolderName());
+    std::vector<ExtIdDbInfo> records;
+    if (status < 0 || database().getPluginRecords(m_pavoInfo.m_id, {ExtensionType::Hylo}, records) < 0)
+        return;
+    std::set<std::string> named{ownFolderName()};
+    for (const auto& record : records) {
+        DestFiles folders;
+        if (database().getInstalledFiles(record.extID, true, folders) < 0)
+            return;
+        for (const auto& folder : folders)
+            named.insert(folder.m_destination);
+    }
+    const auto prefix = m_pavoInfo.m_id + '_';
+    const auto commonFolder = std::filesystem::path(ownPath).parent_path().string();
+    for (const auto& path : utils::CFileUtils::getDirectoryFiles(commonFolder)) {
+        const auto name = utils::CFileUtils::getFileName(path);
+        const bool isVersionOfThis = name.starts_with(prefix) && name.size() > prefix.size() &&
+                                     name.find_first_not_of("0123456789.", prefix.size()) == std::string::npos;
+        if (isVersionOfThis && !named.contains(name)) {
+            if (const auto removed = CFileOperation::deleteFile(path); removed < 0)
+                logError("CHyloExtension::removeUnrecordedVersions: \"%s\" stays, status = %d!", path.c_str(), removed);
+        }
+    }
 }
 
 // Only a plug-in of the machine that lies outside the common folder is copied there.

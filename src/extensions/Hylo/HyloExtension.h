@@ -58,6 +58,8 @@ private:
     KivoStatus copyTargetFilesForInstall(const std::string& pluginFolder, const Progress& progress, CopyFlags flags,
                                          DestFiles& files) override;
     KivoStatus copyPluginFilesWrapper(const std::string& pluginFolder);
+    KivoStatus retireEarlierVersion();
+    void removeUnrecordedVersions() const;
     KivoStatus updatePluginsInfoFileForProducts(UpdatePluginsInfoFileReason reason) override;
     std::string ownFolderName() const { return m_pavoInfo.m_id + '_' + m_pavoInfo.m_version; }
     bool staysWhereFound(const std::string& pluginFolder) const;

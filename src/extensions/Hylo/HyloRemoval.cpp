@@ -6,6 +6,7 @@
 #include "files/FileUtils.h"
 #include "files/HyloUtils.h"
 #include "foundation/Log.h"
+#include "platform/System.h"
 #include "products/ProductCatalogue.h"
 
 namespace CORVANE_KIVO {
@@ -63,6 +64,7 @@ KivoStatus CHyloExtension::processFileOperationForUninstall(const Progress&, boo
         }
         if (const auto status = removefilesForUninstall(folder.m_destination, keepData); status < 0)
             return status;
+        platform::checkpoint("folder-removed");
         if (const auto status = database().removeFilePath(folder.m_fileId); status < 0)
             return failed("removeFilePath", "fileId", folder.m_fileId, status);
     }

@@ -1,9 +1,14 @@
 #include "manager/migrations/PendingWork.h"
 
+#include <algorithm>
+
 #include "analytics/DatabaseEvents.h"
+#include "database/KivoDBWrapper.h"
+#include "extensions/HandleOperations.h"
 #include "files/FileOperation.h"
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
+#include "foundation/ReturnData.h"
 #include "foundation/text/Versions.h"
 #include "manager/ExtensionManager.h"
 #include "manager/Sources.h"
@@ -135,6 +140,33 @@ MoroStatus processPendingElevatedActions(bool force) {
     }
     MixedExtensions::enableMixedPavoPlugins();
     return {status};
+}
+
+void retireReleasedPluginVersions() {
+    if (context().m_sourceName == kSourceInstallerAgent)
+        return;
+    database().setExtensionDBSession(false);
+    std::vector<std::pair<ExtIdDbInfo, std::vector<int>>> waiting;
+    if (database().getWaitingPluginVersions(waiting) < 0 || waiting.empty())
+        return;
+    bool hasRetired = false;
+    for (const auto& [handle, productIds] : waiting) {
+        const bool isHeld = std::ranges::any_of(productIds, [](int id) {
+            const auto product = catalogue().getProductById(id);
+            return product && product->doesSupportCommonHylo() && product->isSelkEndpointAvailable();
+        });
+        if (isHeld)
+            continue;
+        hasRetired = true;
+        // The data stays for the version that replaced this one.
+        if (const auto status = uninstallExtension(handle, {}, &manager().hashManager(), nullptr, true); status < 0)
+            logError(
+                "CExtensionManager::retireReleasedPluginVersions: the earlier version extId %d stays, status = %d!",
+                handle.extID, status);
+    }
+    // The caller's own call has not begun, and its return data tells only of what that call does.
+    if (hasRetired)
+        clearReturnDataList();
 }
 
 KivoStatus isHubroUpdated() {

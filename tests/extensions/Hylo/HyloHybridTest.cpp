@@ -69,7 +69,7 @@ TEST_P(HyloHybridLifeTest, InstallsThisMachinesAddonsAndKeepsTheirHash) {
     EXPECT_EQ(audit("sketch_1.0.0"), kSuccess);
 
     ASSERT_EQ(install(hybrid("2.0", addons)), kSuccess);
-    EXPECT_EQ(exists(plugins + "/sketch_1.0.0"), isSystem);
+    EXPECT_FALSE(exists(plugins + "/sketch_1.0.0"));
     ASSERT_EQ(disable(handle), kSuccess);
     EXPECT_EQ(records(dbTypeOf(isSystem)),
               Rows{isSystem ? "sketch|2.0.0|Disabled|-1|sketch_2.0.0" : "sketch|2.0.0|Disabled|2|sketch_2.0.0"});

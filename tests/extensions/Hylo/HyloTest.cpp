@@ -55,14 +55,15 @@ TEST_F(HyloTest, LifeOfTheMachinesPlugin) {
     EXPECT_EQ(handle, first);
     EXPECT_EQ(records(DbType::System), Rows{"sketch|2.0.0|Enabled|-1|sketch_2.0.0"});
     EXPECT_THAT(listOf(systemCorvane), HasSubstr("$systemPlugins/External/sketch_2.0.0"));
+    EXPECT_EQ(treeOf(systemPlugins), folderOf("sketch_2.0.0"));
 
     take(Road::User);
     EXPECT_EQ(install(plugin("3.0")), kErrReinstallNeedsRoot);
     EXPECT_FALSE(exists(userPlugins));
 
     ASSERT_EQ(uninstall(first), kSuccess);
-    EXPECT_EQ(treeOf(systemPlugins), folderOf("sketch_1.0.0"));
-    EXPECT_EQ(records(DbType::System), Rows{});
+    EXPECT_EQ(treeOf(systemPlugins), Rows{});
+    expectNoRecord(DbType::System);
 }
 
 TEST_F(HyloTest, RefusedPackagesChangeNothing) {
