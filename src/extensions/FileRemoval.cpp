@@ -1,6 +1,4 @@
 // The three walks that take an extension's files away: for an update, a disable and a removal.
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "database/KivoDBWrapper.h"
@@ -17,17 +15,13 @@
 namespace CORVANE_KIVO {
 namespace {
 
-bool isPanelOrPlugIn(const CDestFileInfo& file) {
-    return file.m_fileType == KivoContentFileType::Fxrs || file.m_fileType == KivoContentFileType::Plugin;
-}
-
 // One walk over the stored files, each folder after what it holds. Its log lines bear the caller's name.
 class FileWalk {
 public:
     // `homes` are those of the users whom the extension serves, who need not be the process's.
     FileWalk(const char* caller, const Products& products, const std::vector<std::string>& homes,
-             const CFilePlacement* placement = nullptr)
-        : m_caller(caller), m_places(products, homes), m_placement(placement) {}
+             KivoExtensionDestType destType, const CFilePlacement* placement = nullptr)
+        : m_caller(caller), m_places(products, homes, destType), m_placement(placement) {}
 
     KivoStatus load(int extId) {
         if (const auto status = database().getInstalledFiles(extId, true, m_files); status < 0)
@@ -97,24 +91,9 @@ public:
         return isPresent(file);
     }
 
-    // A stored path that no install of the extension could have written is left alone, since the user's database
-    // may name any file. So is a folder that a file's row names. A folder that was made for the files in it may be
-    // one around the extension's own part of a package store.
-    bool isOutOfPlace(const CDestFileInfo& file, bool& hasSkipped, bool isInStore = false) const {
-        const bool mayBeInStore = file.m_isZentuSpecific || (file.m_isFolder && !isPanelOrPlugIn(file));
-        struct stat facts {};
-        auto status = m_places.checkStored(file.m_destination, mayBeInStore, isInStore);
-        if (status >= 0 && !file.m_isFolder && ::lstat(file.m_destination.c_str(), &facts) == 0 &&
-            S_ISDIR(facts.st_mode)) {
-            addReturnData(kReturnSourcePath, file.m_destination);
-            status = kErrNotAFile;
-        }
-        if (status >= 0)
-            return false;
-        logWarning("CExtensionBase::%s: stored path %s is left alone, status = %d!", m_caller,
-                   file.m_destination.c_str(), status);
-        hasSkipped = true;
-        return true;
+    bool isOutOfPlace(const CDestFileInfo& file, bool& hasSkipped,
+                      CInstallPlaces::Act act = CInstallPlaces::Act::Remove) const {
+        return m_places.leavesAlone(m_caller, file, hasSkipped, act);
     }
 
     // A folder that the extension only needed, and does not own whole, stays while anything is in it.
@@ -231,7 +210,10 @@ KivoStatus CExtensionBase::removeOldFiles() {
 }
 
 KivoStatus CExtensionBase::removeOldFilesAndRows() {
-    FileWalk walk("removeOldFiles", m_supportedProducts, homesServed(), &m_placement);
+    // The installed version's own destination type, which the new one may have changed.
+    auto destType = KivoExtensionDestType::Undecided;
+    database().getExtensionDestType(getDBInfo(), destType);
+    FileWalk walk("removeOldFiles", m_supportedProducts, homesServed(), destType, &m_placement);
     if (const auto status = walk.load(m_extId); status < 0)
         return status;
 
@@ -285,7 +267,7 @@ KivoStatus CExtensionBase::removeOldFilesAndRows() {
 
 // The records stay, and an enable puts the files back from the kept package.
 KivoStatus CExtensionBase::processFileOperationForDisable(const Progress& progress) {
-    FileWalk walk("processFileOperationForDisable", m_supportedProducts, homesServed());
+    FileWalk walk("processFileOperationForDisable", m_supportedProducts, homesServed(), m_destType);
     if (const auto status = walk.load(m_extId); status < 0)
         return status;
 
@@ -306,7 +288,7 @@ KivoStatus CExtensionBase::processFileOperationForDisable(const Progress& progre
 }
 
 KivoStatus CExtensionBase::processFileOperationForUninstall(const Progress& progress, bool /*keepData*/) {
-    FileWalk walk("processFileOperationForUninstall", m_supportedProducts, homesServed());
+    FileWalk walk("processFileOperationForUninstall", m_supportedProducts, homesServed(), m_destType);
     if (const auto status = walk.load(m_extId); status < 0)
         return status;
     walk.leaveAlone(m_homesLeftAlone);
@@ -349,19 +331,16 @@ KivoStatus CExtensionBase::processFileOperationForUninstall(const Progress& prog
     return kSuccess;
 }
 
-// The stored path of the kept package may come from the user's database.
 KivoStatus CExtensionBase::removePackageFileFromZentuStorePath() {
-    const FileWalk walk("removePackageFileFromZentuStorePath", m_supportedProducts, homesServed());
-    const CDestFileInfo package{.m_destination = m_packageFilePath, .m_isZentuSpecific = true};
-    const auto present = walk.isPresent(package);
-    if (!present.value || walk.isOutOfPlace(package, m_hasSkippedPaths, true))
-        return present.status;
     return removeKeptPackage(m_packageFilePath);
 }
 
+// The stored path of a kept package may come from the user's database.
 KivoStatus CExtensionBase::removeKeptPackage(const std::string& path) {
-    const FileWalk walk("removePackageFileFromZentuStorePath", {}, {});
-    const CDestFileInfo package{.m_destination = path};
+    const FileWalk walk("removePackageFileFromZentuStorePath", m_supportedProducts, homesServed(), m_destType);
+    const CDestFileInfo package{.m_destination = path, .m_isZentuSpecific = true};
+    if (walk.isOutOfPlace(package, m_hasSkippedPaths, CInstallPlaces::Act::KeptPackage))
+        return kSuccess;
     const auto present = walk.isPresent(package);
     return present.value ? walk.remove(package, false) : present.status;
 }

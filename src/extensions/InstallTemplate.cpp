@@ -58,7 +58,7 @@ MoroStatus CExtensionBase::install(const InstallRequest& request, UpdateInfo& in
                 status, "CExtensionBase::install:: handleInstallForOtherUser() failed for ext %s, status = %d!",
                 request.packagePath.c_str(), status)};
         if (!info.isUpdate && info.isCurrentUserMapped && !m_forAllFlag.isForAll)
-            return {finishInterruptedInstall(request.hashManager)};
+            return {withSkippedPaths(finishInterruptedInstall(request.hashManager))};
         if (m_isSystem && m_extType == ExtensionType::Hylo && !context().m_isRunningAsRoot)
             return {kErrReinstallNeedsRoot};
     }
@@ -86,7 +86,7 @@ MoroStatus CExtensionBase::install(const InstallRequest& request, UpdateInfo& in
     if (status < 0)
         return {status};
     request.progress.reportShare(1);
-    return {};
+    return {withSkippedPaths(kSuccess)};
 }
 
 MoroStatus CExtensionBase::validateForInstall(Installation& run) {

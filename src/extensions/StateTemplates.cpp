@@ -10,6 +10,7 @@
 #include "extensions/HandleOperations.h"
 #include "extensions/PlantedLinks.h"
 #include "extensions/packages/ExtensionUnpackager.h"
+#include "extensions/packages/InstallPlaces.h"
 #include "files/FileOperation.h"
 #include "files/Permissions.h"
 #include "foundation/Exceptions.h"
@@ -107,7 +108,7 @@ KivoStatus CExtensionBase::enable(Progress progress, int userId) {
         return kSuccess;
     }
 
-    const auto unpacked = unpackKeptCopy(m_packageFilePath);
+    const auto unpacked = unpackKeptCopy(isKeptPackageInPlace() ? m_packageFilePath : std::string());
     if (unpacked.failed())
         return unpacked.status;
     addReturnData(kReturnDisplayName, m_pavoInfo.m_name);
@@ -128,7 +129,15 @@ KivoStatus CExtensionBase::enable(Progress progress, int userId) {
     progress.reportShare(1);
     if (result == kSuccess)
         reportChanged();
-    return result;
+    return withSkippedPaths(result);
+}
+
+// The stored path of the kept package may come from the user's database, and an enable reads what it names.
+bool CExtensionBase::isKeptPackageInPlace() {
+    const CInstallPlaces places(m_supportedProducts, homesServed(), m_destType);
+    const CDestFileInfo package{.m_destination = m_packageFilePath, .m_isZentuSpecific = true};
+    return m_packageFilePath.empty() ||
+           !places.leavesAlone("enable", package, m_hasSkippedPaths, CInstallPlaces::Act::KeptPackage);
 }
 
 // Each required extension gets an equal slice of the progress, and the last slice is left for this one.
@@ -225,7 +234,7 @@ KivoStatus CExtensionBase::disableAlone(const Progress& progress, ExtensionState
                             m_extId, status);
     reportChanged();
     progress.reportShare(1);
-    return m_hasSkippedPaths ? kErrStoredPathsSkipped : kSuccess;
+    return withSkippedPaths(kSuccess);
 }
 
 KivoStatus CExtensionBase::uninstall(const Progress& progress, bool recursive, HashManagerDelegate* hashManager,
@@ -311,7 +320,7 @@ KivoStatus CExtensionBase::uninstallAlone(const Progress& progress, HashManagerD
             name(), status);
     reportChanged();
     progress.reportShare(1);
-    return m_hasSkippedPaths ? kErrStoredPathsSkipped : kSuccess;
+    return withSkippedPaths(kSuccess);
 }
 
 }  // namespace CORVANE_KIVO

@@ -7,6 +7,7 @@
 #include "database/KivoDBWrapper.h"
 #include "extensions/packages/ExtensionUnpackager.h"
 #include "extensions/packages/FileCopyAnalyzer.h"
+#include "extensions/packages/InstallPlaces.h"
 #include "extensions/packages/Spellings.h"
 #include "files/Entries.h"
 #include "files/FileOperation.h"
@@ -264,8 +265,11 @@ KivoStatus COrdinaryExtension::copyTargetFilesForEnable(const std::string& unzip
     if (const auto status = readInstalledFiles(); status < 0)
         return status;
     CSpellings spellings;
+    const CInstallPlaces places(m_supportedProducts, homesServed(), m_destType);
     for (const auto& file : m_installedFiles) {
-        if (outlastsDisable(file) || (file.m_isShared && CFileOperation::exist(file.m_destination) == kSuccess))
+        if (outlastsDisable(file) ||
+            places.leavesAlone("copyTargetFilesForEnable", file, m_hasSkippedPaths, CInstallPlaces::Act::Restore) ||
+            (file.m_isShared && CFileOperation::exist(file.m_destination) == kSuccess))
             continue;
         const auto source = spellings.of(unzippedFolder + '/' + file.m_source);
         const auto status = guardCopy("COrdinaryExtension::copyTargetFilesForEnable failed to Poco::Exception", source,

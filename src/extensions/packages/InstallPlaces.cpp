@@ -1,5 +1,7 @@
 #include "extensions/packages/InstallPlaces.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include "foundation/text/StringUtil.h"
 #include "platform/PathWalk.h"
 #include "platform/Root.h"
+#include "privileged/HelperPlaces.h"
 #include "products/ProductCatalogue.h"
 
 namespace CORVANE_KIVO {
@@ -78,6 +81,21 @@ std::vector<std::string> ownFoldersOf(const std::vector<std::string>& otherHomes
     return folders;
 }
 
+// Whether the folder lies in one of the homes that the extension serves, or in any account's.
+bool isInHome(const std::string& folder, const std::vector<std::string>& otherHomes) {
+    const auto holds = [&](const std::string& home) { return !home.empty() && platform::isWithin(folder, home); };
+    return holds(context().gethomeFolder()) || std::ranges::any_of(otherHomes, holds) ||
+           HelperPlaces::isInAHome(folder);
+}
+
+void keepForDestType(std::vector<std::string>& folders, const std::vector<std::string>& otherHomes,
+                     KivoExtensionDestType destType) {
+    if (destType != KivoExtensionDestType::User && destType != KivoExtensionDestType::Machine)
+        return;
+    const bool wantsHomes = destType == KivoExtensionDestType::User;
+    std::erase_if(folders, [&](const std::string& folder) { return isInHome(folder, otherHomes) != wantsHomes; });
+}
+
 KivoStatus refuse(KivoStatus status, const char* reason, const std::string& path) {
     addReturnData(kReturnSourcePath, path);
     return logAndReturn(status, "CInstallPlaces::check: \"%s\" %s!", path.c_str(), reason);
@@ -85,7 +103,8 @@ KivoStatus refuse(KivoStatus status, const char* reason, const std::string& path
 
 }  // namespace
 
-CInstallPlaces::CInstallPlaces(const Products& products, const std::vector<std::string>& otherHomes) {
+CInstallPlaces::CInstallPlaces(const Products& products, const std::vector<std::string>& otherHomes,
+                               KivoExtensionDestType destType) {
     m_ownFolders = ownFoldersOf(otherHomes, m_ownStoreFolders);
     m_tokenFolders = context().m_tokenManager.values();
     const auto& known = catalogue();
@@ -94,6 +113,8 @@ CInstallPlaces::CInstallPlaces(const Products& products, const std::vector<std::
         for (const auto& product : *list) {
             const auto folders = product->m_tokenMgr.getTokenFolders();
             m_tokenFolders.insert(m_tokenFolders.end(), folders.begin(), folders.end());
+            if (auto folder = product->m_tokenMgr.getInstallFolder(); folder.starts_with('/'))
+                m_installFolders.push_back(toLower(withoutTrailingSlash(std::move(folder))));
         }
     }
     m_storeFolders = {context().m_systemZentuStorePath, context().m_userZentuStorePath};
@@ -103,6 +124,7 @@ CInstallPlaces::CInstallPlaces(const Products& products, const std::vector<std::
         for (auto& folder : *list)
             folder = withoutTrailingSlash(folder);
     }
+    keepForDestType(m_tokenFolders, otherHomes, destType);
 }
 
 KivoStatus CInstallPlaces::checkStored(const std::string& path, bool isStoreItem, bool isInStore) const {
@@ -119,13 +141,43 @@ KivoStatus CInstallPlaces::checkStored(const std::string& path, bool isStoreItem
                    : refuse(kErrInvalidDestination, "lies below no folder of a token", path);
 }
 
+bool CInstallPlaces::leavesAlone(const char* caller, const CDestFileInfo& file, bool& hasSkipped, Act act) const {
+    const bool isInStore = act == Act::KeptPackage;
+    const bool isMadeForFiles = file.m_isFolder && !isPanelOrPlugIn(file);
+    // The folder of a token is recorded when the library made it for the files in it, yet no call acts on it.
+    if (isMadeForFiles &&
+        std::ranges::find(m_tokenFolders, withoutTrailingSlash(file.m_destination)) != m_tokenFolders.end()) {
+        logTrace("CExtensionBase::%s: folder %s is the folder of a token, ignore it...", caller,
+                 file.m_destination.c_str());
+        return true;
+    }
+    const bool mayBeInStore = file.m_isZentuSpecific || isMadeForFiles;
+    struct stat facts {};
+    auto status = checkStored(file.m_destination, mayBeInStore, isInStore);
+    if (status >= 0 && act != Act::Restore && !file.m_isFolder && ::lstat(file.m_destination.c_str(), &facts) == 0 &&
+        S_ISDIR(facts.st_mode)) {
+        addReturnData(kReturnSourcePath, file.m_destination);
+        status = kErrNotAFile;
+    }
+    if (status >= 0)
+        return false;
+    logWarning("CExtensionBase::%s: stored path %s is left alone, status = %d!", caller, file.m_destination.c_str(),
+               status);
+    hasSkipped = true;
+    return true;
+}
+
 KivoStatus CInstallPlaces::check(const std::string& tokenFolder, const std::string& path, bool isStoreItem,
                                  bool refusesLinks) const {
     const auto folder = withoutTrailingSlash(tokenFolder);
     if (!path.starts_with('/') || CUtility::hasDotDotComponent(path) || !platform::isWithin(path, folder))
         return refuse(kErrInvalidDestination, "leaves the folder of its token", path);
+    if (withoutTrailingSlash(path) == folder)
+        return refuse(kErrInvalidDestination, "is the folder of its token itself", path);
     if (isLibrarys(path, isStoreItem))
         return refuse(kErrInvalidDestination, "lies in the library's own store", path);
+    if (isProducts(path))
+        return refuse(kErrInvalidDestination, "is a product's install folder or lies in its program", path);
 
     // The item itself may be a link, which is replaced or removed as a link; a folder missing on the way leaves
     // nothing to touch.
@@ -138,6 +190,19 @@ bool CInstallPlaces::isLibrarys(const std::string& path, bool isStoreItem) const
     const auto key = toLower(path);
     const auto holds = [&](const std::string& folder) { return platform::isWithin(key, folder); };
     return std::ranges::any_of(m_ownFolders, holds) || (!isStoreItem && std::ranges::any_of(m_ownStoreFolders, holds));
+}
+
+// A product's program is a bundle in its install folder; what the product loads from elsewhere there is the tokens'.
+bool CInstallPlaces::isProducts(const std::string& path) const {
+    const auto key = toLower(withoutTrailingSlash(path));
+    return std::ranges::any_of(m_installFolders, [&](const std::string& folder) {
+        if (!platform::isWithin(key, folder))
+            return false;
+        if (key.size() == folder.size())
+            return true;
+        const auto item = key.substr(folder.size() + 1, key.find('/', folder.size() + 1) - folder.size() - 1);
+        return item.ends_with(".app");
+    });
 }
 
 }  // namespace CORVANE_KIVO
