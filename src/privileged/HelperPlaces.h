@@ -24,6 +24,10 @@ enum class Reach {
 // path without following links, which closes the time between this check and its act.
 KivoStatus admit(const char* call, const std::string& path, Reach reach);
 
+// Whether `path` is a product's install folder, whose name `installFolder` is, or lies in a program bundle in it.
+// Letter case does not matter.
+bool isProductsProgram(const std::string& path, const std::string& installFolder);
+
 // Whether `path` lies in the home folder of one of the machine's accounts.
 bool isInAHome(const std::string& path);
 

@@ -114,7 +114,7 @@ CInstallPlaces::CInstallPlaces(const Products& products, const std::vector<std::
             const auto folders = product->m_tokenMgr.getTokenFolders();
             m_tokenFolders.insert(m_tokenFolders.end(), folders.begin(), folders.end());
             if (auto folder = product->m_tokenMgr.getInstallFolder(); folder.starts_with('/'))
-                m_installFolders.push_back(toLower(withoutTrailingSlash(std::move(folder))));
+                m_installFolders.push_back(std::move(folder));
         }
     }
     m_storeFolders = {context().m_systemZentuStorePath, context().m_userZentuStorePath};
@@ -192,17 +192,9 @@ bool CInstallPlaces::isLibrarys(const std::string& path, bool isStoreItem) const
     return std::ranges::any_of(m_ownFolders, holds) || (!isStoreItem && std::ranges::any_of(m_ownStoreFolders, holds));
 }
 
-// A product's program is a bundle in its install folder; what the product loads from elsewhere there is the tokens'.
 bool CInstallPlaces::isProducts(const std::string& path) const {
-    const auto key = toLower(withoutTrailingSlash(path));
-    return std::ranges::any_of(m_installFolders, [&](const std::string& folder) {
-        if (!platform::isWithin(key, folder))
-            return false;
-        if (key.size() == folder.size())
-            return true;
-        const auto item = key.substr(folder.size() + 1, key.find('/', folder.size() + 1) - folder.size() - 1);
-        return item.ends_with(".app");
-    });
+    return std::ranges::any_of(
+        m_installFolders, [&](const std::string& folder) { return HelperPlaces::isProductsProgram(path, folder); });
 }
 
 }  // namespace CORVANE_KIVO

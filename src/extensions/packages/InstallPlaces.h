@@ -60,7 +60,7 @@ private:
     std::vector<std::string> m_storeFolders;
     std::vector<std::string> m_ownFolders;  // in lower case
     std::vector<std::string> m_ownStoreFolders;
-    std::vector<std::string> m_installFolders;  // in lower case
+    std::vector<std::string> m_installFolders;
 };
 
 }  // namespace CORVANE_KIVO
