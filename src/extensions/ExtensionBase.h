@@ -1,6 +1,8 @@
 #pragma once
 
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -214,6 +216,13 @@ protected:
     // Those of the users whom the extension serves, who need not be the process's.
     std::vector<std::string> homesServed() const;
 
+    // For an extension of the user's own database, the paths that the machine database records as placed by the
+    // helper for it: the only ones of its records for which the helper may be asked. Nothing for the machine's.
+    std::optional<std::set<std::string>> helperPlacedPaths() const;
+
+    // What the helper was asked to place during this install.
+    std::set<std::string> m_placedByHelper;
+
 private:
     struct Installation;
 
@@ -233,6 +242,7 @@ private:
     CStructDBExtBasicInfo makeRecord(const std::string& storePath) const;
     bool isOldMarketplacePanel() const;
     KivoStatus removeOldFilesAndRows();
+    KivoStatus recordPlacedByHelper(const DestFiles& files) const;
     KivoStatus removeRetiredRows(const DestFiles& files);
 
     KivoStatus processForceQuit(const Progress& progress, KivoPointProductQuitEvent event) const;

@@ -11,6 +11,7 @@
 #include "foundation/text/Versions.h"
 #include "hostconfig/TrustFileEditor.h"
 #include "platform/Root.h"
+#include "privileged/HelperPlaces.h"
 
 namespace CORVANE_KIVO {
 namespace {
@@ -19,9 +20,14 @@ namespace {
 class FileWalk {
 public:
     // `homes` are those of the users whom the extension serves, who need not be the process's.
+    // With `helperPlaced` the records come from the user's own database, and the helper may be asked only for those.
     FileWalk(const char* caller, const Products& products, const std::vector<std::string>& homes,
-             KivoExtensionDestType destType, const CFilePlacement* placement = nullptr)
-        : m_caller(caller), m_places(products, homes, destType), m_placement(placement) {}
+             KivoExtensionDestType destType, std::optional<std::set<std::string>> helperPlaced,
+             const CFilePlacement* placement = nullptr)
+        : m_caller(caller), m_places(products, homes, destType), m_placement(placement) {
+        if (helperPlaced)
+            m_ownRights.emplace(std::move(*helperPlaced));
+    }
 
     KivoStatus load(int extId) {
         if (const auto status = database().getInstalledFiles(extId, true, m_files); status < 0)
@@ -109,11 +115,21 @@ public:
         return {kSuccess, isEmpty};
     }
 
-    KivoStatus remove(const CDestFileInfo& file, bool ownsFolder) const {
+    KivoStatus remove(const CDestFileInfo& file, bool ownsFolder, bool& hasSkipped) const {
         if (const auto deletable = mayDelete(file, ownsFolder); !deletable.value)
             return deletable.status;
-        const auto status = CFileOperation::deleteFile(file.m_destination);
+        const auto status = leftAloneIfRefused(file, CFileOperation::deleteFile(file.m_destination), hasSkipped);
         return status < 0 ? failOn(file, "CFileOperation::deleteFile", status) : kSuccess;
+    }
+
+    // The helper is not asked for a path that only the user's own records name: the item stays, as one out of place.
+    KivoStatus leftAloneIfRefused(const CDestFileInfo& file, KivoStatus status, bool& hasSkipped) const {
+        if (status != kErrOutsideHelperPlaces || !m_ownRights)
+            return status;
+        logWarning("CExtensionBase::%s: stored path %s is left alone, the helper may not act on it!", m_caller,
+                   file.m_destination.c_str());
+        hasSkipped = true;
+        return kSuccess;
     }
 
     KivoStatus distrust(const CDestFileInfo& file, bool forOtherUser, const std::string& otherHome) const {
@@ -151,6 +167,7 @@ private:
     std::vector<std::string> m_homesLeftAlone;
     DestFiles m_files;
     SharedFiles m_shared;
+    std::optional<HelperPlaces::OwnRights> m_ownRights;
 };
 
 }  // namespace
@@ -213,7 +230,7 @@ KivoStatus CExtensionBase::removeOldFilesAndRows() {
     // The installed version's own destination type, which the new one may have changed.
     auto destType = KivoExtensionDestType::Undecided;
     database().getExtensionDestType(getDBInfo(), destType);
-    FileWalk walk("removeOldFiles", m_supportedProducts, homesServed(), destType, &m_placement);
+    FileWalk walk("removeOldFiles", m_supportedProducts, homesServed(), destType, helperPlacedPaths(), &m_placement);
     if (const auto status = walk.load(m_extId); status < 0)
         return status;
 
@@ -227,7 +244,9 @@ KivoStatus CExtensionBase::removeOldFilesAndRows() {
         const auto deletable = walk.mayDelete(file, ownsFolder);
         if (deletable.failed())
             return deletable.status;
-        if (const auto status = deletable.value ? m_placement.retire(file.m_destination) : kSuccess; status < 0) {
+        if (const auto status = walk.leftAloneIfRefused(
+                file, deletable.value ? m_placement.retire(file.m_destination) : kSuccess, m_hasSkippedPaths);
+            status < 0) {
             logWarning("CExtensionBase::removeOldFiles: CFileOperation::deleteFile() failed for file %s, status is %d!",
                        file.m_destination.c_str(), status);
             if (m_pavoInfo.m_name != kMarketplacePanel)
@@ -267,7 +286,8 @@ KivoStatus CExtensionBase::removeOldFilesAndRows() {
 
 // The records stay, and an enable puts the files back from the kept package.
 KivoStatus CExtensionBase::processFileOperationForDisable(const Progress& progress) {
-    FileWalk walk("processFileOperationForDisable", m_supportedProducts, homesServed(), m_destType);
+    FileWalk walk("processFileOperationForDisable", m_supportedProducts, homesServed(), m_destType,
+                  helperPlacedPaths());
     if (const auto status = walk.load(m_extId); status < 0)
         return status;
 
@@ -279,7 +299,7 @@ KivoStatus CExtensionBase::processFileOperationForDisable(const Progress& progre
                        "is a resource file or system file or Kivo specific file, ignore it...") ||
             walk.isUsedByOthers(file))
             return kSuccess;
-        const auto status = walk.remove(file, isFennExtension() || isPanelOrPlugIn(file));
+        const auto status = walk.remove(file, isFennExtension() || isPanelOrPlugIn(file), m_hasSkippedPaths);
         return status < 0 ? status : walk.distrust(file, false, "");
     });
     if (walked >= 0)
@@ -288,7 +308,8 @@ KivoStatus CExtensionBase::processFileOperationForDisable(const Progress& progre
 }
 
 KivoStatus CExtensionBase::processFileOperationForUninstall(const Progress& progress, bool /*keepData*/) {
-    FileWalk walk("processFileOperationForUninstall", m_supportedProducts, homesServed(), m_destType);
+    FileWalk walk("processFileOperationForUninstall", m_supportedProducts, homesServed(), m_destType,
+                  helperPlacedPaths());
     if (const auto status = walk.load(m_extId); status < 0)
         return status;
     walk.leaveAlone(m_homesLeftAlone);
@@ -312,7 +333,8 @@ KivoStatus CExtensionBase::processFileOperationForUninstall(const Progress& prog
             return kSuccess;
         if (const auto present = walk.isPresentInPlace(file, m_hasSkippedPaths); !present.value)
             return present.status;
-        const auto status = walk.remove(file, m_extType != ExtensionType::Pavo || isPanelOrPlugIn(file));
+        const auto status =
+            walk.remove(file, m_extType != ExtensionType::Pavo || isPanelOrPlugIn(file), m_hasSkippedPaths);
         return status < 0 ? status : walk.distrust(file, m_forAllFlag.isForOtherUser, homeOf(file));
     });
     if (walked < 0)
@@ -337,12 +359,13 @@ KivoStatus CExtensionBase::removePackageFileFromZentuStorePath() {
 
 // The stored path of a kept package may come from the user's database.
 KivoStatus CExtensionBase::removeKeptPackage(const std::string& path) {
-    const FileWalk walk("removePackageFileFromZentuStorePath", m_supportedProducts, homesServed(), m_destType);
+    const FileWalk walk("removePackageFileFromZentuStorePath", m_supportedProducts, homesServed(), m_destType,
+                        helperPlacedPaths());
     const CDestFileInfo package{.m_destination = path, .m_isZentuSpecific = true};
     if (walk.isOutOfPlace(package, m_hasSkippedPaths, CInstallPlaces::Act::KeptPackage))
         return kSuccess;
     const auto present = walk.isPresent(package);
-    return present.value ? walk.remove(package, false) : present.status;
+    return present.value ? walk.remove(package, false, m_hasSkippedPaths) : present.status;
 }
 
 }  // namespace CORVANE_KIVO

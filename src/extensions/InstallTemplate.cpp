@@ -11,6 +11,7 @@
 #include "foundation/ReturnData.h"
 #include "platform/Folders.h"
 #include "platform/System.h"
+#include "privileged/HelperPlaces.h"
 
 namespace CORVANE_KIVO {
 namespace {
@@ -71,7 +72,9 @@ MoroStatus CExtensionBase::install(const InstallRequest& request, UpdateInfo& in
     m_placement.open();
     m_retiredRecords.clear();
     m_hostEdits = {};
+    const HelperPlaces::NotedChanges placedByHelper;
     auto status = placeFiles(run);
+    m_placedByHelper = placedByHelper.paths();
     if (status >= 0)
         status = recordInstall(run);
     // Once the records are written the placement is kept, and this changes nothing.

@@ -135,15 +135,59 @@ const char* whyRefused(const std::string& path, Reach reach) {
     return bentWay(*trusted, path, reach == Reach::Read || reach == Reach::Act);
 }
 
+thread_local NotedChanges* notedChanges = nullptr;
+thread_local OwnRights* ownRights = nullptr;
+
+bool isChange(Reach reach) {
+    return reach == Reach::Act || reach == Reach::Unlink;
+}
+
+std::string withoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.ends_with('/'))
+        path.pop_back();
+    return path;
+}
+
 }  // namespace
+
+NotedChanges::NotedChanges() : m_outer(notedChanges) {
+    notedChanges = this;
+}
+
+NotedChanges::~NotedChanges() {
+    notedChanges = m_outer;
+}
+
+OwnRights::OwnRights(std::set<std::string> allowed) : m_outer(ownRights) {
+    for (const auto& path : allowed)
+        m_allowed.insert(withoutTrailingSlash(path));
+    ownRights = this;
+}
+
+OwnRights::~OwnRights() {
+    ownRights = m_outer;
+}
 
 KivoStatus admit(const char* call, const std::string& path, Reach reach) {
     const char* why = whyRefused(path, reach);
-    if (!why)
+    if (!why && isChange(reach) && ownRights && !ownRights->allows(withoutTrailingSlash(path)))
+        why = "comes from the user's own records, and the machine's do not say that the helper placed it";
+    if (!why) {
+        if (notedChanges && isChange(reach))
+            notedChanges->note(withoutTrailingSlash(path));
         return kSuccess;
+    }
     addReturnData(kReturnSourcePath, path);
     logError("CKivoElevateClient::%s: the helper is not asked, \"%s\" %s", call, path.c_str(), why);
     return kErrOutsideHelperPlaces;
+}
+
+KivoStatus admitMove(const char* call, const std::string& source, const std::string& destination) {
+    if (const auto status = admit(call, source, Reach::Unlink); status < 0)
+        return status;
+    if (ownRights)
+        ownRights->allow(withoutTrailingSlash(destination));
+    return admit(call, destination, Reach::Unlink);
 }
 
 bool isProductsProgram(const std::string& path, const std::string& installFolder) {

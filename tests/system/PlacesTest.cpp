@@ -249,4 +249,43 @@ TEST_F(PlacesTest, AStoredPathThatNamesWhatIsNotTheExtensionsIsLeftAloneOnEveryR
     asUser(ann, [] {});
 }
 
+// A mixed extension of an ordinary user places its machine file through the helper, which the machine database records;
+// the helper is later asked for that file only, whatever the user's own database says.
+TEST_F(PlacesTest, AMixedExtensionReachesItsMachineFileThroughTheHelperAndNoOther) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, for a machine folder that ann may not write herself";
+    asRoot([] {});
+    const auto machineFolder = at("/Library/Application Support/Corvane/Common/Plug-ins/7.0/Quimba");
+    const auto rootsPlugin = writeFile(machineFolder + "/Root.plugin", "root's", 0644);
+    const auto machineFile = machineFolder + "/Mixed.plugin";
+    const auto path =
+        package("mixed.tarn",
+                {{"package.pavo", pavo("Mixed", "<file source='Mixed.plugin' destination='$quimbaplug-ins'/><file "
+                                                "source='payload' destination='$painter_user/Mixed'/>")},
+                 {"Mixed.plugin", "ann's"},
+                 {"payload", "1.0"}});
+    const auto placed = [&] { return query(systemDB, "SELECT UserUID, ExtName, FilePath FROM Tb_HelperPlacedPath"); };
+    asUser(ann, [&] {
+        ASSERT_EQ(install(path), kSuccess);
+        EXPECT_EQ(contentOf(machineFile), "ann's");
+        EXPECT_THAT(placed(), testing::ElementsAre(std::to_string(ann.uid) + "|Mixed|" + machineFile));
+        EXPECT_EQ(disable(handle), kSuccess);
+        EXPECT_FALSE(exists(machineFile));
+        EXPECT_EQ(enable(handle), kSuccess);
+        EXPECT_EQ(contentOf(machineFile), "ann's");
+        EXPECT_EQ(remove(handle), kSuccess);
+        EXPECT_FALSE(exists(machineFile));
+
+        ASSERT_EQ(install(path), kSuccess);
+        query(userDB(ann),
+              "UPDATE Tb_FilePath SET FilePath='" + rootsPlugin + "' WHERE FilePath='" + machineFile + "'");
+        EXPECT_EQ(disable(handle), kErrStoredPathsSkipped);
+        EXPECT_EQ(enable(handle), kErrStoredPathsSkipped);
+        EXPECT_EQ(remove(handle), kErrStoredPathsSkipped);
+    });
+    EXPECT_EQ(contentOf(rootsPlugin), "root's");
+    EXPECT_EQ(modeOf(rootsPlugin), 0644);
+    EXPECT_EQ(contentOf(machineFile), "ann's") << "its row named another file, so it stays";
+}
+
 }  // namespace

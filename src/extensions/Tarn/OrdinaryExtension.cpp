@@ -20,6 +20,7 @@
 #include "foundation/text/Texts.h"
 #include "hostconfig/TrustFileEditor.h"
 #include "platform/Root.h"
+#include "privileged/HelperPlaces.h"
 #include "products/ProductCatalogue.h"
 
 namespace CORVANE_KIVO {
@@ -266,6 +267,9 @@ KivoStatus COrdinaryExtension::copyTargetFilesForEnable(const std::string& unzip
         return status;
     CSpellings spellings;
     const CInstallPlaces places(m_supportedProducts, homesServed(), m_destType);
+    std::optional<HelperPlaces::OwnRights> ownRights;
+    if (auto placed = helperPlacedPaths())
+        ownRights.emplace(std::move(*placed));
     for (const auto& file : m_installedFiles) {
         if (outlastsDisable(file) ||
             places.leavesAlone("copyTargetFilesForEnable", file, m_hasSkippedPaths, CInstallPlaces::Act::Restore) ||
@@ -274,6 +278,14 @@ KivoStatus COrdinaryExtension::copyTargetFilesForEnable(const std::string& unzip
         const auto source = spellings.of(unzippedFolder + '/' + file.m_source);
         const auto status = guardCopy("COrdinaryExtension::copyTargetFilesForEnable failed to Poco::Exception", source,
                                       file.m_destination, [&] { return restore(file, source); });
+        // Only the user's own records name the path, and the helper is not asked for it: it stays as it is.
+        if (status == kErrOutsideHelperPlaces && ownRights) {
+            logWarning("COrdinaryExtension::copyTargetFilesForEnable: stored path %s is left alone, the helper may not "
+                       "act on it!",
+                       file.m_destination.c_str());
+            m_hasSkippedPaths = true;
+            continue;
+        }
         if (status < 0)
             return status;
     }

@@ -246,4 +246,9 @@ CWriteRecord CExtCfgEntry::deletion(int extId) {
     return {RecordTable::ExtCfgEntry, Delete, Data{{"ExtID", extId}, {"HostFile", ""}, {"Entry", ""}}};
 }
 
+CWriteRecord CHelperPlacedPath::insertion(int userUid, const std::string& extName, const std::string& path) {
+    return {RecordTable::HelperPlacedPath, Insert,
+            Data{{"UserUID", userUid}, {"ExtName", extName}, {"FilePath", path}}};
+}
+
 }  // namespace CORVANE_KIVO
