@@ -26,7 +26,7 @@ public:
              const CFilePlacement* placement = nullptr)
         : m_caller(caller), m_places(products, homes, destType), m_placement(placement) {
         if (helperPlaced)
-            m_ownRights.emplace(std::move(*helperPlaced));
+            m_ownRights.emplace(*helperPlaced);
     }
 
     KivoStatus load(int extId) {

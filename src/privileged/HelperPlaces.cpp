@@ -158,7 +158,7 @@ NotedChanges::~NotedChanges() {
     notedChanges = m_outer;
 }
 
-OwnRights::OwnRights(std::set<std::string> allowed) : m_outer(ownRights) {
+OwnRights::OwnRights(const std::set<std::string>& allowed) : m_outer(ownRights) {
     for (const auto& path : allowed)
         m_allowed.insert(withoutTrailingSlash(path));
     ownRights = this;
@@ -191,11 +191,7 @@ KivoStatus admitMove(const char* call, const std::string& source, const std::str
 }
 
 bool isProductsProgram(const std::string& path, const std::string& installFolder) {
-    const auto plain = [](std::string text) {
-        while (text.size() > 1 && text.ends_with('/'))
-            text.pop_back();
-        return utils::CStringUtil::toLower(std::move(text));
-    };
+    const auto plain = [](const std::string& text) { return utils::CStringUtil::toLower(withoutTrailingSlash(text)); };
     const auto folder = plain(installFolder);
     const auto key = plain(path);
     if (folder.empty() || !platform::isWithin(key, folder))

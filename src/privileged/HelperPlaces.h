@@ -50,7 +50,7 @@ private:
 // database, and are acted on with the caller's own rights alone; asking for one gives kErrOutsideHelperPlaces.
 class OwnRights {
 public:
-    explicit OwnRights(std::set<std::string> allowed);
+    explicit OwnRights(const std::set<std::string>& allowed);
     ~OwnRights();
     OwnRights(const OwnRights&) = delete;
     OwnRights& operator=(const OwnRights&) = delete;

@@ -222,7 +222,8 @@ TEST_F(PlacesTest, AStoredPathThatNamesWhatIsNotTheExtensionsIsLeftAloneOnEveryR
     int count = 0;
     for (const auto& target : targets) {
         for (size_t index = 0; index < std::size(cases); ++index) {
-            const auto [road, row] = cases[index];
+            const Road road = cases[index].first;
+            const Row row = cases[index].second;
             SCOPED_TRACE(target + ", case " + std::to_string(index));
             const auto name = "Ext" + std::to_string(++count);
             const auto first = packageOf(name, "1.0");

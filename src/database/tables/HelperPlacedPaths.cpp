@@ -17,6 +17,7 @@ KivoStatus CKivoDBWrapper::recordHelperPlacedPaths(int userUid, const std::strin
         return kSuccess;
     const auto records = [&] {
         WriteRecords all;
+        all.reserve(paths.size());
         for (const auto& path : paths)
             all.push_back(CHelperPlacedPath::insertion(userUid, extName, path));
         return all;
@@ -24,6 +25,7 @@ KivoStatus CKivoDBWrapper::recordHelperPlacedPaths(int userUid, const std::strin
     return writeSystem("recordHelperPlacedPaths", records, [&](sql::Session& session) {
         session.execute(sql::tables::kHelperPlacedPath);
         std::vector<sql::Values> rows;
+        rows.reserve(paths.size());
         for (const auto& path : paths)
             rows.push_back({userUid, extName, path});
         session.executeForEach("INSERT OR IGNORE INTO Tb_HelperPlacedPath(UserUID,ExtName,FilePath) VALUES(?,?,?)",

@@ -269,7 +269,7 @@ KivoStatus COrdinaryExtension::copyTargetFilesForEnable(const std::string& unzip
     const CInstallPlaces places(m_supportedProducts, homesServed(), m_destType);
     std::optional<HelperPlaces::OwnRights> ownRights;
     if (auto placed = helperPlacedPaths())
-        ownRights.emplace(std::move(*placed));
+        ownRights.emplace(*placed);
     for (const auto& file : m_installedFiles) {
         if (outlastsDisable(file) ||
             places.leavesAlone("copyTargetFilesForEnable", file, m_hasSkippedPaths, CInstallPlaces::Act::Restore) ||
