@@ -12,6 +12,7 @@
 #include "foundation/ReturnData.h"
 #include "foundation/text/Paths.h"
 #include "foundation/text/StringUtil.h"
+#include "platform/Accounts.h"
 #include "platform/PathWalk.h"
 #include "platform/Root.h"
 #include "privileged/HelperPlaces.h"
@@ -81,19 +82,22 @@ std::vector<std::string> ownFoldersOf(const std::vector<std::string>& otherHomes
     return folders;
 }
 
-// Whether the folder lies in one of the homes that the extension serves, or in any account's.
-bool isInHome(const std::string& folder, const std::vector<std::string>& otherHomes) {
-    const auto holds = [&](const std::string& home) { return !home.empty() && platform::isWithin(folder, home); };
-    return holds(context().gethomeFolder()) || std::ranges::any_of(otherHomes, holds) ||
-           HelperPlaces::isInAHome(folder);
-}
-
-void keepForDestType(std::vector<std::string>& folders, const std::vector<std::string>& otherHomes,
+// A per-user extension writes in the homes that it serves, a machine-wide one outside every account's.
+void keepForDestType(std::vector<std::string>& folders, std::vector<std::string> homes,
                      KivoExtensionDestType destType) {
     if (destType != KivoExtensionDestType::User && destType != KivoExtensionDestType::Machine)
         return;
+    homes.push_back(context().gethomeFolder());
+    homes.push_back(platform::currentAccount().home);
+    for (auto& account : platform::accounts())
+        homes.push_back(std::move(account.home));
+    std::erase_if(homes, [](const std::string& home) { return home.empty(); });
     const bool wantsHomes = destType == KivoExtensionDestType::User;
-    std::erase_if(folders, [&](const std::string& folder) { return isInHome(folder, otherHomes) != wantsHomes; });
+    std::erase_if(folders, [&](const std::string& folder) {
+        const bool isInHome =
+            std::ranges::any_of(homes, [&](const std::string& home) { return platform::isWithin(folder, home); });
+        return isInHome != wantsHomes;
+    });
 }
 
 KivoStatus refuse(KivoStatus status, const char* reason, const std::string& path) {
