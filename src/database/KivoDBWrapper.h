@@ -471,6 +471,9 @@ public:
     // Those recorded; none where the table is missing.
     Result<std::set<std::string>> getHelperPlacedPaths(int userUid, const std::string& extName) const;
 
+    // Once the extension is gone, the helper may be asked for none of them.
+    KivoStatus forgetHelperPlacedPaths(int userUid, const std::string& extName);
+
     // ---- What configuration changes added to host files (HostEntries.cpp) ----
 
     // The extension's record in the current database. kErrDBNotFound when it keeps none, as one installed before such

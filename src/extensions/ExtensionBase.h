@@ -243,6 +243,7 @@ private:
     bool isOldMarketplacePanel() const;
     KivoStatus removeOldFilesAndRows();
     KivoStatus recordPlacedByHelper(const DestFiles& files) const;
+    void forgetPlacedByHelper() const;
     KivoStatus removeRetiredRows(const DestFiles& files);
 
     KivoStatus processForceQuit(const Progress& progress, KivoPointProductQuitEvent event) const;

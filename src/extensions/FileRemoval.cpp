@@ -10,6 +10,7 @@
 #include "foundation/ReturnData.h"
 #include "foundation/text/Versions.h"
 #include "hostconfig/TrustFileEditor.h"
+#include "platform/Accounts.h"
 #include "platform/Root.h"
 #include "privileged/HelperPlaces.h"
 
@@ -349,8 +350,22 @@ KivoStatus CExtensionBase::processFileOperationForUninstall(const Progress& prog
         return status;
     if (const auto status = removePackageFileFromZentuStorePath(); status < 0)
         return status;
+    forgetPlacedByHelper();
     progress.reportShare(1);
     return kSuccess;
+}
+
+// The helper is asked about the record only where there is one, so that other removals need no helper.
+void CExtensionBase::forgetPlacedByHelper() const {
+    const auto placed = helperPlacedPaths();
+    if (!placed || placed->empty())
+        return;
+    if (const auto status =
+            database().forgetHelperPlacedPaths(static_cast<int>(platform::currentAccount().uid), m_pavoInfo.m_name);
+        status < 0)
+        logError("CExtensionBase::processFileOperationForUninstall: the record of what the helper placed for %s "
+                 "stays, status = %d!",
+                 name(), status);
 }
 
 KivoStatus CExtensionBase::removePackageFileFromZentuStorePath() {

@@ -185,6 +185,7 @@ std::vector<RecordStatement> makeStatements() {
         hostEntries.remove(byExtension),
 
         helperPlaced.insertIfAbsent("UserUID ExtName FilePath", {}),
+        helperPlaced.remove("UserUID=:UserUID AND ExtName=:ExtName"),
     };
 }
 

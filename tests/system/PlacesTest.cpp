@@ -276,6 +276,7 @@ TEST_F(PlacesTest, AMixedExtensionReachesItsMachineFileThroughTheHelperAndNoOthe
         EXPECT_EQ(contentOf(machineFile), "ann's");
         EXPECT_EQ(remove(handle), kSuccess);
         EXPECT_FALSE(exists(machineFile));
+        EXPECT_THAT(placed(), IsEmpty());
 
         ASSERT_EQ(install(path), kSuccess);
         query(userDB(ann),

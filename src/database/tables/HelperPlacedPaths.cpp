@@ -45,4 +45,15 @@ Result<std::set<std::string>> CKivoDBWrapper::getHelperPlacedPaths(int userUid, 
     return result;
 }
 
+KivoStatus CKivoDBWrapper::forgetHelperPlacedPaths(int userUid, const std::string& extName) {
+    const bool isThere = sql::ask("forgetHelperPlacedPaths", m_systemSession.get(), false,
+                                  [](sql::Session& session) { return session.hasTable(kTable); });
+    if (!isThere && !LaunchTezu())
+        return kSuccess;
+    return writeSystem(
+        "forgetHelperPlacedPaths", {CHelperPlacedPath::deletion(userUid, extName)}, [&](sql::Session& session) {
+            session.execute("DELETE FROM Tb_HelperPlacedPath WHERE UserUID=? AND ExtName=?", {userUid, extName});
+        });
+}
+
 }  // namespace CORVANE_KIVO

@@ -251,4 +251,8 @@ CWriteRecord CHelperPlacedPath::insertion(int userUid, const std::string& extNam
             Data{{"UserUID", userUid}, {"ExtName", extName}, {"FilePath", path}}};
 }
 
+CWriteRecord CHelperPlacedPath::deletion(int userUid, const std::string& extName) {
+    return {RecordTable::HelperPlacedPath, Delete, Data{{"UserUID", userUid}, {"ExtName", extName}}};
+}
+
 }  // namespace CORVANE_KIVO
