@@ -259,12 +259,15 @@ TEST_F(PlacesTest, AMixedExtensionReachesItsMachineFileThroughTheHelperAndNoOthe
     const auto machineFolder = at("/Library/Application Support/Corvane/Common/Plug-ins/7.0/Quimba");
     const auto rootsPlugin = writeFile(machineFolder + "/Root.plugin", "root's", 0644);
     const auto machineFile = machineFolder + "/Mixed.plugin";
-    const auto path =
-        package("mixed.tarn",
-                {{"package.pavo", pavo("Mixed", "<file source='Mixed.plugin' destination='$quimbaplug-ins'/><file "
-                                                "source='payload' destination='$painter_user/Mixed'/>")},
-                 {"Mixed.plugin", "ann's"},
-                 {"payload", "1.0"}});
+    const auto packageOf = [](const std::string& version, const std::string& content) {
+        auto descriptor = pavo("Mixed", "<file source='Mixed.plugin' destination='$quimbaplug-ins'/><file "
+                                        "source='payload' destination='$painter_user/Mixed'/>");
+        descriptor.replace(descriptor.find("version='1.0'"), 13, "version='" + version + "'");
+        return package("mixed" + version + ".tarn",
+                       {{"package.pavo", descriptor}, {"Mixed.plugin", content}, {"payload", version}});
+    };
+    const auto path = packageOf("1.0", "ann's");
+    const auto update = packageOf("2.0", "ann's too");
     const auto placed = [&] { return query(systemDB, "SELECT UserUID, ExtName, FilePath FROM Tb_HelperPlacedPath"); };
     asUser(ann, [&] {
         ASSERT_EQ(install(path), kSuccess);
@@ -274,6 +277,8 @@ TEST_F(PlacesTest, AMixedExtensionReachesItsMachineFileThroughTheHelperAndNoOthe
         EXPECT_FALSE(exists(machineFile));
         EXPECT_EQ(enable(handle), kSuccess);
         EXPECT_EQ(contentOf(machineFile), "ann's");
+        EXPECT_EQ(install(update), kSuccess);
+        EXPECT_EQ(contentOf(machineFile), "ann's too");
         EXPECT_EQ(remove(handle), kSuccess);
         EXPECT_FALSE(exists(machineFile));
         EXPECT_THAT(placed(), IsEmpty());
