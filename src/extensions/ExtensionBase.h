@@ -247,7 +247,7 @@ private:
     KivoStatus removeRetiredRows(const DestFiles& files);
 
     KivoStatus processForceQuit(const Progress& progress, KivoPointProductQuitEvent event) const;
-    KivoStatus processRequiredExtensionsForEnable(Progress& progress, int userId) const;
+    KivoStatus processRequiredExtensionsForEnable(Progress& progress, int userId);
     KivoStatus enableOwnFiles(const std::string& unzippedFolder, const Progress& progress);
     bool isKeptPackageInPlace();
     KivoStatus disableAlone(const Progress& progress, ExtensionState target);

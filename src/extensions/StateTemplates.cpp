@@ -141,7 +141,7 @@ bool CExtensionBase::isKeptPackageInPlace() {
 }
 
 // Each required extension gets an equal slice of the progress, and the last slice is left for this one.
-KivoStatus CExtensionBase::processRequiredExtensionsForEnable(Progress& progress, int userId) const {
+KivoStatus CExtensionBase::processRequiredExtensionsForEnable(Progress& progress, int userId) {
     std::vector<int> requiredIds;
     if (const auto status = database().getRequiredExtensions(m_extId, requiredIds); status < 0)
         return status;
@@ -159,8 +159,12 @@ KivoStatus CExtensionBase::processRequiredExtensionsForEnable(Progress& progress
         if (isEnabled || std::ranges::find(extensionsBeingEnabled, handle) != extensionsBeingEnabled.end())
             continue;
         const auto status = enableExtension(handle, slice, userId);
-        if (status < 0)
+        // One that left a stored path alone is enabled all the same, and so is this one.
+        m_hasSkippedPaths |= status == kErrStoredPathsSkipped;
+        if (status < 0 && status != kErrStoredPathsSkipped)
             return status;
+        if (status < 0)
+            continue;
         result = getPreferredStatus(result, status);
     }
     const int used = progress.range * (slices - 1) / slices;
