@@ -471,6 +471,17 @@ public:
     // extension maps. `packagePaths` is replaced by their stored `FilePath`.
     KivoStatus removeProductExtension(int productId, int userId, std::vector<std::string>& packagePaths);
 
+    // ---- What the helper placed for users' extensions (HelperPlacedPaths.cpp) ----
+
+    // Records in the system database that the helper placed these paths for the account's extension.
+    KivoStatus recordHelperPlacedPaths(int userUid, const std::string& extName, const std::set<std::string>& paths);
+
+    // Those recorded; none where the table is missing.
+    Result<std::set<std::string>> getHelperPlacedPaths(int userUid, const std::string& extName) const;
+
+    // Once the extension is gone, the helper may be asked for none of them.
+    KivoStatus forgetHelperPlacedPaths(int userUid, const std::string& extName);
+
     // ---- What configuration changes added to host files (HostEntries.cpp) ----
 
     // The extension's record in the current database. kErrDBNotFound when it keeps none, as one installed before such

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -209,12 +211,27 @@ protected:
     bool m_isEnabled = true;         // false while a disabled version is updated
     bool m_hasSkippedPaths = false;  // a stored path outside the extension's places was left alone
 
+    // A call that left a stored path alone went on with the rest, and says so when it succeeds.
+    KivoStatus withSkippedPaths(KivoStatus status) const {
+        return status >= 0 && m_hasSkippedPaths ? kErrStoredPathsSkipped : status;
+    }
+
     // Open from the first file that an install touches until its records are written: a failure before then leaves
     // the files as they were, and an update's earlier version whole.
     CFilePlacement m_placement;
 
     // A removal for another user leaves these homes alone: their owners have planted links there.
     std::vector<std::string> m_homesLeftAlone;
+
+    // Those of the users whom the extension serves, who need not be the process's.
+    std::vector<std::string> homesServed() const;
+
+    // For an extension of the user's own database, the paths that the machine database records as placed by the
+    // helper for it: the only ones of its records for which the helper may be asked. Nothing for the machine's.
+    std::optional<std::set<std::string>> helperPlacedPaths() const;
+
+    // What the helper was asked to place during this install.
+    std::set<std::string> m_placedByHelper;
 
 private:
     struct Installation;
@@ -228,20 +245,22 @@ private:
     KivoStatus handleUpdate(ExtIdDbInfo previous, HashManagerDelegate* hashManager);
     KivoStatus finishInterruptedInstall(HashManagerDelegate* hashManager);
     std::string keptPackageOfInstalledVersion() const;
-    static void removeUnnamedPackageCopy(const std::string& path, const std::string& storePath);
-    static KivoStatus removeKeptPackage(const std::string& path);
+    void removeUnnamedPackageCopy(const std::string& path, const std::string& storePath);
+    KivoStatus removeKeptPackage(const std::string& path);
     KivoStatus saveInstallRecords(const std::string& storePath, const DestFiles& files);
     KivoStatus saveInstalledFiles(const DestFiles& files);
     CStructDBExtBasicInfo makeRecord(const std::string& storePath) const;
     bool isOldMarketplacePanel() const;
-    std::vector<std::string> homesServed() const;
     bool isLeftToAnotherPass(const CDestFileInfo& file, const std::vector<std::string>& homes) const;
     KivoStatus removeOldFilesAndRows();
+    KivoStatus recordPlacedByHelper(const DestFiles& files) const;
+    void forgetPlacedByHelper() const;
     KivoStatus removeRetiredRows(const DestFiles& files);
 
     KivoStatus processForceQuit(const Progress& progress, KivoPointProductQuitEvent event) const;
-    KivoStatus processRequiredExtensionsForEnable(Progress& progress, int userId) const;
+    KivoStatus processRequiredExtensionsForEnable(Progress& progress, int userId);
     KivoStatus enableOwnFiles(const std::string& unzippedFolder, const Progress& progress);
+    bool isKeptPackageInPlace();
     KivoStatus disableAlone(const Progress& progress, ExtensionState target);
     KivoStatus disableRecursiveImpl(const Progress& progress, int userId, ExtensionState target) const;
     KivoStatus removeFilesInTransaction(const Progress& progress, bool keepData);

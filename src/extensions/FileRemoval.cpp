@@ -1,6 +1,4 @@
 // The three walks that take an extension's files away: for an update, a disable and a removal.
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "database/KivoDBWrapper.h"
@@ -13,22 +11,25 @@
 #include "foundation/User.h"
 #include "foundation/text/Versions.h"
 #include "hostconfig/TrustFileEditor.h"
+#include "platform/Accounts.h"
 #include "platform/Root.h"
+#include "privileged/HelperPlaces.h"
 
 namespace CORVANE_KIVO {
 namespace {
-
-bool isPanelOrPlugIn(const CDestFileInfo& file) {
-    return file.m_fileType == KivoContentFileType::Fxrs || file.m_fileType == KivoContentFileType::Plugin;
-}
 
 // One walk over the stored files, each folder after what it holds. Its log lines bear the caller's name.
 class FileWalk {
 public:
     // `homes` are those of the users whom the extension serves, who need not be the process's.
+    // With `helperPlaced` the records come from the user's own database, and the helper may be asked only for those.
     FileWalk(const char* caller, const Products& products, const std::vector<std::string>& homes,
+             KivoExtensionDestType destType, std::optional<std::set<std::string>> helperPlaced,
              const CFilePlacement* placement = nullptr)
-        : m_caller(caller), m_places(products, homes), m_homes(homes), m_placement(placement) {}
+        : m_caller(caller), m_places(products, homes, destType), m_homes(homes), m_placement(placement) {
+        if (helperPlaced)
+            m_ownRights.emplace(*helperPlaced);
+    }
 
     KivoStatus load(int extId) {
         if (const auto status = database().getInstalledFiles(extId, true, m_files); status < 0)
@@ -98,24 +99,9 @@ public:
         return isPresent(file);
     }
 
-    // A stored path that no install of the extension could have written is left alone, since the user's database
-    // may name any file. So is a folder that a file's row names. A folder that was made for the files in it may be
-    // one around the extension's own part of a package store.
-    bool isOutOfPlace(const CDestFileInfo& file, bool& hasSkipped, bool isInStore = false) const {
-        const bool mayBeInStore = file.m_isZentuSpecific || (file.m_isFolder && !isPanelOrPlugIn(file));
-        struct stat facts {};
-        auto status = m_places.checkStored(file.m_destination, mayBeInStore, isInStore);
-        if (status >= 0 && !file.m_isFolder && ::lstat(file.m_destination.c_str(), &facts) == 0 &&
-            S_ISDIR(facts.st_mode)) {
-            addReturnData(kReturnSourcePath, file.m_destination);
-            status = kErrNotAFile;
-        }
-        if (status >= 0)
-            return false;
-        logWarning("CExtensionBase::%s: stored path %s is left alone, status = %d!", m_caller,
-                   file.m_destination.c_str(), status);
-        hasSkipped = true;
-        return true;
+    bool isOutOfPlace(const CDestFileInfo& file, bool& hasSkipped,
+                      CInstallPlaces::Act act = CInstallPlaces::Act::Remove) const {
+        return m_places.leavesAlone(m_caller, file, hasSkipped, act);
     }
 
     // A folder that the extension only needed, and does not own whole, stays while anything is in it.
@@ -131,10 +117,10 @@ public:
         return {kSuccess, isEmpty};
     }
 
-    KivoStatus remove(const CDestFileInfo& file, bool ownsFolder) const {
+    KivoStatus remove(const CDestFileInfo& file, bool ownsFolder, bool& hasSkipped) const {
         if (const auto deletable = mayDelete(file, ownsFolder); !deletable.value)
             return deletable.status;
-        const auto status = CFileOperation::deleteFile(file.m_destination);
+        const auto status = leftAloneIfRefused(file, CFileOperation::deleteFile(file.m_destination), hasSkipped);
         return status < 0 ? failOn(file, "CFileOperation::deleteFile", status) : kSuccess;
     }
 
@@ -152,6 +138,16 @@ public:
     KivoStatus distrustWhereListed(const CDestFileInfo& file, const std::string& ownHome) const {
         const auto home = homeOf(file);
         return distrust(file, !home.empty(), home.empty() ? ownHome : home);
+    }
+
+    // The helper is not asked for a path that only the user's own records name: the item stays, as one out of place.
+    KivoStatus leftAloneIfRefused(const CDestFileInfo& file, KivoStatus status, bool& hasSkipped) const {
+        if (status != kErrOutsideHelperPlaces || !m_ownRights)
+            return status;
+        logWarning("CExtensionBase::%s: stored path %s is left alone, the helper may not act on it!", m_caller,
+                   file.m_destination.c_str());
+        hasSkipped = true;
+        return kSuccess;
     }
 
     KivoStatus distrust(const CDestFileInfo& file, bool forOtherUser, const std::string& otherHome) const {
@@ -190,6 +186,7 @@ private:
     std::vector<std::string> m_homesLeftAlone;
     DestFiles m_files;
     SharedFiles m_shared;
+    std::optional<HelperPlaces::OwnRights> m_ownRights;
 };
 
 }  // namespace
@@ -268,7 +265,10 @@ KivoStatus CExtensionBase::removeOldFiles() {
 
 KivoStatus CExtensionBase::removeOldFilesAndRows() {
     const auto homes = homesServed();
-    FileWalk walk("removeOldFiles", m_supportedProducts, homes, &m_placement);
+    // The installed version's own destination type, which the new one may have changed.
+    auto destType = KivoExtensionDestType::Undecided;
+    database().getExtensionDestType(getDBInfo(), destType);
+    FileWalk walk("removeOldFiles", m_supportedProducts, homes, destType, helperPlacedPaths(), &m_placement);
     if (const auto status = walk.load(m_extId); status < 0)
         return status;
 
@@ -282,7 +282,9 @@ KivoStatus CExtensionBase::removeOldFilesAndRows() {
         const auto deletable = walk.mayDelete(file, ownsFolder);
         if (deletable.failed())
             return deletable.status;
-        if (const auto status = deletable.value ? m_placement.retire(file.m_destination) : kSuccess; status < 0) {
+        if (const auto status = walk.leftAloneIfRefused(
+                file, deletable.value ? m_placement.retire(file.m_destination) : kSuccess, m_hasSkippedPaths);
+            status < 0) {
             logWarning("CExtensionBase::removeOldFiles: CFileOperation::deleteFile() failed for file %s, status is %d!",
                        file.m_destination.c_str(), status);
             if (m_pavoInfo.m_name != kMarketplacePanel)
@@ -324,7 +326,8 @@ KivoStatus CExtensionBase::removeOldFilesAndRows() {
 
 // The records stay, and an enable puts the files back from the kept package.
 KivoStatus CExtensionBase::processFileOperationForDisable(const Progress& progress) {
-    FileWalk walk("processFileOperationForDisable", m_supportedProducts, homesServed());
+    FileWalk walk("processFileOperationForDisable", m_supportedProducts, homesServed(), m_destType,
+                  helperPlacedPaths());
     if (const auto status = walk.load(m_extId); status < 0)
         return status;
 
@@ -336,7 +339,7 @@ KivoStatus CExtensionBase::processFileOperationForDisable(const Progress& progre
                        "is a resource file or system file or Kivo specific file, ignore it...") ||
             walk.isUsedByOthers(file))
             return kSuccess;
-        const auto status = walk.remove(file, isFennExtension() || isPanelOrPlugIn(file));
+        const auto status = walk.remove(file, isFennExtension() || isPanelOrPlugIn(file), m_hasSkippedPaths);
         return status < 0 ? status : walk.distrustWhereListed(file, m_user.m_homeFolder);
     });
     if (walked >= 0)
@@ -345,7 +348,8 @@ KivoStatus CExtensionBase::processFileOperationForDisable(const Progress& progre
 }
 
 KivoStatus CExtensionBase::processFileOperationForUninstall(const Progress& progress, bool /*keepData*/) {
-    FileWalk walk("processFileOperationForUninstall", m_supportedProducts, homesServed());
+    FileWalk walk("processFileOperationForUninstall", m_supportedProducts, homesServed(), m_destType,
+                  helperPlacedPaths());
     if (const auto status = walk.load(m_extId); status < 0)
         return status;
     walk.leaveAlone(m_homesLeftAlone);
@@ -362,7 +366,8 @@ KivoStatus CExtensionBase::processFileOperationForUninstall(const Progress& prog
             return kSuccess;
         if (const auto present = walk.isPresentInPlace(file, m_hasSkippedPaths); !present.value)
             return present.status;
-        const auto status = walk.remove(file, m_extType != ExtensionType::Pavo || isPanelOrPlugIn(file));
+        const auto status =
+            walk.remove(file, m_extType != ExtensionType::Pavo || isPanelOrPlugIn(file), m_hasSkippedPaths);
         return status < 0 ? status : walk.distrustWhereListed(file, m_user.m_homeFolder);
     });
     if (walked < 0)
@@ -377,25 +382,37 @@ KivoStatus CExtensionBase::processFileOperationForUninstall(const Progress& prog
         return status;
     if (const auto status = removePackageFileFromZentuStorePath(); status < 0)
         return status;
+    forgetPlacedByHelper();
     progress.reportShare(1);
     return kSuccess;
 }
 
-// The stored path of the kept package may come from the user's database.
+// The helper is asked about the record only where there is one, so that other removals need no helper.
+void CExtensionBase::forgetPlacedByHelper() const {
+    const auto placed = helperPlacedPaths();
+    if (!placed || placed->empty())
+        return;
+    if (const auto status =
+            database().forgetHelperPlacedPaths(static_cast<int>(platform::currentAccount().uid), m_pavoInfo.m_name);
+        status < 0)
+        logError("CExtensionBase::processFileOperationForUninstall: the record of what the helper placed for %s "
+                 "stays, status = %d!",
+                 name(), status);
+}
+
 KivoStatus CExtensionBase::removePackageFileFromZentuStorePath() {
-    const FileWalk walk("removePackageFileFromZentuStorePath", m_supportedProducts, homesServed());
-    const CDestFileInfo package{.m_destination = m_packageFilePath, .m_isZentuSpecific = true};
-    const auto present = walk.isPresent(package);
-    if (!present.value || walk.isOutOfPlace(package, m_hasSkippedPaths, true))
-        return present.status;
     return removeKeptPackage(m_packageFilePath);
 }
 
+// The stored path of a kept package may come from the user's database.
 KivoStatus CExtensionBase::removeKeptPackage(const std::string& path) {
-    const FileWalk walk("removePackageFileFromZentuStorePath", {}, {});
-    const CDestFileInfo package{.m_destination = path};
+    const FileWalk walk("removePackageFileFromZentuStorePath", m_supportedProducts, homesServed(), m_destType,
+                        helperPlacedPaths());
+    const CDestFileInfo package{.m_destination = path, .m_isZentuSpecific = true};
+    if (walk.isOutOfPlace(package, m_hasSkippedPaths, CInstallPlaces::Act::KeptPackage))
+        return kSuccess;
     const auto present = walk.isPresent(package);
-    return present.value ? walk.remove(package, false) : present.status;
+    return present.value ? walk.remove(package, false, m_hasSkippedPaths) : present.status;
 }
 
 }  // namespace CORVANE_KIVO

@@ -12,6 +12,7 @@
 #include "hostconfig/TrustFileEditor.h"
 #include "platform/Folders.h"
 #include "platform/System.h"
+#include "privileged/HelperPlaces.h"
 
 namespace CORVANE_KIVO {
 namespace {
@@ -65,7 +66,7 @@ MoroStatus CExtensionBase::install(const InstallRequest& request, UpdateInfo& in
                 status, "CExtensionBase::install:: handleInstallForOtherUser() failed for ext %s, status = %d!",
                 request.packagePath.c_str(), status)};
         if (!info.isUpdate && info.isCurrentUserMapped && !m_forAllFlag.isForAll)
-            return {finishInterruptedInstall(request.hashManager)};
+            return {withSkippedPaths(finishInterruptedInstall(request.hashManager))};
         if (m_isSystem && m_extType == ExtensionType::Hylo && !context().m_isRunningAsRoot)
             return {kErrReinstallNeedsRoot};
     }
@@ -79,7 +80,9 @@ MoroStatus CExtensionBase::install(const InstallRequest& request, UpdateInfo& in
     m_retiredRecords.clear();
     m_addedTrust.clear();
     m_hostEdits = {};
+    const HelperPlaces::NotedChanges placedByHelper;
     auto status = placeFiles(run);
+    m_placedByHelper = placedByHelper.paths();
     if (status >= 0)
         status = recordInstall(run);
     // Once the records are written the placement is kept, and this changes nothing.
@@ -97,7 +100,7 @@ MoroStatus CExtensionBase::install(const InstallRequest& request, UpdateInfo& in
     if (status < 0)
         return {status};
     request.progress.reportShare(1);
-    return {};
+    return {withSkippedPaths(kSuccess)};
 }
 
 MoroStatus CExtensionBase::validateForInstall(Installation& run) {

@@ -10,6 +10,7 @@
 #include "extensions/HandleOperations.h"
 #include "extensions/PlantedLinks.h"
 #include "extensions/packages/ExtensionUnpackager.h"
+#include "extensions/packages/InstallPlaces.h"
 #include "files/FileOperation.h"
 #include "files/Permissions.h"
 #include "foundation/Exceptions.h"
@@ -107,7 +108,7 @@ KivoStatus CExtensionBase::enable(Progress progress, int userId) {
         return kSuccess;
     }
 
-    const auto unpacked = unpackKeptCopy(m_packageFilePath);
+    const auto unpacked = unpackKeptCopy(isKeptPackageInPlace() ? m_packageFilePath : std::string());
     if (unpacked.failed())
         return unpacked.status;
     addReturnData(kReturnDisplayName, m_pavoInfo.m_name);
@@ -128,11 +129,19 @@ KivoStatus CExtensionBase::enable(Progress progress, int userId) {
     progress.reportShare(1);
     if (result == kSuccess)
         reportChanged();
-    return result;
+    return withSkippedPaths(result);
+}
+
+// The stored path of the kept package may come from the user's database, and an enable reads what it names.
+bool CExtensionBase::isKeptPackageInPlace() {
+    const CInstallPlaces places(m_supportedProducts, homesServed(), m_destType);
+    const CDestFileInfo package{.m_destination = m_packageFilePath, .m_isZentuSpecific = true};
+    return m_packageFilePath.empty() ||
+           !places.leavesAlone("enable", package, m_hasSkippedPaths, CInstallPlaces::Act::KeptPackage);
 }
 
 // Each required extension gets an equal slice of the progress, and the last slice is left for this one.
-KivoStatus CExtensionBase::processRequiredExtensionsForEnable(Progress& progress, int userId) const {
+KivoStatus CExtensionBase::processRequiredExtensionsForEnable(Progress& progress, int userId) {
     std::vector<int> requiredIds;
     if (const auto status = database().getRequiredExtensions(m_extId, requiredIds); status < 0)
         return status;
@@ -150,8 +159,12 @@ KivoStatus CExtensionBase::processRequiredExtensionsForEnable(Progress& progress
         if (isEnabled || std::ranges::find(extensionsBeingEnabled, handle) != extensionsBeingEnabled.end())
             continue;
         const auto status = enableExtension(handle, slice, userId);
-        if (status < 0)
+        // One that left a stored path alone is enabled all the same, and so is this one.
+        m_hasSkippedPaths |= status == kErrStoredPathsSkipped;
+        if (status < 0 && status != kErrStoredPathsSkipped)
             return status;
+        if (status < 0)
+            continue;
         result = getPreferredStatus(result, status);
     }
     const int used = progress.range * (slices - 1) / slices;
@@ -225,7 +238,7 @@ KivoStatus CExtensionBase::disableAlone(const Progress& progress, ExtensionState
                             m_extId, status);
     reportChanged();
     progress.reportShare(1);
-    return m_hasSkippedPaths ? kErrStoredPathsSkipped : kSuccess;
+    return withSkippedPaths(kSuccess);
 }
 
 KivoStatus CExtensionBase::uninstall(const Progress& progress, bool recursive, HashManagerDelegate* hashManager,
@@ -311,7 +324,7 @@ KivoStatus CExtensionBase::uninstallAlone(const Progress& progress, HashManagerD
             name(), status);
     reportChanged();
     progress.reportShare(1);
-    return m_hasSkippedPaths ? kErrStoredPathsSkipped : kSuccess;
+    return withSkippedPaths(kSuccess);
 }
 
 }  // namespace CORVANE_KIVO

@@ -36,9 +36,14 @@ struct CLibraryContext {
     // The folders in which the privileged helper may be asked to act, by who named them. Each is trusted as it is,
     // its own links included; what lies below one is checked at each request.
     struct HelperPlaces {
-        std::vector<std::string> library;  // the machine's folders of the library
+        std::vector<std::string> library;  // the machine's package store, the one folder of the library's own
         std::vector<std::string> tokens;   // the machine-wide values of the machine's tokens
         std::set<std::string> products;    // the machine-wide values of the products' tokens, of every product met
+        // No place reaches into these: the library's machine folder but for its package store, whose databases the
+        // helper writes only through its database request, and the products' install folders themselves with the
+        // program bundles in them.
+        std::string libraryFolder;
+        std::set<std::string> installFolders;
     };
 
     // Who calls.

@@ -37,10 +37,11 @@ void initUserTempFolderPath(const std::string& userData) {
     context().m_userTempFolderPath = userData + "/Corvane/MORO/Temp";
 }
 
-// The helper acts for an ordinary user only in the machine's folders of the library and those that tokens name.
+// The helper acts for an ordinary user only in the machine's package store and the folders that tokens name.
 void initHelperPlaces(const std::string& sharedData) {
     auto& places = context().m_helperPlaces;
-    places.library = HelperPlaces::machineWide({sharedData + "/Corvane/MORO"});
+    places.libraryFolder = sharedData + "/Corvane/MORO";
+    places.library = HelperPlaces::machineWide({context().m_systemZentuStorePath});
     places.tokens = HelperPlaces::machineWide(context().m_tokenManager.values());
 }
 

@@ -195,7 +195,7 @@ KivoStatus CKivoElevateClient::ask(const char* call, const std::string& path, Ki
 
 KivoStatus CKivoElevateClient::renameFile(const std::string& source, const std::string& destination) {
     logTrace("CKivoElevateClient::renameFile");
-    if (const auto status = admitBoth(kRenameFile, source, Reach::Unlink, destination, Reach::Unlink); status < 0)
+    if (const auto status = HelperPlaces::admitMove(kRenameFile, source, destination); status < 0)
         return status;
     return change(requestOn(kRenameFile, source, {kDestinationPath, destination}), kErrHelperRenameFailed);
 }

@@ -9,6 +9,7 @@
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
+#include "foundation/text/StringUtil.h"
 #include "platform/Accounts.h"
 #include "platform/Folders.h"
 #include "platform/PathWalk.h"
@@ -45,10 +46,25 @@ bool isInAHomeBut(const std::string& path, const std::string* own) {
            isIn(platform::currentAccount().home);
 }
 
+// Of the library's machine folder only the package store is a place, whatever token leads there.
+bool isLibrarysOwn(const std::string& path) {
+    const auto& places = context().m_helperPlaces;
+    return !places.libraryFolder.empty() && platform::isWithin(path, places.libraryFolder) &&
+           std::ranges::none_of(places.library,
+                                [&](const std::string& store) { return platform::isWithin(path, store); });
+}
+
+bool isAProductsProgram(const std::string& path) {
+    return std::ranges::any_of(context().m_helperPlaces.installFolders,
+                               [&](const std::string& folder) { return isProductsProgram(path, folder); });
+}
+
 // The shallowest place that holds `path`, so that the most of the way is checked. The process's private temporary
 // folder is one too: the helper fetches there what the process may not read where it lies.
 std::optional<std::string> placeOf(const std::string& path) {
     const auto& places = context().m_helperPlaces;
+    if (isLibrarysOwn(path) || isAProductsProgram(path))
+        return std::nullopt;
     std::optional<std::string> found;
     const auto consider = [&](const std::string& place) {
         if (platform::isWithin(path, place) && (!found || place.size() < found->size()))
@@ -119,15 +135,71 @@ const char* whyRefused(const std::string& path, Reach reach) {
     return bentWay(*trusted, path, reach == Reach::Read || reach == Reach::Act);
 }
 
+thread_local NotedChanges* notedChanges = nullptr;
+thread_local OwnRights* ownRights = nullptr;
+
+bool isChange(Reach reach) {
+    return reach == Reach::Act || reach == Reach::Unlink;
+}
+
+std::string withoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.ends_with('/'))
+        path.pop_back();
+    return path;
+}
+
 }  // namespace
+
+NotedChanges::NotedChanges() : m_outer(notedChanges) {
+    notedChanges = this;
+}
+
+NotedChanges::~NotedChanges() {
+    notedChanges = m_outer;
+}
+
+OwnRights::OwnRights(const std::set<std::string>& allowed) : m_outer(ownRights) {
+    for (const auto& path : allowed)
+        m_allowed.insert(withoutTrailingSlash(path));
+    ownRights = this;
+}
+
+OwnRights::~OwnRights() {
+    ownRights = m_outer;
+}
 
 KivoStatus admit(const char* call, const std::string& path, Reach reach) {
     const char* why = whyRefused(path, reach);
-    if (!why)
+    if (!why && isChange(reach) && ownRights && !ownRights->allows(withoutTrailingSlash(path)))
+        why = "comes from the user's own records, and the machine's do not say that the helper placed it";
+    if (!why) {
+        if (notedChanges && isChange(reach))
+            notedChanges->note(withoutTrailingSlash(path));
         return kSuccess;
+    }
     addReturnData(kReturnSourcePath, path);
     logError("CKivoElevateClient::%s: the helper is not asked, \"%s\" %s", call, path.c_str(), why);
     return kErrOutsideHelperPlaces;
+}
+
+KivoStatus admitMove(const char* call, const std::string& source, const std::string& destination) {
+    if (const auto status = admit(call, source, Reach::Unlink); status < 0)
+        return status;
+    if (ownRights)
+        ownRights->allow(withoutTrailingSlash(destination));
+    return admit(call, destination, Reach::Unlink);
+}
+
+bool isProductsProgram(const std::string& path, const std::string& installFolder) {
+    const auto plain = [](const std::string& text) { return utils::CStringUtil::toLower(withoutTrailingSlash(text)); };
+    const auto folder = plain(installFolder);
+    const auto key = plain(path);
+    if (folder.empty() || !platform::isWithin(key, folder))
+        return false;
+    if (key.size() == folder.size())
+        return true;
+    const auto start = folder.size() + 1;
+    return key.substr(start, key.find('/', start) - start).ends_with(".app");
 }
 
 bool isInAHome(const std::string& path) {

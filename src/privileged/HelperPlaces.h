@@ -3,6 +3,7 @@
 // plain process state (CLibraryContext::m_helperPlaces) that the manager and the products fill.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,48 @@ enum class Reach {
 // link; one that the process cannot examine must lie in a folder of the superuser's. The helper still reaches the
 // path without following links, which closes the time between this check and its act.
 KivoStatus admit(const char* call, const std::string& path, Reach reach);
+
+// The same for a rename, whose destination a scope of OwnRights allows when it allows the source.
+KivoStatus admitMove(const char* call, const std::string& source, const std::string& destination);
+
+// While one lives, the paths that this thread's requests ask the helper to change are noted in it, so that an install
+// can record what the helper placed for it. Scopes nest; the innermost notes.
+class NotedChanges {
+public:
+    NotedChanges();
+    ~NotedChanges();
+    NotedChanges(const NotedChanges&) = delete;
+    NotedChanges& operator=(const NotedChanges&) = delete;
+
+    const std::set<std::string>& paths() const { return m_paths; }
+    void note(const std::string& path) { m_paths.insert(path); }
+
+private:
+    std::set<std::string> m_paths;
+    NotedChanges* m_outer;
+};
+
+// While one lives, this thread may ask the helper to change only the paths that it allows: those that the machine
+// database records as placed by the helper for this user's extension. Other paths of a record come from the user's own
+// database, and are acted on with the caller's own rights alone; asking for one gives kErrOutsideHelperPlaces.
+class OwnRights {
+public:
+    explicit OwnRights(const std::set<std::string>& allowed);
+    ~OwnRights();
+    OwnRights(const OwnRights&) = delete;
+    OwnRights& operator=(const OwnRights&) = delete;
+
+    bool allows(const std::string& path) const { return m_allowed.contains(path); }
+    void allow(const std::string& path) { m_allowed.insert(path); }
+
+private:
+    std::set<std::string> m_allowed;
+    OwnRights* m_outer;
+};
+
+// Whether `path` is a product's install folder, whose name `installFolder` is, or lies in a program bundle in it.
+// Letter case does not matter.
+bool isProductsProgram(const std::string& path, const std::string& installFolder);
 
 // Whether `path` lies in the home folder of one of the machine's accounts.
 bool isInAHome(const std::string& path);

@@ -237,8 +237,11 @@ void CKivoProductTokenManager::allowHelperPlaces() const {
         const auto locale = value.find(kTokenLocale);
         folders.push_back(locale == std::string::npos ? value : value.substr(0, value.rfind('/', locale)));
     }
+    auto& places = context().m_helperPlaces;
     for (auto& folder : HelperPlaces::machineWide(folders))
-        context().m_helperPlaces.products.insert(std::move(folder));
+        places.products.insert(std::move(folder));
+    if (const auto installFolder = getInstallFolder(); installFolder.starts_with('/'))
+        places.installFolders.insert(installFolder);
 }
 
 KivoStatus CKivoProductTokenManager::processNonLocaleProductTokens(const ProductTokens& tokens) {

@@ -57,6 +57,7 @@ public:
     std::string getFamilyName() const { return getText("FamilyName"); }
     std::string getFennHostName() const { return getText("HostNameForFXRS"); }
     std::string getIconPath() const { return getText("$IconPath"); }
+    std::string getInstallFolder() const { return getText("$installfolder"); }
     std::string getVersion() const { return getText("ProductVersion"); }
     std::string getRequiredKivoVersion() const { return getText("MinKivoVersion"); }
     std::string getMinMoroVersion() const { return getText("MinMoroVersion"); }

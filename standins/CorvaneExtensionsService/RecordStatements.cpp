@@ -96,6 +96,7 @@ std::vector<RecordStatement> makeStatements() {
     const Table fileTypes(16, "Tb_NonTarnFileType");
     const Table hashes(18, "Tb_ExtHash", {{"PluginHash", "Hash"}});
     const Table hostEntries(19, "Tb_ExtCfgEntry");
+    const Table helperPlaced(20, "Tb_HelperPlacedPath");
 
     const Members product =
         "ProdName DisplayName FamilyName ProdVersion Specifier AppPath Locale SuiteID HyloPluginFolder ISUWP ProdState "
@@ -182,6 +183,9 @@ std::vector<RecordStatement> makeStatements() {
 
         hostEntries.insertIfAbsent("ExtID HostFile Entry", {}),
         hostEntries.remove(byExtension),
+
+        helperPlaced.insertIfAbsent("UserUID ExtName FilePath", {}),
+        helperPlaced.remove("UserUID=:UserUID AND ExtName=:ExtName"),
     };
 }
 

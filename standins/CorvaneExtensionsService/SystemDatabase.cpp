@@ -92,6 +92,9 @@ public:
     // itself, so that the one transaction both applies a batch and notes that it has.
     bool hasApplied(std::string_view batchId) {
         execute("CREATE TABLE IF NOT EXISTS Tb_AppliedBatch(BatchID TEXT PRIMARY KEY NOT NULL)");
+        // The record of what this helper placed for users' extensions is its own, and is made where it is missing.
+        execute("CREATE TABLE IF NOT EXISTS Tb_HelperPlacedPath(UserUID INTEGER NOT NULL, ExtName TEXT NOT NULL, "
+                "FilePath TEXT NOT NULL, PRIMARY KEY (UserUID, ExtName, FilePath))");
         return query("SELECT COUNT(*) FROM Tb_AppliedBatch WHERE BatchID=?", batchId) > 0;
     }
 

@@ -140,6 +140,20 @@ TEST_F(ExtensionBaseTest, NothingIsEnabledWithoutTheKeptPackageOfWhatItRequires)
     EXPECT_EQ(working(), "");
 }
 
+// A required extension that leaves a stored path alone is enabled all the same, and so is the one that requires it.
+TEST_F(ExtensionBaseTest, AStoredPathLeftAloneByARequiredExtensionStopsNoEnable) {
+    add("A");
+    add("B", {"A"});
+    ASSERT_EQ(disable(handles["A"]), kSuccess);
+    const auto elsewhere = writeFile(at("/Users/Shared/elsewhere"), "kept");
+    execute(DbType::User, "UPDATE Tb_FilePath SET FilePath=? WHERE FilePath LIKE '%/A/a.txt'", {elsewhere});
+
+    EXPECT_EQ(enable(handles["B"]), kErrStoredPathsSkipped);
+    EXPECT_EQ(stateOf(handles["A"]), ExtensionState::Enabled);
+    EXPECT_EQ(stateOf(handles["B"]), ExtensionState::Enabled);
+    EXPECT_EQ(contentOf(elsewhere), "kept");
+}
+
 TEST_F(ExtensionBaseTest, ASharedFileStaysWhileAnEnabledExtensionUsesIt) {
     const auto file = painterUser + "/Ext/a.txt";
     ASSERT_EQ(install(tarn({.name = "A"})), kSuccess);

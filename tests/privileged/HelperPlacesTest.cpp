@@ -78,5 +78,40 @@ TEST_F(HelperPlacesTest, IsNotAskedOutsideItsPlacesNorThroughALink) {
     EXPECT_EQ(launcher.launchCount(), 1);
 }
 
+// Of the library's machine folder only the package store is the helper's, and of a product's install folder only what
+// lies beside its program: the databases are written through the database request, and the program is root's.
+TEST_F(HelperPlacesTest, ActsInThePackageStoreAndBesideAProductsProgramOnly) {
+    auto& places = context().m_helperPlaces;
+    const auto& state = CLibraryContext::getInstance();
+    places.libraryFolder = state.m_systemZentuStorePath.substr(0, state.m_systemZentuStorePath.rfind('/'));
+    places.library = {state.m_systemZentuStorePath};
+    const auto installFolder = makeFolder(at("/Applications/Host 1"));
+    places.products.insert(installFolder);
+    places.installFolders.insert(installFolder);
+    const auto database = writeFile(state.m_systemDBFilePath, "records", 0644);
+    const auto program = writeFile(installFolder + "/Host.app/Contents/MacOS/Host", "program", 0755);
+    runAs(ann, [&] {
+        const auto own = writeFile(platform::temporaryFolder() + "own");
+        const std::vector<std::pair<std::string, std::function<KivoStatus()>>> refused{
+            {"the system database", [&] { return client().deleteFile(database); }},
+            {"the open configuration folder", [&] { return client().copyFile(own, lumoConfig + "/copy"); }},
+            {"a product's program", [&] { return client().copyFile(own, program); }},
+            {"in another spelling", [&] { return client().deleteFile(installFolder + "/HOST.APP"); }},
+            {"a product's install folder", [&] { return client().deleteFile(installFolder); }},
+        };
+        for (const auto& [what, request] : refused) {
+            SCOPED_TRACE(what);
+            EXPECT_EQ(request(), kErrOutsideHelperPlaces);
+        }
+        EXPECT_EQ(launcher.launchCount(), 0);
+        EXPECT_EQ(client().makeDir(state.m_systemZentuStorePath + "/Host/Kept.pavo.dir"), kSuccess);
+        EXPECT_EQ(client().makeDir(installFolder + "/Plug-ins/Kept"), kSuccess);
+    });
+    EXPECT_EQ(contentOf(database), "records");
+    EXPECT_EQ(contentOf(program), "program");
+    EXPECT_EQ(modeOf(program), 0755);
+    EXPECT_FALSE(exists(lumoConfig + "/copy"));
+}
+
 }  // namespace
 }  // namespace CORVANE_KIVO

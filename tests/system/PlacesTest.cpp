@@ -162,4 +162,137 @@ TEST_F(PlacesTest, ARemovalLeavesAStoredPathOutsideTheExtensionsPlacesAlone) {
     EXPECT_EQ(outside.state(), outside.made);
 }
 
+// What a stored path may name is decided by the extension's own kind and destination, never by the row: edited to name
+// what belongs to root, to a product or to another account, it is left alone on every road, and the helper, which would
+// have the rights, is not asked.
+TEST_F(PlacesTest, AStoredPathThatNamesWhatIsNotTheExtensionsIsLeftAloneOnEveryRoad) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, for files that ann may not change herself";
+    asRoot([] {});
+    const auto bobsFolder = makeFolder(bob.home + "/Documents", 0700);
+    const auto letter = writeFile(bobsFolder + "/letter", "bob's", 0600);
+    for (const auto& item : {bobsFolder, letter})
+        ASSERT_EQ(::chown(item.c_str(), bob.uid, bob.uid), 0);
+    const auto fonts = makeFolder(at("/Library/Fonts"));
+    writeFile(fonts + "/Font.ttf", "font", 0644);
+    const std::string targets[] = {
+        writeFile(at("/Library/Application Support/Corvane/Common/Plug-ins/7.0/Quimba/Root.plugin"), "root's", 0644),
+        writeFile(at("/Applications/Painter 25/Painter.app/Contents/MacOS/Painter"), "program", 0755),
+        fonts,
+        at("/Library/Application Support"),
+        systemDB,
+        letter,
+    };
+    // Each item's content or listing, and its mode.
+    const auto stateOfTargets = [&] {
+        std::vector<std::string> found;
+        for (const auto& target : targets) {
+            const bool isFolder = std::filesystem::is_directory(target);
+            const auto listing = isFolder ? treeOf(target) : std::vector<std::string>{contentOf(target)};
+            found.push_back(std::to_string(modeOf(target)) + ':' + std::to_string(listing.size()) + ':' +
+                            (listing.empty() ? "" : listing.front() + listing.back()));
+        }
+        return found;
+    };
+    const auto before = stateOfTargets();
+
+    enum class Road { Remove, Disable, Update, Enable, Restore };
+    enum class Row { File, Folder, KeptPackage };
+    const std::pair<Road, Row> cases[] = {
+        {Road::Remove, Row::File},    {Road::Remove, Row::Folder},      {Road::Remove, Row::KeptPackage},
+        {Road::Disable, Row::File},   {Road::Disable, Row::Folder},     {Road::Update, Row::File},
+        {Road::Update, Row::Folder},  {Road::Update, Row::KeptPackage}, {Road::Enable, Row::File},
+        {Road::Enable, Row::Folder},  {Road::Enable, Row::KeptPackage}, {Road::Restore, Row::File},
+        {Road::Restore, Row::Folder},
+    };
+    const auto packageOf = [&](const std::string& name, const std::string& version) {
+        const auto descriptor = "<velmor-extension id='" + name + "' name='" + name + "' version='" + version +
+                                "'><products><product name='Painter' version='25'/></products><files><file "
+                                "source='payload' destination='$painter_user/" +
+                                name + "'/><file source='P/' destination='$painter_user/" + name +
+                                "P' file-type='plugin'/></files></velmor-extension>";
+        return package(name + version + ".tarn", {{"package.pavo", descriptor}, {"payload", version}, {"P/code"}});
+    };
+    const auto editOf = [](Row row, const std::string& name, const std::string& target) {
+        const auto set = "='" + target + "' WHERE ";
+        return row == Row::File     ? "UPDATE Tb_FilePath SET FilePath" + set + "FilePath LIKE '%/" + name + "'"
+               : row == Row::Folder ? "UPDATE Tb_FilePath SET FilePath" + set + "FilePath LIKE '%/" + name + "P'"
+                                    : "UPDATE Tb_ExtBasicInfo SET FilePath" + set + "ExtName='" + name + "'";
+    };
+    int count = 0;
+    for (const auto& target : targets) {
+        for (size_t index = 0; index < std::size(cases); ++index) {
+            const Road road = cases[index].first;
+            const Row row = cases[index].second;
+            SCOPED_TRACE(target + ", case " + std::to_string(index));
+            const auto name = "Ext" + std::to_string(++count);
+            const auto first = packageOf(name, "1.0");
+            const auto second = packageOf(name, "2.0");
+            const auto launches = launcher.launchCount();
+            asUser(ann, [&] {
+                ASSERT_EQ(install(first), kSuccess);
+                if (road == Road::Enable || road == Road::Restore) {
+                    ASSERT_EQ(disable(handle), kSuccess);
+                }
+                query(userDB(ann), editOf(row, name, target));
+                const auto status = road == Road::Remove    ? remove(handle)
+                                    : road == Road::Disable ? disable(handle)
+                                    : road == Road::Update  ? install(second)
+                                    : road == Road::Enable  ? enable(handle)
+                                                            : install(first);
+                EXPECT_EQ(status, kErrStoredPathsSkipped);
+            });
+            EXPECT_EQ(launcher.launchCount(), launches);
+            ASSERT_EQ(stateOfTargets(), before);
+        }
+    }
+    asRoot([] {});
+    asUser(ann, [] {});
+}
+
+// A mixed extension of an ordinary user places its machine file through the helper, which the machine database records;
+// the helper is later asked for that file only, whatever the user's own database says.
+TEST_F(PlacesTest, AMixedExtensionReachesItsMachineFileThroughTheHelperAndNoOther) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, for a machine folder that ann may not write herself";
+    asRoot([] {});
+    const auto machineFolder = at("/Library/Application Support/Corvane/Common/Plug-ins/7.0/Quimba");
+    const auto rootsPlugin = writeFile(machineFolder + "/Root.plugin", "root's", 0644);
+    const auto machineFile = machineFolder + "/Mixed.plugin";
+    const auto packageOf = [](const std::string& version, const std::string& content) {
+        auto descriptor = pavo("Mixed", "<file source='Mixed.plugin' destination='$quimbaplug-ins'/><file "
+                                        "source='payload' destination='$painter_user/Mixed'/>");
+        descriptor.replace(descriptor.find("version='1.0'"), 13, "version='" + version + "'");
+        return package("mixed" + version + ".tarn",
+                       {{"package.pavo", descriptor}, {"Mixed.plugin", content}, {"payload", version}});
+    };
+    const auto path = packageOf("1.0", "ann's");
+    const auto update = packageOf("2.0", "ann's too");
+    const auto placed = [&] { return query(systemDB, "SELECT UserUID, ExtName, FilePath FROM Tb_HelperPlacedPath"); };
+    asUser(ann, [&] {
+        ASSERT_EQ(install(path), kSuccess);
+        EXPECT_EQ(contentOf(machineFile), "ann's");
+        EXPECT_THAT(placed(), testing::ElementsAre(std::to_string(ann.uid) + "|Mixed|" + machineFile));
+        EXPECT_EQ(disable(handle), kSuccess);
+        EXPECT_FALSE(exists(machineFile));
+        EXPECT_EQ(enable(handle), kSuccess);
+        EXPECT_EQ(contentOf(machineFile), "ann's");
+        EXPECT_EQ(install(update), kSuccess);
+        EXPECT_EQ(contentOf(machineFile), "ann's too");
+        EXPECT_EQ(remove(handle), kSuccess);
+        EXPECT_FALSE(exists(machineFile));
+        EXPECT_THAT(placed(), IsEmpty());
+
+        ASSERT_EQ(install(path), kSuccess);
+        query(userDB(ann),
+              "UPDATE Tb_FilePath SET FilePath='" + rootsPlugin + "' WHERE FilePath='" + machineFile + "'");
+        EXPECT_EQ(disable(handle), kErrStoredPathsSkipped);
+        EXPECT_EQ(enable(handle), kErrStoredPathsSkipped);
+        EXPECT_EQ(remove(handle), kErrStoredPathsSkipped);
+    });
+    EXPECT_EQ(contentOf(rootsPlugin), "root's");
+    EXPECT_EQ(modeOf(rootsPlugin), 0644);
+    EXPECT_EQ(contentOf(machineFile), "ann's") << "its row named another file, so it stays";
+}
+
 }  // namespace

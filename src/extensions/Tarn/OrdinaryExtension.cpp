@@ -7,6 +7,7 @@
 #include "database/KivoDBWrapper.h"
 #include "extensions/packages/ExtensionUnpackager.h"
 #include "extensions/packages/FileCopyAnalyzer.h"
+#include "extensions/packages/InstallPlaces.h"
 #include "extensions/packages/Spellings.h"
 #include "files/Entries.h"
 #include "files/FileOperation.h"
@@ -19,6 +20,7 @@
 #include "foundation/text/Texts.h"
 #include "hostconfig/TrustFileEditor.h"
 #include "platform/Root.h"
+#include "privileged/HelperPlaces.h"
 #include "products/ProductCatalogue.h"
 
 namespace CORVANE_KIVO {
@@ -272,12 +274,26 @@ KivoStatus COrdinaryExtension::copyTargetFilesForEnable(const std::string& unzip
     if (const auto status = readInstalledFiles(); status < 0)
         return status;
     CSpellings spellings;
+    const CInstallPlaces places(m_supportedProducts, homesServed(), m_destType);
+    std::optional<HelperPlaces::OwnRights> ownRights;
+    if (auto placed = helperPlacedPaths())
+        ownRights.emplace(*placed);
     for (const auto& file : m_installedFiles) {
-        if (outlastsDisable(file) || (file.m_isShared && CFileOperation::exist(file.m_destination) == kSuccess))
+        if (outlastsDisable(file) ||
+            places.leavesAlone("copyTargetFilesForEnable", file, m_hasSkippedPaths, CInstallPlaces::Act::Restore) ||
+            (file.m_isShared && CFileOperation::exist(file.m_destination) == kSuccess))
             continue;
         const auto source = spellings.of(unzippedFolder + '/' + file.m_source);
         const auto status = guardCopy("COrdinaryExtension::copyTargetFilesForEnable failed to Poco::Exception", source,
                                       file.m_destination, [&] { return restore(file, source); });
+        // Only the user's own records name the path, and the helper is not asked for it: it stays as it is.
+        if (status == kErrOutsideHelperPlaces && ownRights) {
+            logWarning("COrdinaryExtension::copyTargetFilesForEnable: stored path %s is left alone, the helper may not "
+                       "act on it!",
+                       file.m_destination.c_str());
+            m_hasSkippedPaths = true;
+            continue;
+        }
         if (status < 0)
             return status;
     }

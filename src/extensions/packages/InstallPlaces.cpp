@@ -1,5 +1,7 @@
 #include "extensions/packages/InstallPlaces.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -10,8 +12,10 @@
 #include "foundation/ReturnData.h"
 #include "foundation/text/Paths.h"
 #include "foundation/text/StringUtil.h"
+#include "platform/Accounts.h"
 #include "platform/PathWalk.h"
 #include "platform/Root.h"
+#include "privileged/HelperPlaces.h"
 #include "products/ProductCatalogue.h"
 
 namespace CORVANE_KIVO {
@@ -78,6 +82,24 @@ std::vector<std::string> ownFoldersOf(const std::vector<std::string>& otherHomes
     return folders;
 }
 
+// A per-user extension writes in the homes that it serves, a machine-wide one outside every account's.
+void keepForDestType(std::vector<std::string>& folders, std::vector<std::string> homes,
+                     KivoExtensionDestType destType) {
+    if (destType != KivoExtensionDestType::User && destType != KivoExtensionDestType::Machine)
+        return;
+    homes.push_back(context().gethomeFolder());
+    homes.push_back(platform::currentAccount().home);
+    for (auto& account : platform::accounts())
+        homes.push_back(std::move(account.home));
+    std::erase_if(homes, [](const std::string& home) { return home.empty(); });
+    const bool wantsHomes = destType == KivoExtensionDestType::User;
+    std::erase_if(folders, [&](const std::string& folder) {
+        const bool isInHome =
+            std::ranges::any_of(homes, [&](const std::string& home) { return platform::isWithin(folder, home); });
+        return isInHome != wantsHomes;
+    });
+}
+
 KivoStatus refuse(KivoStatus status, const char* reason, const std::string& path) {
     addReturnData(kReturnSourcePath, path);
     return logAndReturn(status, "CInstallPlaces::check: \"%s\" %s!", path.c_str(), reason);
@@ -85,7 +107,8 @@ KivoStatus refuse(KivoStatus status, const char* reason, const std::string& path
 
 }  // namespace
 
-CInstallPlaces::CInstallPlaces(const Products& products, const std::vector<std::string>& otherHomes) {
+CInstallPlaces::CInstallPlaces(const Products& products, const std::vector<std::string>& otherHomes,
+                               KivoExtensionDestType destType) {
     m_ownFolders = ownFoldersOf(otherHomes, m_ownStoreFolders);
     m_tokenFolders = context().m_tokenManager.values();
     const auto& known = catalogue();
@@ -94,6 +117,8 @@ CInstallPlaces::CInstallPlaces(const Products& products, const std::vector<std::
         for (const auto& product : *list) {
             const auto folders = product->m_tokenMgr.getTokenFolders();
             m_tokenFolders.insert(m_tokenFolders.end(), folders.begin(), folders.end());
+            if (auto folder = product->m_tokenMgr.getInstallFolder(); folder.starts_with('/'))
+                m_installFolders.push_back(std::move(folder));
         }
     }
     m_storeFolders = {context().m_systemZentuStorePath, context().m_userZentuStorePath};
@@ -103,6 +128,7 @@ CInstallPlaces::CInstallPlaces(const Products& products, const std::vector<std::
         for (auto& folder : *list)
             folder = withoutTrailingSlash(folder);
     }
+    keepForDestType(m_tokenFolders, otherHomes, destType);
 }
 
 KivoStatus CInstallPlaces::checkStored(const std::string& path, bool isStoreItem, bool isInStore) const {
@@ -119,13 +145,43 @@ KivoStatus CInstallPlaces::checkStored(const std::string& path, bool isStoreItem
                    : refuse(kErrInvalidDestination, "lies below no folder of a token", path);
 }
 
+bool CInstallPlaces::leavesAlone(const char* caller, const CDestFileInfo& file, bool& hasSkipped, Act act) const {
+    const bool isInStore = act == Act::KeptPackage;
+    const bool isMadeForFiles = file.m_isFolder && !isPanelOrPlugIn(file);
+    // The folder of a token is recorded when the library made it for the files in it, yet no call acts on it.
+    if (isMadeForFiles &&
+        std::ranges::find(m_tokenFolders, withoutTrailingSlash(file.m_destination)) != m_tokenFolders.end()) {
+        logTrace("CExtensionBase::%s: folder %s is the folder of a token, ignore it...", caller,
+                 file.m_destination.c_str());
+        return true;
+    }
+    const bool mayBeInStore = file.m_isZentuSpecific || isMadeForFiles;
+    struct stat facts {};
+    auto status = checkStored(file.m_destination, mayBeInStore, isInStore);
+    if (status >= 0 && act != Act::Restore && !file.m_isFolder && ::lstat(file.m_destination.c_str(), &facts) == 0 &&
+        S_ISDIR(facts.st_mode)) {
+        addReturnData(kReturnSourcePath, file.m_destination);
+        status = kErrNotAFile;
+    }
+    if (status >= 0)
+        return false;
+    logWarning("CExtensionBase::%s: stored path %s is left alone, status = %d!", caller, file.m_destination.c_str(),
+               status);
+    hasSkipped = true;
+    return true;
+}
+
 KivoStatus CInstallPlaces::check(const std::string& tokenFolder, const std::string& path, bool isStoreItem,
                                  bool refusesLinks) const {
     const auto folder = withoutTrailingSlash(tokenFolder);
     if (!path.starts_with('/') || CUtility::hasDotDotComponent(path) || !platform::isWithin(path, folder))
         return refuse(kErrInvalidDestination, "leaves the folder of its token", path);
+    if (withoutTrailingSlash(path) == folder)
+        return refuse(kErrInvalidDestination, "is the folder of its token itself", path);
     if (isLibrarys(path, isStoreItem))
         return refuse(kErrInvalidDestination, "lies in the library's own store", path);
+    if (isProducts(path))
+        return refuse(kErrInvalidDestination, "is a product's install folder or lies in its program", path);
 
     // The item itself may be a link, which is replaced or removed as a link; a folder missing on the way leaves
     // nothing to touch.
@@ -138,6 +194,11 @@ bool CInstallPlaces::isLibrarys(const std::string& path, bool isStoreItem) const
     const auto key = toLower(path);
     const auto holds = [&](const std::string& folder) { return platform::isWithin(key, folder); };
     return std::ranges::any_of(m_ownFolders, holds) || (!isStoreItem && std::ranges::any_of(m_ownStoreFolders, holds));
+}
+
+bool CInstallPlaces::isProducts(const std::string& path) const {
+    return std::ranges::any_of(
+        m_installFolders, [&](const std::string& folder) { return HelperPlaces::isProductsProgram(path, folder); });
 }
 
 }  // namespace CORVANE_KIVO

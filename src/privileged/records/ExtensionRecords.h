@@ -107,4 +107,10 @@ CWriteRecord insertion(int extId, const std::string& hostFile, const std::string
 CWriteRecord deletion(int extId);
 }  // namespace CExtCfgEntry
 
+// A path that the helper placed for an ordinary user's extension, which no one but the helper writes.
+namespace CHelperPlacedPath {
+CWriteRecord insertion(int userUid, const std::string& extName, const std::string& path);
+CWriteRecord deletion(int userUid, const std::string& extName);
+}  // namespace CHelperPlacedPath
+
 }  // namespace CORVANE_KIVO

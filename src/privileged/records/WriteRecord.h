@@ -32,6 +32,7 @@ enum class RecordTable : std::int32_t {
     NonTarnFileType = 16,
     ExtHash = 18,
     ExtCfgEntry = 19,
+    HelperPlacedPath = 20,
 };
 
 // How a row is written, given whether the table has it already.

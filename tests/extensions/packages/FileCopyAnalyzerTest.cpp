@@ -248,7 +248,7 @@ TEST_F(FileCopyAnalyzerTest, RefusesHostilePackagesAndChangesNothing) {
         {{file("Set/Empty/", home + "/ ")}, kErrInvalidDestination},
         {{file("a.txt", "$extensionspecificzentustore")}, kErrInvalidDestination, "../../x"},
         {{file("a.txt", home + "/$extensionspecificzentustore")}, kErrInvalidDestination, "a\tb"},
-        {{plugIn("Set/", home)}, kErrFolderInPlaceOfFile},
+        {{plugIn("Set/", home)}, kErrInvalidDestination},
         {{plugIn("./", home + "/documents/.")}, kErrFolderInPlaceOfFile},
         {{plugIn("Set/", home + "/Linked")}, kErrFolderInPlaceOfFile},
         {{plugIn("Named/Documents", home)}, kErrFolderInPlaceOfFile},
