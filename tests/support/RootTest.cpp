@@ -1,5 +1,9 @@
 #include "support/RootTest.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "platform/Folders.h"
 #include "platform/MachineDescription.h"
 
@@ -13,9 +17,13 @@ RootTest::RootTest() {
     play(ann);
 }
 
+// The libraries of other processes read the description at any time, and one that read it while it was being written
+// would see it empty or cut, with the waits of a machine that shortens none.
 void RootTest::describe(const std::string& key, const std::string& value) {
     const auto path = at(platform::MachineDescription::kPath);
-    writeFile(path, (exists(path) ? contentOf(path) : "") + key + " = " + value + '\n');
+    const auto next = path + '.' + std::to_string(::getpid());
+    writeFile(next, (exists(path) ? contentOf(path) : "") + key + " = " + value + '\n');
+    std::filesystem::rename(next, path);
 }
 
 platform::Account RootTest::addAccount(const std::string& login, uid_t uid) {
