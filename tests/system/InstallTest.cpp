@@ -281,6 +281,25 @@ TEST_F(InstallTest, TellsWhyTheHelperDidNotStart) {
     EXPECT_THAT(query(systemDB, "SELECT * FROM Tb_ExtBasicInfo"), IsEmpty());
 }
 
+// The helper commits the install's rows and answers only after the client has stopped waiting for it.
+TEST_F(InstallTest, AnInstallWhoseRowsTheHelperCommittedLateIsKept) {
+    const auto first = tarn(forAllUsers);
+    const auto second = tarn({.version = "2.0", .destination = forAllUsers.destination});
+    const auto installed = [] {
+        const auto found = payloads();
+        return found.size() == 1 ? contentOf(found[0]) : testing::PrintToString(found);
+    };
+    asUser(ann, [] {});
+    describe("helper-pauses-after-commit", "8");
+    asUser(ann, [&] {
+        EXPECT_EQ(install(first), kSuccess);
+        EXPECT_EQ(installed(), "1.0");
+        EXPECT_EQ(install(second), kSuccess);
+        EXPECT_EQ(installed(), "2.0");
+    });
+    EXPECT_THAT(query(systemDB, "SELECT ExtVersion FROM Tb_ExtBasicInfo"), ElementsAre("2.0"));
+}
+
 TEST_F(InstallTest, TwoProcessesInstallAtOnce) {
     constexpr int kEach = 4;
     Texts paths;
