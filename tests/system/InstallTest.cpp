@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 
 #include "system/PackageTest.h"
@@ -298,6 +299,29 @@ TEST_F(InstallTest, AnInstallWhoseRowsTheHelperCommittedLateIsKept) {
         EXPECT_EQ(installed(), "2.0");
     });
     EXPECT_THAT(query(systemDB, "SELECT ExtVersion FROM Tb_ExtBasicInfo"), ElementsAre("2.0"));
+}
+
+// The helper stops itself, and nothing continues it while the install waits. Each wait ends after the silence that
+// this machine allows, five seconds, and a second silence ends what is left of the call at once.
+TEST_F(InstallTest, AHelperStoppedInAnyPhaseCostsTheInstallABoundedWait) {
+    const char* const points[] = {"greeting", "request renameFile", "request WriteToDB", "answer WriteToDB"};
+    asUser(ann, [] {});
+    for (const std::string point : points) {
+        SCOPED_TRACE(point);
+        auto name = point;
+        std::ranges::replace(name, ' ', '-');
+        const auto path = tarn({.name = name, .destination = "$painter/" + name});
+        describe("helper-stops-at", point);
+        asUser(ann, [&] {
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(install(path), kErrHelperUnavailable);
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        });
+        launcher.killHelper();
+        describe("helper-stops-at", "nowhere");
+        asUser(ann, [&] { EXPECT_EQ(install(path), kSuccess); });
+    }
+    EXPECT_THAT(payloads(), SizeIs(std::size(points)));
 }
 
 TEST_F(InstallTest, TwoProcessesInstallAtOnce) {
