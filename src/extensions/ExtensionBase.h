@@ -217,6 +217,7 @@ private:
     KivoStatus recordInstall(const Installation& run);
     KivoStatus handleUpdate(ExtIdDbInfo previous, HashManagerDelegate* hashManager);
     KivoStatus finishInterruptedInstall(HashManagerDelegate* hashManager);
+    bool areRecordedFilesInPlace() const;
     std::string keptPackageOfInstalledVersion() const;
     static void removeUnnamedPackageCopy(const std::string& path, const std::string& storePath);
     static KivoStatus removeKeptPackage(const std::string& path);

@@ -301,6 +301,18 @@ TEST_F(InstallTest, AnInstallWhoseRowsTheHelperCommittedLateIsKept) {
     EXPECT_THAT(query(systemDB, "SELECT ExtVersion FROM Tb_ExtBasicInfo"), ElementsAre("2.0"));
 }
 
+// What a helper left when it committed a batch after the call that sent it had taken the files back.
+TEST_F(InstallTest, ARepeatPutsBackTheFilesThatTheRecordsName) {
+    const auto path = tarn(forAllUsers);
+    asUser(ann, [&] { ASSERT_EQ(install(path), kSuccess); });
+    const auto installed = payloads();
+    ASSERT_THAT(installed, SizeIs(1));
+    std::filesystem::remove(installed[0]);
+    asUser(ann, [&] { EXPECT_EQ(install(path), kSuccess); });
+    EXPECT_EQ(payloads(), installed);
+    EXPECT_THAT(query(systemDB, "SELECT COUNT(*) FROM Tb_ExtBasicInfo"), ElementsAre("1"));
+}
+
 // The helper stops itself, and nothing continues it while the install waits. Each wait ends after the silence that
 // this machine allows, five seconds, and a second silence ends what is left of the call at once.
 TEST_F(InstallTest, AHelperStoppedInAnyPhaseCostsTheInstallABoundedWait) {
