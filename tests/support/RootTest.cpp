@@ -1,9 +1,11 @@
 #include "support/RootTest.h"
 
-#include <unistd.h>
+#include <fcntl.h>
 
-#include <filesystem>
+#include <cerrno>
+#include <system_error>
 
+#include "platform/FileDescriptor.h"
 #include "platform/Folders.h"
 #include "platform/MachineDescription.h"
 
@@ -17,13 +19,16 @@ RootTest::RootTest() {
     play(ann);
 }
 
-// The libraries of other processes read the description at any time, and one that read it while it was being written
-// would see it empty or cut, with the waits of a machine that shortens none.
+// The libraries of other processes read the description at any time. Written afresh, it could show them an empty or
+// cut file, with the waits of a machine that shortens none; a line appended in one write shows them the old or the new.
 void RootTest::describe(const std::string& key, const std::string& value) {
     const auto path = at(platform::MachineDescription::kPath);
-    const auto next = path + '.' + std::to_string(::getpid());
-    writeFile(next, (exists(path) ? contentOf(path) : "") + key + " = " + value + '\n');
-    std::filesystem::rename(next, path);
+    if (!exists(path))
+        writeFile(path);
+    const auto line = key + " = " + value + '\n';
+    const auto file = platform::FileDescriptor::open(path, O_WRONLY | O_APPEND);
+    if (!file || !file.writeAll(line))
+        throw std::system_error(errno, std::generic_category(), path);
 }
 
 platform::Account RootTest::addAccount(const std::string& login, uid_t uid) {
