@@ -28,6 +28,8 @@ using namespace wexafoundation;
 constexpr size_t kBufferSize = 8192;
 constexpr int kFinalResponse = static_cast<int>(ncomm::ResponseKind::Result);
 constexpr int kProgressResponse = static_cast<int>(ncomm::ResponseKind::Progress);
+constexpr int kYes = 0;
+constexpr int kNo = -1;
 
 // Plays a helper that someone stops where the machine's description says: "greeting", before this helper greets a
 // client; "request <call>", once it has read such a request; "answer <call>", once it has reported progress on one.
@@ -35,8 +37,6 @@ constexpr int kProgressResponse = static_cast<int>(ncomm::ResponseKind::Progress
 std::string stopPoint() {
     return platform::MachineDescription().value("helper-stops-at");
 }
-constexpr int kYes = 0;
-constexpr int kNo = -1;
 
 struct Request {
     std::string text(const char* key) const {
