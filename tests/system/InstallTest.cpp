@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <csignal>
+#include <ctime>
 #include <filesystem>
 
 #include "system/PackageTest.h"
@@ -313,8 +315,30 @@ TEST_F(InstallTest, ARepeatPutsBackTheFilesThatTheRecordsName) {
     EXPECT_THAT(query(systemDB, "SELECT COUNT(*) FROM Tb_ExtBasicInfo"), ElementsAre("1"));
 }
 
-// The helper stops itself, and nothing continues it while the install waits. Each wait ends after the silence that
-// this machine allows, five seconds, and a second silence ends what is left of the call at once.
+// Signals ten times a second, as a host's timers or children may send them, for as long as it lives.
+class HostsSignals {
+public:
+    HostsSignals() {
+        struct sigaction handling {};
+        handling.sa_handler = [](int) {};
+        handling.sa_flags = SA_RESTART;
+        ::sigaction(SIGUSR1, &handling, nullptr);
+        sigevent event{.sigev_signo = SIGUSR1, .sigev_notify = SIGEV_SIGNAL};
+        ::timer_create(CLOCK_MONOTONIC, &event, &m_timer);
+        const itimerspec often{.it_interval = {0, 100'000'000}, .it_value = {0, 100'000'000}};
+        ::timer_settime(m_timer, 0, &often, nullptr);
+    }
+    HostsSignals(const HostsSignals&) = delete;
+    HostsSignals& operator=(const HostsSignals&) = delete;
+    ~HostsSignals() { ::timer_delete(m_timer); }
+
+private:
+    timer_t m_timer{};
+};
+
+// The helper stops itself, and nothing continues it while the install waits, whatever signals the host gets. Each
+// wait ends after the silence that this machine allows, five seconds, and a second silence ends what is left of the
+// call at once.
 TEST_F(InstallTest, AHelperStoppedInAnyPhaseCostsTheInstallABoundedWait) {
     const char* const points[] = {"greeting", "request renameFile", "request WriteToDB", "answer WriteToDB"};
     asUser(ann, [] {});
@@ -325,6 +349,7 @@ TEST_F(InstallTest, AHelperStoppedInAnyPhaseCostsTheInstallABoundedWait) {
         const auto path = tarn({.name = name, .destination = "$painter/" + name});
         describe("helper-stops-at", point);
         asUser(ann, [&] {
+            const HostsSignals signals;
             const auto start = std::chrono::steady_clock::now();
             EXPECT_EQ(install(path), kErrHelperUnavailable);
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
