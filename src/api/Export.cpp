@@ -3,6 +3,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/LibraryMutex.h"
 #include "foundation/Log.h"
+#include "privileged/ElevateClient.h"
 
 namespace CORVANE_KIVO {
 namespace {
@@ -17,6 +18,12 @@ namespace {
 Export::Turn::Turn(bool locksProcesses) : m_threads(libraryMutex()) {
     if (locksProcesses)
         m_processes.emplace();
+    if (s_depth++ == 0)
+        CKivoElevateClient::getInstance().beginCall();
+}
+
+Export::Turn::~Turn() {
+    --s_depth;
 }
 
 void Export::logEntry() const {

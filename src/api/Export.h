@@ -81,8 +81,13 @@ private:
     class Turn {
     public:
         explicit Turn(bool locksProcesses);
+        Turn(const Turn&) = delete;
+        Turn& operator=(const Turn&) = delete;
+        ~Turn();
 
     private:
+        static inline int s_depth = 0;  // of the thread whose turn it is: an exported call may make another
+
         std::scoped_lock<std::recursive_mutex> m_threads;
         std::optional<CKivoProcessMutex> m_processes;
         // A call acts on many items in few folders; between calls the host may move or unmount them.

@@ -244,6 +244,7 @@ private:
     KivoStatus recordInstall(const Installation& run);
     KivoStatus handleUpdate(ExtIdDbInfo previous, HashManagerDelegate* hashManager);
     KivoStatus finishInterruptedInstall(HashManagerDelegate* hashManager);
+    bool areRecordedFilesInPlace() const;
     std::string keptPackageOfInstalledVersion() const;
     void removeUnnamedPackageCopy(const std::string& path, const std::string& storePath);
     KivoStatus removeKeptPackage(const std::string& path);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <filesystem>
 #include <ranges>
 #include <set>
 
@@ -65,7 +66,8 @@ MoroStatus CExtensionBase::install(const InstallRequest& request, UpdateInfo& in
             return {logAndReturn(
                 status, "CExtensionBase::install:: handleInstallForOtherUser() failed for ext %s, status = %d!",
                 request.packagePath.c_str(), status)};
-        if (!info.isUpdate && info.isCurrentUserMapped && !m_forAllFlag.isForAll)
+        if (!info.isUpdate && info.isCurrentUserMapped && !m_forAllFlag.isForAll &&
+            (!run.isEnabled || areRecordedFilesInPlace()))
             return {withSkippedPaths(finishInterruptedInstall(request.hashManager))};
         if (m_isSystem && m_extType == ExtensionType::Hylo && !context().m_isRunningAsRoot)
             return {kErrReinstallNeedsRoot};
@@ -366,6 +368,22 @@ KivoStatus CExtensionBase::handleUpdate(ExtIdDbInfo previous, HashManagerDelegat
                               "CExtensionBase::handleUpdate: updatePluginsInfoFileWrapper() failed with status %d!");
     }
     return kSuccess;
+}
+
+// A batch that the helper committed after its call had stopped waiting for it, and had taken the files back, leaves
+// records of files that are not there. An install of the same version then places them again. Hylo records name
+// folders, and the hosts' lists tell what is missing there.
+bool CExtensionBase::areRecordedFilesInPlace() const {
+    DestFiles recorded;
+    if (m_extType == ExtensionType::Hylo || database().getInstalledFiles(m_extId, recorded) < 0)
+        return true;
+    const bool isInPlace = std::ranges::all_of(recorded, [](const CDestFileInfo& file) {
+        std::error_code ignored;
+        return std::filesystem::exists(std::filesystem::symlink_status(file.m_destination, ignored));
+    });
+    if (!isInPlace)
+        logWarning("CExtensionBase::install: files of extension \"%s\" are missing, they are placed again", name());
+    return isInPlace;
 }
 
 // An install of what is installed already may repeat one that a kill cut short after its records were written: the

@@ -23,6 +23,15 @@ using HelperPlaces::Reach;
 constexpr char kHelperName[] = "CorvaneExtensionsService";
 constexpr int kConnectionTests = 3;
 constexpr std::chrono::seconds kPauseAfterFailedTest(2);
+// A helper that neither answers nor reports progress for so long has hung, and would hold every process's lock.
+constexpr std::chrono::seconds kLongestSilence(120);
+// After a silence, what a helper that lives does at once: greet, answer a test, and tell whether it has applied a
+// batch, which it notes in the same transaction as the batch.
+constexpr std::chrono::seconds kLongestSilenceAfterSilence(10);
+
+bool isBatch(const HelperRequest& request) {
+    return std::string_view(request.call) == kWriteToDB;
+}
 
 HelperRequest requestOn(const char* call, const std::string& path) {
     return {call, {{kSourcePath, path}}};
@@ -85,6 +94,11 @@ void CKivoElevateClient::terminate() {
     client = CKivoElevateClient();
 }
 
+void CKivoElevateClient::beginCall() {
+    m_hasFallenSilentInCall = false;
+    m_isHung = false;
+}
+
 void CKivoElevateClient::setElevationType(ElevationRequestTypes type) {
     logTrace("CKivoElevateClient::setElevationType called with %d", static_cast<int>(type));
     m_elevationType = type;
@@ -117,6 +131,7 @@ bool CKivoElevateClient::exchangeLaunchElevateServer() {
 
 KivoStatus CKivoElevateClient::isServerStartedAndHasAdminPrivilege() {
     const HelperRequest test{kTestConnection, {{kTestConnection, std::string_view(kTestConnection)}}};
+    m_hasFallenSilent = false;
     for (int attempt = 0; attempt < kConnectionTests && !m_hasFallenSilent; ++attempt) {
         if (const auto answer = executeRequestWrapper(test, false))
             return *answer;
@@ -135,31 +150,47 @@ void CKivoElevateClient::quitServer() {
     m_lastError = kErrHelperStopped;
 }
 
-// Its other connections would only wait as long again.
+// Its other connections would only wait as long again. A second silence in one call, after a launch that was to
+// settle the first, means a hung helper, on which nothing of this call waits again.
 void CKivoElevateClient::forgetSilentHelper() {
     m_service.reset();
     m_started = false;
     m_hasFallenSilent = true;
     m_lastError = kErrHelperNotConnected;
+    m_isHung = std::exchange(m_hasFallenSilentInCall, true);
+}
+
+CHelperService::Outcome CKivoElevateClient::send(const HelperRequest& request, bool settlesSilence) {
+    if (!m_service)
+        m_service = std::make_unique<CHelperService>();
+    const bool isTest = std::string_view(request.call) == kTestConnection;
+    const bool isShort = m_hasFallenSilentInCall && (settlesSilence || isTest);
+    auto outcome = m_service->execute(request, isShort ? kLongestSilenceAfterSilence : kLongestSilence);
+    if (outcome.isSilence)
+        forgetSilentHelper();
+    return outcome;
 }
 
 std::optional<int> CKivoElevateClient::executeRequestWrapper(const HelperRequest& request, bool launchIfNeeded) {
+    if (m_isHung) {
+        m_hasFallenSilent = true;
+        logError("CKivoElevateClient::executeRequestWrapper: the helper has hung in this call");
+        return std::nullopt;
+    }
     m_hasFallenSilent = false;
     if (launchIfNeeded && !m_started && !launchElevateServer()) {
         logError("CKivoElevateClient::executeRequestWrapper: launchElevateServer failed");
         return std::nullopt;
     }
-    if (!m_service)
-        m_service = std::make_unique<CHelperService>();
 
-    auto outcome = m_service->execute(request);
-    // A launch would find the hung helper in its place, and its test would wait as long again.
-    if (!outcome.answer && !outcome.isSilence && launchIfNeeded && launchElevateServer()) {
+    auto outcome = send(request, false);
+    // A silent helper may still carry the request out, so only a batch goes again: it carries its id, and a helper
+    // that has applied it says so without applying it twice. That settles whether the call keeps what it wrote.
+    const bool settlesSilence = outcome.isSilence && isBatch(request);
+    if (!outcome.answer && (!outcome.isSilence || settlesSilence) && launchIfNeeded && launchElevateServer()) {
         logDebug("CKivoElevateClient::executeRequestWrapper: %s", outcome.failure);
-        outcome = m_service->execute(request);
+        outcome = send(request, settlesSilence);
     }
-    if (outcome.isSilence)
-        forgetSilentHelper();
     if (!outcome.answer) {
         logError("CKivoElevateClient::executeRequestWrapper: %s", outcome.failure);
         return std::nullopt;

@@ -5,11 +5,9 @@
 #include <string>
 
 #include "KivoCoreLib.h"
+#include "privileged/HelperService.h"
 
 namespace CORVANE_KIVO {
-
-class CHelperService;
-struct HelperRequest;
 
 // The one client of the privileged helper, which does the file work and the writes to the system database that this
 // process has no right to do. The host starts the helper through its launch callback when a request first needs it.
@@ -30,6 +28,9 @@ public:
     // The type that the next launch hands to the host. CScopedElevationType sets it for a while.
     void setElevationType(ElevationRequestTypes type);
     ElevationRequestTypes elevationType() const { return m_elevationType; }
+
+    // A helper that hung in an earlier call is launched afresh by the next request. The exported calls begin with it.
+    void beginCall();
 
     // Why the last launch failed; kErrHelperStopped after quitServer(), and 0 when there is nothing to tell.
     KivoStatus lastError() const { return m_lastError; }
@@ -74,8 +75,10 @@ private:
     bool exchangeLaunchElevateServer();
 
     // The helper's answer, which may be any number, or none. With `launchIfNeeded`, a request that fails on its way is
-    // sent once more after another launch, unless the helper has fallen silent: then it counts as not started.
+    // sent once more after another launch. After a silence only a batch is, and the helper then counts as not started.
     std::optional<int> executeRequestWrapper(const HelperRequest& request, bool launchIfNeeded);
+    // Waits less for what settles a silence: a helper that lives does it at once.
+    CHelperService::Outcome send(const HelperRequest& request, bool settlesSilence);
     void forgetSilentHelper();
 
     // The status of a request: `onRefusal` for a negative answer, `onSilence` when a started helper gave none.
@@ -88,7 +91,9 @@ private:
     LaunchCallback m_launchCallback = nullptr;
     KivoStatus m_lastError = kSuccess;
     ElevationRequestTypes m_elevationType{};
-    bool m_hasFallenSilent = false;  // in the last request
+    bool m_hasFallenSilent = false;        // in the last request
+    bool m_hasFallenSilentInCall = false;  // since beginCall()
+    bool m_isHung = false;                 // silent again after that: no request waits for it until beginCall()
 };
 
 // Sets the elevation type until the end of the scope, and then puts back the one that it found. Scopes nest.

@@ -17,8 +17,6 @@ using namespace wexafoundation::ncomm;
 
 constexpr int kMaxConnections = 4;
 constexpr int kUnlimitedRequests = 0;
-// A helper that neither answers nor reports progress for so long has hung, and would hold every process's lock.
-constexpr std::chrono::seconds kLongestSilence(120);
 
 IWexaString* objectOf(std::string_view text) {
     return text.empty() ? IWexaString::String() : IWexaString::UTF8String(text.data(), text.size());
@@ -29,7 +27,7 @@ INCService* serviceAtSocket() {
     return INCService::Service(socket, kMaxConnections, kUnlimitedRequests);
 }
 
-INCRequest* hashedRequest(const HelperRequest& request) {
+INCRequest* hashedRequest(const HelperRequest& request, std::chrono::seconds longestSilence) {
     auto* hashed = INCRequest::Request(objectOf(request.call));
     auto* parameters = hashed->Params();
     for (const auto& [key, value] : request.parameters) {
@@ -40,7 +38,7 @@ INCRequest* hashedRequest(const HelperRequest& request) {
     }
     const auto hash = utils::HashUtil::getRequestHash(request.call, parameters);
     parameters->Set(Literal(helper_protocol::kHash), objectOf(hash));
-    const std::chrono::duration<double> silence = platform::shortenedSilence(kLongestSilence);
+    const std::chrono::duration<double> silence = platform::shortenedSilence(longestSilence);
     hashed->Timeout(silence.count());
     return hashed;
 }
@@ -57,12 +55,12 @@ CHelperService::~CHelperService() {
     }
 }
 
-CHelperService::Outcome CHelperService::execute(const HelperRequest& request) {
+CHelperService::Outcome CHelperService::execute(const HelperRequest& request, std::chrono::seconds longestSilence) {
     const ScopedPool pool;
     try {
         if (!m_service)
             m_service = serviceAtSocket();
-        const auto* results = m_service->Execute(hashedRequest(request))->Results();
+        const auto* results = m_service->Execute(hashedRequest(request, longestSilence))->Results();
         return {WexaCast<IWexaNumber>(results->Get(Literal(helper_protocol::kResults)))->IntValue()};
     } catch (const WexaTimeOut&) {
         return {.failure = "WexaTimeOut", .isSilence = true};

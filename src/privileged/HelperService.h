@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 #include "privileged/HelperRequest.h"
@@ -22,9 +23,10 @@ public:
     ~CHelperService();
 
     // Sends the request once, with its hash, and waits for as long as the helper sends progress. A helper that stays
-    // silent for 120 seconds, or what the machine's description shortens them to, loses the connection. Whoever
-    // listens at the socket must be the superuser or this process's own user.
-    Outcome execute(const HelperRequest& request);
+    // silent for `longestSilence`, or what the machine's description shortens it to, loses the connection: in the
+    // opening of a new one as much as in the request. Whoever listens at the socket must be the superuser or this
+    // process's own user.
+    Outcome execute(const HelperRequest& request, std::chrono::seconds longestSilence);
 
 private:
     wexafoundation::WexaRef<wexafoundation::ncomm::INCService> m_service;  // null until the first request

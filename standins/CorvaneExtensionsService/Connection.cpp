@@ -1,5 +1,6 @@
 #include "Connection.h"
 
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -7,6 +8,7 @@
 
 #include "FileCalls.h"
 #include "SystemDatabase.h"
+#include "platform/MachineDescription.h"
 #include "privileged/HashUtil.h"
 #include "privileged/HelperProtocol.h"
 #include "wexafoundation/collections/List.h"
@@ -25,8 +27,16 @@ using namespace wexafoundation;
 
 constexpr size_t kBufferSize = 8192;
 constexpr int kFinalResponse = static_cast<int>(ncomm::ResponseKind::Result);
+constexpr int kProgressResponse = static_cast<int>(ncomm::ResponseKind::Progress);
 constexpr int kYes = 0;
 constexpr int kNo = -1;
+
+// Plays a helper that someone stops where the machine's description says: "greeting", before this helper greets a
+// client; "request <call>", once it has read such a request; "answer <call>", once it has reported progress on one.
+// Only a signal from outside continues it.
+std::string stopPoint() {
+    return platform::MachineDescription().value("helper-stops-at");
+}
 
 struct Request {
     std::string text(const char* key) const {
@@ -115,6 +125,14 @@ bool serveRequest(IWexaSerializer* serializer, const std::function<void()>& quit
     // Reading a map reverses the keys that share a bucket. Copying it restores the order that the client hashed.
     const auto* parameters = WexaCast<IWexaMap>(parts->Get(1))->MutableMap();
     const Request request{WexaCast<IWexaString>(parts->Get(0))->ToStdString(), parameters, quit};
+    if (const auto point = stopPoint(); point == "request " + request.call) {
+        ::raise(SIGSTOP);
+    } else if (point == "answer " + request.call) {
+        auto* progress = IWexaMap::MapWithArgs(Literal(ncomm::kProgressKey), IWexaNumber::Int(0));
+        serializer->Serialize(IWexaList::ListWithArgs(IWexaNumber::Int(kProgressResponse), progress));
+        serializer->Flush();
+        ::raise(SIGSTOP);
+    }
 
     auto* results = IWexaMap::MapWithArgs(Literal(kResults), IWexaNumber::Int(answerTo(request)));
     serializer->Serialize(IWexaList::ListWithArgs(IWexaNumber::Int(kFinalResponse), results));
@@ -127,6 +145,8 @@ bool serveRequest(IWexaSerializer* serializer, const std::function<void()>& quit
 void serveConnection(int socket, const std::function<void()>& quit) {
     const ScopedPool pool;
     try {
+        if (stopPoint() == "greeting")
+            ::raise(SIGSTOP);
         auto* channel = IWexaChannel::Wrap(socket, true);
         auto* serializer = ncomm::NCUtils::Connect(IWexaBufferedReader::Reader(channel, kBufferSize),
                                                    IWexaBufferedWriter::Writer(channel, kBufferSize));

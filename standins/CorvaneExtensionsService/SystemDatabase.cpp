@@ -7,7 +7,9 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
+#include <Poco/NumberParser.h>
 #include <rapidjson/document.h>
 #include <sqlite3.h>
 
@@ -176,8 +178,13 @@ void applyRequest(const Json& request) {
     if (!batchId.empty())
         transaction.noteApplied(batchId);
     transaction.commit();
-    if (platform::MachineDescription().value("helper-exits-after-commit") == "yes")
+    // Plays a helper that ends, or falls silent for a while, between its commit and its answer.
+    const platform::MachineDescription description;
+    if (description.value("helper-exits-after-commit") == "yes")
         std::_Exit(EXIT_SUCCESS);
+    if (unsigned seconds = 0;
+        Poco::NumberParser::tryParseUnsigned(description.value("helper-pauses-after-commit"), seconds))
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
 }
 
 }  // namespace

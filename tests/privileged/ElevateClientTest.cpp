@@ -96,8 +96,15 @@ TEST_F(ElevateClientTest, AHelperThatFallsSilentEndsTheRequestAndIsNotRelaunched
         EXPECT_EQ(client().deleteFile(file), kErrHelperUnavailable);
         EXPECT_EQ(client().lastError(), kErrHelperNotConnected);
         EXPECT_EQ(client().writeToSystemDB("{}"), kErrHelperUnavailable);
+        // Silent twice, it has hung, and nothing of this call waits for it again.
+        EXPECT_EQ(client().exist(file), kErrHelperUnavailable);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(40));
         EXPECT_EQ(launcher.launchCount(), 2);
+
+        launcher.killHelper();
+        client().beginCall();
+        EXPECT_EQ(client().exist(file), kSuccess);
+        EXPECT_EQ(launcher.launchCount(), 3);
     });
     process.wait();
     EXPECT_TRUE(exists(file));

@@ -38,7 +38,7 @@ protected:
         HelperRequest request{call, {{kSourcePath, path}}};
         if (!destination.empty())
             request.parameters.push_back({kDestinationPath, destination});
-        return CHelperService().execute(request).answer.value_or(0);
+        return CHelperService().execute(request, std::chrono::seconds(120)).answer.value_or(0);
     }
 
     const std::string work = makeFolder(at("/Library/Application Support/work"));

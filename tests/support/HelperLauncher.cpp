@@ -61,14 +61,14 @@ public:
         return true;
     }
 
-    // A helper is continued only when it was paused. Otherwise the signal could come while the leak check of a
-    // sanitized helper that is ending stops its threads, and would undo that stop, for which the check then waits for
-    // good.
+    // A helper is continued only when it was paused, by the launcher or by itself. Otherwise the signal could come
+    // while the leak check of a sanitized helper that is ending stops its threads, and would undo that stop, for which
+    // the check then waits for good.
     bool stop(int signal) {
         for (const pid_t helper : std::exchange(m_ids, {})) {
             int status = -1;
             ::kill(helper, signal);
-            if (std::erase(m_paused, helper) > 0)
+            if (std::erase(m_paused, helper) > 0 || stateOf(helper) == 'T')
                 ::kill(helper, SIGCONT);
             ::waitpid(helper, &status, 0);
             EXPECT_TRUE(status == 0 || (signal == SIGKILL && status == SIGKILL)) << "the helper ended with " << status;
@@ -84,14 +84,19 @@ public:
     }
 
     static bool isStopped(pid_t helper) {
-        const auto statusFile = "/proc/" + std::to_string(helper) + "/stat";
         for (int tries = 0; tries < 500; ++tries) {
-            const auto status = platform::readFile(statusFile).value_or("");
-            if (const auto end = status.rfind(')'); end != std::string::npos && status.substr(end + 2, 1) == "T")
+            if (stateOf(helper) == 'T')
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
+    }
+
+    // 'T' for stopped by a signal; a tracer's stop is 't'.
+    static char stateOf(pid_t helper) {
+        const auto status = platform::readFile("/proc/" + std::to_string(helper) + "/stat").value_or("");
+        const auto end = status.rfind(')');
+        return end != std::string::npos && end + 2 < status.size() ? status[end + 2] : '?';
     }
 
 private:

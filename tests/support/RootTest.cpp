@@ -1,5 +1,11 @@
 #include "support/RootTest.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "platform/FileDescriptor.h"
 #include "platform/Folders.h"
 #include "platform/MachineDescription.h"
 
@@ -13,9 +19,16 @@ RootTest::RootTest() {
     play(ann);
 }
 
+// The libraries of other processes read the description at any time. Written afresh, it could show them an empty or
+// cut file, with the waits of a machine that shortens none; a line appended in one write shows them the old or the new.
 void RootTest::describe(const std::string& key, const std::string& value) {
     const auto path = at(platform::MachineDescription::kPath);
-    writeFile(path, (exists(path) ? contentOf(path) : "") + key + " = " + value + '\n');
+    if (!exists(path))
+        writeFile(path);
+    const auto line = key + " = " + value + '\n';
+    const auto file = platform::FileDescriptor::open(path, O_WRONLY | O_APPEND);
+    if (!file || !file.writeAll(line))
+        throw std::system_error(errno, std::generic_category(), path);
 }
 
 platform::Account RootTest::addAccount(const std::string& login, uid_t uid) {

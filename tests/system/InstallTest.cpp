@@ -1,5 +1,8 @@
 #include <sys/mount.h>
 
+#include <algorithm>
+#include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -417,6 +420,83 @@ TEST_F(InstallTest, TellsWhyTheHelperDidNotStart) {
         EXPECT_THAT(message, testing::HasSubstr("initUser() failed"));
     });
     EXPECT_THAT(query(systemDB, "SELECT * FROM Tb_ExtBasicInfo"), IsEmpty());
+}
+
+// The helper commits the install's rows and answers only after the client has stopped waiting for it.
+TEST_F(InstallTest, AnInstallWhoseRowsTheHelperCommittedLateIsKept) {
+    const auto first = tarn(forAllUsers);
+    const auto second = tarn({.version = "2.0", .destination = forAllUsers.destination});
+    const auto installed = [] {
+        const auto found = payloads();
+        return found.size() == 1 ? contentOf(found[0]) : testing::PrintToString(found);
+    };
+    asUser(ann, [] {});
+    describe("helper-pauses-after-commit", "8");
+    asUser(ann, [&] {
+        EXPECT_EQ(install(first), kSuccess);
+        EXPECT_EQ(installed(), "1.0");
+        EXPECT_EQ(install(second), kSuccess);
+        EXPECT_EQ(installed(), "2.0");
+    });
+    EXPECT_THAT(query(systemDB, "SELECT ExtVersion FROM Tb_ExtBasicInfo"), ElementsAre("2.0"));
+}
+
+// What a helper left when it committed a batch after the call that sent it had taken the files back.
+TEST_F(InstallTest, ARepeatPutsBackTheFilesThatTheRecordsName) {
+    const auto path = tarn(forAllUsers);
+    asUser(ann, [&] { ASSERT_EQ(install(path), kSuccess); });
+    const auto installed = payloads();
+    ASSERT_THAT(installed, SizeIs(1));
+    std::filesystem::remove(installed[0]);
+    asUser(ann, [&] { EXPECT_EQ(install(path), kSuccess); });
+    EXPECT_EQ(payloads(), installed);
+    EXPECT_THAT(query(systemDB, "SELECT COUNT(*) FROM Tb_ExtBasicInfo"), ElementsAre("1"));
+}
+
+// Signals ten times a second, as a host's timers or children may send them, for as long as it lives.
+class HostsSignals {
+public:
+    HostsSignals() {
+        struct sigaction handling {};
+        handling.sa_handler = [](int) {};
+        handling.sa_flags = SA_RESTART;
+        ::sigaction(SIGUSR1, &handling, nullptr);
+        sigevent event{.sigev_signo = SIGUSR1, .sigev_notify = SIGEV_SIGNAL};
+        ::timer_create(CLOCK_MONOTONIC, &event, &m_timer);
+        const itimerspec often{.it_interval = {0, 100'000'000}, .it_value = {0, 100'000'000}};
+        ::timer_settime(m_timer, 0, &often, nullptr);
+    }
+    HostsSignals(const HostsSignals&) = delete;
+    HostsSignals& operator=(const HostsSignals&) = delete;
+    ~HostsSignals() { ::timer_delete(m_timer); }
+
+private:
+    timer_t m_timer{};
+};
+
+// The helper stops itself, and nothing continues it while the install waits, whatever signals the host gets. Each
+// wait ends after the silence that this machine allows, five seconds, and a second silence ends what is left of the
+// call at once.
+TEST_F(InstallTest, AHelperStoppedInAnyPhaseCostsTheInstallABoundedWait) {
+    const char* const points[] = {"greeting", "request renameFile", "request WriteToDB", "answer WriteToDB"};
+    asUser(ann, [] {});
+    for (const std::string point : points) {
+        SCOPED_TRACE(point);
+        auto name = point;
+        std::ranges::replace(name, ' ', '-');
+        const auto path = tarn({.name = name, .destination = "$painter/" + name});
+        describe("helper-stops-at", point);
+        asUser(ann, [&] {
+            const HostsSignals signals;
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(install(path), kErrHelperUnavailable);
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        });
+        launcher.killHelper();
+        describe("helper-stops-at", "nowhere");
+        asUser(ann, [&] { EXPECT_EQ(install(path), kSuccess); });
+    }
+    EXPECT_THAT(payloads(), SizeIs(std::size(points)));
 }
 
 TEST_F(InstallTest, TwoProcessesInstallAtOnce) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <chrono>
 
 #include "wexafoundation/system/Posix.h"
 
@@ -69,6 +70,37 @@ IWexaString* TextOf(const sockaddr_in6& address) {
                                groups[5], groups[6], groups[7], ntohs(address.sin6_port));
 }
 
+// The system starts a socket's time-out afresh with each call, so a host whose signals come more often than the
+// time-out would otherwise never see it pass.
+template <class Call>
+ssize_t CallWithin(int socket, int option, double seconds, const char* name, Call call) {
+    using Clock = std::chrono::steady_clock;
+    constexpr std::chrono::duration<double> kShortestLeft(0.001);  // a time of 0 would mean no time-out at all
+    if (seconds <= 0)
+        return Checked(socket, name, retryOnInterrupt(call));
+
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    bool isShortened = false;
+    ssize_t result = call();
+    while (result == -1 && errno == EINTR) {
+        const std::chrono::duration<double> left = deadline - Clock::now();
+        if (left < kShortestLeft) {
+            errno = EAGAIN;
+            break;
+        }
+        SetSockOpt(socket, SOL_SOCKET, option, left.count());
+        isShortened = true;
+        result = call();
+    }
+    const int error = errno;
+    if (isShortened) {
+        const timeval whole = Posix::TimeVal(seconds);
+        ::setsockopt(socket, SOL_SOCKET, option, &whole, sizeof whole);
+    }
+    errno = error;
+    return Checked(socket, name, result);
+}
+
 }  // namespace
 
 platform::FileDescriptor Socket(int domain, int type, int protocol) {
@@ -103,6 +135,14 @@ ssize_t Send(int socket, const void* buffer, size_t length, int flags) {
 
 ssize_t Recv(int socket, void* buffer, size_t length, int flags) {
     return Checked(socket, "recv", retryOnInterrupt([&] { return ::recv(socket, buffer, length, flags); }));
+}
+
+ssize_t SendWithin(int socket, const void* buffer, size_t length, int flags, double seconds) {
+    return CallWithin(socket, SO_SNDTIMEO, seconds, "send", [&] { return ::send(socket, buffer, length, flags); });
+}
+
+ssize_t RecvWithin(int socket, void* buffer, size_t length, int flags, double seconds) {
+    return CallWithin(socket, SO_RCVTIMEO, seconds, "recv", [&] { return ::recv(socket, buffer, length, flags); });
 }
 
 bool CanRead(int socket, double seconds) {

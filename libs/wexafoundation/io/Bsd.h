@@ -23,6 +23,10 @@ void Connect(int socket, const sockaddr* address, socklen_t length);
 
 ssize_t Send(int socket, const void* buffer, size_t length, int flags);
 ssize_t Recv(int socket, void* buffer, size_t length, int flags);
+// The same for a socket whose time-out for that direction is `seconds`, 0 for none. A signal does not start that
+// time-out afresh: the call goes on for what is left of it, and then fails as the time-out does, with EAGAIN.
+ssize_t SendWithin(int socket, const void* buffer, size_t length, int flags, double seconds);
+ssize_t RecvWithin(int socket, void* buffer, size_t length, int flags, double seconds);
 // Waits at most that long for something to read.
 bool CanRead(int socket, double seconds);
 

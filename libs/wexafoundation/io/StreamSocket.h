@@ -14,11 +14,11 @@ template <std::derived_from<IWexaTimeoutChannel> Interface>
 class StreamSocket : public Interface {
 public:
     ssize_t Read(void* buffer, size_t size) override {
-        return Transfer([&] { return Bsd::Recv(OSHandle(), buffer, size, 0); });
+        return Transfer([&] { return Bsd::RecvWithin(OSHandle(), buffer, size, 0, m_timeout); });
     }
 
     ssize_t Write(const void* buffer, size_t size) override {
-        return Transfer([&] { return Bsd::Send(OSHandle(), buffer, size, MSG_NOSIGNAL); });
+        return Transfer([&] { return Bsd::SendWithin(OSHandle(), buffer, size, MSG_NOSIGNAL, m_timeout); });
     }
 
     void Close() override { Replace({}); }
@@ -35,6 +35,7 @@ public:
             WexaIllegalArgument::Throw("timeout < 0");
         Bsd::SetSockOpt(OSHandle(), SOL_SOCKET, SO_SNDTIMEO, seconds);
         Bsd::SetSockOpt(OSHandle(), SOL_SOCKET, SO_RCVTIMEO, seconds);
+        m_timeout = seconds;
     }
 
     // The descriptor stays open: closing it would wake nobody, and could leave the other thread with a number that
@@ -77,6 +78,7 @@ private:
 
     platform::FileDescriptor m_socket;
     const char* m_timeOutText;
+    double m_timeout = 0;  // of both directions, in seconds; 0 for none
 };
 
 template <std::derived_from<IWexaChannelServer> Interface>

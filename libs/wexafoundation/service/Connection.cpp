@@ -71,10 +71,10 @@ void IgnoringFailure(Step step) {
 
 }  // namespace
 
-Connection::Connection(INCChannelFactory& factory, int maxRequests) : m_maxRequests(maxRequests) {
+Connection::Connection(INCChannelFactory& factory, int maxRequests, double timeout) : m_maxRequests(maxRequests) {
     const ScopedPool pool;
     m_channel = factory.Connect(false);
-    m_serializer = NCUtils::Open(m_channel);
+    m_serializer = NCUtils::Open(m_channel, timeout);
 }
 
 Connection::~Connection() {

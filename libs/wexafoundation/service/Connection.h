@@ -8,7 +8,8 @@ namespace wexafoundation::ncomm {
 // One of a service's connections: greeted when it is made, taken leave of and closed when it is destroyed.
 class Connection {
 public:
-    Connection(INCChannelFactory& factory, int maxRequests);
+    // The opening waits no longer for the peer than the first request would: `timeout` seconds, 0 for its own limit.
+    Connection(INCChannelFactory& factory, int maxRequests, double timeout);
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     ~Connection();

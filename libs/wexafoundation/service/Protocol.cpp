@@ -1,5 +1,6 @@
 #include "wexafoundation/service/Protocol.h"
 
+#include <algorithm>
 #include <array>
 
 #include <Poco/ByteOrder.h>
@@ -62,9 +63,9 @@ IWexaMap* HandshakeInfo() {
                                  Literal("pid"), IWexaNumber::Int(pid));
 }
 
-IWexaSerializer* Open(IWexaTimeoutChannel* channel) {
+IWexaSerializer* Open(IWexaTimeoutChannel* channel, double longest) {
     const std::chrono::duration<double> timeout = platform::shortenedSilence(kOpeningTimeout);
-    WexaAssert::NotNull(channel)->SetTimeout(timeout.count());
+    WexaAssert::NotNull(channel)->SetTimeout(longest > 0 ? std::min(longest, timeout.count()) : timeout.count());
     auto* serializer =
         Connect(IWexaBufferedReader::Reader(channel, kBufferSize), IWexaBufferedWriter::Writer(channel, kBufferSize));
     DoHandshake(serializer, HandshakeInfo());

@@ -30,8 +30,8 @@ IWexaMap* DoHandshake(IWexaSerializer* serializer, const IWexaMap* info);
 IWexaMap* HandshakeInfo();
 
 // The whole opening, through buffers that the serializer keeps. It leaves the channel's time-out at 120 seconds, or
-// what the machine's description shortens them to.
-IWexaSerializer* Open(IWexaTimeoutChannel* channel);
+// what the machine's description shortens them to, or at `longest` seconds when that is shorter and above 0.
+IWexaSerializer* Open(IWexaTimeoutChannel* channel, double longest = 0);
 
 }  // namespace NCUtils
 }  // namespace wexafoundation::ncomm

@@ -31,7 +31,7 @@ public:
 
     INCResult* Execute(INCRequest* request, INCListener& listener) override {
         WexaAssert::NotNull(request);
-        return ConRef(*this)->Execute(request, listener).AutoRelease();
+        return ConRef(*this, request->Timeout())->Execute(request, listener).AutoRelease();
     }
 
     bool IsValid() const override {
@@ -59,7 +59,7 @@ private:
     // Borrows a connection for the length of a scope.
     class ConRef {
     public:
-        explicit ConRef(NCService& service) : m_service(service), m_connection(service.Borrow()) {}
+        ConRef(NCService& service, double timeout) : m_service(service), m_connection(service.Borrow(timeout)) {}
         ConRef(const ConRef&) = delete;
         ConRef& operator=(const ConRef&) = delete;
         ~ConRef() { m_service.GiveBack(m_connection); }
@@ -71,7 +71,8 @@ private:
         Connections::iterator m_connection;
     };
 
-    Connections::iterator Borrow() {
+    // A connection that has to be opened for it waits no longer than the request.
+    Connections::iterator Borrow(double timeout) {
         const WexaSynchronized lock(this);
         while (IsValid()) {
             if (!m_idle.empty()) {
@@ -79,7 +80,7 @@ private:
                 return m_busy.begin();
             }
             if (m_busy.size() < m_maxConnections)
-                return m_busy.emplace(m_busy.begin(), *m_factory, m_maxRequests);
+                return m_busy.emplace(m_busy.begin(), *m_factory, m_maxRequests, timeout);
             lock.WaitFor(kBorrowerWait);
         }
         WexaIllegalState::Throw("NCService already disposed.");

@@ -1,4 +1,6 @@
+#include <atomic>
 #include <csignal>
+#include <functional>
 #include <thread>
 
 #include "wexafoundation/io/Bsd.h"
@@ -80,6 +82,31 @@ TEST_F(NamedPipeTest, TheHostsSignalsDoNotEndARead) {
         send(peer, "late");
     });
     EXPECT_EQ(receive(client), "late");
+}
+
+// Each signal would otherwise start the time-out afresh, and one that comes often enough would keep it from passing.
+TEST_F(NamedPipeTest, TheHostsSignalsDoNotStretchATimeOut) {
+    auto* client = connect(path);
+    server->Accept();
+    client->SetTimeout(0.3);
+    std::signal(SIGUSR1, [](int) {});
+    std::atomic<bool> isWaiting = true;
+    const std::jthread sender([&isWaiting, reader = ::pthread_self()] {
+        while (isWaiting) {
+            std::this_thread::sleep_for(20ms);
+            ::pthread_kill(reader, SIGUSR1);
+        }
+    });
+    const std::function<void()> waits[] = {[&] { receive(client); }, [&] { send(client, std::string(1 << 24, 'x')); }};
+    for (const auto& wait : waits) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_THROW(wait(), WexaTimeOut);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+        client = connect(path);
+        server->Accept();
+        client->SetTimeout(0.3);
+    }
+    isWaiting = false;
 }
 
 TEST_F(NamedPipeTest, AppliesBufferSizes) {

@@ -195,6 +195,16 @@ TEST_F(ServiceTest, ATimeOutHoldsForOneRequestAndCostsItsConnection) {
     EXPECT_EQ(peer.connections, 2);
 }
 
+TEST_F(ServiceTest, APeerThatNeverGreetsIsWaitedForNoLongerThanTheRequest) {
+    const WexaRef<IWexaPipeServer> mute(IWexaPipeServer::StreamServer(stringAt("/mute")));
+    const WexaRef<INCService> toMute(INCService::Service(INCChannelFactory::PipeFactory(stringAt("/mute")), 1, 0));
+    auto* request = INCRequest::Request(Literal("call"));
+    request->Timeout(0.3);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(failureOf([&] { toMute->Execute(request); }), "WexaTimeOut: Pipe operation timed out");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
 TEST_F(ServiceTest, AConnectionServesItsNumberOfRequestsAndTakesLeave) {
     service = serviceOf(4, 2);
     for (int i = 0; i < 5; ++i)
