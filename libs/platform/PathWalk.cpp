@@ -515,9 +515,13 @@ FileResult changeOwner(const Place& place, uid_t owner, gid_t group, bool recurs
 FileResult setMode(const Place& place, mode_t mode) {
     const auto entry = entryOf(place);
     struct stat facts {};
-    if (!openItem(entry, facts))
+    const auto item = openItem(entry, facts);
+    if (!item)
         return failure(entry);
-    return outcome(::fchmodat(entry.folder, entry.name, mode, AT_SYMLINK_NOFOLLOW) == 0, entry);
+    if (S_ISREG(facts.st_mode) && facts.st_nlink > 1)
+        return failure(entry, EMLINK);
+    // A descriptor opened only to stand for the item takes no fchmod; its entry in /proc leads to that item alone.
+    return outcome(::chmod(("/proc/self/fd/" + std::to_string(item.get())).c_str(), mode) == 0, entry);
 }
 
 bool clearFlags(const Place& place) {
@@ -547,15 +551,8 @@ std::optional<std::vector<std::string>> namesIn(const Place& place) {
 }
 
 std::optional<std::string> readFile(const Place& place) {
-    const auto file = entryOf(place).open(O_RDONLY | O_NONBLOCK);
-    struct stat facts {};
-    if (!file || ::fstat(file.get(), &facts) != 0)
-        return std::nullopt;
-    if (!S_ISREG(facts.st_mode)) {
-        errno = S_ISDIR(facts.st_mode) ? EISDIR : EINVAL;
-        return std::nullopt;
-    }
-    return file.readToEnd();
+    const auto file = regularFileOnly(entryOf(place).open(O_RDONLY | O_NONBLOCK));
+    return file ? file.readToEnd() : std::nullopt;
 }
 
 FileResult replaceFile(const Place& place, std::string_view content, mode_t mode) {

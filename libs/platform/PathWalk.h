@@ -85,6 +85,7 @@ FileResult renameItem(const Place& from, const Place& to);
 // the folder's content follows, and the walk stops at the first such item below, changing nothing beyond it.
 // -1 keeps the owner or the group.
 FileResult changeOwner(const Place& place, uid_t owner, gid_t group, bool recursive);
+// Changes the item that it checked, through its descriptor, refusing a link and a file with a second name the same way.
 FileResult setMode(const Place& place, mode_t mode);
 // Lifts the flags, such as the lock, that the item carries beside its mode. False when there is no such item.
 bool clearFlags(const Place& place);

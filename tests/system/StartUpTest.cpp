@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -207,6 +209,21 @@ TEST_F(StartUpTest, TheConfigurationIsNeverWrittenThroughALink) {
     asRoot([] {});
     EXPECT_FALSE(exists(at("/victim")));
     EXPECT_EQ(contentOf(localConfig), contentOf(shippedConfig));
+}
+
+// Anyone may put a FIFO where the local configuration goes; reading it must not wait for a writer.
+TEST_F(StartUpTest, AFifoForTheConfigurationEndsTheStartUpPromptly) {
+    runCustomHook();
+    for (const auto& account : {superuser, ann}) {
+        std::filesystem::remove(localConfig);
+        ASSERT_EQ(::mkfifo(localConfig.c_str(), 0666), 0);
+        inProcessOf(account, [&] {
+            ::alarm(20);
+            EXPECT_EQ(init(kInstallerAgent), kSuccess);
+            EXPECT_EQ(KivoTerminate(), kSuccess);
+        });
+        EXPECT_EQ(contentOf(localConfig), contentOf(shippedConfig));
+    }
 }
 
 TEST_F(StartUpTest, AConfigurationThatCannotBeHadStopsIt) {
