@@ -1,5 +1,6 @@
 #include "platform/FileDescriptor.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -99,6 +100,18 @@ bool FileDescriptor::avoidCaching() const {
 std::optional<std::string> readFile(const std::string& path) {
     const auto file = FileDescriptor::open(path, O_RDONLY);
     return file ? file.readToEnd() : std::nullopt;
+}
+
+bool writeNewFile(const std::string& path, std::string_view content, mode_t mode) {
+    auto file = FileDescriptor::open(path, O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
+    if (!file)
+        return false;
+    if (file.writeAll(content) && ::fchmod(file.get(), mode) == 0 && file.close())
+        return true;
+    const int reason = errno;
+    ::unlink(path.c_str());
+    errno = reason;
+    return false;
 }
 
 FileDescriptor regularFileOnly(FileDescriptor file, off_t maxSize, struct stat* facts) {

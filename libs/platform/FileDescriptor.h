@@ -54,6 +54,11 @@ private:
 // The whole content of a file.
 std::optional<std::string> readFile(const std::string& path);
 
+// Makes a file that is not there yet, not even as a link, with `content`, and gives it `mode` whatever the umask
+// through its descriptor before it is closed: a name swapped meanwhile never leads the mode elsewhere. A failure
+// removes the name again.
+bool writeNewFile(const std::string& path, std::string_view content, mode_t mode);
+
 inline constexpr off_t kAnySize = std::numeric_limits<off_t>::max();
 
 // Keeps `file`, opened without waiting for a writer, only when it is a regular file of at most `maxSize` bytes: a
