@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include <Poco/XML/XMLException.h>
@@ -75,9 +76,11 @@ TEST_F(XmlTest, AFileIsReadOnceAndNeverWaitedFor) {
         ::alarm(20);
         std::atomic<bool> done = false;
         std::thread swapper([&] {
-            for (bool isPipe = false; !done; isPipe = !isPipe)
-                ::link(isPipe ? pipe.c_str() : bystander.c_str(), (file + ".next").c_str()),
-                    ::rename((file + ".next").c_str(), file.c_str());
+            const auto next = file + ".next";
+            for (bool isPipe = false; !done; isPipe = !isPipe) {
+                ::link(isPipe ? pipe.c_str() : bystander.c_str(), next.c_str());
+                ::rename(next.c_str(), file.c_str());
+            }
         });
         for (int round = 0; round < 3000; ++round) {
             try {
@@ -93,7 +96,7 @@ TEST_F(XmlTest, AFileIsReadOnceAndNeverWaitedFor) {
 TEST_F(XmlTest, OnlyARegularFileWithinTheLimitIsRead) {
     const auto file = support::writeFile(at("/a.xml"), "<r/>");
     support::makeLink(at("/link.xml"), file);
-    support::writeFile(at("/large.xml"), std::string(xml::kMaxDocumentSize + 1, ' '));
+    std::filesystem::resize_file(support::writeFile(at("/large.xml")), xml::kMaxDocumentSize + 1);
     ASSERT_EQ(::mkfifo(at("/pipe").c_str(), S_IRWXU), 0);
     const std::pair<std::string, int> cases[] = {
         {at("/link.xml"), ELOOP}, {at("/pipe"), EINVAL}, {at("/tmp"), EISDIR}, {at("/large.xml"), EFBIG}};
