@@ -153,6 +153,10 @@ ScopedAccount::~ScopedAccount() {
     scopedAccount = m_outerAccount;
 }
 
+bool actsAsAnotherUser() {
+    return static_cast<uid_t>(::setfsuid(-1)) != ::geteuid();
+}
+
 std::optional<uid_t> peerUserId(int socket) {
     ucred peer{};
     socklen_t size = sizeof peer;

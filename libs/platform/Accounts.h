@@ -45,6 +45,9 @@ private:
     uid_t m_outerFileUid;
 };
 
+// Whether the calling thread reaches files as another user than the process's own, inside a ScopedAccount.
+bool actsAsAnotherUser();
+
 // The user id of the process at the other end of a connected local socket.
 std::optional<uid_t> peerUserId(int socket);
 

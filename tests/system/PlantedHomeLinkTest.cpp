@@ -156,6 +156,7 @@ TEST_F(HostFileCopyTest, AnInstallForAllEditsEachUsersCopyAsThatUser) {
         EXPECT_TRUE(isServed(ann));
         EXPECT_TRUE(isServed(cy));
     });
+    EXPECT_EQ(launcher.launchCount(), 0);
     if (std::filesystem::equivalent(copy, outside.file))
         std::filesystem::remove(copy);
     expectOutsideUntouched();
