@@ -1,7 +1,5 @@
 #include "files/HomeOwner.h"
 
-#include <unistd.h>
-
 #include "platform/Root.h"
 
 namespace CORVANE_KIVO {
