@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -344,6 +345,49 @@ FileDescriptor openItem(const Entry& entry, struct stat& facts) {
     return item;
 }
 
+// A second name of a file may stand for one outside the tree.
+bool changeMode(const FileDescriptor& item, const struct stat& facts, mode_t mode) {
+    if (S_ISREG(facts.st_mode) && facts.st_nlink > 1) {
+        errno = EMLINK;
+        return false;
+    }
+    // A descriptor opened only to stand for the item takes no fchmod; its entry in /proc leads to that item alone.
+    return ::chmod(("/proc/self/fd/" + std::to_string(item.get())).c_str(), mode) == 0;
+}
+
+struct TreeModes {
+    mode_t folder;
+    mode_t file;
+};
+
+// The set-id and sticky bits count only when the caller asks for one.
+bool putMode(const FileDescriptor& item, const struct stat& facts, mode_t mode) {
+    const mode_t compared = mode > ACCESSPERMS ? ALLPERMS : ACCESSPERMS;
+    return (facts.st_mode & compared) == mode || changeMode(item, facts, mode);
+}
+
+bool setModesOf(const Entry& entry, const std::string& path, TreeModes modes,
+                const std::function<void(const std::string&)>& failedAt) {
+    struct stat facts {};
+    const auto item = openItem(entry, facts);
+    if (!item)
+        return errno == ELOOP;
+    if (!S_ISDIR(facts.st_mode))
+        return putMode(item, facts, modes.file);
+
+    const auto folder = Entry{item.get(), "."}.openFolder();
+    const auto names = folder ? namesIn(folder) : std::nullopt;
+    bool isDone = names.has_value();
+    for (size_t index = 0; isDone && index < names->size(); ++index) {
+        const auto& name = (*names)[index];
+        isDone = setModesOf({folder.get(), name.c_str()}, path + '/' + name, modes, failedAt);
+    }
+    if (isDone && putMode(item, facts, modes.folder))
+        return true;
+    failedAt(path);
+    return false;
+}
+
 FileResult changeOwnerOf(const Entry& entry, uid_t owner, gid_t group, bool recursive) {
     struct stat facts {};
     const auto item = openItem(entry, facts);
@@ -516,12 +560,12 @@ FileResult setMode(const Place& place, mode_t mode) {
     const auto entry = entryOf(place);
     struct stat facts {};
     const auto item = openItem(entry, facts);
-    if (!item)
-        return failure(entry);
-    if (S_ISREG(facts.st_mode) && facts.st_nlink > 1)
-        return failure(entry, EMLINK);
-    // A descriptor opened only to stand for the item takes no fchmod; its entry in /proc leads to that item alone.
-    return outcome(::chmod(("/proc/self/fd/" + std::to_string(item.get())).c_str(), mode) == 0, entry);
+    return item ? outcome(changeMode(item, facts, mode), entry) : failure(entry);
+}
+
+bool setModes(const Place& place, mode_t folderMode, mode_t fileMode,
+              const std::function<void(const std::string&)>& failedAt) {
+    return setModesOf(entryOf(place), place.path(), {folderMode, fileMode}, failedAt);
 }
 
 bool clearFlags(const Place& place) {
