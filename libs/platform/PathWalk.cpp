@@ -378,9 +378,13 @@ bool setModesOf(const Entry& entry, const std::string& path, TreeModes modes,
     const auto folder = Entry{item.get(), "."}.openFolder();
     const auto names = folder ? namesIn(folder) : std::nullopt;
     bool isDone = names.has_value();
+    auto entryPath = path + '/';
+    const auto folderLength = entryPath.size();
     for (size_t index = 0; isDone && index < names->size(); ++index) {
         const auto& name = (*names)[index];
-        isDone = setModesOf({folder.get(), name.c_str()}, path + '/' + name, modes, failedAt);
+        entryPath.resize(folderLength);
+        entryPath += name;
+        isDone = setModesOf({folder.get(), name.c_str()}, entryPath, modes, failedAt);
     }
     if (isDone && putMode(item, facts, modes.folder))
         return true;
