@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <sys/fsuid.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include "platform/MachineDescription.h"
 #include "platform/Root.h"
@@ -117,15 +119,42 @@ std::optional<Account> consoleUser() {
     return accountNamedBy(MachineDescription(), "console-user");
 }
 
-// The file-system user id belongs to one thread; seteuid would switch every thread of the host.
+namespace {
+
+std::vector<gid_t> groupsOfThread() {
+    std::vector<gid_t> groups(static_cast<size_t>(std::max(::getgroups(0, nullptr), 0)));
+    groups.resize(static_cast<size_t>(std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+    return groups;
+}
+
+// The C library would hand a change of groups to every thread of the process; the kernel keeps them per thread. Only
+// the superuser may change them, and for anyone else the account's rights are already its own.
+void setGroupsOfThread(const std::vector<gid_t>& groups) {
+    [[maybe_unused]] const auto refused = ::syscall(SYS_setgroups, groups.size(), groups.data());
+}
+
+}  // namespace
+
+// The file-system ids belong to one thread; seteuid would switch every thread of the host. The groups go with the
+// user, or a file of one of the superuser's groups would stay open to the account.
 ScopedAccount::ScopedAccount(Account account)
     : m_account(std::move(account)),
       m_outerAccount(std::exchange(scopedAccount, &m_account)),
-      m_outerFileUid(static_cast<uid_t>(::setfsuid(m_account.uid))) {}
+      m_outerGroups(groupsOfThread()),
+      m_outerFileGid(static_cast<gid_t>(::setfsgid(m_account.gid))),
+      m_outerFileUid(static_cast<uid_t>(::setfsuid(m_account.uid))) {
+    setGroupsOfThread({});
+}
 
 ScopedAccount::~ScopedAccount() {
+    setGroupsOfThread(m_outerGroups);
     ::setfsuid(m_outerFileUid);
+    ::setfsgid(m_outerFileGid);
     scopedAccount = m_outerAccount;
+}
+
+bool actsAsAnotherUser() {
+    return static_cast<uid_t>(::setfsuid(-1)) != ::geteuid();
 }
 
 std::optional<uid_t> peerUserId(int socket) {

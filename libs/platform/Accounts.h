@@ -29,7 +29,7 @@ std::optional<Account> startingAccount();
 std::optional<Account> consoleUser();
 
 // Makes the calling thread, and no other, act as an account: its standard folders are answered and, where the
-// process may switch, files are reached and made with its user id. Scopes nest.
+// process may switch, files are reached and made with its user and group id. Scopes nest.
 class ScopedAccount {
 public:
     explicit ScopedAccount(Account account);
@@ -40,8 +40,13 @@ public:
 private:
     Account m_account;
     const Account* m_outerAccount;
+    std::vector<gid_t> m_outerGroups;
+    gid_t m_outerFileGid;
     uid_t m_outerFileUid;
 };
+
+// Whether the calling thread reaches files as another user than the process's own, inside a ScopedAccount.
+bool actsAsAnotherUser();
 
 // The user id of the process at the other end of a connected local socket.
 std::optional<uid_t> peerUserId(int socket);

@@ -1,7 +1,9 @@
 #include "platform/FileDescriptor.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 
 namespace platform {
@@ -58,6 +60,19 @@ std::optional<std::string> FileDescriptor::readToEnd() const {
     return complete ? std::optional(std::move(content)) : std::nullopt;
 }
 
+std::optional<std::string> FileDescriptor::readToEnd(size_t maxSize) const {
+    std::string content;
+    const bool complete = forEachBlock(*this, [&](std::string_view block) {
+        if (block.size() > maxSize - content.size()) {
+            errno = EFBIG;
+            return false;
+        }
+        content += block;
+        return true;
+    });
+    return complete ? std::optional(std::move(content)) : std::nullopt;
+}
+
 bool FileDescriptor::writeAll(std::string_view bytes) const {
     while (!bytes.empty()) {
         const auto count = retryOnInterrupt([&] { return ::write(m_descriptor, bytes.data(), bytes.size()); });
@@ -89,6 +104,43 @@ bool FileDescriptor::avoidCaching() const {
 std::optional<std::string> readFile(const std::string& path) {
     const auto file = FileDescriptor::open(path, O_RDONLY);
     return file ? file.readToEnd() : std::nullopt;
+}
+
+bool writeNewFile(const std::string& path, std::string_view content, mode_t mode) {
+    auto file = FileDescriptor::open(path, O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
+    if (!file)
+        return false;
+    if (file.writeAll(content) && ::fchmod(file.get(), mode) == 0 && file.close())
+        return true;
+    const int reason = errno;
+    ::unlink(path.c_str());
+    errno = reason;
+    return false;
+}
+
+FileDescriptor regularFileOnly(FileDescriptor file, off_t maxSize, struct stat* facts) {
+    struct stat own {};
+    auto& checked = facts ? *facts : own;
+    if (!file || ::fstat(file.get(), &checked) != 0)
+        return {};
+    if (!S_ISREG(checked.st_mode)) {
+        errno = S_ISDIR(checked.st_mode) ? EISDIR : S_ISLNK(checked.st_mode) ? ELOOP : EINVAL;
+        return {};
+    }
+    if (checked.st_size > maxSize) {
+        errno = EFBIG;
+        return {};
+    }
+    return file;
+}
+
+FileDescriptor openRegularFile(const std::string& path, off_t maxSize, struct stat* facts) {
+    return regularFileOnly(FileDescriptor::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK), maxSize, facts);
+}
+
+std::optional<std::string> readRegularFile(const std::string& path, size_t maxSize) {
+    const auto file = openRegularFile(path, static_cast<off_t>(std::min<size_t>(maxSize, kAnySize)));
+    return file ? file.readToEnd(maxSize) : std::nullopt;
 }
 
 }  // namespace platform

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +41,8 @@ public:
     // One read of at most `size` bytes: their count, 0 at the end, -1 on failure.
     ssize_t read(void* buffer, size_t size) const;
     std::optional<std::string> readToEnd() const;
+    // The same, failing with EFBIG once more than `maxSize` bytes come.
+    std::optional<std::string> readToEnd(size_t maxSize) const;
     bool writeAll(std::string_view bytes) const;
 
     // Writes all that is left to read here to `destination`.
@@ -53,6 +57,25 @@ private:
 
 // The whole content of a file.
 std::optional<std::string> readFile(const std::string& path);
+
+// Makes a file that is not there yet, not even as a link, with `content`, and gives it `mode` whatever the umask
+// through its descriptor before it is closed: a name swapped meanwhile never leads the mode elsewhere. A failure
+// removes the name again.
+bool writeNewFile(const std::string& path, std::string_view content, mode_t mode);
+
+inline constexpr off_t kAnySize = std::numeric_limits<off_t>::max();
+
+// Keeps `file`, opened without waiting for a writer, only when it is a regular file of at most `maxSize` bytes: a
+// folder fails with EISDIR, a link with ELOOP, a FIFO, socket or device with EINVAL, a larger file with EFBIG.
+// `facts` are those of the descriptor that is kept.
+FileDescriptor regularFileOnly(FileDescriptor file, off_t maxSize = kAnySize, struct stat* facts = nullptr);
+
+// Opens a file that others may put in place or replace, once: never through a link at its name, never waiting for a
+// writer, and as regularFileOnly allows. What is checked is what is then read.
+FileDescriptor openRegularFile(const std::string& path, off_t maxSize = kAnySize, struct stat* facts = nullptr);
+
+// Its content, never more than `maxSize` bytes even while it grows.
+std::optional<std::string> readRegularFile(const std::string& path, size_t maxSize);
 
 // Repeats a system call for as long as a signal interrupts it.
 template <typename Call>

@@ -1,5 +1,6 @@
 #include "platform/Folders.h"
 
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,11 +50,13 @@ std::string sharedTemporaryFolder() {
 }
 
 std::string temporaryFolder() {
-    const auto folder = sharedTemporaryFolder() + "/kivo-" + std::to_string(::geteuid());
+    // Whom the thread's file acts are for, which a scoped account changes without changing the effective user.
+    const auto user = static_cast<uid_t>(::setfsuid(-1));
+    const auto folder = sharedTemporaryFolder() + "/kivo-" + std::to_string(user);
     ::mkdir(folder.c_str(), S_IRWXU);
 
     struct stat facts {};
-    if (::lstat(folder.c_str(), &facts) != 0 || !S_ISDIR(facts.st_mode) || facts.st_uid != ::geteuid())
+    if (::lstat(folder.c_str(), &facts) != 0 || !S_ISDIR(facts.st_mode) || facts.st_uid != user)
         return {};
     if ((facts.st_mode & ALLPERMS) != S_IRWXU && ::chmod(folder.c_str(), S_IRWXU) != 0)
         return {};

@@ -17,8 +17,8 @@ std::string standardFolder(UserFolder folder);
 // The machine's "/tmp", which every user may write to; made when a new root lacks it.
 std::string sharedTemporaryFolder();
 
-// The process user's private temporary folder, made on demand and ending in "/". Empty when it cannot be made or
-// when something that is not that user's own folder stands in its place.
+// The private temporary folder of the user whom the thread acts as (see ScopedAccount), made on demand and ending in
+// "/". Empty when it cannot be made or when something that is not that user's own folder stands in its place.
 std::string temporaryFolder();
 
 }  // namespace platform

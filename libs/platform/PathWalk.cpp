@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -351,6 +352,53 @@ FileDescriptor openItem(const Entry& entry, struct stat& facts) {
     return item;
 }
 
+// A second name of a file may stand for one outside the tree.
+bool changeMode(const FileDescriptor& item, const struct stat& facts, mode_t mode) {
+    if (S_ISREG(facts.st_mode) && facts.st_nlink > 1) {
+        errno = EMLINK;
+        return false;
+    }
+    // A descriptor opened only to stand for the item takes no fchmod; its entry in /proc leads to that item alone.
+    return ::chmod(("/proc/self/fd/" + std::to_string(item.get())).c_str(), mode) == 0;
+}
+
+struct TreeModes {
+    mode_t folder;
+    mode_t file;
+};
+
+// The set-id and sticky bits count only when the caller asks for one.
+bool putMode(const FileDescriptor& item, const struct stat& facts, mode_t mode) {
+    const mode_t compared = mode > ACCESSPERMS ? ALLPERMS : ACCESSPERMS;
+    return (facts.st_mode & compared) == mode || changeMode(item, facts, mode);
+}
+
+bool setModesOf(const Entry& entry, const std::string& path, TreeModes modes,
+                const std::function<void(const std::string&)>& failedAt) {
+    struct stat facts {};
+    const auto item = openItem(entry, facts);
+    if (!item)
+        return errno == ELOOP;
+    if (!S_ISDIR(facts.st_mode))
+        return putMode(item, facts, modes.file);
+
+    const auto folder = Entry{item.get(), "."}.openFolder();
+    const auto names = folder ? namesIn(folder) : std::nullopt;
+    bool isDone = names.has_value();
+    auto entryPath = path + '/';
+    const auto folderLength = entryPath.size();
+    for (size_t index = 0; isDone && index < names->size(); ++index) {
+        const auto& name = (*names)[index];
+        entryPath.resize(folderLength);
+        entryPath += name;
+        isDone = setModesOf({folder.get(), name.c_str()}, entryPath, modes, failedAt);
+    }
+    if (isDone && putMode(item, facts, modes.folder))
+        return true;
+    failedAt(path);
+    return false;
+}
+
 FileResult changeOwnerOf(const Entry& entry, uid_t owner, gid_t group, bool recursive) {
     struct stat facts {};
     const auto item = openItem(entry, facts);
@@ -540,9 +588,13 @@ FileResult changeOwner(const Place& place, uid_t owner, gid_t group, bool recurs
 FileResult setMode(const Place& place, mode_t mode) {
     const auto entry = entryOf(place);
     struct stat facts {};
-    if (!openItem(entry, facts))
-        return failure(entry);
-    return outcome(::fchmodat(entry.folder, entry.name, mode, AT_SYMLINK_NOFOLLOW) == 0, entry);
+    const auto item = openItem(entry, facts);
+    return item ? outcome(changeMode(item, facts, mode), entry) : failure(entry);
+}
+
+bool setModes(const Place& place, mode_t folderMode, mode_t fileMode,
+              const std::function<void(const std::string&)>& failedAt) {
+    return setModesOf(entryOf(place), place.path(), {folderMode, fileMode}, failedAt);
 }
 
 bool clearFlags(const Place& place) {
@@ -572,15 +624,8 @@ std::optional<std::vector<std::string>> namesIn(const Place& place) {
 }
 
 std::optional<std::string> readFile(const Place& place) {
-    const auto file = entryOf(place).open(O_RDONLY | O_NONBLOCK);
-    struct stat facts {};
-    if (!file || ::fstat(file.get(), &facts) != 0)
-        return std::nullopt;
-    if (!S_ISREG(facts.st_mode)) {
-        errno = S_ISDIR(facts.st_mode) ? EISDIR : EINVAL;
-        return std::nullopt;
-    }
-    return file.readToEnd();
+    const auto file = regularFileOnly(entryOf(place).open(O_RDONLY | O_NONBLOCK));
+    return file ? file.readToEnd() : std::nullopt;
 }
 
 FileResult replaceFile(const Place& place, std::string_view content, mode_t mode) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,7 +89,14 @@ FileResult renameItem(const Place& from, const Place& to);
 // the folder's content follows, and the walk stops at the first such item below, changing nothing beyond it.
 // -1 keeps the owner or the group.
 FileResult changeOwner(const Place& place, uid_t owner, gid_t group, bool recursive);
+// Changes the item that it checked, through its descriptor, refusing a link and a file with a second name the same way.
 FileResult setMode(const Place& place, mode_t mode);
+// The same over the tree at the place: `folderMode` for its folders, `fileMode` for all else but links, which are
+// passed over, each folder after its entries and through the descriptors by which the walk went down. A mode already
+// in place (the set-id and sticky bits counting only when asked for) is left alone. A failure stops the walk and is
+// told to `failedAt` with the path of each folder that it passes on its way up.
+bool setModes(const Place& place, mode_t folderMode, mode_t fileMode,
+              const std::function<void(const std::string&)>& failedAt);
 // Lifts the flags, such as the lock, that the item carries beside its mode. False when there is no such item.
 bool clearFlags(const Place& place);
 

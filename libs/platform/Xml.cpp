@@ -1,16 +1,18 @@
 #include "platform/Xml.h"
 
 #include <array>
+#include <cerrno>
 #include <istream>
 
 #include <Poco/DOM/DOMBuilder.h>
-#include <Poco/File.h>
-#include <Poco/FileStream.h>
+#include <Poco/Exception.h>
 #include <Poco/SAX/DeclHandler.h>
 #include <Poco/SAX/InputSource.h>
 #include <Poco/SAX/SAXParser.h>
 #include <Poco/SAX/XMLFilterImpl.h>
 #include <Poco/XML/XMLException.h>
+
+#include "platform/FileDescriptor.h"
 
 namespace platform::xml {
 
@@ -180,16 +182,12 @@ private:
 }  // namespace
 
 std::string readFile(const std::string& path) {
-    if (path.empty() || !Poco::File(path).isFile())
+    auto text = path.empty() ? std::nullopt : readRegularFile(path, kMaxDocumentSize);
+    if (!text) {
+        require(errno != EFBIG, "The document is too large");
         throw Poco::OpenFileException(path);
-    const auto size = Poco::File(path).getSize();
-    require(size <= kMaxDocumentSize, "The document is too large");
-
-    std::string text(size, '\0');
-    Poco::FileInputStream stream(path);
-    if (!stream.read(text.data(), std::ssize(text)))
-        throw Poco::ReadFileException(path);
-    return text;
+    }
+    return std::move(*text);
 }
 
 Document parse(std::string_view text, Namespaces namespaces, size_t maxElements) {

@@ -58,8 +58,8 @@ public:
     void comment(const char*, int, int) override {}
 };
 
-// The bytes of a regular file. Throws a Poco::FileException when there is none that can be read, and another
-// Poco::Exception for one that is too large.
+// The bytes of a regular file, read as readRegularFile does. Throws a Poco::FileException when there is none that can
+// be read, and another Poco::Exception for one that is too large.
 std::string readFile(const std::string& path);
 
 // The tree, with its white space and comments. It always has a root element. Past `maxElements` the parse ends in a

@@ -17,6 +17,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/Locations.h"
 #include "foundation/Log.h"
+#include "platform/Accounts.h"
 #include "platform/FileDescriptor.h"
 #include "platform/PathWalk.h"
 #include "platform/Root.h"
@@ -106,7 +107,8 @@ std::string fileNameToContent(const std::string& path) {
     const auto place = platform::Place::reach(Poco::trim(path));
     if (auto content = place ? platform::readFile(*place) : std::nullopt)
         return std::move(*content);
-    return errno == EACCES ? contentOfCopy(path) : "";
+    // What another account whom the thread acts for may not read, the helper must not fetch for it.
+    return errno == EACCES && !platform::actsAsAnotherUser() ? contentOfCopy(path) : "";
 }
 
 KivoStatus writeContentToFile(const std::string& path, std::string_view content) {

@@ -44,15 +44,10 @@ bool putModeInPlace(const std::string& path, const struct stat& facts, mode_t mo
 
 bool setModesOfTree(const std::string& path, mode_t folderMode, mode_t fileMode) {
     const auto setModes = [&] {
-        const auto facts = factsOf(path);
-        if (!S_ISDIR(facts.st_mode))
-            return S_ISLNK(facts.st_mode) || putModeInPlace(path, facts, fileMode);
-
-        const auto setEntry = [&](const std::string& entry) { return setModesOfTree(entry, folderMode, fileMode); };
-        if (std::ranges::all_of(entriesOf(path), setEntry) && putModeInPlace(path, facts, folderMode))
-            return true;
-        logError("utils::CFileUtils::setModeRecursive: Failed to set permission of file %s", path.c_str());
-        return false;
+        const auto place = platform::Place::reach(path);
+        return place && platform::setModes(*place, folderMode, fileMode, [](const std::string& folder) {
+                   logError("utils::CFileUtils::setModeRecursive: Failed to set permission of file %s", folder.c_str());
+               });
     };
     return catchAndLog("CFileUtils::setModeRecursive", false, setModes);
 }

@@ -4,6 +4,7 @@
 
 #include "files/FileOperation.h"
 #include "files/FileUtils.h"
+#include "files/HomeOwner.h"
 #include "foundation/LibraryContext.h"
 #include "foundation/text/Paths.h"
 #include "hostconfig/LineFile.h"
@@ -65,6 +66,7 @@ Result<std::string> userTrustFile(const std::string& home) {
 KivoStatus addToTrust(const std::string& folder, const std::string& path, bool remove, TrustEdit* edit) {
     if (!remove && hasLineBreak(path))
         return kErrInvalidPath;
+    const ActingAsHomeOwner asOwner(folder);
     if (CFileOperation::exist(folder) != kSuccess) {
         if (const auto status = CFileOperation::makeDirectory(folder); status < 0)
             return status;

@@ -38,36 +38,31 @@ MoroStatus failureAt(const std::string& path, const char* operation, KivoStatus 
     return {logAndReturn(status, "%s", message.c_str()), 0, message};
 }
 
-Digest digestOf(const platform::FileDescriptor& file, const std::string& path, const std::stop_token& stop) {
+// The content as long as it was when the file was opened: one that grows meanwhile is not read on for ever.
+Digest digestOfContent(const platform::FileDescriptor& file, off_t size, const std::string& path,
+                       const std::stop_token& stop) {
     const auto block = std::make_unique_for_overwrite<char[]>(kBlockSize);
     auto digest = sha256()->computeShaOfBlocks([&] {
-        const auto size = stop.stop_requested() ? 0 : file.read(block.get(), kBlockSize);
-        if (size < 0)
+        const auto wanted = static_cast<size_t>(std::min<off_t>(size, kBlockSize));
+        const auto count = stop.stop_requested() || wanted == 0 ? 0 : file.read(block.get(), wanted);
+        if (count < 0)
             Poco::File::handleLastError(path);
-        return std::string_view(block.get(), size);
+        size -= count;
+        return std::string_view(block.get(), count);
     });
     return stop.stop_requested() ? Digest{{kErrHashTimedOut}, {}} : digest;
 }
 
-Digest digestOfContent(const std::string& path, const std::stop_token& stop) {
-    // Should a pipe have taken the file's place by now, nothing waits for its writer.
-    const auto file = platform::FileDescriptor::open(path, O_RDONLY | O_NONBLOCK);
-    if (!file)
-        Poco::File::handleLastError(path);
-    return digestOf(file, path, stop);
-}
-
-bool isSpecialFile(const std::string& path) {
-    struct stat facts {};
-    return ::stat(path.c_str(), &facts) == 0 && !S_ISREG(facts.st_mode) && !S_ISDIR(facts.st_mode);
-}
-
 Digest computeShaHashOfFile(const std::string& path, const std::stop_token& stop) {
     constexpr char kOperation[] = "computeShaHashOfFile";
-    if (isSpecialFile(path))
-        return {{logAndReturn(kErrNotAFile, "%s, %s is not a regular file", kOperation, path.c_str())}, {}};
     try {
-        return digestOfContent(path, stop);
+        struct stat facts {};
+        const auto file = platform::openRegularFile(path, platform::kAnySize, &facts);
+        if (!file && (errno == EINVAL || errno == ELOOP))
+            return {{logAndReturn(kErrNotAFile, "%s, %s is not a regular file", kOperation, path.c_str())}, {}};
+        if (!file)
+            Poco::File::handleLastError(path);
+        return digestOfContent(file, facts.st_size, path, stop);
     } catch (const Poco::FileAccessDeniedException&) {
         return {failureAt(path, kOperation, kErrAccessDenied), {}};
     } catch (const Poco::Exception&) {
@@ -166,7 +161,10 @@ Digest computeShaHashSingleFile(const std::string& path) {
 }
 
 Digest computeShaHashSingleFile(const platform::CallersFile& file) try {
-    return digestOf(file.descriptor(), file.path(), {});
+    struct stat facts {};
+    if (::fstat(file.descriptor().get(), &facts) != 0)
+        Poco::File::handleLastError(file.path());
+    return digestOfContent(file.descriptor(), facts.st_size, file.path(), {});
 } catch (...) {
     return {failureAt(file.path(), "computeShaHashOfFile", kErrGenericException), {}};
 }

@@ -1,6 +1,6 @@
 #include "manager/LocalLumoConfig.h"
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <utility>
 
@@ -66,16 +66,12 @@ bool makeWayFor(const std::string& content, const std::string& path) {
 KivoStatus writeLocalCopy(const std::string& content, const std::string& path) {
     logTrace("CExtensionManager::updateLumoConfigFromCode: local LumoConfig.xml does NOT exist, load LumoConfig in "
              "the code...");
-    // Anyone may put a link into this folder, so nothing is opened that is there already.
-    auto file = platform::FileDescriptor::open(path, O_WRONLY | O_CREAT | O_EXCL);
-    const bool isMade = static_cast<bool>(file);
-    if (isMade && file.writeAll(content) && file.close())
-        return report(kNewPlace,
-                      utils::CFileUtils::grantFullAccessToAllUsers(path, !context().m_isRunningAsRoot).status);
+    // Anyone may put a link or a second name into this folder, so nothing is opened that is there already and the
+    // file is opened to all before its name is let go.
+    if (platform::writeNewFile(path, content, ACCESSPERMS))
+        return report(kNewPlace, kSuccess);
 
     const auto reason = utils::CPlatformUtils::GetLastSystemApiErrorString(-1) + ": " + path;
-    if (isMade)
-        ::unlink(path.c_str());
     logError("CExtensionManager::updateLumoConfigFromCode: generate LumoConfig.xml failed, Poco::Exception : %s",
              reason.c_str());
     return report(kNewPlace, kErrLumoConfigWriteFailed, reason);

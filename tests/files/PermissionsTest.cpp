@@ -64,6 +64,8 @@ TEST_F(PermissionsTest, WalksATreeButStopsAtALinkInIt) {
 
     std::filesystem::create_hard_link(outside, work + "/tree/hard");
     EXPECT_EQ(changeOwnershipRecursive(&user, work + "/tree").status, kErrHardLink);
+    EXPECT_FALSE(setModeRecursive(work + "/tree", 0777, 0777));
+    EXPECT_EQ(modeOf(outside), 0600);
     EXPECT_EQ(changeOwnershipRecursive(&user, "").status, kErrPathNotFound);
     EXPECT_EQ(changeOwnershipRecursive(nullptr, work), MoroStatus{kErrChangeOwnerFailed});
     EXPECT_FALSE(setModeRecursive(work + "/missing", 0755, 0755));

@@ -62,7 +62,8 @@ TEST_F(HashTest, WhatIsNoReadableFileHasNoHash) {
     const std::pair<std::string, KivoStatus> cases[] = {
         {"", kErrInvalidPath},
         {at("/missing"), kErrPathNotFound},
-        {makeLink(at("/dangling"), "missing"), kErrPocoException},
+        {makeLink(at("/dangling"), "missing"), kErrNotAFile},
+        {makeLink(at("/linked"), writeFile(at("/target"), "abc")), kErrNotAFile},
         {tree, kErrPocoException},
         {at("/pipe"), kErrNotAFile},
         {makeLink(at("/endless"), "/dev/zero"), kErrNotAFile},
@@ -84,7 +85,7 @@ TEST_F(HashTest, TreeHashCoversContentsButNoNamesAndNothingHidden) {
     EXPECT_THAT(files, FieldsAre(2, "b.json :1a4881_a.js:0015ad"));
 
     writeFile(at("/other/z"), "x");
-    makeLink(at("/other/link"), tree + "/a.js");
+    writeFile(at("/other/renamed"), "abc");
     EXPECT_EQ(computeShaHashAllFiles(at("/other")).first.hash, kHashOfAbcAndXTree);
 }
 
@@ -103,7 +104,7 @@ TEST_F(HashTest, WhatCannotBeGoneThroughFailsTheTree) {
     makeLink(at("/looped/up"), ".");
     const std::pair<const char*, KivoStatus> cases[] = {
         {"/missing", kErrPathNotFound}, {"/unlisted", kErrListFolderFailed}, {"/unsearched", kErrListFolderFailed},
-        {"/piped", kErrNotAFile},       {"/looped", kErrPocoException},
+        {"/piped", kErrNotAFile},       {"/looped", kErrNotAFile},
     };
     runAs(ann, [&] {
         for (const auto& [folder, status] : cases) {

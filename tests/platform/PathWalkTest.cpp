@@ -122,6 +122,20 @@ TEST_F(PathWalkTest, ActsOnALinkItselfAndNeverThroughIt) {
     EXPECT_EQ(outside.state(), outside.made);
 }
 
+TEST_F(PathWalkTest, SetsAModeOnlyOnAFileWithOneName) {
+    const auto hard = product + "/hard";
+    std::filesystem::create_hard_link(outside.file, hard);
+    EXPECT_EQ(setMode(reached(hard), 0777).code, EMLINK);
+    EXPECT_EQ(outside.state(), outside.made);
+
+    std::filesystem::remove(hard);
+    writeFile(hard, "", 0600);
+    EXPECT_TRUE(setMode(reached(hard), 04755));
+    EXPECT_EQ(modeOf(hard), 04755U);
+    EXPECT_TRUE(setMode(reached(product), 0700));
+    EXPECT_EQ(modeOf(product), 0700U);
+}
+
 TEST_F(PathWalkTest, ChangesOwnersUpToTheFirstLinkOrSecondName) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only the superuser can give files away";

@@ -1,8 +1,16 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include <Poco/XML/XMLException.h>
 #include <gtest/gtest.h>
 
+#include "platform/FileDescriptor.h"
 #include "platform/Xml.h"
+#include "support/ChildProcesses.h"
 #include "support/Files.h"
 #include "support/HostileXml.h"
 #include "support/RootTest.h"
@@ -74,6 +82,52 @@ TEST_F(XmlTest, APathNamesARegularFileAndIsNoUri) {
     ASSERT_EQ(mkfifo(at("/pipe").c_str(), S_IRWXU), 0);
     for (const auto& other : {"file://" + file, at("/pipe"), at("/tmp"), std::string()})
         EXPECT_THROW(xml::parseFile(other), Poco::FileException) << other;
+}
+
+// A file that others may replace is read from the descriptor that was checked, so a FIFO swapped in between a look and
+// an open never makes the reader wait for a writer.
+TEST_F(XmlTest, AFileIsReadOnceAndNeverWaitedFor) {
+    const auto file = at("/shared.xml");
+    const auto pipe = at("/pipe");
+    const auto bystander = at("/bystander.xml");
+    support::writeFile(bystander, "<r/>");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+    const support::ChildProcess reader([&] {
+        ::alarm(20);
+        std::atomic<bool> done = false;
+        std::thread swapper([&] {
+            const auto next = file + ".next";
+            for (bool isPipe = false; !done; isPipe = !isPipe) {
+                ::link(isPipe ? pipe.c_str() : bystander.c_str(), next.c_str());
+                ::rename(next.c_str(), file.c_str());
+            }
+        });
+        for (int round = 0; round < 3000; ++round) {
+            try {
+                xml::parseFile(file);
+            } catch (const Poco::FileException&) {
+            }
+        }
+        done = true;
+        swapper.join();
+    });
+}
+
+TEST_F(XmlTest, OnlyARegularFileWithinTheLimitIsRead) {
+    const auto file = support::writeFile(at("/a.xml"), "<r/>");
+    support::makeLink(at("/link.xml"), file);
+    std::filesystem::resize_file(support::writeFile(at("/large.xml")), xml::kMaxDocumentSize + 1);
+    ASSERT_EQ(::mkfifo(at("/pipe").c_str(), S_IRWXU), 0);
+    const std::pair<std::string, int> cases[] = {
+        {at("/link.xml"), ELOOP}, {at("/pipe"), EINVAL}, {at("/tmp"), EISDIR}, {at("/large.xml"), EFBIG}};
+    for (const auto& [path, code] : cases) {
+        EXPECT_FALSE(readRegularFile(path, xml::kMaxDocumentSize)) << path;
+        EXPECT_EQ(errno, code) << path;
+    }
+    EXPECT_EQ(readRegularFile(file, 4), "<r/>");
+    EXPECT_FALSE(readRegularFile(file, 3));
+    EXPECT_THROW(xml::parseFile(at("/large.xml")), Poco::XML::XMLException);
+    EXPECT_THROW(xml::parseFile(at("/link.xml")), Poco::FileException);
 }
 
 }  // namespace

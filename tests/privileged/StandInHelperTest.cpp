@@ -130,6 +130,30 @@ TEST_F(StandInHelperTest, ActsOnlyOnWhatItCheckedWhileAFolderIsSwappedForALink) 
     EXPECT_EQ(outside.state(), outside.made);
 }
 
+// Between the helper's look at a file and its change of mode, another process swaps in a second name of a file outside.
+TEST_F(StandInHelperTest, SetsModesOnlyOnWhatItCheckedWhileAHardLinkIsSwappedIn) {
+    const OutsideFolder outside;
+    const auto file = writeFile(work + "/file", "inside", 0600);
+    const auto spare = work + "/spare";
+    std::filesystem::create_hard_link(outside.file, spare);
+
+    std::atomic<bool> done = false;
+    std::thread swapper([&] {
+        while (!done)
+            ::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, spare.c_str(), RENAME_EXCHANGE);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (int round = 0; round < 2000 && std::chrono::steady_clock::now() < deadline; ++round) {
+        client().grantFullAccessToAllUsers(file);
+        client().addExecPermissionForFile(file);
+    }
+    done = true;
+    swapper.join();
+    std::filesystem::remove(file);
+    std::filesystem::remove(spare);
+    EXPECT_EQ(outside.state(), outside.made);
+}
+
 TEST_F(StandInHelperTest, DoesNothingForAWrongHash) {
     using namespace wexafoundation;
     using namespace wexafoundation::ncomm;

@@ -87,6 +87,7 @@ TEST_F(NetworkTest, StartUpDownloadsANewerConfigurationWhichTheNextOneUses) {
         KivoTerminate();
 
         EXPECT_EQ(contentOf(localConfig), newer);
+        EXPECT_EQ(modeOf(localConfig), 0777U);
         ASSERT_EQ(init(kInstallerAgent), kSuccess);
         KivoShowListingVal hosts[4] = {};
         unsigned long count = std::size(hosts);

@@ -1,3 +1,5 @@
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -134,6 +136,46 @@ TEST_P(PlantedHomeLinkTest, ARemovalForAllSkipsTheAccountAndClearsTheOthers) {
         EXPECT_TRUE(isCleared(cy));
     });
     expectOutsideUntouched();
+}
+
+class HostFileCopyTest : public PlantedHomeLinkTest {};
+
+// Root edits a user's copy of a host file as that user: a second name of a file that only root may read gives nothing
+// away, and what it makes in a home belongs to that home's account.
+TEST_F(HostFileCopyTest, AnInstallForAllEditsEachUsersCopyAsThatUser) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to act for accounts with user ids of their own";
+    const auto copy = bob.home + kExtensions;
+    inProcessOf(bob, [&] { makeFolder(std::filesystem::path(copy).parent_path()); });
+    std::filesystem::create_hard_link(outside.file, copy);
+    asRoot([&] {
+        // A superuser's process has the superuser's group among its own, which may read the outside file.
+        const gid_t superusers = 0;
+        ASSERT_EQ(::setgroups(1, &superusers), 0);
+        installForAll();
+        EXPECT_TRUE(isServed(ann));
+        EXPECT_TRUE(isServed(cy));
+    });
+    EXPECT_EQ(launcher.launchCount(), 0);
+    if (std::filesystem::equivalent(copy, outside.file))
+        std::filesystem::remove(copy);
+    expectOutsideUntouched();
+    for (const auto& account : {ann, bob, cy}) {
+        for (const auto& entry : treeOf(account.home)) {
+            struct stat facts {};
+            ::lstat((account.home + '/' + entry).c_str(), &facts);
+            EXPECT_EQ(facts.st_uid, account.uid) << account.home << '/' << entry;
+        }
+    }
+
+    const auto own = PackageTest::package(
+        "Gifs.tarn",
+        {{"package.pavo", "<velmor-extension id='Gifs' name='Gifs' version='1.0'><products><product name='Pelloro' "
+                          "version='21'/></products><configuration-changes><extensions-changes><extension-insert "
+                          "extension='GIF' description='Animations'/></extensions-changes></configuration-changes>"
+                          "</velmor-extension>"}});
+    asUser(ann, [&] { EXPECT_EQ(install(own), kSuccess) << message; });
+    EXPECT_THAT(contentOf(ann.home + kExtensions), HasSubstr("GIF"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, PlantedHomeLinkTest, testing::ValuesIn(kPlanted),

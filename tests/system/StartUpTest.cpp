@@ -1,9 +1,16 @@
 #include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "platform/FileDescriptor.h"
 #include "support/LogFiles.h"
+#include "support/OutsideFolder.h"
 #include "system/SystemTest.h"
 
 using namespace CORVANE_KIVO;
@@ -219,6 +226,57 @@ TEST_F(StartUpTest, TheConfigurationIsNeverWrittenThroughALink) {
     asRoot([] {});
     EXPECT_FALSE(exists(at("/victim")));
     EXPECT_EQ(contentOf(localConfig), contentOf(shippedConfig));
+}
+
+// Anyone may swap a second name of another file in for the local configuration that root has just made.
+TEST_F(StartUpTest, TheNewConfigurationsModeNeverReachesAFileSwappedInForIt) {
+    runCustomHook();
+    const OutsideFolder outside;
+    const auto folder = systemMoro("Configuration/LumoConfig");
+    const auto spare = folder + "/spare";
+    const platform::FileDescriptor watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    ASSERT_GE(::inotify_add_watch(watch.get(), folder.c_str(), IN_CREATE), 0);
+    std::atomic<bool> done = false;
+    std::thread swapper([&] {
+        alignas(inotify_event) std::array<char, 4096> events{};
+        const auto name = std::filesystem::path(localConfig).filename();
+        while (!done) {
+            const auto size = watch.read(events.data(), events.size());
+            for (ssize_t at = 0; at < size;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events.data() + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                if (event->len > 0 && event->name == name && ::link(outside.file.c_str(), spare.c_str()) == 0)
+                    ::rename(spare.c_str(), localConfig.c_str());
+            }
+        }
+    });
+    for (int round = 0; round < 5; ++round) {
+        std::filesystem::remove(localConfig);
+        // What the swapped-in file holds is no configuration, so the start-up may well fail.
+        inProcessOf(superuser, [&] {
+            init(kInstallerAgent);
+            KivoTerminate();
+        });
+    }
+    done = true;
+    swapper.join();
+    std::filesystem::remove(localConfig);
+    EXPECT_EQ(outside.state(), outside.made);
+}
+
+// Anyone may put a FIFO where the local configuration goes; reading it must not wait for a writer.
+TEST_F(StartUpTest, AFifoForTheConfigurationEndsTheStartUpPromptly) {
+    runCustomHook();
+    for (const auto& account : {superuser, ann}) {
+        std::filesystem::remove(localConfig);
+        ASSERT_EQ(::mkfifo(localConfig.c_str(), 0666), 0);
+        inProcessOf(account, [&] {
+            ::alarm(20);
+            EXPECT_EQ(init(kInstallerAgent), kSuccess);
+            EXPECT_EQ(KivoTerminate(), kSuccess);
+        });
+        EXPECT_EQ(contentOf(localConfig), contentOf(shippedConfig));
+    }
 }
 
 TEST_F(StartUpTest, AConfigurationThatCannotBeHadStopsIt) {

@@ -3,6 +3,7 @@
 #include <Poco/DOM/Element.h>
 
 #include "files/FileOperation.h"
+#include "files/HomeOwner.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
 #include "foundation/text/Paths.h"
@@ -124,6 +125,7 @@ KivoStatus CCfgChangeMDBase::installFor(const CProduct& product, const std::stri
     if (path.failed())
         return logAndReturn(path.status, "CCfgChangeMDBase::install: %s has no configuration folder",
                             product.m_name.c_str());
+    const ActingAsHomeOwner asOwner(path.value);
     const auto status = ensureUserCopy(product, path.value);
     FileEntries entries(owner.record, path.value);
     return status < 0 ? status : handleInstallFile(path.value, entries);
@@ -134,7 +136,10 @@ KivoStatus CCfgChangeMDBase::unInstallFor(const CProduct& product, const std::st
     if (!appliesTo(locale))
         return kSuccess;
     const auto path = getModifyFilePath(product, locale, owner);
-    if (path.failed() || CFileOperation::exist(path.value) < 0)
+    if (path.failed())
+        return kSuccess;
+    const ActingAsHomeOwner asOwner(path.value);
+    if (CFileOperation::exist(path.value) < 0)
         return kSuccess;
     return handleUnInstallFile(path.value, FileEntries(owner.record, path.value));
 }

@@ -43,22 +43,32 @@ const char* wordingOf(const CaughtException& caught) {
     return caught.kind == CaughtException::Kind::Standard ? "std::exception : " : "Unknown Exception! Last Error : ";
 }
 
-// The local copy is whole at every moment, and open to all as soon as it is there.
-KivoStatus replaceWithCopy(const std::string& source, const std::string& destination) {
-    const auto staged = destination + '.' + CUtility::getRandomUuid();
-    const ScopeExit discard([&] { CFileOperation::deleteFileIfExist(staged); });
-    const auto copyFailed = [](KivoStatus status) {
-        return logFailure(status, "CDownloadLumoConfig::copyLumoConfig: copyFile() failed, status = %d");
-    };
-
+// Where the process may write in the folder, the staged copy is made and opened to all through its own descriptor,
+// since anyone may swap another name in beside it; elsewhere the helper makes it.
+KivoStatus stage(const std::string& source, const std::string& content, const std::string& staged) {
+    if (platform::writeNewFile(staged, content, ACCESSPERMS))
+        return kSuccess;
+    if (errno != EACCES && errno != EPERM)
+        return logFailure(kErrCopyFailed, "CDownloadLumoConfig::copyLumoConfig: copyFile() failed, status = %d");
     if (const auto status = CFileOperation::copyFile(source, staged, true); status < 0)
-        return copyFailed(status);
-    if (const auto result = utils::CFileUtils::grantFullAccessToAllUsers(staged, !context().m_isRunningAsRoot);
-        result.failed())
+        return logFailure(status, "CDownloadLumoConfig::copyLumoConfig: copyFile() failed, status = %d");
+    const auto result = utils::CFileUtils::grantFullAccessToAllUsers(staged, !context().m_isRunningAsRoot);
+    if (result.failed())
         return logFailure(result.status,
                           "CDownloadLumoConfig::copyLumoConfig: grantFullAccessToAllUsers() failed, status = %d");
+    return kSuccess;
+}
+
+// The local copy is whole at every moment, and open to all as soon as it is there.
+KivoStatus replaceWithCopy(const std::string& source, const std::string& content, const std::string& destination) {
+    const auto staged = destination + '.' + CUtility::getRandomUuid();
+    const ScopeExit discard([&] { CFileOperation::deleteFileIfExist(staged); });
+    if (const auto status = stage(source, content, staged); status < 0)
+        return status;
     const auto result = utils::CFileUtils::renameFileWithElevationWrapper(staged, destination);
-    return result.failed() ? copyFailed(result.status) : kSuccess;
+    return result.failed()
+               ? logFailure(result.status, "CDownloadLumoConfig::copyLumoConfig: copyFile() failed, status = %d")
+               : kSuccess;
 }
 
 }  // namespace
@@ -206,7 +216,7 @@ KivoStatus CDownloadLumoConfig::copyLumoConfig(const std::string& downloadedPath
     const auto content = utils::CFileUtils::fileNameToContent(downloadedPath);
     if (content.size() < kShortestConfiguration || !content.ends_with(kEndMarker))
         return logAndReturn(kErrLumoConfigParseFailed, "CDownloadLumoConfig::copyLumoConfig: File End Check Failed");
-    return replaceWithCopy(downloadedPath, m_localPath);
+    return replaceWithCopy(downloadedPath, content, m_localPath);
 }
 
 std::string CDownloadLumoConfig::urlOf(const char* productionPath, const char* stagingPath) const {
