@@ -135,6 +135,37 @@ TEST_F(AccountsTest, AnUpdateForAllAndRootsDisableAndEnableServeEveryAccount) {
     });
 }
 
+// What of the earlier version lies in no account's home goes with the update's first recorded pass, and no later
+// pass takes away what the first placed there.
+TEST_F(AccountsTest, AnUpdateForAllRetiresTheEarlierFilesOutsideTheHomesOnce) {
+    makeCorvaneFolders();
+    const auto version = [&](const std::string& number, bool hasOldOnly) {
+        std::string files = "<file source='payload' destination='$painter_user/Brushes'/>"
+                            "<file source='common' destination='$painter/Brushes'/>";
+        ZipEntries entries{{"payload", number}, {"common", number}};
+        if (hasOldOnly) {
+            files += "<file source='old' destination='$painter/Brushes'/>";
+            entries.push_back({"old", number});
+        }
+        entries.push_back({"package.pavo", "<velmor-extension id='Brushes' name='Brushes' version='" + number +
+                                               "'><products><product name='Painter' version='25'/></products><files>" +
+                                               files + "</files></velmor-extension>"});
+        return package("Brushes" + number + ".tarn", entries);
+    };
+    const auto machine = sample::kPainter.folder() + "/Brushes";
+    asRoot([&] {
+        ASSERT_EQ(installForAll(version("1.0", true)), kSuccess);
+        ASSERT_EQ(contentOf(machine + "/old"), "1.0");
+        ASSERT_EQ(installForAll(version("2.0", false)), kSuccess);
+        EXPECT_THAT(treeOf(machine), ElementsAre("common"));
+        EXPECT_EQ(contentOf(machine + "/common"), "2.0");
+        for (const auto& account : {ann, bob})
+            EXPECT_EQ(contentOf(brushOf(account)), "2.0") << account.login;
+        EXPECT_THAT(query(systemDB, "SELECT FilePath FROM Tb_FilePath WHERE FilePath LIKE '" + machine + "/%'"),
+                    ElementsAre(machine + "/common"));
+    });
+}
+
 // A record of which no extension can be made fails the removal at every account.
 TEST_F(AccountsTest, ARemovalForAllThatFailsForEveryAccountIsAFailure) {
     makeCorvaneFolders();

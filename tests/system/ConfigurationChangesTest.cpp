@@ -439,7 +439,8 @@ TEST_F(ConfigurationChangesTest, AMalformedHostFileFailsTheInstall) {
 }  // namespace
 
 // One extension adds a menu, and another extension's item, or one that the user made, goes into it. Taking the menu's
-// extension back, by a disable or a removal, takes only its own item and leaves the menu to the other.
+// extension back, by a disable or a removal, takes only its own item and leaves the menu to the other, which may go and
+// come back meanwhile; its enable puts its own item back into that one menu, never into a second one.
 TEST_F(ConfigurationChangesTest, WhatOthersPutIntoAnAddedElementOutlivesItsExtension) {
     const auto outer = tarn({.name = "Brushes",
                              .destination = "$userdatafolder/Corvane/Brushes",
@@ -456,7 +457,9 @@ TEST_F(ConfigurationChangesTest, WhatOthersPutIntoAnAddedElementOutlivesItsExten
     const auto expectOuter = [&](bool hasOwnItem, const char* otherItem) {
         const auto text = withoutLayout(copy);
         EXPECT_THAT(text, HasSubstr(std::string("<menuitem id=\"") + otherItem + "\"/>"));
-        EXPECT_THAT(text, HasSubstr("<menu id=\"Outer\">"));
+        const auto menu = text.find("<menu id=\"Outer\">");
+        EXPECT_NE(menu, std::string::npos) << text;
+        EXPECT_EQ(text.find("<menu id=\"Outer\">", menu + 1), std::string::npos) << "one menu only: " << text;
         EXPECT_EQ(text.find("OuterItem") != std::string::npos, hasOwnItem) << text;
     };
     for (const bool byExtension : {true, false}) {
@@ -477,6 +480,11 @@ TEST_F(ConfigurationChangesTest, WhatOthersPutIntoAnAddedElementOutlivesItsExten
             for (int cycle = 0; cycle < 3; ++cycle) {
                 ASSERT_EQ(disable(outerHandle), kSuccess);
                 expectOuter(false, other);
+                if (byExtension) {
+                    ASSERT_EQ(disable(innerHandle), kSuccess);
+                    ASSERT_EQ(enable(innerHandle), kSuccess);
+                    expectOuter(false, other);
+                }
                 ASSERT_EQ(enable(outerHandle), kSuccess);
                 expectOuter(true, other);
             }

@@ -476,9 +476,11 @@ private:
 
 // The helper stops itself, and nothing continues it while the install waits, whatever signals the host gets. Each
 // wait ends after the silence that this machine allows, five seconds, and a second silence ends what is left of the
-// call at once.
+// call at once: the install ends before a third silence could pass.
 TEST_F(InstallTest, AHelperStoppedInAnyPhaseCostsTheInstallABoundedWait) {
-    const char* const points[] = {"greeting", "request renameFile", "request WriteToDB", "answer WriteToDB"};
+    constexpr std::chrono::seconds kSilence(5);
+    const char* const points[] = {"greeting", "request renameFile", "answer renameFile", "request WriteToDB",
+                                  "answer WriteToDB"};
     asUser(ann, [] {});
     for (const std::string point : points) {
         SCOPED_TRACE(point);
@@ -490,7 +492,7 @@ TEST_F(InstallTest, AHelperStoppedInAnyPhaseCostsTheInstallABoundedWait) {
             const HostsSignals signals;
             const auto start = std::chrono::steady_clock::now();
             EXPECT_EQ(install(path), kErrHelperUnavailable);
-            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+            EXPECT_LT(std::chrono::steady_clock::now() - start, 3 * kSilence) << "no more than two silences";
         });
         launcher.killHelper();
         describe("helper-stops-at", "nowhere");
