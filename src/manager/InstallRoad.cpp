@@ -260,9 +260,14 @@ std::pair<KivoStatus, std::optional<platform::CallersFile>> openPackage(const st
 }
 
 Result<bool> validateEULAUpdated(const std::string& packagePath, int extId) try {
-    const auto [opened, package] = openPackage(packagePath);
-    if (opened < 0)
-        return {opened};
+    const auto package = platform::CallersFile::open(packagePath);
+    if (!package) {
+        const bool isUnreadable = errno == EACCES || errno == EPERM;
+        return {refusePackage(isUnreadable ? kErrPackageNotReadable : kErrPathNotFound,
+                              isUnreadable ? "validateEULAUpdated: extension file cannot be read"
+                                           : "validateEULAUpdated: extension file not found",
+                              packagePath)};
+    }
     if (packageTypeOf(packagePath) != ExtensionPackageType::Tarn)
         return {refusePackage(kErrUnknownPackageType, "validateEULAUpdated: extension file is not a TARN file",
                               packagePath)};
