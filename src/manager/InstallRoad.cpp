@@ -66,7 +66,8 @@ private:
     const InstallOrder& m_order;
     InstallFindings& m_findings;
     std::string m_absolutePath;
-    std::optional<platform::CallersFile> m_package;  // none for a kept copy
+    std::optional<platform::CallersFile> m_ownPackage;
+    const platform::CallersFile* m_package = nullptr;  // none for a kept copy
     ExtensionPackageType m_packageType = ExtensionPackageType::Unknown;
     UnpackedFolder m_ownFolder;
     UnpackedFolder& m_folder;
@@ -79,8 +80,15 @@ MoroStatus Installation::checkPackage() {
         auto kept = validateExtensionPath(m_order.packagePath);
         status = kept.status;
         m_absolutePath = std::move(kept.value);
-    } else if (std::tie(status, m_package) = openPackage(m_order.packagePath); m_package) {
-        m_absolutePath = m_package->path();
+    } else {
+        // Every account's pass reads the file that the first one opened, whatever has taken its name since.
+        auto& package = m_order.forAll ? m_order.forAll->package : m_ownPackage;
+        if (!package)
+            std::tie(status, package) = openPackage(m_order.packagePath);
+        if (package) {
+            m_package = &*package;
+            m_absolutePath = package->path();
+        }
     }
     if (status < 0)
         return {logAndReturn(
@@ -163,7 +171,7 @@ MoroStatus Installation::install() {
         .hashManager = &manager().hashManager(),
         .isManagerReinstall = m_order.isReinstall,
         .checksSignature = manager().preferences().getPrefValue(FeatureFlags::SignatureCheck) == "true",
-        .package = m_package ? &*m_package : nullptr,
+        .package = m_package,
     };
     auto result = m_extension->install(request, m_findings.update);
     m_findings.handle = m_extension->getDBInfo();
@@ -260,9 +268,14 @@ std::pair<KivoStatus, std::optional<platform::CallersFile>> openPackage(const st
 }
 
 Result<bool> validateEULAUpdated(const std::string& packagePath, int extId) try {
-    const auto [opened, package] = openPackage(packagePath);
-    if (opened < 0)
-        return {opened};
+    const auto package = platform::CallersFile::open(packagePath);
+    if (!package) {
+        const bool isUnreadable = errno == EACCES || errno == EPERM;
+        return {refusePackage(isUnreadable ? kErrPackageNotReadable : kErrPathNotFound,
+                              isUnreadable ? "validateEULAUpdated: extension file cannot be read"
+                                           : "validateEULAUpdated: extension file not found",
+                              packagePath)};
+    }
     if (packageTypeOf(packagePath) != ExtensionPackageType::Tarn)
         return {refusePackage(kErrUnknownPackageType, "validateEULAUpdated: extension file is not a TARN file",
                               packagePath)};

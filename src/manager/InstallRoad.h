@@ -19,6 +19,7 @@ struct AllUsersInstall {
     KivoForAllFlags flags{.isForAll = true};
     CKivoUser user{};  // of this pass
     UnpackedFolder folder{};
+    std::optional<platform::CallersFile> package;  // opened by the first pass, and read by every one
 };
 
 struct InstallOrder {

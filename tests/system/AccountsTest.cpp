@@ -1,5 +1,8 @@
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <utility>
+
 #include "system/PackageTest.h"
 
 namespace CORVANE_KIVO {
@@ -298,5 +301,36 @@ TEST_F(AccountsTest, WithoutAnIdentityNothingIsMigratedAndTheAttemptsEndAtTheLim
     });
 }
 
+// A file that takes the package's name while root serves the first account is none of the install's: every account's
+// pass and the kept copy have the package that lay there when the call began.
+TEST_F(AccountsTest, EveryPassOfAnInstallForAllReadsThePackageThatWasNamed) {
+    makeCorvaneFolders();
+    const auto other = tarn({.version = "9.0"});
+    const auto named = writeFile(at("/Users/Shared/Brushes.tarn"), contentOf(brushes));
+    struct Swap {
+        std::string from, to;
+        bool isDone = false;
+    } swap{other, named};
+    KivoInstallExtensionCallback callback{};
+    callback.context = &swap;
+    callback.progress = [](void* context, KivoUpdateProgressEvent, int) {
+        auto& pending = *static_cast<Swap*>(context);
+        if (!std::exchange(pending.isDone, true))
+            std::filesystem::rename(pending.from, pending.to);
+    };
+    asRoot([&] {
+        char code[kSubErrorCodeSize] = "";
+        std::string text(kLongTextSize, '\0');
+        ASSERT_EQ(KivoInstallExtensionForAll(named.c_str(), &callback, &handle, code, text.data(), "Unknown", kSession),
+                  kSuccess);
+        EXPECT_TRUE(swap.isDone);
+    });
+    for (const auto& account : {ann, bob}) {
+        EXPECT_EQ(contentOf(brushOf(account)), "1.0") << account.login;
+    }
+    const auto kept = query(systemDB, "SELECT FilePath FROM Tb_ExtBasicInfo");
+    ASSERT_THAT(kept, SizeIs(1));
+    EXPECT_TRUE(contentOf(kept[0]) == contentOf(brushes)) << "the kept copy is another package";
+}
 }  // namespace
 }  // namespace CORVANE_KIVO

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <array>
 #include <memory>
 
@@ -255,6 +257,9 @@ TEST_F(ExtensionListsTest, APackagesAgreementIsComparedWithTheHandles) {
                  {{"new.pavo", "<velmor-extension id='new' name='new' version='1.0.0'><author name='Ann'/>"
                                "<license-agreement><![CDATA[terms]]></license-agreement>"
                                "<products><product name='Painter' version='25'/></products></velmor-extension>"}});
+    // Root's alone, which ann may read only where she has no user id of her own.
+    const auto secret = writeFile(at("/packages/secret.tarn"), contentOf(package), 0600);
+    const bool isUnreadable = ::geteuid() == 0;
     asUser(ann, [&] {
         bool isUpdated = true;
         EXPECT_EQ(KivoIsEULAUpdated(package.c_str(), {true, 1}, &isUpdated), kSuccess);
@@ -263,6 +268,11 @@ TEST_F(ExtensionListsTest, APackagesAgreementIsComparedWithTheHandles) {
         EXPECT_TRUE(isUpdated);
         EXPECT_EQ(KivoIsEULAUpdated(at("/none.tarn").c_str(), {false, 1}, &isUpdated), kErrPathNotFound);
         EXPECT_FALSE(isUpdated);
+        EXPECT_STREQ(KivoGetReturnData("msgfilepathsource"), at("/none.tarn").c_str());
+        if (isUnreadable) {
+            EXPECT_EQ(KivoIsEULAUpdated(secret.c_str(), {false, 1}, &isUpdated), kErrPackageNotReadable);
+            EXPECT_STREQ(KivoGetReturnData("msgfilepathsource"), secret.c_str());
+        }
         isUpdated = true;
         EXPECT_EQ(KivoIsEULAUpdated(package.c_str(), {false, 2}, &isUpdated), kErrExtensionNotFound);
         EXPECT_FALSE(isUpdated);
