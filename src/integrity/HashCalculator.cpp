@@ -1,8 +1,10 @@
 #include "integrity/HashCalculator.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <future>
 #include <memory>
 
@@ -18,6 +20,8 @@
 #include "integrity/CryptoUtils.h"
 #include "platform/CallersFile.h"
 #include "platform/FileDescriptor.h"
+#include "platform/PathWalk.h"
+#include "platform/Root.h"
 
 namespace CORVANE_KIVO::utils::CHashCalculator {
 namespace {
@@ -78,6 +82,8 @@ public:
     explicit TreeWalk(std::stop_token stop) : m_stop(std::move(stop)) {}
 
     FileList run(const std::string& path) {
+        std::error_code error;
+        m_root = std::filesystem::canonical(path, error).string();
         auto status = visit(path);
         return {std::move(status), std::move(m_files)};
     }
@@ -90,6 +96,8 @@ private:
             struct stat facts {};
             if (::lstat(path.c_str(), &facts) != 0)
                 Poco::File::handleLastError(path);
+            if (S_ISLNK(facts.st_mode))
+                return visitLink(path);
             return S_ISDIR(facts.st_mode) ? visitFolder(path) : visitFile(path);
         } catch (...) {
             return failureAt(path, "CHashCalculator::computeShaHashRecursive", kErrListFolderFailed);
@@ -113,7 +121,29 @@ private:
         return status;
     }
 
+    // A plug-in may bring links to its own files, and such a link counts as the file that it names. One that leads
+    // out of the tree, or to anything but a regular file, fails it: its hash would tell of a file that the tree's
+    // owner need not be able to read. What is read is reached from the tree's folder without a link.
+    MoroStatus visitLink(const std::string& link) {
+        std::error_code error;
+        const auto target = std::filesystem::canonical(link, error).string();
+        const auto place = error || m_root.empty() || target == m_root || !platform::isWithin(target, m_root)
+                               ? std::nullopt
+                               : platform::Place::reach(m_root, target);
+        const platform::FileDescriptor file(
+            place ? ::openat(place->folder(), place->name().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                  : -1);
+        struct stat facts {};
+        if (!file || ::fstat(file.get(), &facts) != 0 || !S_ISREG(facts.st_mode))
+            return {logAndReturn(kErrNotAFile, "computeShaHashOfFile, %s leads to no file of its tree", link.c_str())};
+        auto [status, hash] = digestOfContent(file, facts.st_size, link, m_stop);
+        if (!status.failed())
+            m_files.push_back({CFileUtils::getFileName(link), std::move(hash)});
+        return status;
+    }
+
     const std::stop_token m_stop;
+    std::string m_root;
     std::vector<HashedFile> m_files;
 };
 

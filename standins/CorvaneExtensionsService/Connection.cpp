@@ -8,6 +8,7 @@
 
 #include "FileCalls.h"
 #include "SystemDatabase.h"
+#include "platform/Accounts.h"
 #include "platform/MachineDescription.h"
 #include "privileged/HashUtil.h"
 #include "privileged/HelperProtocol.h"
@@ -49,6 +50,7 @@ struct Request {
     std::string call;
     const IWexaMap* parameters;
     const std::function<void()>& quit;
+    uid_t peerUid;
 };
 
 using Handler = bool (*)(const Request&);
@@ -71,7 +73,7 @@ bool transferItem(const Request& request) {
 }
 
 bool writeBatch(const Request& request) {
-    return writeToSystemDatabase(request.text(kJson)) >= 0;
+    return writeToSystemDatabase(request.text(kJson), request.peerUid) >= 0;
 }
 
 bool quitServer(const Request& request) {
@@ -116,7 +118,7 @@ int answerTo(const Request& request) {
 }
 
 // False once the client has said that it leaves.
-bool serveRequest(IWexaSerializer* serializer, const std::function<void()>& quit) {
+bool serveRequest(IWexaSerializer* serializer, const std::function<void()>& quit, uid_t peerUid) {
     const ScopedPool pool;
     auto* message = serializer->Deserialize();
     if (message == IWexaNull::Null())
@@ -124,7 +126,7 @@ bool serveRequest(IWexaSerializer* serializer, const std::function<void()>& quit
     const auto* parts = WexaCast<IWexaList>(message);
     // Reading a map reverses the keys that share a bucket. Copying it restores the order that the client hashed.
     const auto* parameters = WexaCast<IWexaMap>(parts->Get(1))->MutableMap();
-    const Request request{WexaCast<IWexaString>(parts->Get(0))->ToStdString(), parameters, quit};
+    const Request request{WexaCast<IWexaString>(parts->Get(0))->ToStdString(), parameters, quit, peerUid};
     if (const auto point = stopPoint(); point == "request " + request.call) {
         ::raise(SIGSTOP);
     } else if (point == "answer " + request.call) {
@@ -147,11 +149,16 @@ void serveConnection(int socket, const std::function<void()>& quit) {
     try {
         if (stopPoint() == "greeting")
             ::raise(SIGSTOP);
+        const auto peerUid = platform::peerUserId(socket);
+        if (!peerUid) {
+            std::fprintf(stderr, "connection dropped: the client's user is unknown\n");
+            return;
+        }
         auto* channel = IWexaChannel::Wrap(socket, true);
         auto* serializer = ncomm::NCUtils::Connect(IWexaBufferedReader::Reader(channel, kBufferSize),
                                                    IWexaBufferedWriter::Writer(channel, kBufferSize));
         ncomm::NCUtils::DoHandshake(serializer, ncomm::NCUtils::HandshakeInfo());
-        while (serveRequest(serializer, quit)) {
+        while (serveRequest(serializer, quit, *peerUid)) {
         }
     } catch (const WexaEndOfFile&) {
         // A client may end without a word.

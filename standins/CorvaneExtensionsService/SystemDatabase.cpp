@@ -146,11 +146,19 @@ private:
     std::map<const RecordStatement*, std::unique_ptr<sqlite3_stmt, Release>> m_prepared;
 };
 
-void applyRecord(Transaction& transaction, const Json& record) {
+constexpr int kHelperPlacedTable = 20;
+
+void applyRecord(Transaction& transaction, const Json& record, uid_t peerUid) {
     require(textOf(memberOf(record, "database")) == "Extension", "the record is for another database");
     const int table = integerOf(memberOf(record, "table"));
     const int type = integerOf(memberOf(record, "type"));
-    const auto applyRow = [&](const Json& row) { transaction.run(statementFor(table, type, row), row); };
+    const auto applyRow = [&](const Json& row) {
+        // Such a record later sends this helper to act for the user that it names, so no other user may make it.
+        if (table == kHelperPlacedTable)
+            require(peerUid == 0 || integerOf(memberOf(row, "UserUID")) == static_cast<int>(peerUid),
+                    "the record names another user than the client's");
+        transaction.run(statementFor(table, type, row), row);
+    };
 
     if (const auto& data = memberOf(record, "data"); data.IsArray())
         std::for_each(data.Begin(), data.End(), applyRow);
@@ -158,7 +166,7 @@ void applyRecord(Transaction& transaction, const Json& record) {
         applyRow(data);
 }
 
-void applyRequest(const Json& request) {
+void applyRequest(const Json& request, uid_t peerUid) {
     const auto path = platform::standardFolder(platform::MachineFolder::ApplicationSupport) +
                       "/Corvane/MORO/Configuration/DB/MoroSys.db";
     require(std::filesystem::path(textOf(memberOf(request, "ExtensionDBPath"))).lexically_normal() == path,
@@ -174,7 +182,7 @@ void applyRequest(const Json& request) {
     if (!batchId.empty() && transaction.hasApplied(batchId))
         return;
     for (const auto& record : records.GetArray())
-        applyRecord(transaction, record);
+        applyRecord(transaction, record, peerUid);
     if (!batchId.empty())
         transaction.noteApplied(batchId);
     transaction.commit();
@@ -189,12 +197,12 @@ void applyRequest(const Json& request) {
 
 }  // namespace
 
-CORVANE_KIVO::KivoStatus writeToSystemDatabase(std::string_view json) {
+CORVANE_KIVO::KivoStatus writeToSystemDatabase(std::string_view json, uid_t peerUid) {
     try {
         rapidjson::Document request;
         require(!request.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size()).HasParseError(),
                 "the request is not JSON");
-        applyRequest(request);
+        applyRequest(request, peerUid);
         return CORVANE_KIVO::kSuccess;
     } catch (const std::exception& failure) {
         std::cerr << "WriteToDB: " << failure.what() << '\n';

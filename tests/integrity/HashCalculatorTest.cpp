@@ -89,6 +89,29 @@ TEST_F(HashTest, TreeHashCoversContentsButNoNamesAndNothingHidden) {
     EXPECT_EQ(computeShaHashAllFiles(at("/other")).first.hash, kHashOfAbcAndXTree);
 }
 
+// A plug-in may bring links to its own files, which count as the files that they name. One that leads out of the tree,
+// or to a folder, fails it: the hash would tell something of a file that the plug-in's owner may not read.
+TEST_F(HashTest, ALinkInATreeCountsAsItsTargetOnlyWithinTheTree) {
+    writeFile(tree + "/sub/a.js", "abc");
+    writeFile(tree + "/z", "x");
+    makeLink(tree + "/Current.js", "sub/a.js");
+    makeLink(tree + "/sub/Up.js", "../sub/./a.js");
+    const auto [response, files] = computeShaHashAllFiles(tree);
+    EXPECT_EQ(response.status, MoroStatus());
+    EXPECT_EQ(files.count, 4);
+    EXPECT_THAT(files.summary, HasSubstr("Current.js:0015ad"));
+    EXPECT_THAT(files.summary, HasSubstr("Up.js:0015ad"));
+
+    const auto secret = writeFile(at("/secret"), "abc", 0600);
+    const auto outsider = makeFolder(at("/outsider"));
+    writeFile(outsider + "/own", "x");
+    makeLink(outsider + "/leads-out", secret);
+    EXPECT_EQ(computeShaHashAllFiles(outsider).first.status.status, kErrNotAFile);
+    std::filesystem::remove(outsider + "/leads-out");
+    makeLink(outsider + "/to-a-folder", ".");
+    EXPECT_EQ(computeShaHashAllFiles(outsider).first.status.status, kErrNotAFile);
+}
+
 TEST_F(HashTest, EmptyFolderAndSingleFileAreTrees) {
     const auto [response, files] = computeShaHashAllFiles(tree);
     EXPECT_EQ(response.hash, kEncodedHashOfNothing);

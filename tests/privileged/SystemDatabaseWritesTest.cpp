@@ -6,6 +6,7 @@
 #include "privileged/records/ElevateDBWrapper.h"
 #include "privileged/records/ExtensionRecords.h"
 #include "privileged/records/SystemRecords.h"
+#include "support/ChildProcesses.h"
 #include "support/HelperTest.h"
 
 namespace {
@@ -142,6 +143,21 @@ TEST_F(SystemDatabaseWritesTest, ABatchThatTheHelperCommittedBeforeItEndedIsNotA
     const auto row = R"([{"data":{"ParamName":"a","ParamValue":"1"},"database":"Extension","table":10,"type":0}])";
     EXPECT_EQ(client().writeToSystemDB(R"({"ExtensionDBPath":")" + database + R"(","Query":)" + row + "}"), kSuccess);
     EXPECT_EQ(parameters(), "a=1;");
+}
+
+// What the helper placed for a user later lets that user's calls ask it to act, so another user may not record it.
+TEST_F(SystemDatabaseWritesTest, AUserRecordsWhatTheHelperPlacedOnlyForHerself) {
+    SKIP_UNLESS_ROOT();
+    support::runAs(ann, [&] {
+        EXPECT_EQ(batch.write({CHelperPlacedPath::insertion(static_cast<int>(bob.uid), "Ext", "/bob's")}),
+                  kErrHelperDBWriteFailed);
+        EXPECT_EQ(batch.write({CHelperPlacedPath::insertion(static_cast<int>(ann.uid), "Ext", "/ann's"),
+                               CHelperPlacedPath::deletion(static_cast<int>(bob.uid), "Ext")}),
+                  kErrHelperDBWriteFailed);
+        EXPECT_EQ(batch.write({CHelperPlacedPath::insertion(static_cast<int>(ann.uid), "Ext", "/ann's")}), kSuccess);
+    });
+    EXPECT_EQ(batch.write({CHelperPlacedPath::insertion(static_cast<int>(bob.uid), "Ext", "/bob's")}), kSuccess);
+    EXPECT_EQ(select("UserUID || FilePath FROM Tb_HelperPlacedPath ORDER BY 1"), "50001/ann's;50002/bob's;");
 }
 
 TEST_F(SystemDatabaseWritesTest, TheHelperRefusesWhatIsNoBatchForTheSystemDatabase) {

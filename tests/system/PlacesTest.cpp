@@ -250,6 +250,34 @@ TEST_F(PlacesTest, AStoredPathThatNamesWhatIsNotTheExtensionsIsLeftAloneOnEveryR
     asUser(ann, [] {});
 }
 
+// The file operations trim a path, so a stored path that ends in a blank would reach its namesake without: here a
+// product's program, which no record may name, although its user may change it and a mixed extension writes beside it.
+TEST_F(PlacesTest, AStoredPathThatEndsInABlankIsLeftAlone) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, for a program that belongs to an account of its own";
+    asRoot([] {});
+    const auto program = writeFile(at("/Applications/Painter 25/Painter.app/Contents/MacOS/Painter"), "program", 0755);
+    for (const auto& item : std::filesystem::recursive_directory_iterator(at("/Applications/Painter 25")))
+        ASSERT_EQ(::chown(item.path().c_str(), ann.uid, ann.uid), 0);
+    ASSERT_EQ(::chown(at("/Applications/Painter 25").c_str(), ann.uid, ann.uid), 0);
+    const auto path =
+        package("mixed.tarn",
+                {{"package.pavo", pavo("Mixed", "<file source='Mixed.plugin' destination='$quimbaplug-ins'/><file "
+                                                "source='payload' destination='$painter_user/Mixed'/>")},
+                 {"Mixed.plugin", "ann's"},
+                 {"payload", "1.0"}});
+    for (const char* end : {" ", "\t", "/ "}) {
+        SCOPED_TRACE(testing::PrintToString(end));
+        asUser(ann, [&] {
+            ASSERT_EQ(install(path), kSuccess);
+            query(userDB(ann), "UPDATE Tb_FilePath SET FilePath='" + at("/Applications/Painter 25/Painter.app") + end +
+                                   "' WHERE FilePath LIKE '%/payload'");
+            EXPECT_EQ(remove(handle), kErrStoredPathsSkipped);
+        });
+        EXPECT_EQ(contentOf(program), "program");
+    }
+}
+
 // A mixed extension of an ordinary user places its machine file through the helper, which the machine database records;
 // the helper is later asked for that file only, whatever the user's own database says.
 TEST_F(PlacesTest, AMixedExtensionReachesItsMachineFileThroughTheHelperAndNoOther) {

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <filesystem>
 
+#include <Poco/String.h>
+
 #include "foundation/LibraryContext.h"
 #include "foundation/Locations.h"
 #include "foundation/Log.h"
@@ -176,6 +178,9 @@ KivoStatus CInstallPlaces::check(const std::string& tokenFolder, const std::stri
     const auto folder = withoutTrailingSlash(tokenFolder);
     if (!path.starts_with('/') || CUtility::hasDotDotComponent(path) || !platform::isWithin(path, folder))
         return refuse(kErrInvalidDestination, "leaves the folder of its token", path);
+    // The file operations trim a path, so one that ends in a blank stands for an item that is not judged here.
+    if (Poco::trimRight(path) != path)
+        return refuse(kErrInvalidDestination, "ends in a blank", path);
     if (withoutTrailingSlash(path) == folder)
         return refuse(kErrInvalidDestination, "is the folder of its token itself", path);
     if (isLibrarys(path, isStoreItem))

@@ -11,10 +11,10 @@ namespace CORVANE_KIVO {
 
 // The place rule: where an install of an extension may write, and so all that any later call may touch of what its
 // records name (a removal, disable, update, enable, restore or repair). A path lies strictly below the folder of a
-// destination's token, never that folder itself, by no "..", through no link below that folder; outside the library's
-// own store (its databases, configuration, package stores, logs, and the folders of the library and its helper); and
-// neither a product's install folder nor anything in a product's program bundle. A store item, which the
-// package-store token leads to, may lie in a package store.
+// destination's token, never that folder itself, by no "..", ending in no blank, through no link below that folder;
+// outside the library's own store (its databases, configuration, package stores, logs, and the folders of the library
+// and its helper); and neither a product's install folder nor anything in a product's program bundle. A store item,
+// which the package-store token leads to, may lie in a package store.
 inline bool isPanelOrPlugIn(const CDestFileInfo& file) {
     return file.m_fileType == KivoContentFileType::Fxrs || file.m_fileType == KivoContentFileType::Plugin;
 }
