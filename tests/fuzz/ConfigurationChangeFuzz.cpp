@@ -1,8 +1,8 @@
-// A host file and an extension's configuration changes, "host file%%\nchanges". The host file is put, in the layout
-// that the library writes, in the place of every file that a change may edit; the changes are installed and then taken
-// back as a removal takes them back, with the record kept in a real database. Every host file must then come back byte
-// for byte, whatever the install answered. An element without an id may be the host's own and so is never taken back:
-// a change that brings one is held only to the text files.
+// A host file and an extension's configuration changes, "host file%%\nchanges". The host file is put in the place of
+// every file that a change may edit, an XML one in the layout that the library writes; the changes are installed and
+// then taken back as a removal takes them back, with the record kept in a real database. Every XML file must then come
+// back byte for byte, and every text file with the same lines, whatever the install answered. An element without an
+// id may be the host's own and so is never taken back: a change that brings one is held only to the text files.
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -51,18 +51,23 @@ std::string contentOf(const std::string& path) {
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
-// The text as the library writes a file of that kind once it has edited it; a file that it cannot read stays as it is.
-std::string asWritten(const std::string& text, Kind kind) try {
-    if (kind == Kind::Text) {
-        std::string lines;
-        for (size_t at = 0; at < text.size(); ++at) {
-            if (text[at] != '\r')
-                lines += text[at];
-            else if (at + 1 == text.size() || text[at + 1] != '\n')
-                lines += '\n';
-        }
-        return lines;
+// The lines of a text file, each ended by a line feed: an edit writes the lines that it touches so.
+std::string linesOf(const std::string& text) {
+    std::string lines;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\r')
+            lines += text[at];
+        else if (at + 1 == text.size() || text[at + 1] != '\n')
+            lines += '\n';
     }
+    if (!lines.empty() && !lines.ends_with('\n'))
+        lines += '\n';
+    return lines;
+}
+
+// The text as the library writes an XML file of that kind once it has edited it; one that it cannot read stays as it
+// is.
+std::string asWritten(const std::string& text, Kind kind) try {
     const bool isDialect = kind == Kind::Dialect;
     const auto document = xml::parse(isDialect ? CUtility::convertPelloroXmlToW3C(text) : text, xml::Namespaces::Off);
     Poco::XML::DOMWriter writer;
@@ -155,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::vector<std::pair<std::string, std::string>> files;
     for (const auto& file : kHostFiles) {
-        const auto written = asWritten(host, file.kind);
+        const auto written = file.kind == Kind::Text ? host : asWritten(host, file.kind);
         files.emplace_back(fuzz::writeInput(machine.relativePathOf(file), written), written);
     }
     HostRecord added(HostRecord::Use::Apply, {true, 1});
@@ -167,7 +172,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool isXmlHeld = !bringsElementWithoutId(text);
     for (size_t index = 0; index < files.size(); ++index) {
         const auto& [path, before] = files[index];
-        if ((isXmlHeld || kHostFiles[index].kind == Kind::Text) && contentOf(path) != before)
+        const auto after = contentOf(path);
+        const bool isText = kHostFiles[index].kind == Kind::Text;
+        if (isText ? linesOf(after) != linesOf(before) : isXmlHeld && after != before)
             std::abort();
     }
     return 0;
