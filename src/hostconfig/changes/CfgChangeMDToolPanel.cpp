@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "files/FileUtils.h"
 #include "foundation/text/Numbers.h"
@@ -34,14 +35,27 @@ void swapNames(xml::Element& group, xml::Element& tool) {
     setName(tool, groupName);
 }
 
-// A group that shows the tool stays, and shows its next one.
+// A group that shows the tool stays, and shows its next one. A group that held only the tool is left as empty as it
+// was, without the line breaks that the writer gave the tool.
 void removeTool(const xml::Element& root, xml::Element* tool) {
     if (auto* next = tool->parentNode() == &root ? toolAt(*tool, 0) : nullptr) {
         swapNames(*tool, *next);
         tool = next;
     }
+    auto& parent = *tool->parentNode();
     xml::removeTextAfter(*tool);
-    tool->parentNode()->removeChild(tool);
+    parent.removeChild(tool);
+    if (!xml::childElements(parent).empty())
+        return;
+    std::vector<Poco::XML::Node*> blanks;
+    for (auto* child = parent.firstChild(); child; child = child->nextSibling()) {
+        if (child->nodeType() != Poco::XML::Node::TEXT_NODE ||
+            child->nodeValue().find_first_not_of(" \t\r\n") != std::string::npos)
+            return;
+        blanks.push_back(child);
+    }
+    for (auto* blank : blanks)
+        parent.removeChild(blank);
 }
 
 }  // namespace

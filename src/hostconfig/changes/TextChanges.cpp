@@ -92,6 +92,12 @@ bool isExtensionsEntry(const std::string& text, const std::string& own, const Po
                        [&](const auto& one) { return !one.empty() && (one == own || usual.match(one)); });
 }
 
+// The characters of an extension that every change sees as such on a line of others.
+bool isUsual(const std::string& extension) {
+    static const Poco::RegularExpression usual(R"([\w -]+)");
+    return usual.match(extension);
+}
+
 // The lines of that description, in order. Each entry line is to end in "\n".
 std::vector<Line*> linesDescribing(Lines& lines, const std::string& own, const std::string& description) {
     const Poco::RegularExpression usual(R"([\w -]+)");
@@ -159,7 +165,9 @@ KivoStatus CCfgChangeMDExtension::check() const {
 }
 
 // The extension goes to one line only, the first of its description, so that the revert knows which line to take it
-// from. A line of that description that lists it already is the host's, or another extension's.
+// from. A line of that description that lists it already is the host's, or another extension's. One of other
+// characters, such as "c++", gets a line of its own: on a line of others, it would hide that line from the changes
+// that added them, and from their reverts.
 KivoStatus CCfgChangeMDExtension::handleInstallFile(const std::string& path, FileEntries& entries) const {
     if (m_extension.empty())
         return kSuccess;
@@ -171,7 +179,7 @@ KivoStatus CCfgChangeMDExtension::handleInstallFile(const std::string& path, Fil
         }
         if (!entries.mayAdd(entry()))
             return;
-        if (described.empty()) {
+        if (described.empty() || !isUsual(m_extension)) {
             lines.push_back({entry()});
         } else {
             auto extensions = extensionsOf(*described.front());
