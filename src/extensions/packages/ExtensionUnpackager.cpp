@@ -166,9 +166,8 @@ std::optional<FileVersion> g_checked;
 // The tool writes whatever an entry's stream holds, whatever the entry declares. So it first prints the content
 // into a pipe, where it is held against each entry's size and checksum and stopped as soon as it runs past them,
 // before anything is written to disk.
-KivoStatus checkContent(const Source& package, const ArchiveLink& archive,
-                        const NestoUtils::Zip::Catalogue& catalogue) {
-    const auto version = versionOf(package);
+KivoStatus checkContent(const Source& package, const ArchiveLink& archive, const NestoUtils::Zip::Catalogue& catalogue,
+                        const std::optional<FileVersion>& version) {
     if (const std::scoped_lock lock(g_checkedLock); version && g_checked == version)
         return kSuccess;
     NestoUtils::Zip::ContentCheck check(catalogue);
@@ -191,7 +190,8 @@ KivoStatus unpackage(const Source& package, const std::string& folder) {
     if (sizeStatus < 0)
         return sizeStatus;
     const ArchiveLink archive(package, folder);
-    if (const auto contentStatus = checkContent(package, archive, catalogue); contentStatus < 0)
+    const auto checked = versionOf(package);
+    if (const auto contentStatus = checkContent(package, archive, catalogue, checked); contentStatus < 0)
         return contentStatus;
     const auto run = platform::runProcess(kUnzipTool, {"-o", "-q", archive.path(), "-d", folder},
                                           platform::Capture::Nothing, package.descriptor);
@@ -201,6 +201,12 @@ KivoStatus unpackage(const Source& package, const std::string& folder) {
         logError("Failed to decompress extension file: %d", run->exitCode * kWaitStatusPerExitCode);
     if (!run || run->exitCode != 0)
         return kErrFailed;
+    // What the tool unpacked is what was checked only while the package stayed the same file: a write in between
+    // changes its change time, which not even its owner can set back.
+    if (!checked || versionOf(package) != checked)
+        return logAndReturn(kErrArchiveSizesUntrue,
+                            "CExtensionUnpackager::unpackage: \"%s\" changed while it was unpacked!",
+                            package.name.c_str());
     openUp(folder);
     return examine(folder, catalogue.unpackedBytes);
 }

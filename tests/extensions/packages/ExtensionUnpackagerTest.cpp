@@ -1,4 +1,9 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "extensions/packages/ExtensionUnpackager.h"
 #include "foundation/ReturnData.h"
@@ -173,6 +178,27 @@ TEST_F(ExtensionUnpackagerTest, ReadsTheDirectoryAsTheToolDoes) {
     EXPECT_EQ(decompressExtPackage(package).status, kSuccess);
     writeFile(package, lying);
     EXPECT_EQ(decompressExtPackage(package).status, kErrArchiveSizesUntrue);
+    EXPECT_THAT(leftOver(), IsEmpty());
+}
+
+// The tool unpacks what was checked only while the package stays the same file. Here its bytes stay the same and
+// only the writes show, as a rewrite to other bytes would.
+TEST_F(ExtensionUnpackagerTest, RefusesAPackageThatIsWrittenWhileItIsUnpacked) {
+    ZipEntries entries;
+    for (int i = 0; i < 200; ++i)
+        entries.push_back({"f" + std::to_string(i), std::string(4096, 'a')});
+    const auto bytes = contentOf(writeZip(package, entries));
+    std::atomic<bool> isDone = false;
+    std::jthread writer([&] {
+        const int file = ::open(package.c_str(), O_WRONLY | O_CLOEXEC);
+        while (!isDone)
+            ASSERT_EQ(::pwrite(file, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+        ::close(file);
+    });
+    const auto status = decompressExtPackage(package).status;
+    isDone = true;
+    writer.join();
+    EXPECT_EQ(status, kErrArchiveSizesUntrue);
     EXPECT_THAT(leftOver(), IsEmpty());
 }
 
