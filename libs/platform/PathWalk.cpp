@@ -8,15 +8,16 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
-
-#include <Poco/UUIDGenerator.h>
 
 #include "platform/Root.h"
 
@@ -203,9 +204,24 @@ std::optional<std::vector<std::string>> namesIn(const FileDescriptor& folder) {
     return errno == 0 ? std::optional(std::move(names)) : std::nullopt;
 }
 
-// A name beside an item under which its next version is made.
+// A hidden name beside an item, unique without a random source: the process id tells the processes apart, and a count
+// that starts from the clock tells apart the lives of one reused id.
+std::string hiddenName(const char* form) {
+    static std::atomic<std::uint64_t> count{static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count())};
+    return form + std::to_string(::getpid()) + "-d" + std::to_string(++count);
+}
+
+// The name under which an item's next version is made. It has the form of the hidden names that the next placement in
+// the folder deletes once their process has ended, so that a kill in the midst of a copy leaves nothing for good.
 std::string draftName() {
-    return '.' + Poco::UUIDGenerator::defaultGenerator().createRandom().toString();
+    return hiddenName(".draft.kivo-new-");
+}
+
+// The replaced item, while the draft takes its name, under a name that no placement deletes.
+std::string asideName() {
+    return hiddenName(".aside.kivo-");
 }
 
 // The set-id bits are dropped, since the copy belongs to whoever makes it.
@@ -329,7 +345,7 @@ FileResult replaceWithDraft(const Entry& draft, const Entry& destination) {
     if (errno != EINVAL)
         return failure(destination);
 
-    const auto aside = draftName();
+    const auto aside = asideName();
     const Entry old{destination.folder, aside.c_str()};
     if (::renameat(destination.folder, destination.name, old.folder, old.name) != 0)
         return failure(destination);

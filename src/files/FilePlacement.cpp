@@ -1,12 +1,14 @@
 #include "files/FilePlacement.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -103,16 +105,18 @@ KivoStatus rename(const std::string& from, const std::string& to) {
     return utils::CFileUtils::renameFileWithElevationWrapper(from, to).status;
 }
 
+constexpr std::uint64_t kBlock = 4096;
+
 // Files are counted in whole blocks, as the file systems hand them out.
-std::uint64_t bytesOf(const std::string& source) {
-    constexpr std::uint64_t kBlock = 4096;
-    const auto blocks = [](std::uint64_t size) { return (size + kBlock - 1) / kBlock * kBlock; };
+std::uint64_t inBlocks(std::uint64_t size) {
+    return (size + kBlock - 1) / kBlock * kBlock;
+}
+
+std::uint64_t bytesBelow(const std::string& folder) {
     std::error_code error;
-    if (!fs::is_directory(fs::symlink_status(source, error)))
-        return fs::is_regular_file(fs::symlink_status(source, error)) ? blocks(fs::file_size(source, error)) : 0;
     std::uint64_t total = kBlock;
-    for (fs::recursive_directory_iterator entry(source, error), end; !error && entry != end; entry.increment(error))
-        total += entry->is_symlink(error) ? 0 : entry->is_directory(error) ? kBlock : blocks(entry->file_size(error));
+    for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+        total += entry->is_symlink(error) ? 0 : entry->is_directory(error) ? kBlock : inBlocks(entry->file_size(error));
     return total;
 }
 
@@ -279,12 +283,23 @@ KivoStatus checkRoomFor(const std::vector<std::pair<std::string, std::string>>& 
         std::string example;
     };
     std::map<std::uint64_t, Need> needs;
+    // Files that share a folder share its file system, so each folder is asked once.
+    std::map<std::string, std::optional<platform::FreeSpace>, std::less<>> roomOfFolder;
     for (const auto& [source, destination] : copies) {
-        const auto room = platform::freeSpaceAt(destination);
+        struct stat facts {};
+        if (::lstat(source.c_str(), &facts) != 0)
+            std::memset(&facts, 0, sizeof facts);
+        const bool isFolder = S_ISDIR(facts.st_mode);
+        // A folder may itself be where another file system is mounted.
+        const auto folder = isFolder ? itemPath(destination) : fs::path(destination).parent_path().string();
+        auto known = roomOfFolder.find(folder);
+        if (known == roomOfFolder.end())
+            known = roomOfFolder.emplace(folder, platform::freeSpaceAt(isFolder ? destination : folder)).first;
+        const auto& room = known->second;
         if (!room)
             continue;
         auto& need = needs[room->fileSystem];
-        need.bytes += bytesOf(source);
+        need.bytes += isFolder ? bytesBelow(source) : S_ISREG(facts.st_mode) ? inBlocks(facts.st_size) : 0;
         need.room = room->bytes;
         need.example = destination;
     }

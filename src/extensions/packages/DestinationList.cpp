@@ -136,7 +136,7 @@ KivoStatus CDestinationList::checkNoFolderIsLost(const CDestFileInfo& record, bo
     const auto destination = spelledDestination(record);
     const auto item = itemOf(destination);
     if (!record.m_isFolder) {
-        if (CFileOperation::isDirectory(item) != kSuccess || goesAway(item))
+        if (isBelowAbsentFolder(item) || CFileOperation::isDirectory(item) != kSuccess || goesAway(item))
             return kSuccess;
     } else if (!isWholeFolder(record) || !(isInGeneralFolder || destination.ends_with('/')) || !holdsSomething(item) ||
                m_known.isInOwnWholeFolder(item) || isEmptied(item)) {
@@ -178,7 +178,9 @@ std::string CDestinationList::spelledDestination(const CDestFileInfo& record) {
 }
 
 KivoStatus CDestinationList::addFolder(const std::string& folder, const std::string& source) {
-    const auto presence = CFileOperation::exist(folder);
+    const auto presence = isBelowAbsentFolder(folder) ? kErrPathNotFound : CFileOperation::exist(folder);
+    if (presence == kErrPathNotFound)
+        m_absentFolders.insert(itemOf(folder));
     if (presence == kSuccess) {
         if (isFileInTheWay(folder))
             return refuseFolder(folder);
@@ -189,6 +191,11 @@ KivoStatus CDestinationList::addFolder(const std::string& folder, const std::str
     }
     append({.m_source = source, .m_unpackedPath = {}, .m_destination = folder, .m_isFolder = true});
     return kSuccess;
+}
+
+// Nothing lies below a folder that is not there, so its entries need not be looked for one by one.
+bool CDestinationList::isBelowAbsentFolder(const std::string& path) const {
+    return m_absentFolders.contains(fs::path(itemOf(path)).parent_path().string());
 }
 
 bool CDestinationList::goesAway(const std::string& path) const {

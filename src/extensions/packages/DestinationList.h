@@ -59,6 +59,7 @@ public:
 private:
     std::string spelledDestination(const CDestFileInfo& record);
     KivoStatus addFolder(const std::string& folder, const std::string& source);
+    bool isBelowAbsentFolder(const std::string& path) const;
     bool goesAway(const std::string& path) const;
     bool isEmptied(const std::string& folder) const;
     bool isFileInTheWay(const std::string& folder) const;
@@ -72,7 +73,8 @@ private:
     const bool m_oldVersionGoes;
     CSpellings m_spellings;
     std::unordered_multimap<std::string, std::size_t> m_indexByDestination;
-    std::unordered_set<std::string> m_addedFolders;  // also those that turned out to need no record
+    std::unordered_set<std::string> m_addedFolders;   // also those that turned out to need no record
+    std::unordered_set<std::string> m_absentFolders;  // found missing during the analysis
 };
 
 }  // namespace CORVANE_KIVO
