@@ -8,6 +8,7 @@
 #include "KivoCoreLib.h"
 #include "api/Buffers.h"
 #include "platform/CallersFile.h"
+#include "platform/MachineDescription.h"
 #include "platform/PathWalk.h"
 #include "privileged/ProcessMutex.h"
 
@@ -89,6 +90,8 @@ private:
         static inline int s_depth = 0;  // of the thread whose turn it is: an exported call may make another
 
         std::scoped_lock<std::recursive_mutex> m_threads;
+        // A call reads the machine's description once; the host or a test may change it between calls.
+        platform::DescriptionMemory m_description;
         std::optional<CKivoProcessMutex> m_processes;
         // A call acts on many items in few folders; between calls the host may move or unmount them.
         platform::WalkMemory m_walks;
