@@ -7,6 +7,7 @@
 #include <Poco/String.h>
 
 #include "files/Entries.h"
+#include "files/HelperFolders.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
@@ -118,9 +119,11 @@ struct Copy {
             return failAt(destination, kErrFileLocked);
         }
         if (result.error == FileError::AccessDenied && !helperSource.empty()) {
-            logWarning(
-                "File Permission issue. Failed to copy file \"%s\" to \"%s\". Trying again with elevated permission.",
-                from.c_str(), to.c_str());
+            // Said once per call for a pair of folders: an install may hand the helper thousands of files there.
+            if (HelperFolders::noteRefused(HelperFolders::pairOf(from, to)))
+                logWarning("File Permission issue. Failed to copy file \"%s\" to \"%s\". Trying again with elevated "
+                           "permission.",
+                           from.c_str(), to.c_str());
             return helper().copyFile(helperSource, destination);
         }
         return fail(result.code);

@@ -12,6 +12,7 @@
 
 #include "files/Entries.h"
 #include "files/FileOperation.h"
+#include "files/HelperFolders.h"
 #include "files/Permissions.h"
 #include "files/TempFile.h"
 #include "foundation/Exceptions.h"
@@ -213,9 +214,10 @@ MoroStatus renameFileWithElevationWrapper(const std::string& source, const std::
     auto result = renameFile(source, destination);
     if (!result.failed())
         return result;
-    logWarning("utils::CFileUtils::renameFileWithElevationWrapper: renameFile failed with error = %d!, now trying with "
-               "elevated permissions",
-               result.subStatus);
+    if (HelperFolders::noteRefused(HelperFolders::pairOf(source, destination)))
+        logWarning("utils::CFileUtils::renameFileWithElevationWrapper: renameFile failed with error = %d!, now trying "
+                   "with elevated permissions",
+                   result.subStatus);
     return {CKivoElevateClient::getInstance().renameFile(source, destination)};
 }
 

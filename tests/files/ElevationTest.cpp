@@ -1,9 +1,11 @@
 // What an ordinary user's process gets done in root's folders.
 #include "files/FileOperation.h"
 #include "files/FileUtils.h"
+#include "files/HelperFolders.h"
 #include "files/Permissions.h"
 #include "foundation/ReturnData.h"
 #include "platform/Folders.h"
+#include "support/CapturedLog.h"
 #include "support/HelperTest.h"
 
 namespace CORVANE_KIVO {
@@ -56,6 +58,31 @@ TEST_F(ElevationTest, ChangesGoThroughTheHelper) {
     EXPECT_EQ(contentOf(shared + "/a/final"), "text");
     EXPECT_EQ(modeOf(shared + "/a"), 0777);
     EXPECT_EQ(launcher.launchCount(), 1);
+}
+
+// Within one call a refusal is logged once for each pair of folders, and the next call logs it again.
+TEST_F(ElevationTest, ACallLogsARefusalOncePerPairOfFolders) {
+    const CapturedLog log(CapturedLog::Priority::Warning);
+    const auto warnings = [&] {
+        return std::ranges::count_if(log.lines(), [](const std::string& line) { return line.starts_with("[WARN]"); });
+    };
+    runAs(ann, [&] {
+        for (const char* name : {"a", "b", "c"})
+            writeFile(ann.home + "/files/" + name, name);
+        {
+            const HelperFolders::Memory call;
+            for (const char* name : {"a", "b"})
+                EXPECT_EQ(copyFile(ann.home + "/files/" + name, shared + '/' + name, true), kSuccess);
+            EXPECT_EQ(renameFileWithElevationWrapper(shared + "/a", shared + "/x"), MoroStatus());
+            EXPECT_EQ(renameFileWithElevationWrapper(shared + "/b", shared + "/y"), MoroStatus());
+        }
+        EXPECT_EQ(warnings(), 2);
+        const HelperFolders::Memory next;
+        EXPECT_EQ(copyFile(ann.home + "/files/c", shared + "/c", true), kSuccess);
+    });
+    EXPECT_THAT(treeOf(shared), ElementsAre("c", "x", "y"));
+    EXPECT_EQ(contentOf(shared + "/y"), "b");
+    EXPECT_EQ(warnings(), 3);
 }
 
 TEST_F(ElevationTest, TheHelperLooksIntoAClosedFolder) {
