@@ -85,6 +85,29 @@ TEST_F(ElevationTest, ACallLogsARefusalOncePerPairOfFolders) {
     EXPECT_EQ(warnings(), 3);
 }
 
+// Where the helper acted in place of the process, the rest of the call goes to it at once, even when the folder has
+// opened meanwhile; the next call tries with its own rights first.
+TEST_F(ElevationTest, ACallAsksTheHelperAtOnceWhereItActedBefore) {
+    const auto folder = makeFolder(shared + "/ann's", 0555);
+    ASSERT_EQ(::chown(folder.c_str(), ann.uid, ann.gid), 0);
+    runAs(ann, [&] {
+        for (const char* name : {"a", "b", "c"})
+            writeFile(ann.home + "/files/" + name, name);
+        {
+            const HelperFolders::Memory call;
+            EXPECT_EQ(copyFile(ann.home + "/files/a", folder + "/a", true), kSuccess);
+            ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+            EXPECT_EQ(copyFile(ann.home + "/files/b", folder + "/b", false), kSuccess);
+            EXPECT_EQ(renameFileWithElevationWrapper(folder + "/b", folder + "/own").status, kSuccess);
+            EXPECT_EQ(ownerOf(folder + "/own"), 0);
+        }
+        const HelperFolders::Memory next;
+        EXPECT_EQ(copyFile(ann.home + "/files/c", folder + "/c", true), kSuccess);
+        EXPECT_EQ(ownerOf(folder + "/c"), ann.uid);
+    });
+    EXPECT_THAT(treeOf(folder), ElementsAre("a", "c", "own"));
+}
+
 TEST_F(ElevationTest, TheHelperLooksIntoAClosedFolder) {
     const auto file = writeFile(closed + "/file", "content");
     const auto secret = writeFile(closed + "/secret", "content", 0600);
