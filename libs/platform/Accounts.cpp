@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <utility>
@@ -56,7 +57,7 @@ std::vector<Account> realAccounts() {
     return result;
 }
 
-std::vector<Account> describedAccounts(const MachineDescription& description) {
+std::vector<Account> readDescribedAccounts(const MachineDescription& description) {
     std::vector<Account> result;
     for (const auto& line : description.values("account")) {
         std::istringstream fields(line);
@@ -72,9 +73,49 @@ std::vector<Account> describedAccounts(const MachineDescription& description) {
     return result;
 }
 
+// The accounts derived from one reading of the description, kept while that reading is: within one exported call the
+// description is read once, and so are the accounts.
+class KeptAccounts {
+public:
+    const std::vector<Account>& described(const MachineDescription& description) {
+        renew(description);
+        if (!m_described)
+            m_described = readDescribedAccounts(description);
+        return *m_described;
+    }
+
+    const std::vector<Account>& all(const MachineDescription& description) {
+        renew(description);
+        if (!m_all) {
+            const auto& listed = described(description);
+            m_all = listed.empty() ? realAccounts() : listed;
+        }
+        return *m_all;
+    }
+
+private:
+    void renew(const MachineDescription& description) {
+        const auto reading = description.reading();
+        if (!m_reading.owner_before(reading) && !reading.owner_before(m_reading) && !m_reading.expired())
+            return;
+        m_reading = reading;
+        m_described.reset();
+        m_all.reset();
+    }
+
+    std::weak_ptr<const void> m_reading;
+    std::optional<std::vector<Account>> m_described;
+    std::optional<std::vector<Account>> m_all;
+};
+
+thread_local KeptAccounts keptAccounts;
+
+std::vector<Account> describedAccounts(const MachineDescription& description) {
+    return keptAccounts.described(description);
+}
+
 std::vector<Account> accountsOf(const MachineDescription& description) {
-    auto described = describedAccounts(description);
-    return described.empty() ? realAccounts() : described;
+    return keptAccounts.all(description);
 }
 
 template <typename Field>

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,27 @@ public:
     // Every value given for the key, in the file's order.
     std::vector<std::string> values(const std::string& key) const;
 
+    // What was read, shared by the descriptions made within one DescriptionMemory, so that what is derived from it can
+    // be kept as long as it is the same reading.
+    std::weak_ptr<const void> reading() const { return m_values; }
+
 private:
-    std::map<std::string, std::vector<std::string>> m_values;
+    using Values = std::map<std::string, std::vector<std::string>>;
+
+    static std::shared_ptr<const Values> read();
+
+    std::shared_ptr<const Values> m_values;
+};
+
+// While one lives on a thread, every description made on that thread is the one that was read first within it, and
+// the accounts derived from it are kept with it. The reading is let go when the outermost one ends: one exported call
+// or one request of the helper reads the description once, and the next sees a change to the file.
+class DescriptionMemory {
+public:
+    DescriptionMemory();
+    DescriptionMemory(const DescriptionMemory&) = delete;
+    DescriptionMemory& operator=(const DescriptionMemory&) = delete;
+    ~DescriptionMemory();
 };
 
 }  // namespace platform

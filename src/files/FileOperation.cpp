@@ -7,6 +7,7 @@
 #include <Poco/String.h>
 
 #include "files/Entries.h"
+#include "files/HelperFolders.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
@@ -106,7 +107,14 @@ struct Copy {
     }
 
     // With `replace` the old item at the destination leaves only once the copy is complete.
-    KivoStatus run(bool replace) const { return conclude(platform::copyItem(from, to, replace), source); }
+    KivoStatus run(bool replace) const {
+        return isHelped() ? helper().copyFile(source, destination)
+                          : conclude(platform::copyItem(from, to, replace), source);
+    }
+
+    // Once the process was refused a copy between these folders in this call and the helper made it, the process
+    // would only be refused again: the helper, which checks each path as it always does, is asked at once.
+    bool isHelped() const { return HelperFolders::isHelped(HelperFolders::pairOf(from, to)); }
 
     // The helper copies from `helperSource` what the process may not, unless it is empty.
     KivoStatus conclude(const platform::FileResult& result, const std::string& helperSource) const {
@@ -118,10 +126,16 @@ struct Copy {
             return failAt(destination, kErrFileLocked);
         }
         if (result.error == FileError::AccessDenied && !helperSource.empty()) {
-            logWarning(
-                "File Permission issue. Failed to copy file \"%s\" to \"%s\". Trying again with elevated permission.",
-                from.c_str(), to.c_str());
-            return helper().copyFile(helperSource, destination);
+            // Said once per call for a pair of folders: an install may hand the helper thousands of files there.
+            const auto folders = HelperFolders::pairOf(from, to);
+            if (HelperFolders::noteRefused(folders))
+                logWarning("File Permission issue. Failed to copy file \"%s\" to \"%s\". Trying again with elevated "
+                           "permission.",
+                           from.c_str(), to.c_str());
+            const auto status = helper().copyFile(helperSource, destination);
+            if (status >= 0)
+                HelperFolders::noteHelped(folders);
+            return status;
         }
         return fail(result.code);
     }
@@ -208,6 +222,8 @@ KivoStatus copyFile(const platform::CallersFile& source, const std::string& dest
     if (copy.to.empty())
         return failAt(source.path(), kErrInvalidPath);
     // The helper cannot be handed the descriptor, so it is given the name that the file has now, through no link.
+    if (copy.isHelped())
+        return helper().copyFile(source.resolvedPath(), destination);
     return copy.conclude(platform::copyItem(source.descriptor(), copy.to, true), source.resolvedPath());
 }
 

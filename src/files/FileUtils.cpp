@@ -1,6 +1,7 @@
 #include "files/FileUtils.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -12,6 +13,7 @@
 
 #include "files/Entries.h"
 #include "files/FileOperation.h"
+#include "files/HelperFolders.h"
 #include "files/Permissions.h"
 #include "files/TempFile.h"
 #include "foundation/Exceptions.h"
@@ -209,14 +211,25 @@ MoroStatus renameFile(const std::string& source, const std::string& destination)
     return {renamed ? kSuccess : kErrRenameFailed, renamed ? 0 : kCallFailed};
 }
 
+// Once the process was refused a rename between these folders in this call and the helper made it, the helper is asked
+// at once; it checks each path as it always does.
 MoroStatus renameFileWithElevationWrapper(const std::string& source, const std::string& destination) {
+    auto& helper = CKivoElevateClient::getInstance();
+    const auto folders = HelperFolders::pairOf(source, destination);
+    if (HelperFolders::isHelped(folders))
+        return {helper.renameFile(source, destination)};
     auto result = renameFile(source, destination);
     if (!result.failed())
         return result;
-    logWarning("utils::CFileUtils::renameFileWithElevationWrapper: renameFile failed with error = %d!, now trying with "
-               "elevated permissions",
-               result.subStatus);
-    return {CKivoElevateClient::getInstance().renameFile(source, destination)};
+    const bool isRefused = errno == EACCES || errno == EPERM;
+    if (HelperFolders::noteRefused(folders))
+        logWarning("utils::CFileUtils::renameFileWithElevationWrapper: renameFile failed with error = %d!, now trying "
+                   "with elevated permissions",
+                   result.subStatus);
+    MoroStatus helped{helper.renameFile(source, destination)};
+    if (isRefused && !helped.failed())
+        HelperFolders::noteHelped(folders);
+    return helped;
 }
 
 }  // namespace CORVANE_KIVO::utils::CFileUtils

@@ -123,6 +123,7 @@ bool serveRequest(IWexaSerializer* serializer, const std::function<void()>& quit
     auto* message = serializer->Deserialize();
     if (message == IWexaNull::Null())
         return false;
+    const platform::DescriptionMemory description;
     const auto* parts = WexaCast<IWexaList>(message);
     // Reading a map reverses the keys that share a bucket. Copying it restores the order that the client hashed.
     const auto* parameters = WexaCast<IWexaMap>(parts->Get(1))->MutableMap();

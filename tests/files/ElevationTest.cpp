@@ -1,9 +1,11 @@
 // What an ordinary user's process gets done in root's folders.
 #include "files/FileOperation.h"
 #include "files/FileUtils.h"
+#include "files/HelperFolders.h"
 #include "files/Permissions.h"
 #include "foundation/ReturnData.h"
 #include "platform/Folders.h"
+#include "support/CapturedLog.h"
 #include "support/HelperTest.h"
 
 namespace CORVANE_KIVO {
@@ -56,6 +58,54 @@ TEST_F(ElevationTest, ChangesGoThroughTheHelper) {
     EXPECT_EQ(contentOf(shared + "/a/final"), "text");
     EXPECT_EQ(modeOf(shared + "/a"), 0777);
     EXPECT_EQ(launcher.launchCount(), 1);
+}
+
+// Within one call a refusal is logged once for each pair of folders, and the next call logs it again.
+TEST_F(ElevationTest, ACallLogsARefusalOncePerPairOfFolders) {
+    const CapturedLog log(CapturedLog::Priority::Warning);
+    const auto warnings = [&] {
+        return std::ranges::count_if(log.lines(), [](const std::string& line) { return line.starts_with("[WARN]"); });
+    };
+    runAs(ann, [&] {
+        for (const char* name : {"a", "b", "c"})
+            writeFile(ann.home + "/files/" + name, name);
+        {
+            const HelperFolders::Memory call;
+            for (const char* name : {"a", "b"})
+                EXPECT_EQ(copyFile(ann.home + "/files/" + name, shared + '/' + name, true), kSuccess);
+            EXPECT_EQ(renameFileWithElevationWrapper(shared + "/a", shared + "/x"), MoroStatus());
+            EXPECT_EQ(renameFileWithElevationWrapper(shared + "/b", shared + "/y"), MoroStatus());
+        }
+        EXPECT_EQ(warnings(), 2);
+        const HelperFolders::Memory next;
+        EXPECT_EQ(copyFile(ann.home + "/files/c", shared + "/c", true), kSuccess);
+    });
+    EXPECT_THAT(treeOf(shared), ElementsAre("c", "x", "y"));
+    EXPECT_EQ(contentOf(shared + "/y"), "b");
+    EXPECT_EQ(warnings(), 3);
+}
+
+// Where the helper acted in place of the process, the rest of the call goes to it at once, even when the folder has
+// opened meanwhile; the next call tries with its own rights first.
+TEST_F(ElevationTest, ACallAsksTheHelperAtOnceWhereItActedBefore) {
+    const auto folder = makeFolder(shared + "/ann's", 0555);
+    ASSERT_EQ(::chown(folder.c_str(), ann.uid, ann.gid), 0);
+    runAs(ann, [&] {
+        for (const char* name : {"a", "b", "c"})
+            writeFile(ann.home + "/files/" + name, name);
+        {
+            const HelperFolders::Memory call;
+            EXPECT_EQ(copyFile(ann.home + "/files/a", folder + "/a", true), kSuccess);
+            ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+            EXPECT_EQ(copyFile(ann.home + "/files/b", folder + "/b", false), kSuccess);
+            EXPECT_EQ(renameFileWithElevationWrapper(folder + "/b", folder + "/own").status, kSuccess);
+            EXPECT_EQ(ownerOf(folder + "/own"), 0);
+        }
+        const HelperFolders::Memory next;
+        EXPECT_EQ(copyFile(ann.home + "/files/c", folder + "/c", true), kSuccess);
+        EXPECT_EQ(ownerOf(folder + "/c"), ann.uid);
+    });
+    EXPECT_THAT(treeOf(folder), ElementsAre("a", "c", "own"));
 }
 
 TEST_F(ElevationTest, TheHelperLooksIntoAClosedFolder) {

@@ -5,6 +5,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/FileDescriptor.h"
 #include "platform/Folders.h"
+#include "platform/MachineDescription.h"
 #include "platform/System.h"
 #include "support/RootTest.h"
 
@@ -53,6 +54,28 @@ TEST_F(MachineTest, FollowsItsDescription) {
     EXPECT_THAT(preferredLanguages(), ElementsAre("de-CH", "en"));
     EXPECT_EQ(osVersion().minor, 3);
     EXPECT_EQ(processor(), Processor::Intel64);
+}
+
+// One call reads the description and the accounts once; the next call, and another thread, see what changed.
+TEST_F(MachineTest, AMemoryKeepsOneReadingUntilItEnds) {
+    {
+        const DescriptionMemory call;
+        const auto before = accounts().size();
+        EXPECT_FALSE(consoleUser());
+        {
+            const DescriptionMemory nested;
+            describe("console-user", "bob");
+            describe("account", "cid 4711 4711");
+            EXPECT_FALSE(consoleUser());
+        }
+        EXPECT_EQ(accounts().size(), before);
+        EXPECT_FALSE(consoleUser());
+        std::thread([] { EXPECT_EQ(consoleUser()->login, "bob"); }).join();
+    }
+    EXPECT_EQ(consoleUser()->login, "bob");
+    EXPECT_EQ(accounts().back().login, "cid");
+    const DescriptionMemory next;
+    EXPECT_EQ(accounts().back().login, "cid");
 }
 
 TEST_F(MachineTest, AScopedAccountSwitchesOnlyItsThread) {
