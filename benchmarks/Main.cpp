@@ -1,24 +1,129 @@
-// Takes the median of each piece of work, and holds pairs of them against their limits.
+// Times each piece of work beside what it is held against, and holds the ratio of their medians to its limit.
+// With a word, it runs only the rows whose work names it. With "--install <package>" it only installs that package, so
+// that the system calls of one install can be counted.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
-#include <map>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <tuple>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "Work.h"
 
 namespace {
 
-constexpr int kRepetitions = 3;
 constexpr double kMostMegabytes = 64;
 // A change of many menu items needs a tree of them and one of the host's file that holds them, so its rows come last
 // and have a bound of their own.
 constexpr double kMostMegabytesWithMenus = 96;
-constexpr char kMenus[] = "menus";
+constexpr int kRepetitions = 5;
+constexpr int kRepetitionsOfTheLargest = 3;
+constexpr double kOrdinaryInstall = 1.15;
+constexpr double kInstallThroughTheHelper = 1.5;
+
+// The work and what it is held against are timed in turns, so that a change of the machine's load hits both. A row
+// that does not alternate depends on the plug-ins that the rows before it installed, and as that only grows, the
+// "against" sides of all such rows are timed first, in their order, and then their works.
+struct Row {
+    std::string work;
+    std::string against;
+    double limit;
+    std::function<double()> timeWork;
+    std::function<double()> timeAgainst;
+    int repetitions = kRepetitions;
+    bool alternates = true;
+};
+
+std::function<double()> with(double (*work)(const std::string&), const std::string& package) {
+    return [=] { return work(package); };
+}
+
+std::function<double()> among(int others, const std::function<double()>& work) {
+    return [=] {
+        bench::fillWithPlugIns(others);
+        return work();
+    };
+}
+
+// Packages of n files in one folder ("flat<n>") and in folders of ten below folders of a hundred ("nested<n>"), to the
+// user's folder of the application and to its own ("-root"); scripts/bench makes them.
+// KIVO_BENCH_FILES may name other counts of files, for a quicker run.
+std::vector<int> countsOfFiles() {
+    const char* named = std::getenv("KIVO_BENCH_FILES");
+    std::istringstream counts(named ? named : "1000 10000 50000");
+    return {std::istream_iterator<int>(counts), std::istream_iterator<int>()};
+}
+
+void addInstalls(std::vector<Row>& rows, bool withHelper) {
+    for (const int files : countsOfFiles()) {
+        const auto count = std::to_string(files);
+        const int repetitions = files > 10000 ? kRepetitionsOfTheLargest : kRepetitions;
+        for (const bool isRoots : {false, true}) {
+            if (isRoots && !withHelper)
+                continue;
+            const auto suffix = std::string(isRoots ? "-root" : "");
+            const auto folder = std::string(isRoots ? "Applications/Painter 25/"
+                                                    : "Users/demo/Library/Application Support/Corvane/Painter 25/");
+            const auto road = std::string(isRoots ? ", through the helper" : ", ordinary");
+            const auto limit = isRoots ? kInstallThroughTheHelper : kOrdinaryInstall;
+            for (const auto& [layout, exists, title] :
+                 {std::tuple{"flat", false, "new folder"}, std::tuple{"flat", true, "existing folder"},
+                  std::tuple{"nested", false, "nested tree"}}) {
+                const auto name = std::string(layout) + count;
+                const bench::Placement placement{.package = name + suffix + ".tarn",
+                                                 .payload = name + "/payload",
+                                                 .destination = folder + name,
+                                                 .destinationExists = exists,
+                                                 .isRoots = isRoots};
+                rows.push_back({.work = "install " + count + " files, " + (title + road),
+                                .against = "the floor",
+                                .limit = limit,
+                                .timeWork = [=] { return bench::checkedInstall(placement); },
+                                .timeAgainst = with(bench::installFloor, placement.package),
+                                .repetitions = repetitions});
+            }
+        }
+    }
+}
+
+// They run in this order, and the plug-ins that the last ones add stay.
+std::vector<Row> rowsOfWork(bool withHelper) {
+    std::vector<Row> rows{
+        {"install large.tarn", "the floor", 1.5, with(bench::install, "large.tarn"),
+         with(bench::installFloor, "large.tarn")},
+        {"install large.hlox", "the floor", 1.5, with(bench::install, "large.hlox"),
+         with(bench::installFloor, "large.hlox")},
+        {"install many.hlox", "the floor", 1.5, with(bench::install, "many.hlox"),
+         with(bench::installFloor, "many.hlox")},
+    };
+    addInstalls(rows, withHelper);
+    std::vector<Row> others{
+        {"disable many.tarn", "rm -r", 2, with(bench::disable, "many.tarn"), with(bench::removalFloor, "many.tarn")},
+        {"remove many.tarn", "rm -r", 2, with(bench::remove, "many.tarn"), with(bench::removalFloor, "many.tarn")},
+        {"install+remove many.tarn", "install+remove some.tarn", 12, with(bench::installAndRemove, "many.tarn"),
+         with(bench::installAndRemove, "some.tarn")},
+        {"hash hybrid.hlox", "openssl", 1.25, with(bench::treeHash, "hybrid.hlox"),
+         with(bench::hashFloor, "hybrid.hlox")},
+        {"install among 1000", "among 0", 3, among(1000, [] { return bench::install("few.hlox"); }),
+         among(0, [] { return bench::install("few.hlox"); }), kRepetitions, false},
+        {"start among 1000", "among 0", 3, among(1000, bench::startUp), among(0, bench::startUp), kRepetitions, false},
+        {"list among 1000", "among 100", 12, among(1000, bench::listExtensions), among(100, bench::listExtensions),
+         kRepetitions, false},
+    };
+    rows.insert(rows.end(), others.begin(), others.end());
+    return rows;
+}
+
+std::vector<Row> rowsOfMenus() {
+    return {{"install+remove menus64000.tarn", "install+remove menus4000.tarn", 20,
+             with(bench::installAndRemove, "menus64000.tarn"), with(bench::installAndRemove, "menus4000.tarn")}};
+}
 
 double peakMegabytes() {
     rusage usage{};
@@ -26,129 +131,84 @@ double peakMegabytes() {
     return static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
-double peakBeforeMenus = 0;
-
-struct Limit {
-    std::string work;
-    std::string floor;
-    double ratio;
+struct Timings {
+    std::vector<double> work;
+    std::vector<double> against;
 };
 
-const Limit kLimits[] = {
-    {"install large.tarn", "floor large.tarn", 1.5},
-    {"install large.hlox", "floor large.hlox", 1.5},
-    {"install many.tarn", "floor many.tarn", 1.5},
-    {"install many.hlox", "floor many.hlox", 1.5},
-    {"install privileged.tarn", "floor many.tarn", 3},
-    {"disable many.tarn", "rm many.tarn", 5},
-    {"remove many.tarn", "rm many.tarn", 5},
-    {"install+remove many.tarn", "install+remove some.tarn", 12},
-    {"list among 1000", "list among 100", 12},
-    {"install among 1000", "install among 0", 3},
-    {"start among 1000", "start among 0", 3},
-    {"hash hybrid.hlox", "openssl hybrid.hlox", 1.25},
-    {"install+remove menus64000.tarn", "install+remove menus4000.tarn", 20},
-};
-
-void measure(const std::string& name, std::function<double()> work) {
-    const auto run = [work = std::move(work)](benchmark::State& state) {
-        for ([[maybe_unused]] auto iteration : state)
-            state.SetIterationTime(work());
-    };
-    benchmark::RegisterBenchmark(name.c_str(), run)
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Repetitions(kRepetitions)
-        ->Unit(benchmark::kMillisecond);
+double median(std::vector<double> seconds) {
+    std::ranges::sort(seconds);
+    const auto middle = seconds.size() / 2;
+    return seconds.size() % 2 != 0 ? seconds[middle] : (seconds[middle - 1] + seconds[middle]) / 2;
 }
 
-void measure(const std::string& name, double (*work)(const std::string&), const std::string& package) {
-    measure(name + ' ' + package, [=] { return work(package); });
+void repeat(int times, const std::function<double()>& work, std::vector<double>& seconds) {
+    for (int time = 0; time < times; ++time)
+        seconds.push_back(work());
 }
 
-// They run in this order, and the plug-ins that the last ones add stay.
-void registerWork(bool withHelper) {
-    for (const char* package : {"large.tarn", "large.hlox", "many.tarn", "many.hlox"}) {
-        measure("floor", bench::installFloor, package);
-        measure("install", bench::install, package);
-    }
-    if (withHelper)
-        measure("install", bench::install, "privileged.tarn");
-    measure("rm", bench::removalFloor, "many.tarn");
-    measure("disable", bench::disable, "many.tarn");
-    measure("remove", bench::remove, "many.tarn");
-    measure("install+remove", bench::installAndRemove, "some.tarn");
-    measure("install+remove", bench::installAndRemove, "many.tarn");
-    measure("openssl", bench::hashFloor, "hybrid.hlox");
-    measure("hash", bench::treeHash, "hybrid.hlox");
-
-    for (const int others : {0, 100, 1000}) {
-        const auto among = [others](const std::string& name, const std::function<double()>& work) {
-            measure(name + " among " + std::to_string(others), [=] {
-                bench::fillWithPlugIns(others);
-                return work();
-            });
-        };
-        among("install", [] { return bench::install("few.hlox"); });
-        among("start", bench::startUp);
-        if (others > 0)
-            among("list", bench::listExtensions);
-    }
-
-    for (const char* items : {"4000", "64000"}) {
-        const auto package = std::string(kMenus) + items + ".tarn";
-        measure("install+remove " + package, [package] {
-            if (peakBeforeMenus == 0)
-                peakBeforeMenus = peakMegabytes();
-            return bench::installAndRemove(package);
-        });
-    }
-}
-
-struct Medians : benchmark::BenchmarkReporter {
-    bool ReportContext(const Context&) override { return true; }
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.aggregate_name != "median")
-                continue;
-            milliseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-            std::printf("%-28s %9.1f ms\n", run.run_name.function_name.c_str(), run.GetAdjustedRealTime());
-            std::fflush(stdout);
-        }
-    }
-
-    std::map<std::string, double> milliseconds;
-};
-
-bool judge(const std::string& what, double figure, double limit) {
-    std::printf("%-56s %7.2f  at most %5.2f%s\n", what.c_str(), figure, limit, figure <= limit ? "" : "  MISSED");
+bool judge(const std::string& what, double figure, double limit, const std::string& detail = "") {
+    std::printf("%-72s %7.2f  at most %5.2f%s%s\n", what.c_str(), figure, limit, figure <= limit ? "" : "  MISSED",
+                detail.c_str());
+    std::fflush(stdout);
     return figure <= limit;
+}
+
+bool judgeRow(const Row& row, const Timings& timings) {
+    const auto work = median(timings.work);
+    const auto against = median(timings.against);
+    char detail[64];
+    std::snprintf(detail, sizeof detail, "  (%.0f ms against %.0f ms)", work * 1000, against * 1000);
+    return judge(row.work + " / " + row.against, work / against, row.limit, detail);
+}
+
+bool runRows(const std::vector<Row>& rows) {
+    bool isMet = true;
+    std::vector<Timings> timings(rows.size());
+    for (size_t index = 0; index < rows.size(); ++index) {
+        const auto& row = rows[index];
+        if (!row.alternates) {
+            repeat(row.repetitions, row.timeAgainst, timings[index].against);
+            continue;
+        }
+        for (int time = 0; time < row.repetitions; ++time) {
+            timings[index].against.push_back(row.timeAgainst());
+            timings[index].work.push_back(row.timeWork());
+        }
+        isMet &= judgeRow(row, timings[index]);
+    }
+    for (size_t index = 0; index < rows.size(); ++index) {
+        if (rows[index].alternates)
+            continue;
+        repeat(rows[index].repetitions, rows[index].timeWork, timings[index].work);
+        isMet &= judgeRow(rows[index], timings[index]);
+    }
+    return isMet;
 }
 
 }  // namespace
 
 int main(int count, char** arguments) try {
-    benchmark::Initialize(&count, arguments);
     const bench::Host host;
-    registerWork(host.canRunHelperAsRoot);
-    Medians medians;
-    benchmark::RunSpecifiedBenchmarks(&medians);
-
-    std::puts("");
-    bool isMet = true;
-    for (const auto& [work, floor, ratio] : kLimits) {
-        auto& measured = medians.milliseconds;
-        const auto pair = std::string(work).append(" / ").append(floor);
-        if (measured.contains(work) && measured.contains(floor))
-            isMet &= judge(pair, measured[work] / measured[floor], ratio);
-        else
-            std::printf("%-56s not measured\n", pair.c_str());
+    if (count == 3 && std::strcmp(arguments[1], "--install") == 0) {
+        bench::installOnly(arguments[2]);
+        return EXIT_SUCCESS;
     }
-    const auto peak = peakMegabytes();
-    isMet &= judge("peak memory in MB", peakBeforeMenus == 0 ? peak : peakBeforeMenus, kMostMegabytes);
-    if (peakBeforeMenus != 0)
-        isMet &= judge("peak memory with 64,000 menu items in MB", peak, kMostMegabytesWithMenus);
+    const auto chosen = [&](std::vector<Row> rows) {
+        if (count == 2)
+            std::erase_if(rows, [word = std::string(arguments[1])](const Row& row) {
+                return row.work.find(word) == std::string::npos;
+            });
+        return rows;
+    };
+    bool isMet = runRows(chosen(rowsOfWork(host.canRunHelperAsRoot)));
+    if (!host.canRunHelperAsRoot)
+        std::puts("The installs through the helper are not measured: they need root.");
+    isMet &= judge("peak memory in MB", peakMegabytes(), kMostMegabytes);
+    if (const auto menus = chosen(rowsOfMenus()); !menus.empty()) {
+        isMet &= runRows(menus);
+        isMet &= judge("peak memory with 64,000 menu items in MB", peakMegabytes(), kMostMegabytesWithMenus);
+    }
     return isMet ? EXIT_SUCCESS : EXIT_FAILURE;
 } catch (const std::exception& failure) {
     std::fprintf(stderr, "kivo-bench: %s\n", failure.what());

@@ -6,8 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <stdexcept>
 #include <tuple>
 #include <vector>
@@ -17,7 +22,14 @@ namespace {
 
 using namespace CORVANE_KIVO;
 
+namespace fs = std::filesystem;
+
 constexpr char kSession[] = "bench";
+constexpr char kFileBefore[] = "before";
+constexpr int kContentSamples = 5;
+// An installed file is readable and runnable by all, whatever its mode in the package.
+constexpr auto kInstalledMode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec;
 
 std::string below(const std::string& path) {
     const char* root = std::getenv("KIVO_ROOT");
@@ -82,6 +94,69 @@ double whileInstalled(const std::string& package, const char* source, const auto
     return seconds;
 }
 
+// Root's own folders are made with the saved rights of root.
+void asRootIf(bool isRoots, const auto& work) {
+    const uid_t user = ::geteuid();
+    if (isRoots && ::seteuid(0) != 0)
+        throw std::runtime_error("cannot act as root");
+    try {
+        work();
+    } catch (...) {
+        std::ignore = isRoots && ::seteuid(user) == 0;
+        throw;
+    }
+    if (isRoots && ::seteuid(user) != 0)
+        throw std::runtime_error("cannot leave root");
+}
+
+std::string contentOf(const fs::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+// The regular files below a folder by their relative paths, with their modes. Folders are not listed.
+std::map<fs::path, fs::perms> filesBelow(const fs::path& folder) {
+    std::map<fs::path, fs::perms> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with('.'))
+            throw std::runtime_error("a hidden name is left: " + entry.path().string());
+        if (entry.is_regular_file())
+            files.emplace(entry.path().lexically_relative(folder), entry.status().permissions());
+        else if (!entry.is_directory())
+            throw std::runtime_error("neither file nor folder: " + entry.path().string());
+    }
+    return files;
+}
+
+void checkInstalled(const Placement& placement) {
+    const fs::path source = below("/sources/" + placement.payload);
+    const fs::path destination = below("/" + placement.destination);
+    const auto expected = filesBelow(source);
+    auto installed = filesBelow(destination);
+    for (const auto& sibling : fs::directory_iterator(destination.parent_path()))
+        if (sibling.path().filename().string().starts_with('.'))
+            throw std::runtime_error("a hidden name is left beside the destination: " + sibling.path().string());
+    if (placement.destinationExists &&
+        (installed.erase(kFileBefore) != 1 || contentOf(destination / kFileBefore) != kFileBefore))
+        throw std::runtime_error("the file that was there before is not kept");
+    if (installed.size() != expected.size())
+        throw std::runtime_error(placement.package + " left " + std::to_string(installed.size()) + " files of " +
+                                 std::to_string(expected.size()));
+    for (const auto& [path, mode] : installed) {
+        if (!expected.contains(path))
+            throw std::runtime_error(placement.package + " left " + path.string() + ", which it does not hold");
+        if (mode != kInstalledMode)
+            throw std::runtime_error(placement.package + " left " + path.string() + " with the mode " +
+                                     std::to_string(static_cast<unsigned>(mode)));
+    }
+    const auto step = std::max<std::ptrdiff_t>(1, static_cast<std::ptrdiff_t>(expected.size()) / kContentSamples);
+    for (auto sample = expected.begin(); sample != expected.end();
+         std::advance(sample, std::min(step, std::distance(sample, expected.end())))) {
+        if (contentOf(destination / sample->first) != contentOf(source / sample->first))
+            throw std::runtime_error("other content in " + (destination / sample->first).string());
+    }
+}
+
 }  // namespace
 
 Host::Host() : canRunHelperAsRoot(::geteuid() == 0) {
@@ -101,6 +176,28 @@ double install(const std::string& package) {
     const auto seconds = secondsOf([&] { handle = add(package); });
     drop(handle);
     return seconds;
+}
+
+double checkedInstall(const Placement& placement) {
+    const fs::path destination = below("/" + placement.destination);
+    if (placement.destinationExists)
+        asRootIf(placement.isRoots, [&] {
+            fs::create_directories(destination);
+            std::ofstream(destination / kFileBefore) << kFileBefore;
+        });
+    ExtIdDbInfo handle = kEmptyHandle;
+    const auto seconds = secondsOf([&] { handle = add(placement.package); });
+    checkInstalled(placement);
+    drop(handle);
+    if (placement.destinationExists)
+        asRootIf(placement.isRoots, [&] { fs::remove_all(destination); });
+    if (fs::exists(destination))
+        throw std::runtime_error("the removal left " + destination.string());
+    return seconds;
+}
+
+void installOnly(const std::string& package) {
+    add(package);
 }
 
 double disable(const std::string& package) {

@@ -17,6 +17,22 @@ public:
 
 // A package is named by its file in the machine's folder "packages".
 double install(const std::string& package);
+
+// An install whose result is checked against its payload, below the machine's folder "sources": the same files with
+// the mode of an installed file, a sample of them with the same content, and no hidden name left in the destination or
+// beside it. The destination is below the machine's root; when it is to exist already, it holds one file of its own
+// before.
+struct Placement {
+    std::string package;
+    std::string payload;
+    std::string destination;
+    bool destinationExists = false;
+    bool isRoots = false;
+};
+double checkedInstall(const Placement& placement);
+
+// Installs and leaves the package installed.
+void installOnly(const std::string& package);
 double disable(const std::string& package);
 double remove(const std::string& package);
 double installAndRemove(const std::string& package);

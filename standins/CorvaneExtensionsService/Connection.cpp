@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -105,8 +106,18 @@ Handler handlerOf(const std::string& call) {
     return found->second;
 }
 
+// How many requests of each call this helper has answered, for the benchmark's count of requests per install.
+std::mutex tallyGuard;
+std::map<std::string, long> tally;
+
+void countRequest(const std::string& call) {
+    const std::scoped_lock lock(tallyGuard);
+    ++tally[call];
+}
+
 // A failure is a negative answer and never an error response, on which the client would send the request again.
 int answerTo(const Request& request) {
+    countRequest(request.call);
     try {
         if (request.text(kHash) != CORVANE_KIVO::utils::HashUtil::getRequestHash(request.call, request.parameters))
             throw std::runtime_error("wrong hash");
@@ -144,6 +155,17 @@ bool serveRequest(IWexaSerializer* serializer, const std::function<void()>& quit
 }
 
 }  // namespace
+
+std::string requestsServed() {
+    const std::scoped_lock lock(tallyGuard);
+    long total = 0;
+    std::string calls;
+    for (const auto& [call, count] : tally) {
+        total += count;
+        calls += ' ' + call + ' ' + std::to_string(count);
+    }
+    return std::to_string(total) + " requests:" + calls;
+}
 
 void serveConnection(int socket, const std::function<void()>& quit) {
     const ScopedPool pool;

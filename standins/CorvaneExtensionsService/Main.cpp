@@ -1,6 +1,6 @@
 // A stand-in for the privileged helper. The command returns once a helper is listening, with the exit code 0. When it
 // had to start one it prints its process id; that helper stays in the background and writes what it refuses or fails
-// at to /var/log/CorvaneExtensionsService.log below the root.
+// at to /var/log/CorvaneExtensionsService.log below the root, and when it ends, how many requests it answered.
 //
 // It authenticates nobody, and so it runs only below a KIVO_ROOT of its own.
 #include <sys/stat.h>
@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "Connection.h"
 #include "Server.h"
 #include "platform/Root.h"
 
@@ -41,6 +42,7 @@ void serveInBackground(helper::Server& server) {
     }
     leaveStandardStreams();
     server.run();
+    std::fprintf(stderr, "served %s\n", helper::requestsServed().c_str());
 }
 
 }  // namespace
