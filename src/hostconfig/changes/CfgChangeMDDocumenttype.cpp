@@ -42,23 +42,25 @@ KivoStatus CCfgChangeMDDocumenttype::handleInstallFile(const std::string& path, 
 
 KivoStatus CCfgChangeMDDocumenttype::handleUnInstallFile(const std::string& path, const FileEntries& entries) const {
     return editFile("CCfgChangeMDDocumenttype::handleUnInstallFile", path, entries, [&](xml::Index& index) {
-        // Front to back, since the tree finds an element's neighbour by a walk from the first of its siblings.
+        // Front to back, so that an element that goes takes what lies inside it out of the index.
         std::vector<std::pair<xml::Index::Found, const xml::Element*>> found;
         for (const auto* element : m_xmlElements) {
             if (const auto one = index.locate(element->getAttribute(xml::kId)); one.element)
                 found.emplace_back(one, element);
         }
         std::ranges::stable_sort(found, {}, [](const auto& pair) { return pair.first.position; });
+        xml::Removal removal(index);
         for (const auto& [one, element] : found) {
             if (index.find(element->getAttribute(xml::kId)) != one.element)
                 continue;
             if (entries.isRecorded()) {
-                xml::takeBackRecorded(*one.element, *element, entries, spaceOfNew());
+                xml::takeBackRecorded(*one.element, *element, entries, spaceOfNew(), removal);
             } else {
-                xml::removeTextAfter(*one.element);
-                xml::splitTree(*one.element, *element);
+                xml::removeTextAfter(*one.element, removal);
+                xml::splitTree(*one.element, *element, removal);
             }
         }
+        removal.finish();
         return kWrite;
     });
 }

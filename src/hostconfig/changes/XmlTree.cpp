@@ -62,6 +62,15 @@ void splitChildren(Element& target, const Element& source) {
     }
 }
 
+// Splits the children, and tells whether `target` itself goes.
+bool splitAndJudge(Element& target, const Element& source) {
+    splitChildren(target, source);
+    Names left;
+    Names brought;
+    collectAnonymous(source, brought);
+    return collectAnonymous(target, left) && std::ranges::includes(brought, left);
+}
+
 // A deep copy that belongs to the document of `parent`.
 Poco::AutoPtr<Node> importCopy(const Node& source, const Node& parent) {
     return parent.ownerDocument()->importNode(const_cast<Node*>(&source), true);  // NOLINT: only read
@@ -348,8 +357,10 @@ void Index::add(Node& subtree) {
 }
 
 bool Index::isPresent(const Element& element) const {
-    for (const auto* node = element.parentNode(); node; node = node->parentNode()) {
-        if (node == &m_root || node == m_pending)
+    for (const Node* node = &element; node; node = node->parentNode()) {
+        if (m_removed && m_removed->contains(node))
+            return false;
+        if (node != &element && (node == &m_root || node == m_pending))
             return true;
     }
     return false;
@@ -377,6 +388,57 @@ void Insertion::finish() {
     m_index.m_pending = nullptr;
     if (m_copies->hasChildNodes())
         m_parent.insertBefore(m_copies, m_reference);
+}
+
+Removal::Removal(Index& index) : m_index(index) {
+    m_index.m_removed = &m_removed;
+}
+
+Removal::~Removal() {
+    m_index.m_removed = nullptr;
+}
+
+Removal::Links& Removal::linksOf(const Node& node) {
+    if (const auto found = m_links.find(&node); found != m_links.end())
+        return found->second;
+    auto* parent = node.parentNode();
+    m_parents.push_back(parent);
+    m_firstOf[parent] = parent->firstChild();
+    Node* previous = nullptr;
+    for (auto* child = parent->firstChild(); child; previous = child, child = child->nextSibling())
+        m_links[child] = {previous, child->nextSibling()};
+    return m_links.at(&node);
+}
+
+void Removal::remove(Node& node) {
+    const auto [previous, next] = linksOf(node);
+    (previous ? m_links.at(previous).next : m_firstOf.at(node.parentNode())) = next;
+    if (next)
+        m_links.at(next).previous = previous;
+    m_links.erase(&node);
+    m_removed.insert(&node);
+    m_taken.emplace_back(&node, true);
+}
+
+void Removal::finish() {
+    for (auto* parent : m_parents) {
+        std::vector<Poco::AutoPtr<Node>> kept;
+        for (auto* child = m_firstOf.at(parent); child; child = m_links.at(child).next)
+            kept.emplace_back(child, true);
+        while (auto* child = parent->firstChild())
+            parent->removeChild(child);
+        if (auto* element = asElement(parent)) {
+            Poco::XML::NodeAppender appender(element);
+            for (auto& child : kept)
+                appender.appendChild(child.get());
+        } else {
+            for (auto& child : kept)
+                parent->appendChild(child);
+        }
+    }
+    m_parents.clear();
+    m_firstOf.clear();
+    m_links.clear();
 }
 
 std::vector<Element*> childElements(const Node& parent) {
@@ -410,6 +472,11 @@ void removeTextAfter(Element& element) {
         element.parentNode()->removeChild(next);
 }
 
+void removeTextAfter(Element& element, Removal& removal) {
+    if (auto* next = removal.next(element); next && next->nodeType() == Node::TEXT_NODE)
+        removal.remove(*next);
+}
+
 void mergeTree(Element& target, const Element& source, Index& index) {
     auto present = childrenById(target);
     Poco::XML::NodeAppender appender(&target);
@@ -432,12 +499,13 @@ void mergeTree(Element& target, const Element& source, Index& index) {
 }
 
 void splitTree(Element& target, const Element& source) {
-    splitChildren(target, source);
-    Names left;
-    Names brought;
-    collectAnonymous(source, brought);
-    if (collectAnonymous(target, left) && std::ranges::includes(brought, left))
+    if (splitAndJudge(target, source))
         target.parentNode()->removeChild(&target);
+}
+
+void splitTree(Element& target, const Element& source, Removal& removal) {
+    if (splitAndJudge(target, source))
+        removal.remove(target);
 }
 
 void mergeRecorded(Element& target, const Element& source, FileEntries& entries, Index& index) {
@@ -458,18 +526,18 @@ void mergeRecorded(Element& target, const Element& source, FileEntries& entries,
               [&](Element& into, const Element& unnamed) { mergeRecorded(into, unnamed, entries, index); });
 }
 
-void removeElement(Element& element, Space space) {
-    auto& parent = *element.parentNode();
-    if (auto* blank = space == Space::Before ? element.previousSibling() : element.nextSibling();
+void removeElement(Element& element, Space space, Removal& removal) {
+    if (auto* blank = space == Space::Before ? removal.previous(element) : removal.next(element);
         blank && isBlank(*blank))
-        parent.removeChild(blank);
-    parent.removeChild(&element);
+        removal.remove(*blank);
+    removal.remove(element);
 }
 
-void takeBackRecorded(Element& found, const Element& source, const FileEntries& entries, Space space) {
+void takeBackRecorded(Element& found, const Element& source, const FileEntries& entries, Space space,
+                      Removal& removal) {
     const auto& id = idOf(source);
     if (entries.mayRemove(id) && !holdsOthers(found, source, entries))
-        removeElement(found, space);
+        removeElement(found, space, removal);
     else
         splitRecorded(found, source, entries, entries.mayRemove(id));
 }
