@@ -213,12 +213,6 @@ std::string hiddenName(const char* form) {
     return form + std::to_string(::getpid()) + "-d" + std::to_string(++count);
 }
 
-// The name under which an item's next version is made. It has the form of the hidden names that the next placement in
-// the folder deletes once their process has ended, so that a kill in the midst of a copy leaves nothing for good.
-std::string draftName() {
-    return hiddenName(".draft.kivo-new-");
-}
-
 // The replaced item, while the draft takes its name, under a name that no placement deletes.
 std::string asideName() {
     return hiddenName(".aside.kivo-");
@@ -440,6 +434,10 @@ FileResult changeOwnerOf(const Entry& entry, uid_t owner, gid_t group, bool recu
 }
 
 }  // namespace
+
+std::string draftName() {
+    return hiddenName(".draft.kivo-new-");
+}
 
 FileResult walkFailure(int code) {
     switch (code) {

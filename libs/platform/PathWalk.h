@@ -64,6 +64,11 @@ public:
 // which no walk takes (EINVAL).
 std::string trustedFolderFor(const std::string& path);
 
+// The name under which an item's next version is made beside it. It has the form of the hidden names that the next
+// placement in the folder deletes once their process has ended, so that a kill in the midst of a copy leaves nothing
+// for good, and needs no random source.
+std::string draftName();
+
 // The class of a failure with the system's error number `code`. A walk that fails leaves its reason in errno.
 FileResult walkFailure(int code);
 

@@ -1,0 +1,212 @@
+#include "platform/FolderCopy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <climits>
+
+#include "platform/PathWalk.h"
+
+namespace platform {
+namespace {
+
+constexpr size_t kLongestName = 255;
+
+FileDescriptor openAt(int folder, const char* name, int flags, mode_t mode = 0) {
+    return FileDescriptor(
+        retryOnInterrupt([&] { return ::openat(folder, name, flags | O_NOFOLLOW | O_CLOEXEC, mode); }));
+}
+
+std::optional<std::pair<dev_t, ino_t>> identityOf(const FileDescriptor& folder) {
+    struct stat facts {};
+    if (::fstat(folder.get(), &facts) != 0)
+        return std::nullopt;
+    if (!S_ISDIR(facts.st_mode)) {
+        errno = S_ISLNK(facts.st_mode) ? ELOOP : ENOTDIR;
+        return std::nullopt;
+    }
+    return std::pair(facts.st_dev, facts.st_ino);
+}
+
+// The kernel copies by itself where it can, and the plain loop takes over where it stops. The size that the source had
+// when it was examined saves the call that would only find its end.
+bool copyContent(const FileDescriptor& input, const FileDescriptor& output, off_t size) {
+    off_t copied = 0;
+    while (copied < size) {
+        const auto step = ::copy_file_range(input.get(), nullptr, output.get(), nullptr, size - copied, 0);
+        if (step <= 0)
+            return input.copyTo(output);
+        copied += step;
+    }
+    return true;
+}
+
+// The set-id bits are dropped, since the copy belongs to whoever makes it.
+bool finish(const FileDescriptor& output, const struct stat& facts, mode_t mode) {
+    const std::array times{facts.st_atim, facts.st_mtim};
+    return ::fchmod(output.get(), mode & ACCESSPERMS) == 0 && ::futimens(output.get(), times.data()) == 0;
+}
+
+// What a copy writes before it has its name, and how it then takes it without replacing anything. A copy that fails
+// takes away the name that it made.
+class Draft {
+public:
+    Draft(int folder, const std::string& name, Staging staging) : m_folder(folder), m_name(name) {
+        if (staging == Staging::Direct) {
+            open(name);
+            return;
+        }
+        m_file = openAt(folder, ".", O_WRONLY | O_TMPFILE, S_IRUSR | S_IWUSR);
+        if (!m_file && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+            m_isHidden = true;
+            open(draftName());
+        }
+    }
+    Draft(const Draft&) = delete;
+    Draft& operator=(const Draft&) = delete;
+
+    ~Draft() {
+        if (!m_isKept && !m_ownName.empty())
+            ::unlinkat(m_folder, m_ownName.c_str(), 0);
+    }
+
+    const FileDescriptor& file() const { return m_file; }
+
+    // The descriptor is closed last, so that a write that the system could not finish fails the copy.
+    bool takeName() {
+        if (m_isHidden) {
+            if (::renameat2(m_folder, m_ownName.c_str(), m_folder, m_name.c_str(), RENAME_NOREPLACE) != 0)
+                return false;
+            m_ownName = m_name;
+        } else if (m_ownName.empty()) {
+            const auto own = "/proc/self/fd/" + std::to_string(m_file.get());
+            if (::linkat(AT_FDCWD, own.c_str(), m_folder, m_name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+                return false;
+            m_ownName = m_name;
+        }
+        m_isKept = m_file.close();
+        return m_isKept;
+    }
+
+private:
+    void open(const std::string& name) {
+        m_file = openAt(m_folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
+        if (m_file)
+            m_ownName = name;
+    }
+
+    int m_folder;
+    const std::string& m_name;
+    FileDescriptor m_file;
+    std::string m_ownName;    // the name that the copy made in the folder, if any
+    bool m_isHidden = false;  // where the file system takes no unnamed file
+    bool m_isKept = false;
+};
+
+FileResult copyLink(int source, int destination, const std::string& name) {
+    std::array<char, PATH_MAX + 1> target{};
+    const auto length = ::readlinkat(source, name.c_str(), target.data(), PATH_MAX);
+    if (length < 0)
+        return walkFailure(errno);
+    target[static_cast<size_t>(length)] = '\0';
+    return ::symlinkat(target.data(), destination, name.c_str()) == 0 ? FileResult() : walkFailure(errno);
+}
+
+FileResult copyOne(const HeldFolder& source, const HeldFolder& destination, const FileToCopy& file, Staging staging) {
+    if (!isPlainName(file.name))
+        return walkFailure(EINVAL);
+    struct stat facts {};
+    if (::fstatat(source.get(), file.name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) != 0)
+        return walkFailure(errno);
+    if (S_ISLNK(facts.st_mode))
+        return copyLink(source.get(), destination.get(), file.name);
+    if (!S_ISREG(facts.st_mode))
+        return walkFailure(EINVAL);
+
+    const auto input = openAt(source.get(), file.name.c_str(), O_RDONLY | O_NONBLOCK);
+    if (!input)
+        return walkFailure(errno);
+    Draft draft(destination.get(), file.name, staging);
+    if (!draft.file())
+        return walkFailure(errno);
+    if (!copyContent(input, draft.file(), facts.st_size) || !finish(draft.file(), facts, file.mode) ||
+        !draft.takeName())
+        return walkFailure(errno);
+    return {};
+}
+
+}  // namespace
+
+HeldFolder::HeldFolder(FileDescriptor folder, std::string path)
+    : m_folder(std::move(folder)), m_path(std::move(path)) {}
+
+std::optional<HeldFolder> HeldFolder::reach(const std::string& trusted, const std::string& path) {
+    const auto place = Place::reach(trusted, path);
+    if (!place)
+        return std::nullopt;
+    HeldFolder held(openAt(place->folder(), place->name().c_str(), O_PATH | O_DIRECTORY), path);
+    const auto identity = held.m_folder ? identityOf(held.m_folder) : std::nullopt;
+    if (!identity)
+        return std::nullopt;
+    held.m_identity = *identity;
+    return held;
+}
+
+std::optional<HeldFolder> HeldFolder::reach(const std::string& path) {
+    return reach(trustedFolderFor(path), path);
+}
+
+std::optional<HeldFolder> HeldFolder::open(const std::string& name) const {
+    if (!isPlainName(name)) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    HeldFolder held(openAt(get(), name.c_str(), O_PATH | O_DIRECTORY), m_path + '/' + name);
+    const auto identity = held.m_folder ? identityOf(held.m_folder) : std::nullopt;
+    if (!identity)
+        return std::nullopt;
+    held.m_identity = *identity;
+    return held;
+}
+
+std::optional<HeldFolder> HeldFolder::make(const std::string& name, mode_t mode) const {
+    if (!isPlainName(name)) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    if (::mkdirat(get(), name.c_str(), S_IRWXU) != 0)
+        return std::nullopt;
+    auto made = open(name);
+    // An O_PATH descriptor takes no fchmod; its entry in /proc leads to the folder that was made, and only to it.
+    if (made && ::chmod(("/proc/self/fd/" + std::to_string(made->get())).c_str(), mode) == 0)
+        return made;
+    const int reason = errno;
+    ::unlinkat(get(), name.c_str(), AT_REMOVEDIR);
+    errno = reason;
+    return std::nullopt;
+}
+
+bool HeldFolder::isStillAt() const {
+    const auto again = reach(m_path);
+    return again && again->m_identity == m_identity;
+}
+
+bool isPlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.size() <= kLongestName &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+FileResult copyFiles(const HeldFolder& source, const HeldFolder& destination, std::span<const FileToCopy> files,
+                     Staging staging, size_t& placed) {
+    placed = 0;
+    for (const auto& file : files) {
+        if (const auto result = copyOne(source, destination, file, staging); !result)
+            return result;
+        ++placed;
+    }
+    return {};
+}
+
+}  // namespace platform

@@ -1,0 +1,75 @@
+// Copies many files between two folders with one walk to each. Both folders are reached once, one component at a time
+// without following a link, and held open; every file is then opened and made relative to those descriptors, so that
+// no check is repeated per file and a folder swapped for a link afterwards receives nothing elsewhere.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/FileDescriptor.h"
+#include "platform/FileSystem.h"
+
+namespace platform {
+
+// A folder reached by the walk and held open for the life of the object.
+class HeldFolder {
+public:
+    // `path` must be `trusted` itself or lie below it, as for Place::reach; a failure leaves its reason in errno.
+    static std::optional<HeldFolder> reach(const std::string& trusted, const std::string& path);
+    // The same from the folder that the library trusts for `path`.
+    static std::optional<HeldFolder> reach(const std::string& path);
+
+    // A folder inside this one, taken only as a folder and never through a link.
+    std::optional<HeldFolder> open(const std::string& name) const;
+    // Makes the folder `name` inside this one with `mode` (whatever the umask) and holds it. An existing item is
+    // EEXIST.
+    std::optional<HeldFolder> make(const std::string& name, mode_t mode) const;
+
+    int get() const { return m_folder.get(); }
+    const std::string& path() const { return m_path; }
+
+    // Whether `path` still leads to this very folder, walked afresh: what a call checks once before it records what it
+    // placed there.
+    bool isStillAt() const;
+
+private:
+    HeldFolder(FileDescriptor folder, std::string path);
+
+    FileDescriptor m_folder;
+    std::string m_path;
+    std::pair<dev_t, ino_t> m_identity{};
+};
+
+// A name that can only stand for an entry of the folder itself: not empty, not "." or "..", no "/" and no NUL, and
+// no longer than a file system takes.
+bool isPlainName(std::string_view name);
+
+// One item to copy, under the same plain name on both sides, and the mode that the copy gets (links have none).
+struct FileToCopy {
+    std::string name;
+    mode_t mode = 0;
+};
+
+// How a copy reaches its name.
+enum class Staging {
+    // The destination is visible: each file is written unnamed and linked in at the end, or, where the file system
+    // cannot, written under a hidden name of the form that the next placement clears after a kill, then renamed.
+    Unnamed,
+    // The destination is itself a folder under a hidden name that the caller renames into place once it is whole:
+    // each file is written under its own name at once.
+    Direct,
+};
+
+// Copies each named regular file or link of `source` into `destination`, in order. Nothing is replaced: a name that
+// exists there fails with EEXIST. Anything else, a folder among them, fails with EINVAL. The first failure stops the
+// copy; what it wrote of that file is removed, and `placed` counts the files before it, which stay. The file's content,
+// its times and `mode` (the set-id bits dropped) are set through the descriptor that wrote it.
+FileResult copyFiles(const HeldFolder& source, const HeldFolder& destination, std::span<const FileToCopy> files,
+                     Staging staging, size_t& placed);
+
+}  // namespace platform
