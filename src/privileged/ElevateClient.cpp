@@ -241,6 +241,21 @@ KivoStatus CKivoElevateClient::copyFile(const std::string& source, const std::st
     return reportPath(status, source);
 }
 
+KivoStatus CKivoElevateClient::copyFiles(const std::string& sourceFolder, const std::string& destinationFolder,
+                                         const std::vector<platform::FileToCopy>& files, bool makesFolder) {
+    if (const auto status = makesFolder ? makeDir(destinationFolder) : kSuccess; status < 0)
+        return status;
+    for (size_t index = 0; index < files.size(); ++index) {
+        const auto& name = files[index].name;
+        if (const auto status = copyFile(sourceFolder + '/' + name, destinationFolder + '/' + name); status < 0) {
+            for (size_t placed = 0; placed < index; ++placed)
+                deleteFile(destinationFolder + '/' + files[placed].name);
+            return status;
+        }
+    }
+    return kSuccess;
+}
+
 KivoStatus CKivoElevateClient::deleteFile(const std::string& path) {
     if (const auto status = admit(kDeleteFile, path, Reach::Unlink); status < 0)
         return status;

@@ -3,8 +3,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "KivoCoreLib.h"
+#include "platform/FolderCopy.h"
 #include "privileged/HelperService.h"
 
 namespace CORVANE_KIVO {
@@ -52,6 +54,11 @@ public:
     KivoStatus renameFile(const std::string& source, const std::string& destination);
     KivoStatus copyFile(const std::string& source, const std::string& destination);
     KivoStatus deleteFile(const std::string& path);
+    // Copies the named files of one folder into another in one request, each with its mode. With `makesFolder` the
+    // destination folder, which must not exist, is made first. Nothing at the destination is replaced, and a request
+    // that fails takes back what it placed.
+    KivoStatus copyFiles(const std::string& sourceFolder, const std::string& destinationFolder,
+                         const std::vector<platform::FileToCopy>& files, bool makesFolder);
     KivoStatus makeDir(const std::string& path);
     KivoStatus addExecPermissionForFile(const std::string& path);
     KivoStatus grantFullAccessToAllUsers(const std::string& path);
