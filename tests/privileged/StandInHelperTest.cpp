@@ -1,5 +1,6 @@
 #include <sys/file.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -94,10 +95,9 @@ TEST_F(StandInHelperTest, ACopyOfManyFilesThatFailsLeavesNothing) {
     makeFolder(source + "/folder");
     const auto destination = work + "/destination";
     writeFile(destination + "/b", "old", 0600);
-    const auto files = [](std::vector<std::string> names) {
-        std::vector<platform::FileToCopy> list;
-        for (auto& name : names)
-            list.push_back({std::move(name), 0644});
+    const auto files = [](std::initializer_list<const char*> names) {
+        std::vector<platform::FileToCopy> list(names.size());
+        std::ranges::transform(names, list.begin(), [](const char* name) { return platform::FileToCopy{name, 0644}; });
         return list;
     };
 
@@ -215,6 +215,10 @@ TEST_F(StandInHelperTest, ActsOnlyOnWhatItCheckedWhileAFolderIsSwappedForALink) 
     for (int round = 0; round < 300 && std::chrono::steady_clock::now() < deadline; ++round) {
         client().copyFile(source, swapped + "/copy");
         client().copyFile(source, swapped + "/kept");
+        client().copyFiles(work, swapped, {{"source", 0644}}, false);
+        client().copyFiles(work, swapped + "/.batch", {{"source", 0644}}, true);
+        client().deleteFile(swapped + "/source");
+        client().deleteFile(swapped + "/.batch");
         client().makeDir(swapped + "/made/deeper");
         client().renameFile(source, swapped + "/renamed");
         client().renameFile(swapped + "/renamed", source);
