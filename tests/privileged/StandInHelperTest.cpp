@@ -12,6 +12,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
+#include "privileged/HelperPlaces.h"
 #include "privileged/HelperProtocol.h"
 #include "privileged/HelperService.h"
 #include "support/HelperTest.h"
@@ -76,8 +77,12 @@ TEST_F(StandInHelperTest, CopiesTheFilesOfAFolderEachWithItsMode) {
     EXPECT_EQ(contentOf(work + "/existing/é b"), "second");
     EXPECT_EQ(std::filesystem::read_symlink(work + "/existing/link"), "a");
 
-    // The folder that the request makes is filled under its own name, whatever the umask.
+    // The folder that the request makes is filled under its own name, whatever the umask. An install records what
+    // the helper placed for it.
+    const HelperPlaces::NotedChanges noted;
     EXPECT_EQ(client().copyFiles(source, work + "/.made", files, true), kSuccess);
+    EXPECT_THAT(noted.paths(),
+                ElementsAre(work + "/.made", work + "/.made/a", work + "/.made/link", work + "/.made/é b"));
     EXPECT_EQ(modeOf(work + "/.made"), 0755);
     EXPECT_THAT(treeOf(work + "/.made"), ElementsAre("a", "link", "é b"));
     EXPECT_EQ(contentOf(work + "/.made/a"), "first");
@@ -138,6 +143,11 @@ TEST_F(StandInHelperTest, CopiesManyFilesOnlyWithPlainNamesAndWithinItsPlaces) {
         EXPECT_EQ(client().copyFiles(folder, destination, {{"kept", 0644}}, false), kErrOutsideHelperPlaces);
     }
     EXPECT_EQ(client().copyFiles(source, at("/Library/Elsewhere"), {{"a", 0644}}, true), kErrOutsideHelperPlaces);
+    {
+        // Of the paths that only the user's own records name, the helper may be asked for those that it placed.
+        const HelperPlaces::OwnRights placed({destination + "/a"});
+        EXPECT_EQ(client().copyFiles(source, destination, {{"a", 0644}, {"b", 0644}}, false), kErrOutsideHelperPlaces);
+    }
     EXPECT_EQ(launcher.launchCount(), 0);
 
     // Sent past the client, the helper refuses them as well.
