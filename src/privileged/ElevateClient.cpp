@@ -2,7 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include "foundation/Exceptions.h"
 #include "foundation/Locations.h"
@@ -18,6 +23,7 @@ namespace {
 
 using namespace helper_protocol;
 using HelperPlaces::admit;
+using HelperPlaces::admitEntries;
 using HelperPlaces::Reach;
 
 constexpr char kHelperName[] = "CorvaneExtensionsService";
@@ -59,6 +65,23 @@ KivoStatus logOutcome(KivoStatus status, const char* operation) {
     else if (status < 0)
         logError("ERROR : %s Failed", operation);
     return status;
+}
+
+// The files of a CopyFiles request as its JSON array.
+std::string fileList(const std::vector<platform::FileToCopy>& files) {
+    rapidjson::StringBuffer text;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+    writer.StartArray();
+    for (const auto& [name, mode] : files) {
+        writer.StartObject();
+        writer.Key(kFileName);
+        writer.String(name.data(), static_cast<rapidjson::SizeType>(name.size()));
+        writer.Key(kFileMode);
+        writer.Uint(mode);
+        writer.EndObject();
+    }
+    writer.EndArray();
+    return {text.GetString(), text.GetSize()};
 }
 
 KivoStatus admitBoth(const char* call, const std::string& source, Reach sourceReach, const std::string& destination,
@@ -241,19 +264,30 @@ KivoStatus CKivoElevateClient::copyFile(const std::string& source, const std::st
     return reportPath(status, source);
 }
 
+// A folder that the request makes is admitted as a folder that makeDir makes, so that it is noted with the files.
 KivoStatus CKivoElevateClient::copyFiles(const std::string& sourceFolder, const std::string& destinationFolder,
                                          const std::vector<platform::FileToCopy>& files, bool makesFolder) {
-    if (const auto status = makesFolder ? makeDir(destinationFolder) : kSuccess; status < 0)
+    logTrace("CKivoElevateClient::copyFiles: %zu files", files.size());
+    std::vector<std::string> names;
+    names.reserve(files.size());
+    std::ranges::transform(files, std::back_inserter(names), &platform::FileToCopy::name);
+    if (const auto status = admitEntries(kCopyFiles, sourceFolder, names, Reach::Read); status < 0)
         return status;
-    for (size_t index = 0; index < files.size(); ++index) {
-        const auto& name = files[index].name;
-        if (const auto status = copyFile(sourceFolder + '/' + name, destinationFolder + '/' + name); status < 0) {
-            for (size_t placed = 0; placed < index; ++placed)
-                deleteFile(destinationFolder + '/' + files[placed].name);
-            return status;
-        }
-    }
-    return kSuccess;
+    if (const auto status = makesFolder ? admit(kCopyFiles, destinationFolder, Reach::Act) : kSuccess; status < 0)
+        return status;
+    if (const auto status = admitEntries(kCopyFiles, destinationFolder, names, Reach::Act); status < 0)
+        return status;
+
+    const auto list = fileList(files);
+    const HelperRequest request{kCopyFiles,
+                                {{kSourcePath, sourceFolder},
+                                 {kDestinationPath, destinationFolder},
+                                 {kMakesFolder, makesFolder},
+                                 {kJson, list}}};
+    const auto status = change(request, kErrHelperCopyFailed);
+    if (isRequestFailure(status))
+        addReturnData(kReturnDestinationPath, destinationFolder);
+    return reportPath(status, sourceFolder);
 }
 
 KivoStatus CKivoElevateClient::deleteFile(const std::string& path) {

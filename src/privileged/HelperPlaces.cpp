@@ -11,6 +11,7 @@
 #include "foundation/ReturnData.h"
 #include "foundation/text/StringUtil.h"
 #include "platform/Accounts.h"
+#include "platform/FolderCopy.h"
 #include "platform/Folders.h"
 #include "platform/PathWalk.h"
 #include "platform/Root.h"
@@ -37,13 +38,28 @@ std::optional<std::vector<std::string>> componentsOf(const std::string& path) {
     return components;
 }
 
-bool isInAHomeBut(const std::string& path, const std::string* own) {
+// What judging a path needs to know of the machine and of the thread's user, found once for all paths of a request.
+// The temporary folder is made when it is first asked for.
+struct Surroundings {
+    const std::string& temporaryFolder() const {
+        if (!m_temporaryFolder)
+            m_temporaryFolder = platform::temporaryFolder();
+        return *m_temporaryFolder;
+    }
+
+    std::vector<platform::Account> accounts = platform::accounts();
+    std::string ownHome = platform::currentAccount().home;
+
+private:
+    mutable std::optional<std::string> m_temporaryFolder;
+};
+
+bool isInAHomeBut(const std::string& path, const std::string* own, const std::vector<platform::Account>& accounts,
+                  const std::string& ownHome) {
     const auto isIn = [&](const std::string& home) {
         return !home.empty() && (!own || home != *own) && platform::isWithin(path, home);
     };
-    const auto accounts = platform::accounts();
-    return std::ranges::any_of(accounts, [&](const auto& account) { return isIn(account.home); }) ||
-           isIn(platform::currentAccount().home);
+    return std::ranges::any_of(accounts, [&](const auto& account) { return isIn(account.home); }) || isIn(ownHome);
 }
 
 // Of the library's machine folder only the package store is a place, whatever token leads there.
@@ -61,7 +77,7 @@ bool isAProductsProgram(const std::string& path) {
 
 // The shallowest place that holds `path`, so that the most of the way is checked. The process's private temporary
 // folder is one too: the helper fetches there what the process may not read where it lies.
-std::optional<std::string> placeOf(const std::string& path) {
+std::optional<std::string> placeOf(const std::string& path, const Surroundings& around) {
     const auto& places = context().m_helperPlaces;
     if (isLibrarysOwn(path) || isAProductsProgram(path))
         return std::nullopt;
@@ -73,15 +89,15 @@ std::optional<std::string> placeOf(const std::string& path) {
     std::ranges::for_each(places.library, consider);
     std::ranges::for_each(places.tokens, consider);
     std::ranges::for_each(places.products, consider);
-    consider(platform::temporaryFolder());
+    consider(around.temporaryFolder());
     return found;
 }
 
 // The folder that a question starts from: the deepest of the root, the own home and the private temporary folder
 // that holds `path`. Each is taken as it is, its own links included.
-std::optional<std::string> lookoutOf(const std::string& path, const std::string& ownHome) {
+std::optional<std::string> lookoutOf(const std::string& path, const Surroundings& around) {
     auto found = platform::root();
-    for (const auto& folder : {ownHome, platform::temporaryFolder()}) {
+    for (const auto& folder : {around.ownHome, around.temporaryFolder()}) {
         if (platform::isWithin(path, folder) && folder.size() > found.size())
             found = folder;
     }
@@ -118,21 +134,21 @@ const char* bentWay(const std::string& trusted, const std::string& path, bool is
     }
 }
 
-// Why the helper may not be given `path`, or null.
-const char* whyRefused(const std::string& path, Reach reach) {
+// Why the helper may not be given `path`, or null. Without `walksWay` only what the path's text decides is judged, for
+// an entry of a folder whose way was walked already.
+const char* whyRefused(const std::string& path, Reach reach, const Surroundings& around, bool walksWay = true) {
     const auto components = componentsOf(path);
     if (!components)
         return "is not a plain absolute path";
     if (!platform::isWithin(path, platform::root()))
         return "lies outside the root";
     const bool isLook = reach == Reach::Look || reach == Reach::Read;
-    const auto own = platform::currentAccount().home;
-    if (isInAHomeBut(path, isLook ? &own : nullptr))
+    if (isInAHomeBut(path, isLook ? &around.ownHome : nullptr, around.accounts, around.ownHome))
         return isLook ? "lies in another account's home" : "lies in a home";
-    const auto trusted = isLook ? lookoutOf(path, own) : placeOf(path);
+    const auto trusted = isLook ? lookoutOf(path, around) : placeOf(path, around);
     if (!trusted)
         return "lies in none of the helper's places";
-    return bentWay(*trusted, path, reach == Reach::Read || reach == Reach::Act);
+    return walksWay ? bentWay(*trusted, path, reach == Reach::Read || reach == Reach::Act) : nullptr;
 }
 
 thread_local NotedChanges* notedChanges = nullptr;
@@ -168,8 +184,9 @@ OwnRights::~OwnRights() {
     ownRights = m_outer;
 }
 
-KivoStatus admit(const char* call, const std::string& path, Reach reach) {
-    const char* why = whyRefused(path, reach);
+namespace {
+
+KivoStatus judge(const char* call, const std::string& path, Reach reach, const char* why) {
     if (!why && isChange(reach) && ownRights && !ownRights->allows(withoutTrailingSlash(path)))
         why = "comes from the user's own records, and the machine's do not say that the helper placed it";
     if (!why) {
@@ -180,6 +197,26 @@ KivoStatus admit(const char* call, const std::string& path, Reach reach) {
     addReturnData(kReturnSourcePath, path);
     logError("CKivoElevateClient::%s: the helper is not asked, \"%s\" %s", call, path.c_str(), why);
     return kErrOutsideHelperPlaces;
+}
+
+}  // namespace
+
+KivoStatus admit(const char* call, const std::string& path, Reach reach) {
+    return judge(call, path, reach, whyRefused(path, reach, Surroundings()));
+}
+
+KivoStatus admitEntries(const char* call, const std::string& folder, std::span<const std::string> names, Reach reach) {
+    const Surroundings around;
+    if (const char* why = whyRefused(folder, reach, around))
+        return judge(call, folder, reach, why);
+    const auto prefix = withoutTrailingSlash(folder) + '/';
+    for (const auto& name : names) {
+        const auto entry = prefix + name;
+        const char* why = platform::isPlainName(name) ? whyRefused(entry, reach, around, false) : "is not a plain name";
+        if (const auto status = judge(call, entry, reach, why); status < 0)
+            return status;
+    }
+    return kSuccess;
 }
 
 KivoStatus admitMove(const char* call, const std::string& source, const std::string& destination) {
@@ -203,7 +240,7 @@ bool isProductsProgram(const std::string& path, const std::string& installFolder
 }
 
 bool isInAHome(const std::string& path) {
-    return isInAHomeBut(path, nullptr);
+    return isInAHomeBut(path, nullptr, platform::accounts(), platform::currentAccount().home);
 }
 
 std::vector<std::string> machineWide(const std::vector<std::string>& folders) {

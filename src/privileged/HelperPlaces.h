@@ -4,6 +4,7 @@
 #pragma once
 
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ enum class Reach {
 // link; one that the process cannot examine must lie in a folder of the superuser's. The helper still reaches the
 // path without following links, which closes the time between this check and its act.
 KivoStatus admit(const char* call, const std::string& path, Reach reach);
+
+// The same for entries of `folder`, each under its own name, for a request in which the helper takes each entry without
+// following a link and replaces none: the way to the folder is examined once, and each entry is judged by what its path
+// alone decides, its name being one plain component. The folder itself is not changed, and is not noted.
+KivoStatus admitEntries(const char* call, const std::string& folder, std::span<const std::string> names, Reach reach);
 
 // The same for a rename, whose destination a scope of OwnRights allows when it allows the source.
 KivoStatus admitMove(const char* call, const std::string& source, const std::string& destination);

@@ -9,6 +9,7 @@ inline constexpr char kSocketPath[] = "/tmp/com.corvane.kivo7_0.fileoperationser
 // Call names.
 inline constexpr char kRenameFile[] = "renameFile";
 inline constexpr char kCopyFile[] = "CopyFile";
+inline constexpr char kCopyFiles[] = "CopyFiles";
 inline constexpr char kDeleteFile[] = "DeleteFile";
 inline constexpr char kCreateDirectory[] = "CreateDirectory";
 inline constexpr char kExist[] = "Exist";
@@ -29,6 +30,11 @@ inline constexpr char kDestinationPath[] = "destPath";
 inline constexpr char kForceDelete[] = "forceDelete";
 inline constexpr char kRecurse[] = "recurse";
 inline constexpr char kJson[] = "json";
+// Of CopyFiles: whether the destination folder is made first, and under kJson the files, an array of objects with
+// their plain names and their modes.
+inline constexpr char kMakesFolder[] = "makeFolder";
+inline constexpr char kFileName[] = "name";
+inline constexpr char kFileMode[] = "mode";
 inline constexpr char kHash[] = "hash";
 
 // The key of the helper's answer, a number that is negative for a failure or a no.

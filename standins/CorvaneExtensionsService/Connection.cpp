@@ -1,15 +1,21 @@
 #include "Connection.h"
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdio>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include <rapidjson/document.h>
 
 #include "FileCalls.h"
 #include "SystemDatabase.h"
 #include "platform/Accounts.h"
+#include "platform/FolderCopy.h"
 #include "platform/MachineDescription.h"
 #include "privileged/HashUtil.h"
 #include "privileged/HelperProtocol.h"
@@ -18,6 +24,7 @@
 #include "wexafoundation/io/Buffered.h"
 #include "wexafoundation/service/Protocol.h"
 #include "wexafoundation/system/SysError.h"
+#include "wexafoundation/values/Bool.h"
 #include "wexafoundation/values/Null.h"
 #include "wexafoundation/values/Number.h"
 
@@ -48,6 +55,13 @@ struct Request {
         return value->ToStdString();
     }
 
+    bool flag(const char* key) const {
+        const auto* value = dynamic_cast<IWexaBool*>(parameters->Get(IWexaString::UTF8String(key)));
+        if (!value)
+            throw std::runtime_error(std::string("no flag under ") + key);
+        return value->BoolValue();
+    }
+
     std::string call;
     const IWexaMap* parameters;
     const std::function<void()>& quit;
@@ -73,6 +87,36 @@ bool transferItem(const Request& request) {
     return true;
 }
 
+const rapidjson::Value* memberOf(const rapidjson::Value& object, const char* key) {
+    if (!object.IsObject())
+        return nullptr;
+    const auto found = object.FindMember(key);
+    return found == object.MemberEnd() ? nullptr : &found->value;
+}
+
+// The files of a CopyFiles request, in their order.
+std::vector<platform::FileToCopy> filesOf(const std::string& list) {
+    rapidjson::Document document;
+    if (document.Parse(list.data(), list.size()).HasParseError() || !document.IsArray())
+        throw std::runtime_error("the files are not a JSON array");
+    std::vector<platform::FileToCopy> files;
+    files.reserve(document.Size());
+    for (const auto& file : document.GetArray()) {
+        const auto* name = memberOf(file, kFileName);
+        const auto* mode = memberOf(file, kFileMode);
+        if (!name || !name->IsString() || !mode || !mode->IsUint() || mode->GetUint() > ALLPERMS)
+            throw std::runtime_error("a file has no name or no mode");
+        files.push_back({{name->GetString(), name->GetStringLength()}, mode->GetUint()});
+    }
+    return files;
+}
+
+bool copyBatch(const Request& request) {
+    copyFiles(request.text(kSourcePath), request.text(kDestinationPath), filesOf(request.text(kJson)),
+              request.flag(kMakesFolder));
+    return true;
+}
+
 bool writeBatch(const Request& request) {
     return writeToSystemDatabase(request.text(kJson), request.peerUid) >= 0;
 }
@@ -92,6 +136,7 @@ Handler handlerOf(const std::string& call) {
         {kIsLink, askAboutPath<isLink>},
         {kDirectoryIsEmpty, askAboutPath<isEmptyFolder>},
         {kCopyFile, transferItem<copyItem>},
+        {kCopyFiles, copyBatch},
         {kRenameFile, transferItem<renameItem>},
         {kDeleteFile, changePath<deleteItem>},
         {kCreateDirectory, changePath<createFolders>},

@@ -16,6 +16,7 @@
 namespace helper {
 namespace {
 
+using platform::HeldFolder;
 using platform::Place;
 
 void require(bool succeeded, const std::string& path, int error = errno) {
@@ -52,6 +53,59 @@ bool isOfKind(const std::string& path, mode_t kind) {
     const auto facts = factsOf(path);
     return facts && (facts->st_mode & S_IFMT) == kind;
 }
+
+// A folder below the root, reached the same way and held for the acts on its entries.
+HeldFolder heldFolder(const std::string& path) {
+    requireBelowRoot(path);
+    auto folder = HeldFolder::reach(platform::root(), path);
+    require(folder.has_value(), path);
+    return std::move(*folder);
+}
+
+// The destination of a copy of many files. Unless it is kept, it takes away the files that the copy placed, and the
+// folder when it made it.
+class CopyDestination {
+public:
+    CopyDestination(const std::string& path, bool makesFolder, const std::vector<platform::FileToCopy>& files)
+        : m_files(files) {
+        if (!makesFolder) {
+            m_folder = heldFolder(path);
+            return;
+        }
+        requireBelowRoot(path);
+        const auto end = path.find_last_of('/');
+        m_madeName = path.substr(end + 1);
+        auto parent = HeldFolder::reach(platform::root(), end == 0 ? "/" : path.substr(0, end));
+        require(parent.has_value(), path);
+        m_parent = std::move(*parent);
+        m_folder = m_parent->make(m_madeName, S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH);
+        require(m_folder.has_value(), path);
+    }
+    CopyDestination(const CopyDestination&) = delete;
+    CopyDestination& operator=(const CopyDestination&) = delete;
+
+    ~CopyDestination() {
+        if (m_isKept)
+            return;
+        for (size_t index = 0; index < placed; ++index)
+            ::unlinkat(m_folder->get(), m_files[index].name.c_str(), 0);
+        if (m_parent)
+            ::unlinkat(m_parent->get(), m_madeName.c_str(), AT_REMOVEDIR);
+    }
+
+    const HeldFolder& folder() const { return *m_folder; }
+    bool isMade() const { return m_parent.has_value(); }
+    void keep() { m_isKept = true; }
+
+    size_t placed = 0;
+
+private:
+    const std::vector<platform::FileToCopy>& m_files;
+    std::optional<HeldFolder> m_parent;  // of a folder that the copy made
+    std::string m_madeName;
+    std::optional<HeldFolder> m_folder;
+    bool m_isKept = false;
+};
 
 struct UnlinkedItem {
     explicit UnlinkedItem(const std::string& path) : place(confined(path)) {
@@ -100,6 +154,22 @@ void copyItem(const std::string& source, const std::string& destination) {
     if (result.error == platform::FileError::Exists && !platform::overlaps(trimmedSource, trimmedDestination))
         result = platform::copyItem(from, to, true);
     require(result, destination);
+}
+
+void copyFiles(const std::string& sourceFolder, const std::string& destinationFolder,
+               const std::vector<platform::FileToCopy>& files, bool makesFolder) {
+    for (const auto& file : files) {
+        if (!platform::isPlainName(file.name))
+            throw std::runtime_error(destinationFolder + ": " + file.name + " is not a plain name");
+    }
+    const auto source = heldFolder(sourceFolder);
+    CopyDestination destination(destinationFolder, makesFolder, files);
+    // Nobody sees the files of a folder that is still under its hidden name, so they take their names at once.
+    const auto staging = destination.isMade() ? platform::Staging::Direct : platform::Staging::Unnamed;
+    if (const auto result = platform::copyFiles(source, destination.folder(), files, staging, destination.placed);
+        !result)
+        require(result, destinationFolder + '/' + files[destination.placed].name);
+    destination.keep();
 }
 
 void deleteItem(const std::string& path) {

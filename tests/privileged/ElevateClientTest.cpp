@@ -177,6 +177,21 @@ TEST_F(ScriptedPeerTest, SendsEachRequestWithItsHashAndNamesItsFailure) {
     EXPECT_EQ(launcher.launchCount(), 1);
 }
 
+TEST_F(ScriptedPeerTest, SendsTheFilesOfAFolderInOneRequestAndNamesItsFailure) {
+    const ScriptedHelper peer(ScriptedHelper::whenConnected(wire::result(-1)));
+    EXPECT_EQ(client().copyFiles(x, x + "2", {{"a", 0755}, {"b \"c\"", 0600}, {"link", 0}}, true),
+              kErrHelperCopyFailed);
+    EXPECT_EQ(returnData(kReturnSourcePath), x);
+    EXPECT_EQ(returnData(kReturnDestinationPath), x + "2");
+    const auto sent = peer.requests();
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_THAT(sent[1], HasSubstr(wire::text("CopyFiles")));
+    EXPECT_THAT(sent[1], HasSubstr(wire::text("makeFolder") + wire::boolean(true)));
+    EXPECT_THAT(sent[1], HasSubstr(wire::text("destPath") + wire::text(x + "2")));
+    const auto list = R"([{"name":"a","mode":493},{"name":"b \"c\"","mode":384},{"name":"link","mode":0}])";
+    EXPECT_THAT(sent[1], HasSubstr(wire::text("json") + wire::text(list)));
+}
+
 TEST_F(ScriptedPeerTest, ARequestWithoutAnAnswerIsSentTwiceAndNeverReadsAsNo) {
     const std::optional<std::string> answers[] = {
         std::nullopt,

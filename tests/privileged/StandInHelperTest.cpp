@@ -1,5 +1,6 @@
 #include <sys/file.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -7,9 +8,11 @@
 #include <list>
 #include <thread>
 
+#include "foundation/ReturnData.h"
 #include "platform/ChildProcess.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
+#include "privileged/HelperPlaces.h"
 #include "privileged/HelperProtocol.h"
 #include "privileged/HelperService.h"
 #include "support/HelperTest.h"
@@ -57,6 +60,111 @@ TEST_F(StandInHelperTest, CopiesOverADestinationButNotOverItsSource) {
     EXPECT_EQ(client().deleteFile(work + "/missing"), kSuccess);
     EXPECT_EQ(treeOf(work), before);
     EXPECT_EQ(launcher.launchCount(), 1);
+}
+
+TEST_F(StandInHelperTest, CopiesTheFilesOfAFolderEachWithItsMode) {
+    const auto source = work + "/source";
+    writeFile(source + "/a", "first", 0600);
+    writeFile(source + "/é b", "second", 0644);
+    makeLink(source + "/link", "a");
+    writeFile(work + "/existing/kept", "kept");
+    const std::vector<platform::FileToCopy> files{{"a", 0755}, {"é b", 0640}, {"link", 0}};
+
+    EXPECT_EQ(client().copyFiles(source, work + "/existing", files, false), kSuccess);
+    EXPECT_THAT(treeOf(work + "/existing"), ElementsAre("a", "kept", "link", "é b"));
+    EXPECT_EQ(modeOf(work + "/existing/a"), 0755);
+    EXPECT_EQ(modeOf(work + "/existing/é b"), 0640);
+    EXPECT_EQ(contentOf(work + "/existing/é b"), "second");
+    EXPECT_EQ(std::filesystem::read_symlink(work + "/existing/link"), "a");
+
+    // The folder that the request makes is filled under its own name, whatever the umask. An install records what
+    // the helper placed for it.
+    const HelperPlaces::NotedChanges noted;
+    EXPECT_EQ(client().copyFiles(source, work + "/.made", files, true), kSuccess);
+    EXPECT_THAT(noted.paths(),
+                ElementsAre(work + "/.made", work + "/.made/a", work + "/.made/link", work + "/.made/é b"));
+    EXPECT_EQ(modeOf(work + "/.made"), 0755);
+    EXPECT_THAT(treeOf(work + "/.made"), ElementsAre("a", "link", "é b"));
+    EXPECT_EQ(contentOf(work + "/.made/a"), "first");
+    EXPECT_EQ(modeOf(work + "/.made/a"), 0755);
+    EXPECT_EQ(client().copyFiles(source, work + "/empty", {}, true), kSuccess);
+    EXPECT_TRUE(treeOf(work + "/empty").empty());
+    EXPECT_EQ(launcher.launchCount(), 1);
+}
+
+// A request that fails at any file takes back the files that it placed before, and the folder that it made.
+TEST_F(StandInHelperTest, ACopyOfManyFilesThatFailsLeavesNothing) {
+    const auto source = work + "/source";
+    for (const char* name : {"a", "b", "c"})
+        writeFile(source + "/" + name, name);
+    makeFolder(source + "/folder");
+    const auto destination = work + "/destination";
+    writeFile(destination + "/b", "old", 0600);
+    const auto files = [](std::initializer_list<const char*> names) {
+        std::vector<platform::FileToCopy> list(names.size());
+        std::ranges::transform(names, list.begin(), [](const char* name) { return platform::FileToCopy{name, 0644}; });
+        return list;
+    };
+
+    const std::tuple<const char*, std::string, std::vector<platform::FileToCopy>, bool> failures[] = {
+        {"an existing name", destination, files({"a", "b", "c"}), false},
+        {"a missing file", destination, files({"a", "missing"}), false},
+        {"a folder", destination, files({"a", "folder"}), false},
+        {"a missing file in a new folder", work + "/new", files({"a", "c", "missing"}), true},
+        {"an existing folder to make", destination, files({"a"}), true},
+        {"a folder to make in a missing one", work + "/missing/new", files({"a"}), true},
+    };
+    const auto before = treeOf(work);
+    for (const auto& [what, folder, list, makesFolder] : failures) {
+        SCOPED_TRACE(what);
+        clearReturnDataList();
+        EXPECT_EQ(client().copyFiles(source, folder, list, makesFolder), kErrHelperCopyFailed);
+        EXPECT_EQ(returnData(kReturnSourcePath), source);
+        EXPECT_EQ(returnData(kReturnDestinationPath), folder);
+        EXPECT_EQ(treeOf(work), before);
+    }
+    EXPECT_EQ(contentOf(destination + "/b"), "old");
+    EXPECT_EQ(modeOf(destination + "/b"), 0600);
+}
+
+TEST_F(StandInHelperTest, CopiesManyFilesOnlyWithPlainNamesAndWithinItsPlaces) {
+    const OutsideFolder outside;
+    const auto source = work + "/source";
+    const auto destination = makeFolder(work + "/destination");
+    writeFile(source + "/a");
+    const auto way = makeLink(work + "/way", outside.path);
+    for (const auto& name : std::vector<std::string>{"", ".", "..", "../a", "sub/a", "a/", std::string("a\0b", 3)}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(client().copyFiles(source, destination, {{"a", 0644}, {name, 0644}}, false), kErrOutsideHelperPlaces);
+    }
+    for (const auto& folder : {outside.path, way, way + "/new", bob.home + "/Library"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(client().copyFiles(source, folder, {{"a", 0644}}, false), kErrOutsideHelperPlaces);
+        EXPECT_EQ(client().copyFiles(folder, destination, {{"kept", 0644}}, false), kErrOutsideHelperPlaces);
+    }
+    EXPECT_EQ(client().copyFiles(source, at("/Library/Elsewhere"), {{"a", 0644}}, true), kErrOutsideHelperPlaces);
+    {
+        // Of the paths that only the user's own records name, the helper may be asked for those that it placed.
+        const HelperPlaces::OwnRights placed({destination + "/a"});
+        EXPECT_EQ(client().copyFiles(source, destination, {{"a", 0644}, {"b", 0644}}, false), kErrOutsideHelperPlaces);
+    }
+    EXPECT_EQ(launcher.launchCount(), 0);
+
+    // Sent past the client, the helper refuses them as well.
+    ASSERT_TRUE(client().launchElevateServer());
+    const auto sentPast = [&](const std::string& from, const std::string& to, std::string_view list) {
+        const HelperRequest request{
+            kCopyFiles, {{kSourcePath, from}, {kDestinationPath, to}, {kMakesFolder, false}, {kJson, list}}};
+        return CHelperService().execute(request, std::chrono::seconds(120)).answer.value_or(0);
+    };
+    EXPECT_LT(sentPast(source, destination, R"([{"name":"../way/copy","mode":420}])"), 0);
+    EXPECT_LT(sentPast(source, destination, R"([{"name":"a","mode":420},{"name":"a/","mode":420}])"), 0);
+    EXPECT_LT(sentPast(source, destination, R"([{"name":"a"}])"), 0);
+    EXPECT_LT(sentPast(source, destination, R"({"name":"a","mode":420})"), 0);
+    EXPECT_LT(sentPast(source, way, R"([{"name":"a","mode":420}])"), 0);
+    EXPECT_LT(sentPast(way, destination, R"([{"name":"kept","mode":420}])"), 0);
+    EXPECT_TRUE(treeOf(destination).empty());
+    EXPECT_EQ(outside.state(), outside.made);
 }
 
 TEST_F(StandInHelperTest, RefusesLinksInModeAndOwnerCalls) {
@@ -117,6 +225,10 @@ TEST_F(StandInHelperTest, ActsOnlyOnWhatItCheckedWhileAFolderIsSwappedForALink) 
     for (int round = 0; round < 300 && std::chrono::steady_clock::now() < deadline; ++round) {
         client().copyFile(source, swapped + "/copy");
         client().copyFile(source, swapped + "/kept");
+        client().copyFiles(work, swapped, {{"source", 0644}}, false);
+        client().copyFiles(work, swapped + "/.batch", {{"source", 0644}}, true);
+        client().deleteFile(swapped + "/source");
+        client().deleteFile(swapped + "/.batch");
         client().makeDir(swapped + "/made/deeper");
         client().renameFile(source, swapped + "/renamed");
         client().renameFile(swapped + "/renamed", source);
