@@ -174,6 +174,19 @@ NotedChanges::~NotedChanges() {
     notedChanges = m_outer;
 }
 
+void NotedChanges::move(const std::string& from, const std::string& to) {
+    std::vector<std::string> moved;
+    for (auto noted = m_paths.lower_bound(from); noted != m_paths.end() && noted->starts_with(from);) {
+        if (noted->size() == from.size() || (*noted)[from.size()] == '/') {
+            moved.push_back(to + noted->substr(from.size()));
+            noted = m_paths.erase(noted);
+        } else {
+            ++noted;
+        }
+    }
+    m_paths.insert(moved.begin(), moved.end());
+}
+
 OwnRights::OwnRights(const std::set<std::string>& allowed) : m_outer(ownRights) {
     for (const auto& path : allowed)
         m_allowed.insert(withoutTrailingSlash(path));
@@ -224,7 +237,11 @@ KivoStatus admitMove(const char* call, const std::string& source, const std::str
         return status;
     if (ownRights)
         ownRights->allow(withoutTrailingSlash(destination));
-    return admit(call, destination, Reach::Unlink);
+    const auto status = admit(call, destination, Reach::Unlink);
+    // The files that a staged folder received are placed where the rename puts it.
+    if (status >= 0 && notedChanges)
+        notedChanges->move(withoutTrailingSlash(source), withoutTrailingSlash(destination));
+    return status;
 }
 
 bool isProductsProgram(const std::string& path, const std::string& installFolder) {

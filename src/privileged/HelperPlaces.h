@@ -45,6 +45,8 @@ public:
 
     const std::set<std::string>& paths() const { return m_paths; }
     void note(const std::string& path) { m_paths.insert(path); }
+    // What was noted at or below `from` is noted below `to` instead, as a rename leaves it.
+    void move(const std::string& from, const std::string& to);
 
 private:
     std::set<std::string> m_paths;

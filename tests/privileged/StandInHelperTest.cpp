@@ -87,6 +87,9 @@ TEST_F(StandInHelperTest, CopiesTheFilesOfAFolderEachWithItsMode) {
     EXPECT_THAT(treeOf(work + "/.made"), ElementsAre("a", "link", "é b"));
     EXPECT_EQ(contentOf(work + "/.made/a"), "first");
     EXPECT_EQ(modeOf(work + "/.made/a"), 0755);
+    // Renamed into place, what it holds is noted where it now lies, and nothing under the hidden name stays noted.
+    EXPECT_EQ(client().renameFile(work + "/.made", work + "/made"), kSuccess);
+    EXPECT_THAT(noted.paths(), ElementsAre(work + "/made", work + "/made/a", work + "/made/link", work + "/made/é b"));
     EXPECT_EQ(client().copyFiles(source, work + "/empty", {}, true), kSuccess);
     EXPECT_TRUE(treeOf(work + "/empty").empty());
     EXPECT_EQ(launcher.launchCount(), 1);
