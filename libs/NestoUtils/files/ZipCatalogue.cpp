@@ -258,8 +258,10 @@ bool ContentCheck::closeWholeEntries() {
     return m_good;
 }
 
+// An entry is closed when the next bytes come or the content ends, so that a tool that fails on its own after printing
+// what it could is not taken for content that lies.
 bool ContentCheck::take(std::string_view bytes) {
-    while (closeWholeEntries() && !bytes.empty()) {
+    while (!bytes.empty() && closeWholeEntries()) {
         if (m_entry == m_declared.size())
             return m_good = false;
         const auto piece = bytes.substr(0, std::min<std::uint64_t>(bytes.size(), m_declared[m_entry].bytes - m_taken));

@@ -74,6 +74,16 @@ TEST_F(ExtensionUnpackagerTest, ReportsAFileThatIsNoArchiveOrThatTheToolRefuses)
     EXPECT_THAT(leftOver(), IsEmpty());
 }
 
+// The tool skips an entry that it cannot unpack and prints the next in its place, which here has the same size.
+TEST_F(ExtensionUnpackagerTest, AnEntryThatTheToolSkipsFailsAsTheKind) {
+    constexpr int kMethodAt = 8;
+    auto bytes = contentOf(writeZip(package, {{"a", "text"}, {"b", "more"}}));
+    bytes[kMethodAt] = bytes[bytes.find("PK\1\2") + 2 + kMethodAt] = 99;
+    writeFile(package, bytes);
+    EXPECT_EQ(decompressExtPackage(package).status, kErrUnpackTarnFailed);
+    EXPECT_THAT(leftOver(), IsEmpty());
+}
+
 TEST_F(ExtensionUnpackagerTest, KeepsAnEntryThatPointsUpwardsInTheFolder) {
     EXPECT_THAT(treeOf(decompressExtPackage(writeZip(package, {{"../escaped"}})).value.path()), ElementsAre("escaped"));
     EXPECT_THAT(leftOver(), IsEmpty());
