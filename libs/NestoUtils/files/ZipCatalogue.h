@@ -36,7 +36,8 @@ struct Catalogue {
 std::optional<Catalogue> readCatalogue(const std::string& path);
 
 // Is handed the content that a check follows: each piece of an entry as it comes, never past its declared size, and
-// then the entry once all its bytes came and matched its checksum. Returning false stops the check.
+// then the entry, once the content has gone on past it or ended, if all its bytes came and matched its checksum.
+// Returning false stops the check.
 class ContentReceiver {
 public:
     virtual ~ContentReceiver() = default;
