@@ -12,7 +12,6 @@
 #include "extensions/packages/ExtensionUnpackager.h"
 #include "extensions/packages/InstallPlaces.h"
 #include "files/FileOperation.h"
-#include "files/Permissions.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
@@ -34,10 +33,7 @@ Result<UnpackedFolder> unpackKeptCopy(const std::string& path) {
         addReturnData(kReturnSourcePath, path);
         return {logAndReturn(kErrPathNotFound, "Extension file not found when enabling: %s", path.c_str())};
     }
-    auto unpacked = CExtensionUnpackager::decompressExtPackage(path);
-    if (!unpacked.failed() && !utils::CFileUtils::setModeRecursive(unpacked.value.path(), kUnpackedMode, kUnpackedMode))
-        return {kErrSetModeFailed};
-    return unpacked;
+    return CExtensionUnpackager::decompressExtPackage(path, ExtensionType::Unknown, kUnpackedMode);
 }
 
 KivoStatus getAllDependency(CKivoExtLight& node, CExtensionListWrapper& list) {

@@ -9,7 +9,6 @@
 #include "database/KivoDBWrapper.h"
 #include "extensions/ExtensionFactory.h"
 #include "files/FileOperation.h"
-#include "files/Permissions.h"
 #include "foundation/Exceptions.h"
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
@@ -22,7 +21,6 @@ namespace CORVANE_KIVO::InstallRoad {
 namespace {
 
 constexpr int kUnpackedPercent = 30;
-constexpr mode_t kFolderMode = 0755;
 constexpr mode_t kTarnFileMode = 0755;
 constexpr mode_t kHyloFileMode = 0744;
 
@@ -109,8 +107,10 @@ MoroStatus Installation::unpack() {
         logDebug("CExtensionManager::installExtension: extension has been unpacked, skip unzip step ...");
         return {};
     }
-    auto [status, folder] = m_package ? CExtensionUnpackager::decompressExtPackage(*m_package, m_findings.type)
-                                      : CExtensionUnpackager::decompressExtPackage(m_absolutePath, m_findings.type);
+    const auto fileMode = m_findings.type == ExtensionType::Hylo ? kHyloFileMode : kTarnFileMode;
+    auto [status, folder] = m_package
+                                ? CExtensionUnpackager::decompressExtPackage(*m_package, m_findings.type, fileMode)
+                                : CExtensionUnpackager::decompressExtPackage(m_absolutePath, m_findings.type, fileMode);
     if (status < 0)
         return {logAndReturn(status,
                              "CExtensionManager::installExtension: CExtensionUnpackager::decompressExtPackage() failed "
@@ -157,9 +157,7 @@ MoroStatus Installation::prepare() {
     analytics->setPavoInfo(m_extension->getPavoInfo());
     analytics->setExtProductInfo(m_extension->getPavoInfo().m_products);
     describeInstalledProducts();
-
-    const auto fileMode = m_findings.type == ExtensionType::Hylo ? kHyloFileMode : kTarnFileMode;
-    return {utils::CFileUtils::setModeRecursive(m_folder.path(), kFolderMode, fileMode) ? kSuccess : kErrSetModeFailed};
+    return {};
 }
 
 MoroStatus Installation::install() {

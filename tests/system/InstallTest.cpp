@@ -142,6 +142,25 @@ TEST_F(InstallTest, FilesWithTheLongestNamesInstallUpdateAndGo) {
     }
 }
 
+// The package's own modes count for nothing: a descriptor that no one may read and a folder that shuts out its owner
+// install as any other, with the modes of an installed file.
+TEST_F(InstallTest, ThePackagesOwnModesStopNothing) {
+    const auto descriptor = "<velmor-extension id='Shut' name='Shut' version='1.0'><products><product name='Painter' "
+                            "version='25'/></products><files><file source='closed' destination='$painter_user/Shut'/>"
+                            "</files></velmor-extension>";
+    const auto path =
+        package("Shut.tarn",
+                {{"package.pavo", descriptor, S_IFREG}, {"closed/", "", S_IFDIR}, {"closed/payload", "1.0", S_IFREG}});
+    asUser(ann, [&] {
+        ASSERT_EQ(install(path), kSuccess);
+        const auto folder = ann.home + "/Library/Application Support/Corvane/Painter 25/Shut";
+        EXPECT_EQ(treeOf(folder), (Texts{"closed/", "closed/payload"}));
+        EXPECT_EQ(contentOf(folder + "/closed/payload"), "1.0");
+        EXPECT_EQ(modeOf(folder + "/closed"), 0755);
+        EXPECT_EQ(modeOf(folder + "/closed/payload"), 0755);
+    });
+}
+
 TEST_F(InstallTest, ARefusedPackageChangesNothing) {
     const std::vector<std::pair<std::string, KivoStatus>> cases{
         {at("/Users/Shared/missing.tarn"), kErrPathNotFound},

@@ -181,6 +181,17 @@ bool readWideSizes(Fields& extra, size_t extraSize, std::uint64_t& unpacked, std
     return unpacked != kWide32 && packed != kWide32 && localAt != kWide32;
 }
 
+EntryKind kindOf(std::string_view name, std::uint16_t madeBy, std::uint32_t attributes) {
+    // The hosts whose attributes the tool reads as a Unix mode: VMS, Unix, Atari and BeOS.
+    constexpr std::uint8_t kHostsWithUnixModes[] = {2, 3, 5, 16};
+    constexpr int kHostShift = 8;
+    constexpr int kModeShift = 16;
+    if (name.ends_with('/'))
+        return EntryKind::Folder;
+    const bool hasUnixMode = std::ranges::count(kHostsWithUnixModes, madeBy >> kHostShift) != 0;
+    return hasUnixMode && S_ISLNK(attributes >> kModeShift) ? EntryKind::Link : EntryKind::File;
+}
+
 }  // namespace
 
 std::optional<Catalogue> readCatalogue(const std::string& path) {
@@ -221,7 +232,9 @@ std::optional<Catalogue> readCatalogue(const std::string& path) {
             catalogue.unpackedBytes + unpacked < catalogue.unpackedBytes)
             return inconsistent();
         catalogue.unpackedBytes += unpacked;
-        catalogue.declared.push_back({unpacked, checksum});
+        auto name = entry.sub(at + kEntrySize, nameSize);
+        const auto kind = kindOf(name, entry.at<std::uint16_t>(at + 4), entry.at<std::uint32_t>(at + 38));
+        catalogue.declared.push_back({unpacked, checksum, std::move(name), kind});
         at += kEntrySize + nameSize + extraSize + commentSize;
     }
     // The tool reads every record there is and holds their number against the end record's, which keeps only its
@@ -235,32 +248,34 @@ std::optional<Catalogue> readCatalogue(const std::string& path) {
     return catalogue;
 }
 
-bool ContentCheck::take(std::string_view bytes) {
-    while (m_good && !bytes.empty()) {
-        while (m_entry < m_declared.size() && m_taken == m_declared[m_entry].bytes) {
-            m_good = m_checksum == m_declared[m_entry].checksum;
-            ++m_entry;
-            m_taken = 0;
-            m_checksum = 0;
-        }
-        if (!m_good || m_entry == m_declared.size())
-            return m_good = false;
-        const auto piece = std::min<std::uint64_t>(bytes.size(), m_declared[m_entry].bytes - m_taken);
-        m_checksum = ::crc32_z(m_checksum, reinterpret_cast<const Bytef*>(bytes.data()), piece);
-        m_taken += piece;
-        bytes.remove_prefix(piece);
+bool ContentCheck::closeWholeEntries() {
+    while (m_good && m_entry < m_declared.size() && m_taken == m_declared[m_entry].bytes) {
+        m_good = m_checksum == m_declared[m_entry].checksum && (!m_receiver || m_receiver->whole(m_entry));
+        ++m_entry;
+        m_taken = 0;
+        m_checksum = 0;
     }
     return m_good;
 }
 
-bool ContentCheck::isComplete() const {
-    auto entry = m_entry;
-    for (std::uint64_t taken = m_taken, checksum = m_checksum; entry < m_declared.size();
-         ++entry, taken = 0, checksum = 0) {
-        if (taken != m_declared[entry].bytes || checksum != m_declared[entry].checksum)
-            break;
+// An entry is closed when the next bytes come or the content ends, so that a tool that fails on its own after printing
+// what it could is not taken for content that lies.
+bool ContentCheck::take(std::string_view bytes) {
+    while (!bytes.empty() && closeWholeEntries()) {
+        if (m_entry == m_declared.size())
+            return m_good = false;
+        const auto piece = bytes.substr(0, std::min<std::uint64_t>(bytes.size(), m_declared[m_entry].bytes - m_taken));
+        m_checksum = ::crc32_z(m_checksum, reinterpret_cast<const Bytef*>(piece.data()), piece.size());
+        m_taken += piece.size();
+        bytes.remove_prefix(piece.size());
+        if (m_receiver && !m_receiver->piece(m_entry, piece))
+            m_good = false;
     }
-    return m_good && entry == m_declared.size();
+    return m_good;
+}
+
+bool ContentCheck::finish() {
+    return closeWholeEntries() && m_entry == m_declared.size();
 }
 
 }  // namespace NestoUtils::Zip

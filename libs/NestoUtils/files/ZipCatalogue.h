@@ -9,10 +9,16 @@
 
 namespace NestoUtils::Zip {
 
+// What the unzip tool makes of an entry: a name that ends in "/" is a folder whatever its attributes, and a link is
+// one only where the tool reads a Unix mode in the attributes' upper 16 bits.
+enum class EntryKind { File, Folder, Link };
+
 // What one entry says that it unpacks to.
 struct Declared {
     std::uint64_t bytes = 0;
     std::uint32_t checksum = 0;
+    std::string name;  // as the directory spells it
+    EntryKind kind = EntryKind::File;
 };
 
 struct Catalogue {
@@ -29,19 +35,35 @@ struct Catalogue {
 // count or a size that the end record states; an archive after a prefix is read at its own offsets.
 std::optional<Catalogue> readCatalogue(const std::string& path);
 
+// Is handed the content that a check follows: each piece of an entry as it comes, never past its declared size, and
+// then the entry, once the content has gone on past it or ended, if all its bytes came and matched its checksum.
+// Returning false stops the check.
+class ContentReceiver {
+public:
+    virtual ~ContentReceiver() = default;
+    virtual bool piece(size_t entry, std::string_view bytes) = 0;
+    virtual bool whole(size_t entry) = 0;
+};
+
 // Follows the content of every entry, one after the other, as the tool prints it, and says as soon as it runs past
 // the size that its entry declares or does not match the entry's checksum.
 class ContentCheck {
 public:
-    explicit ContentCheck(const Catalogue& catalogue) : m_declared(catalogue.declared) {}
+    explicit ContentCheck(const Catalogue& catalogue, ContentReceiver* receiver = nullptr)
+        : m_declared(catalogue.declared), m_receiver(receiver) {}
 
-    // False once the bytes cannot be those that the entries declare; nothing more is then taken.
+    // False once the bytes cannot be those that the entries declare, or the receiver refused them; nothing more is
+    // then taken.
     bool take(std::string_view bytes);
-    // Whether every entry came whole.
-    bool isComplete() const;
+    // Whether every entry came whole, once the content has ended.
+    bool finish();
 
 private:
+    // Closes the entries that have all their bytes, which the empty ones have from the start.
+    bool closeWholeEntries();
+
     const std::vector<Declared>& m_declared;
+    ContentReceiver* m_receiver;
     size_t m_entry = 0;
     std::uint64_t m_taken = 0;  // of the current entry
     std::uint32_t m_checksum = 0;

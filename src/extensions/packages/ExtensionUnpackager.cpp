@@ -2,12 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <deque>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 
 #include "NestoUtils/files/ZipCatalogue.h"
+#include "NestoUtils/files/ZipUnpacker.h"
 #include "files/FileUtils.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
@@ -22,10 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kUnzipTool[] = "/usr/bin/unzip";
-constexpr int kMostLinksInAPath = 40;
 constexpr int kWaitStatusPerExitCode = 256;
+constexpr mode_t kFolderMode = 0755;
 
-// An archive may hold folders that not even their owner can enter or empty.
+// A folder may have been shut to its owner since it was unpacked.
 void openUp(const fs::path& folder) {
     std::error_code error;
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, error);
@@ -33,53 +32,6 @@ void openUp(const fs::path& folder) {
         if (!entry->is_symlink(error) && entry->is_directory(error))
             openUp(entry->path());
     }
-}
-
-// Follows the link as the system would, also through what does not exist, and never steps above the folder.
-bool staysWithin(const fs::path& folder, const fs::path& link) {
-    const auto relative = link.lexically_relative(folder);
-    std::deque<fs::path> ahead(relative.begin(), relative.end());
-    fs::path reached;
-    for (int links = 0; !ahead.empty();) {
-        const auto next = std::move(ahead.front());
-        ahead.pop_front();
-        if (next == "..") {
-            if (reached.empty())
-                return false;
-            reached = reached.parent_path();
-        } else if (std::error_code ignored; fs::is_symlink(folder / reached / next, ignored) && !next.empty()) {
-            const auto target = fs::read_symlink(folder / reached / next);
-            if (target.is_absolute() || ++links > kMostLinksInAPath)
-                return false;
-            ahead.insert(ahead.begin(), target.begin(), target.end());
-        } else if (!next.empty() && next != ".") {
-            reached /= next;
-        }
-    }
-    return true;
-}
-
-// Whether the files that came out hold no more than the archive declared, and its links stay inside.
-KivoStatus examine(const std::string& folder, std::uint64_t declaredBytes) try {
-    std::uint64_t unpackedBytes = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_symlink() && !staysWithin(folder, entry.path())) {
-            logError("CExtensionUnpackager::unpackage: the link \"%s\" leads out of the package!",
-                     entry.path().c_str());
-            return kErrFailed;
-        }
-        if (!entry.is_symlink() && entry.is_regular_file())
-            unpackedBytes += entry.file_size();
-    }
-    if (unpackedBytes > declaredBytes)
-        return logAndReturn(kErrArchiveSizesUntrue,
-                            "CExtensionUnpackager::unpackage: the package unpacked to %llu bytes but declared %llu!",
-                            static_cast<unsigned long long>(unpackedBytes),
-                            static_cast<unsigned long long>(declaredBytes));
-    return kSuccess;
-} catch (const fs::filesystem_error& error) {
-    logError("CExtensionUnpackager::unpackage: the package cannot be examined: %s", error.what());
-    return kErrFailed;
 }
 
 // The package as this process reads it, and as the tool does. The host's package is open already, and the tool reads
@@ -158,57 +110,50 @@ std::optional<FileVersion> versionOf(const Source& package) {
                        facts.st_mtim.tv_sec * kNanoseconds + facts.st_mtim.tv_nsec};
 }
 
-// The package whose content was last found true. One install unpacks its package more than once, and need not read
-// all of it twice while it stays the same.
-std::mutex g_checkedLock;
-std::optional<FileVersion> g_checked;
-
-// The tool writes whatever an entry's stream holds, whatever the entry declares. So it first prints the content
-// into a pipe, where it is held against each entry's size and checksum and stopped as soon as it runs past them,
-// before anything is written to disk.
-KivoStatus checkContent(const Source& package, const ArchiveLink& archive, const NestoUtils::Zip::Catalogue& catalogue,
-                        const std::optional<FileVersion>& version) {
-    if (const std::scoped_lock lock(g_checkedLock); version && g_checked == version)
-        return kSuccess;
-    NestoUtils::Zip::ContentCheck check(catalogue);
-    const auto run = platform::runProcessReading(
-        kUnzipTool, {"-p", "-qq", archive.path()}, [&](std::string_view bytes) { return check.take(bytes); },
-        package.descriptor);
-    // A tool that fails here fails again below, with the status of its kind.
-    if (!run || (*run != 0 && check.take({})))
-        return kSuccess;
-    if (!check.isComplete())
-        return logAndReturn(kErrArchiveSizesUntrue,
-                            "CExtensionUnpackager::unpackage: an entry unpacks to other bytes than it declares!");
-    const std::scoped_lock lock(g_checkedLock);
-    g_checked = version;
-    return kSuccess;
-}
-
-KivoStatus unpackage(const Source& package, const std::string& folder) {
+// The tool writes whatever an entry's stream holds, whatever the entry declares, and follows links on its way. So it
+// only prints the content into a pipe, where it is held against each entry's size and checksum and stopped as soon as
+// it runs past them, and written from there entry by entry.
+KivoStatus unpackage(const Source& package, const std::string& folder, mode_t fileMode) {
     const auto [sizeStatus, catalogue] = readDeclaredSizes(package, folder);
     if (sizeStatus < 0)
         return sizeStatus;
     const ArchiveLink archive(package, folder);
     const auto checked = versionOf(package);
-    if (const auto contentStatus = checkContent(package, archive, catalogue, checked); contentStatus < 0)
-        return contentStatus;
-    const auto run = platform::runProcess(kUnzipTool, {"-o", "-q", archive.path(), "-d", folder},
-                                          platform::Capture::Nothing, package.descriptor);
-    if (!run)
-        logError("Can not fork process when unzip file");
-    else if (run->exitCode != 0)
-        logError("Failed to decompress extension file: %d", run->exitCode * kWaitStatusPerExitCode);
-    if (!run || run->exitCode != 0)
+    NestoUtils::Zip::Unpacker unpacker(catalogue, folder, kFolderMode, fileMode);
+    const auto refused = [&] {
+        logError("CExtensionUnpackager::unpackage: %s!", unpacker.refusal()->c_str());
         return kErrFailed;
-    // What the tool unpacked is what was checked only while the package stayed the same file: a write in between
-    // changes its change time, which not even its owner can set back.
+    };
+    if (unpacker.refusal())
+        return refused();
+    NestoUtils::Zip::ContentCheck check(catalogue, &unpacker);
+    const auto run = platform::runProcessReading(
+        kUnzipTool, {"-p", "-qq", archive.path()}, [&](std::string_view bytes) { return check.take(bytes); },
+        package.descriptor);
+    if (!run) {
+        logError("Can not fork process when unzip file");
+        return kErrFailed;
+    }
+    const bool isTrueSoFar = check.take({});
+    if (unpacker.refusal())
+        return refused();
+    if (*run != 0 && isTrueSoFar) {
+        logError("Failed to decompress extension file: %d", *run * kWaitStatusPerExitCode);
+        return kErrFailed;
+    }
+    const bool isComplete = check.finish();
+    if (unpacker.refusal())
+        return refused();
+    if (!isComplete)
+        return logAndReturn(kErrArchiveSizesUntrue,
+                            "CExtensionUnpackager::unpackage: an entry unpacks to other bytes than it declares!");
+    // What the tool printed is what the directory described only while the package stayed the same file: a write in
+    // between changes its change time, which not even its owner can set back.
     if (!checked || versionOf(package) != checked)
         return logAndReturn(kErrArchiveSizesUntrue,
                             "CExtensionUnpackager::unpackage: \"%s\" changed while it was unpacked!",
                             package.name.c_str());
-    openUp(folder);
-    return examine(folder, catalogue.unpackedBytes);
+    return unpacker.finish() ? kSuccess : refused();
 }
 
 }  // namespace
@@ -223,12 +168,12 @@ UnpackedFolder::~UnpackedFolder() {
 
 namespace {
 
-Result<UnpackedFolder> unpackInto(const Source& package, ExtensionType type) {
+Result<UnpackedFolder> unpackInto(const Source& package, ExtensionType type, mode_t fileMode) {
     const auto& packagePath = package.name;
     auto status = kErrFailed;
     if (auto [pathStatus, path] = utils::CFileUtils::getTimestampedTempFolderPath(); pathStatus >= 0) {
         UnpackedFolder folder(std::move(path));
-        if (status = unpackage(package, folder.path()); status >= 0)
+        if (status = unpackage(package, folder.path(), fileMode); status >= 0)
             return {kSuccess, std::move(folder)};
     }
     const bool isHylo = type == ExtensionType::Hylo;
@@ -243,13 +188,14 @@ Result<UnpackedFolder> unpackInto(const Source& package, ExtensionType type) {
 
 }  // namespace
 
-Result<UnpackedFolder> CExtensionUnpackager::decompressExtPackage(const std::string& packagePath, ExtensionType type) {
-    return unpackInto(sourceOf(packagePath), type);
+Result<UnpackedFolder> CExtensionUnpackager::decompressExtPackage(const std::string& packagePath, ExtensionType type,
+                                                                  mode_t fileMode) {
+    return unpackInto(sourceOf(packagePath), type, fileMode);
 }
 
 Result<UnpackedFolder> CExtensionUnpackager::decompressExtPackage(const platform::CallersFile& package,
-                                                                  ExtensionType type) {
-    return unpackInto(sourceOf(package), type);
+                                                                  ExtensionType type, mode_t fileMode) {
+    return unpackInto(sourceOf(package), type, fileMode);
 }
 
 }  // namespace CORVANE_KIVO

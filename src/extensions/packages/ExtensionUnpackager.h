@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <utility>
 
@@ -31,16 +33,22 @@ private:
 
 namespace CExtensionUnpackager {
 
-// Unpacks a package with the system's unzip tool. A link in it that is absolute or leads out of the folder fails the
-// whole. A package whose directory cannot be read, or whose content runs past what its entries declare, is refused
-// with kErrArchiveSizesUntrue before anything is written, and one that does not fit with kErrNotEnoughSpace. A
-// failure leaves no folder, and the package's path in the return data; `type` chooses the status of any other.
-Result<UnpackedFolder> decompressExtPackage(const std::string& packagePath,
-                                            ExtensionType type = ExtensionType::Unknown);
+inline constexpr mode_t kUnpackedFileMode = 0755;
+
+// Unpacks a package in one pass of the system's unzip tool, each file with `fileMode` and each folder with 0755,
+// whatever the umask and the archive's own modes. A link in it that is absolute or leads out of the folder fails the
+// whole, and nothing is written through a link. A package whose directory cannot be read is refused with
+// kErrArchiveSizesUntrue before anything is written, and one that does not fit with kErrNotEnoughSpace; one whose
+// content runs past what its entries declare is refused with kErrArchiveSizesUntrue before anything past the declared
+// sizes is written. A failure leaves no folder, and the package's path in the return data; `type` chooses the status
+// of any other.
+Result<UnpackedFolder> decompressExtPackage(const std::string& packagePath, ExtensionType type = ExtensionType::Unknown,
+                                            mode_t fileMode = kUnpackedFileMode);
 
 // The same for the host's own package, read through the descriptor that it was opened with.
 Result<UnpackedFolder> decompressExtPackage(const platform::CallersFile& package,
-                                            ExtensionType type = ExtensionType::Unknown);
+                                            ExtensionType type = ExtensionType::Unknown,
+                                            mode_t fileMode = kUnpackedFileMode);
 
 }  // namespace CExtensionUnpackager
 }  // namespace CORVANE_KIVO

@@ -12,7 +12,6 @@
 #include "descriptors/ManifestConverter.h"
 #include "files/FileOperation.h"
 #include "files/PackageFiles.h"
-#include "files/Permissions.h"
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
@@ -203,15 +202,13 @@ std::vector<std::string> CFileCopyAnalyzer::localesFor(const CExtContentFile& fi
 }
 
 KivoStatus CFileCopyAnalyzer::analyzeFXRSFile(Run& run, const CExtContentFile& file, const std::string& sourcePath) {
-    auto unpacked = CExtensionUnpackager::decompressExtPackage(sourcePath);
+    auto unpacked = CExtensionUnpackager::decompressExtPackage(sourcePath, ExtensionType::Unknown, kPanelMode);
     if (unpacked.failed()) {
         return logAndReturn(unpacked.status,
                             "CFileCopyAnalyzer::analyzeFXRSFile: decompressTarnFile() failed for \"%s\", status = %d!",
                             sourcePath.c_str(), unpacked.status);
     }
     const auto& folder = unpacked.value.path();
-    if (!utils::CFileUtils::setModeRecursive(folder, kPanelMode, kPanelMode))
-        return kErrSetModeFailed;
 
     std::string manifest;
     if (CUtility::findManifestFile(folder, kFennManifest, manifest) < 0) {

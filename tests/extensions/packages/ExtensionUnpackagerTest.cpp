@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -73,6 +74,16 @@ TEST_F(ExtensionUnpackagerTest, ReportsAFileThatIsNoArchiveOrThatTheToolRefuses)
     EXPECT_THAT(leftOver(), IsEmpty());
 }
 
+// The tool skips an entry that it cannot unpack and prints the next in its place, which here has the same size.
+TEST_F(ExtensionUnpackagerTest, AnEntryThatTheToolSkipsFailsAsTheKind) {
+    constexpr int kMethodAt = 8;
+    auto bytes = contentOf(writeZip(package, {{"a", "text"}, {"b", "more"}}));
+    bytes[kMethodAt] = bytes[bytes.find("PK\1\2") + 2 + kMethodAt] = 99;
+    writeFile(package, bytes);
+    EXPECT_EQ(decompressExtPackage(package).status, kErrUnpackTarnFailed);
+    EXPECT_THAT(leftOver(), IsEmpty());
+}
+
 TEST_F(ExtensionUnpackagerTest, KeepsAnEntryThatPointsUpwardsInTheFolder) {
     EXPECT_THAT(treeOf(decompressExtPackage(writeZip(package, {{"../escaped"}})).value.path()), ElementsAre("escaped"));
     EXPECT_THAT(leftOver(), IsEmpty());
@@ -112,6 +123,66 @@ TEST_F(ExtensionUnpackagerTest, CopesWithFoldersThatShutOutTheirOwner) {
                     ElementsAre("closed/", "closed/fixed/", "closed/fixed/file"));
         EXPECT_THAT(leftOver(), IsEmpty());
     });
+}
+
+// The archive's own modes and the umask count for nothing.
+TEST_F(ExtensionUnpackagerTest, GivesEachItemTheModeThatItIsAskedFor) {
+    writeZip(package, {{"closed/", "", S_IFDIR},
+                       {"closed/secret", "text", S_IFREG},
+                       {"set", "", S_IFREG | 06777},
+                       zipLink("link", "set")});
+    const auto umask = ::umask(077);
+    runAs(ann, [&] {
+        const auto [status, folder] = decompressExtPackage(package, ExtensionType::Unknown, 0744);
+        ASSERT_EQ(status, kSuccess);
+        for (const auto& [name, mode] :
+             {std::pair{"", 0755}, {"/closed", 0755}, {"/closed/secret", 0744}, {"/set", 0744}})
+            EXPECT_EQ(modeOf(folder.path() + name), mode) << name;
+        EXPECT_EQ(contentOf(folder.path() + "/closed/secret"), "text");
+        EXPECT_TRUE(std::filesystem::is_symlink(folder.path() + "/link"));
+    });
+    ::umask(umask);
+}
+
+// Empty, "." and ".." components go, folders come without entries of their own, and a later file or link of a name
+// replaces the earlier.
+TEST_F(ExtensionUnpackagerTest, PlacesEntriesAsTheToolDoes) {
+    const struct {
+        ZipEntries entries;
+        std::vector<std::string> tree;
+        std::string contentOfA;
+    } cases[] = {
+        {{{"./a/./b"}, {"a//c"}, {"a/../d"}, {"x/y/z"}, {"x/"}}, {"a/", "a/b", "a/c", "a/d", "x/", "x/y/", "x/y/z"}},
+        {{{"a", "one"}, {"a", "two"}}, {"a"}, "two"},
+        {{{"a", "one"}, zipLink("a", "b"), {"b", "two"}}, {"a", "b"}, "two"},
+    };
+    for (const auto& [entries, tree, contentOfA] : cases) {
+        SCOPED_TRACE(entries.front().name);
+        const auto [status, folder] = decompressExtPackage(writeZip(package, entries));
+        ASSERT_EQ(status, kSuccess);
+        EXPECT_EQ(treeOf(folder.path()), tree);
+        EXPECT_EQ(contentOfA.empty() ? "" : contentOf(folder.path() + "/a"), contentOfA);
+    }
+}
+
+// Nothing is written through a link, nor over a folder, and a link is judged by all that the archive holds. A name
+// with a NUL would be cut short where it is made.
+TEST_F(ExtensionUnpackagerTest, RefusesEntriesInTheWayOfEachOther) {
+    const ZipEntries hostile[] = {
+        {{"a/"}, {"a", "x"}},
+        {{"a/b/"}, zipLink("a", "b")},
+        {{"a", "x"}, {"a/b"}},
+        {{"d/"}, zipLink("a", "d"), {"a/b"}},
+        {zipLink("up", "b/c/../.."), zipLink("b", ".")},
+        {zipLink("up", "b/c/../.."), zipLink("b", "."), {"up/escaped"}},
+        {{std::string("..\0/escaped", 11)}},
+        {zipLink("up", std::string("..\0/x", 5))},
+    };
+    for (const auto& entries : hostile) {
+        SCOPED_TRACE(entries.back().name + " " + entries.back().content);
+        EXPECT_EQ(decompressExtPackage(writeZip(package, entries)).status, kErrUnpackTarnFailed);
+        EXPECT_THAT(leftOver(), IsEmpty());
+    }
 }
 
 // Each is refused before the tool writes anything, or as soon as what it wrote is measured.

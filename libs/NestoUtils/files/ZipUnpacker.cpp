@@ -1,0 +1,189 @@
+#include "NestoUtils/files/ZipUnpacker.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <deque>
+
+namespace NestoUtils::Zip {
+namespace {
+
+constexpr int kMostLinksInAPath = 40;
+
+// The components of a path without the empty and "." ones. The tool drops the ".." ones of a name too.
+std::vector<std::string> componentsOf(std::string_view path, bool keepsUp = false) {
+    std::vector<std::string> components;
+    for (size_t at = 0; at <= path.size();) {
+        const auto end = std::min(path.find('/', at), path.size());
+        const auto component = path.substr(at, end - at);
+        if (!component.empty() && component != "." && (keepsUp || component != ".."))
+            components.emplace_back(component);
+        at = end + 1;
+    }
+    return components;
+}
+
+std::string joined(const std::vector<std::string>& components, const std::string& last = {}) {
+    std::string path;
+    for (const auto& component : components)
+        path += component + '/';
+    return last.empty() && !path.empty() ? path.substr(0, path.size() - 1) : path + last;
+}
+
+platform::FileDescriptor openFolder(int parent, const std::string& name) {
+    return platform::FileDescriptor(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+}  // namespace
+
+Unpacker::Unpacker(const Catalogue& catalogue, const std::string& folder, mode_t folderMode, mode_t fileMode)
+    : m_declared(catalogue.declared), m_folderMode(folderMode), m_fileMode(fileMode) {
+    if (::mkdir(folder.c_str(), S_IRWXU) == 0)
+        m_root = platform::FileDescriptor::open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (!m_root || ::fchmod(m_root.get(), m_folderMode) != 0)
+        refuse("the folder \"" + folder + "\" cannot be made: " + std::strerror(errno));
+}
+
+bool Unpacker::piece(size_t entry, std::string_view bytes) {
+    if (m_refusal || (m_entry != entry && !begin(entry)))
+        return false;
+    if (m_file)
+        return m_file.writeAll(bytes) || cannotMake();
+    if (m_declared[entry].kind == EntryKind::Link)
+        m_target.append(bytes);
+    return true;
+}
+
+bool Unpacker::whole(size_t entry) {
+    if (m_refusal || (m_entry != entry && !begin(entry)))
+        return false;
+    if (m_file && !m_file.close())
+        return cannotMake();
+    const auto& declared = m_declared[entry];
+    return declared.kind != EntryKind::Link || declared.bytes == 0 || makeLink(m_target);
+}
+
+bool Unpacker::finish() {
+    for (const auto& [link, target] : m_links) {
+        if (!staysWithin(link))
+            return refuse("the link \"" + link + "\" leads out of the package");
+    }
+    m_held.clear();
+    m_root = {};
+    return !m_refusal;
+}
+
+bool Unpacker::replacing(const std::function<bool(int, const char*)>& make) {
+    const int parent = m_held.empty() ? m_root.get() : m_held.back().folder.get();
+    const char* name = m_components.back().c_str();
+    if (make(parent, name) || (errno == EEXIST && ::unlinkat(parent, name, 0) == 0 && make(parent, name)))
+        return true;
+    return cannotMake();
+}
+
+bool Unpacker::begin(size_t entry) {
+    m_entry = entry;
+    m_target.clear();
+    const auto& declared = m_declared[entry];
+    if (declared.name.starts_with('/'))
+        return refuseName("is absolute");
+    if (declared.name.find('\0') != std::string::npos)
+        return refuseName("holds a NUL");
+    m_components = componentsOf(declared.name);
+    if (declared.kind == EntryKind::Folder)
+        return reach(m_components);
+    if (m_components.empty())
+        return refuseName("names nothing");
+    if (!reach({m_components.begin(), m_components.end() - 1}))
+        return false;
+    // A link is made once its target came whole; the tool makes an empty file of one without a target.
+    if (declared.kind == EntryKind::Link && declared.bytes > 0)
+        return declared.bytes < PATH_MAX || refuseName("is a link too long to make");
+    const bool made = replacing([&](int parent, const char* name) {
+        m_file = platform::FileDescriptor(
+            ::openat(parent, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m_fileMode));
+        return static_cast<bool>(m_file);
+    });
+    if (!made)
+        return false;
+    if (!m_links.empty())
+        m_links.erase(joined(m_components));
+    return ::fchmod(m_file.get(), m_fileMode) == 0 || cannotMake();
+}
+
+bool Unpacker::reach(const std::vector<std::string>& folders) {
+    size_t common = 0;
+    while (common < m_held.size() && common < folders.size() && m_held[common].name == folders[common])
+        ++common;
+    m_held.erase(m_held.begin() + static_cast<std::ptrdiff_t>(common), m_held.end());
+    for (; common < folders.size(); ++common) {
+        const int parent = m_held.empty() ? m_root.get() : m_held.back().folder.get();
+        const auto& name = folders[common];
+        auto folder = openFolder(parent, name);
+        if (!folder && errno == ENOENT && ::mkdirat(parent, name.c_str(), S_IRWXU) == 0) {
+            folder = openFolder(parent, name);
+            if (folder && ::fchmod(folder.get(), m_folderMode) != 0)
+                folder = {};
+        }
+        // A file or a link in the way fails as it fails the tool.
+        if (!folder)
+            return refuse("the folder \"" + joined(folders) + "\" cannot be made: " + std::strerror(errno));
+        m_held.push_back({name, std::move(folder)});
+    }
+    return true;
+}
+
+bool Unpacker::makeLink(const std::string& target) {
+    if (target.find('\0') != std::string::npos)
+        return refuseName("leads to a name with a NUL");
+    auto path = joined(m_components);
+    m_links.insert_or_assign(path, target);
+    if (!staysWithin(path))
+        return refuse("the link \"" + path + "\" leads out of the package");
+    return replacing([&](int parent, const char* name) { return ::symlinkat(target.c_str(), parent, name) == 0; });
+}
+
+// Follows the link as the system would, also through what does not exist, and never steps above the folder.
+bool Unpacker::staysWithin(const std::string& link) const {
+    const auto components = componentsOf(link);
+    std::deque<std::string> ahead(components.begin(), components.end());
+    std::vector<std::string> reached;
+    for (int links = 0; !ahead.empty();) {
+        auto next = std::move(ahead.front());
+        ahead.pop_front();
+        if (next == "..") {
+            if (reached.empty())
+                return false;
+            reached.pop_back();
+        } else if (const auto found = m_links.find(joined(reached, next)); found != m_links.end()) {
+            const auto& target = found->second;
+            if (target.starts_with('/') || ++links > kMostLinksInAPath)
+                return false;
+            const auto parts = componentsOf(target, true);
+            ahead.insert(ahead.begin(), parts.begin(), parts.end());
+        } else {
+            reached.push_back(std::move(next));
+        }
+    }
+    return true;
+}
+
+bool Unpacker::refuse(const std::string& why) {
+    if (!m_refusal)
+        m_refusal = why;
+    return false;
+}
+
+bool Unpacker::refuseName(const std::string& why) {
+    return refuse("the entry \"" + m_declared[*m_entry].name + "\" " + why);
+}
+
+bool Unpacker::cannotMake() {
+    return refuseName(std::string("cannot be made: ") + std::strerror(errno));
+}
+
+}  // namespace NestoUtils::Zip
