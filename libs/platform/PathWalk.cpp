@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Accounts.h"
 #include "platform/Root.h"
 
 namespace platform {
@@ -218,6 +219,7 @@ public:
         if (--m_holds == 0) {
             m_held.clear();
             m_misplaced.clear();
+            m_user.reset();
         }
     }
 
@@ -288,10 +290,18 @@ private:
         return folder && ::fstat(folder.get(), &facts) == 0 && std::pair(facts.st_dev, facts.st_ino) == held.identity;
     }
 
-    static std::pair<uid_t, gid_t> fileUser() {
-        return {static_cast<uid_t>(::setfsuid(-1)), static_cast<gid_t>(::setfsgid(-1))};
+    // Asked of the system again only once a ScopedAccount has begun or ended: a removal reaches each file several
+    // times.
+    std::pair<uid_t, gid_t> fileUser() const {
+        if (!m_user || m_userSince != accountChangesOfThread()) {
+            m_user = {static_cast<uid_t>(::setfsuid(-1)), static_cast<gid_t>(::setfsgid(-1))};
+            m_userSince = accountChangesOfThread();
+        }
+        return *m_user;
     }
 
+    mutable std::optional<std::pair<uid_t, gid_t>> m_user;
+    mutable unsigned long m_userSince = 0;
     std::vector<Held> m_held;
     std::string m_misplaced;  // the first folder found elsewhere when it was let go
     int m_holds = 0;

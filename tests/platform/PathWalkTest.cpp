@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "platform/Accounts.h"
 #include "platform/PathWalk.h"
 #include "support/OutsideFolder.h"
 #include "support/RootTest.h"
@@ -138,6 +139,16 @@ TEST_F(PathWalkTest, AHeldFolderThatLeftItsPathReceivesTheActsAndIsToldOnce) {
     EXPECT_TRUE(removeItem(reached(removed + "/file")));
     EXPECT_TRUE(removeItem(reached(removed)));
     EXPECT_EQ(held.misplaced(), "");
+
+    // A folder serves only the user who reached it.
+    if (::geteuid() != 0)
+        return;
+    const auto inner = makeFolder(makeFolder(product + "/Locked", 0700) + "/Inner");
+    ASSERT_TRUE(Place::reach(root(), inner + "/x"));
+    const ScopedAccount asAnn(ann);
+    errno = 0;
+    EXPECT_FALSE(Place::reach(root(), inner + "/x"));
+    EXPECT_EQ(errno, EACCES);
 }
 
 TEST_F(PathWalkTest, ActsOnALinkItselfAndNeverThroughIt) {
