@@ -225,13 +225,14 @@ public:
 
     std::shared_ptr<const FileDescriptor> take(std::string_view trusted, std::string_view folder, uid_t& owner) const {
         const auto user = fileUser();
-        for (auto held = m_held.rbegin(); held != m_held.rend(); ++held) {
-            if (folder == held->path && trusted == held->trusted && held->user == user) {
-                owner = held->owner;
-                return held->folder;
-            }
-        }
-        return {};
+        // The folder of the last file is the likeliest.
+        const auto found = std::find_if(m_held.rbegin(), m_held.rend(), [&](const Held& held) {
+            return folder == held.path && trusted == held.trusted && held.user == user;
+        });
+        if (found == m_held.rend())
+            return {};
+        owner = found->owner;
+        return found->folder;
     }
 
     // Empty, with errno set, when the folder cannot be held.
@@ -290,8 +291,8 @@ private:
         return folder && ::fstat(folder.get(), &facts) == 0 && std::pair(facts.st_dev, facts.st_ino) == held.identity;
     }
 
-    // Asked of the system again only once a ScopedAccount has begun or ended: a removal reaches each file several
-    // times.
+    // The library changes whom a thread reaches files as only through a ScopedAccount, so the system is asked again
+    // only once one has begun or ended: a removal reaches each file several times.
     std::pair<uid_t, gid_t> fileUser() const {
         if (!m_user || m_userSince != accountChangesOfThread()) {
             m_user = {static_cast<uid_t>(::setfsuid(-1)), static_cast<gid_t>(::setfsgid(-1))};
