@@ -27,6 +27,7 @@ constexpr uid_t kLastPersonalUid = 59999;
 using PasswordBuffer = std::array<char, 16 * 1024>;
 
 thread_local const Account* scopedAccount = nullptr;
+thread_local unsigned long accountChanges = 0;
 
 Account makeAccount(const std::string& login, uid_t uid, gid_t gid) {
     return {login, uid, gid, realPath(login == "root" ? "/var/root" : "/Users/" + login)};
@@ -185,6 +186,7 @@ ScopedAccount::ScopedAccount(Account account)
       m_outerFileGid(static_cast<gid_t>(::setfsgid(m_account.gid))),
       m_outerFileUid(static_cast<uid_t>(::setfsuid(m_account.uid))) {
     setGroupsOfThread({});
+    ++accountChanges;
 }
 
 ScopedAccount::~ScopedAccount() {
@@ -192,6 +194,11 @@ ScopedAccount::~ScopedAccount() {
     ::setfsuid(m_outerFileUid);
     ::setfsgid(m_outerFileGid);
     scopedAccount = m_outerAccount;
+    ++accountChanges;
+}
+
+unsigned long accountChangesOfThread() {
+    return accountChanges;
 }
 
 bool actsAsAnotherUser() {

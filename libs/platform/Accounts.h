@@ -45,6 +45,10 @@ private:
     uid_t m_outerFileUid;
 };
 
+// How often a ScopedAccount has begun or ended on the calling thread, so that a walk need not ask the system whom the
+// thread reaches files as while that stays.
+unsigned long accountChangesOfThread();
+
 // Whether the calling thread reaches files as another user than the process's own, inside a ScopedAccount.
 bool actsAsAnotherUser();
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Accounts.h"
 #include "platform/Root.h"
 
 namespace platform {
@@ -187,6 +189,126 @@ private:
 };
 
 thread_local LastFolders lastFolders;
+
+// The folders below `base` named by `names`, one component at a time, never through a link. `stop` learns the owner of
+// the last folder opened.
+FileDescriptor walkDown(std::string_view base, const std::vector<std::string>& names, size_t count, Place::Stop& stop) {
+    auto folder = FileDescriptor::open(std::string(base), O_PATH | O_DIRECTORY);
+    struct stat facts {};
+    if (folder && ::fstat(folder.get(), &facts) == 0)
+        stop.folderOwner = facts.st_uid;
+    for (size_t index = 0; folder && index < count; ++index) {
+        folder = stepInto(folder, names[index], facts);
+        if (folder)
+            stop.folderOwner = facts.st_uid;
+    }
+    return folder;
+}
+
+// The folders that walks on the thread reached while a HeldFolders lives. Unlike the remembered ones they are not
+// checked on each use; each is checked once instead, when it is let go or when the caller asks. Only so many are held,
+// since the host's descriptors are not ours to use up: the oldest is let go first, as a call goes through its folders
+// in turn.
+class HeldFolderSet {
+public:
+    bool isHolding() const { return m_holds > 0; }
+
+    void hold() { ++m_holds; }
+
+    void letGo() {
+        if (--m_holds == 0) {
+            m_held.clear();
+            m_misplaced.clear();
+            m_user.reset();
+        }
+    }
+
+    std::shared_ptr<const FileDescriptor> take(std::string_view trusted, std::string_view folder, uid_t& owner) const {
+        const auto user = fileUser();
+        // The folder of the last file is the likeliest.
+        const auto found = std::find_if(m_held.rbegin(), m_held.rend(), [&](const Held& held) {
+            return folder == held.path && trusted == held.trusted && held.user == user;
+        });
+        if (found == m_held.rend())
+            return {};
+        owner = found->owner;
+        return found->folder;
+    }
+
+    // Empty, with errno set, when the folder cannot be held.
+    std::shared_ptr<const FileDescriptor> keep(std::string_view trusted, std::string_view folder,
+                                               FileDescriptor reached, uid_t owner) {
+        struct stat facts {};
+        if (::fstat(reached.get(), &facts) != 0)
+            return {};
+        if (m_held.size() == kMostHeld) {
+            noteIfMisplaced(m_held.front());
+            m_held.erase(m_held.begin());
+        }
+        m_held.push_back({std::make_shared<const FileDescriptor>(std::move(reached)),
+                          fileUser(),
+                          owner,
+                          std::string(trusted),
+                          std::string(folder),
+                          {facts.st_dev, facts.st_ino}});
+        return m_held.back().folder;
+    }
+
+    std::string misplaced() const {
+        if (!m_misplaced.empty())
+            return m_misplaced;
+        const auto found = std::ranges::find_if(m_held, [](const Held& held) { return !liesAtItsPath(held); });
+        return found == m_held.end() ? std::string() : found->path;
+    }
+
+private:
+    static constexpr size_t kMostHeld = 64;
+
+    // A place that was reached through a folder keeps it open after the folder is let go.
+    struct Held {
+        std::shared_ptr<const FileDescriptor> folder;
+        std::pair<uid_t, gid_t> user;
+        uid_t owner;
+        std::string trusted;
+        std::string path;
+        std::pair<dev_t, ino_t> identity;
+    };
+
+    void noteIfMisplaced(const Held& held) {
+        if (m_misplaced.empty() && !liesAtItsPath(held))
+            m_misplaced = held.path;
+    }
+
+    // A folder that was removed meanwhile, by the call itself or anyone, lies nowhere else. Any other is walked to
+    // afresh: a move, a link in its place or a file system mounted on it each leave another item, or none, at the path.
+    static bool liesAtItsPath(const Held& held) {
+        struct stat facts {};
+        if (::fstat(held.folder->get(), &facts) == 0 && facts.st_nlink == 0)
+            return true;
+        const auto names = componentsBelow(held.trusted, held.path);
+        Place::Stop ignored;
+        const auto folder = names ? walkDown(held.trusted, *names, names->size(), ignored) : FileDescriptor();
+        return folder && ::fstat(folder.get(), &facts) == 0 && std::pair(facts.st_dev, facts.st_ino) == held.identity;
+    }
+
+    // The library changes whom a thread reaches files as only through a ScopedAccount, so the system is asked again
+    // only once one has begun or ended: a removal reaches each file several times.
+    std::pair<uid_t, gid_t> fileUser() const {
+        if (!m_user || m_userSince != accountChangesOfThread()) {
+            m_user = {static_cast<uid_t>(::setfsuid(-1)), static_cast<gid_t>(::setfsgid(-1))};
+            m_userSince = accountChangesOfThread();
+        }
+        return *m_user;
+    }
+
+    mutable std::optional<std::pair<uid_t, gid_t>> m_user;
+    mutable unsigned long m_userSince = 0;
+    std::vector<Held> m_held;
+    std::string m_misplaced;  // the first folder found elsewhere when it was let go
+    int m_holds = 0;
+};
+
+thread_local HeldFolderSet heldFolders;
 
 std::optional<std::vector<std::string>> namesIn(const FileDescriptor& folder) {
     auto own = Entry{folder.get(), "."}.openFolder();
@@ -456,6 +578,9 @@ FileResult walkFailure(int code) {
 Place::Place(FileDescriptor folder, std::string name, std::string path)
     : m_folder(std::move(folder)), m_name(std::move(name)), m_path(std::move(path)) {}
 
+Place::Place(std::shared_ptr<const FileDescriptor> heldFolder, std::string name, std::string path)
+    : m_heldFolder(std::move(heldFolder)), m_name(std::move(name)), m_path(std::move(path)) {}
+
 std::optional<Place> Place::reach(const std::string& trusted, const std::string& path) {
     Stop ignored;
     return reach(trusted, path, ignored);
@@ -487,23 +612,24 @@ std::optional<Place> Place::reach(const std::string& trusted, const std::string&
     const bool mayUseLast = names->size() > 1;
     const auto whole = withoutTrailingSlashes(path);
     const auto folderPath = whole.substr(0, whole.rfind('/'));
-    if (auto known = mayUseLast ? lastFolders.take(base, folderPath, stop.folderOwner) : FileDescriptor())
+    const bool isHeld = mayUseLast && heldFolders.isHolding();
+    if (isHeld) {
+        if (auto held = heldFolders.take(base, folderPath, stop.folderOwner))
+            return Place(std::move(held), std::move(names->back()), path);
+    } else if (auto known = mayUseLast ? lastFolders.take(base, folderPath, stop.folderOwner) : FileDescriptor()) {
         return Place(std::move(known), std::move(names->back()), path);
-    auto folder = FileDescriptor::open(std::string(base), O_PATH | O_DIRECTORY);
-    struct stat facts {};
-    if (folder && ::fstat(folder.get(), &facts) == 0)
-        stop.folderOwner = facts.st_uid;
-    for (size_t index = 0; folder; ++index) {
-        if (index + 1 == names->size()) {
-            if (mayUseLast)
-                lastFolders.keep(base, folderPath, folder, stop.folderOwner);
-            return Place(std::move(folder), std::move(names->back()), path);
-        }
-        folder = stepInto(folder, (*names)[index], facts);
-        if (folder)
-            stop.folderOwner = facts.st_uid;
     }
-    return stopped();
+    auto folder = walkDown(base, *names, names->size() - 1, stop);
+    if (!folder)
+        return stopped();
+    if (isHeld) {
+        if (auto held = heldFolders.keep(base, folderPath, std::move(folder), stop.folderOwner))
+            return Place(std::move(held), std::move(names->back()), path);
+        return stopped();
+    }
+    if (mayUseLast)
+        lastFolders.keep(base, folderPath, folder, stop.folderOwner);
+    return Place(std::move(folder), std::move(names->back()), path);
 }
 
 WalkMemory::WalkMemory() {
@@ -512,6 +638,18 @@ WalkMemory::WalkMemory() {
 
 WalkMemory::~WalkMemory() {
     lastFolders.forget();
+}
+
+HeldFolders::HeldFolders() {
+    heldFolders.hold();
+}
+
+HeldFolders::~HeldFolders() {
+    heldFolders.letGo();
+}
+
+std::string HeldFolders::misplaced() const {
+    return heldFolders.misplaced();
 }
 
 std::string trustedFolderFor(const std::string& path) {

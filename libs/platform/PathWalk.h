@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,14 +38,16 @@ public:
     };
     static std::optional<Place> reach(const std::string& trusted, const std::string& path, Stop& stop);
 
-    int folder() const { return m_folder.get(); }
+    int folder() const { return m_heldFolder ? m_heldFolder->get() : m_folder.get(); }
     const std::string& name() const { return m_name; }
     const std::string& path() const { return m_path; }
 
 private:
     Place(FileDescriptor folder, std::string name, std::string path);
+    Place(std::shared_ptr<const FileDescriptor> heldFolder, std::string name, std::string path);
 
     FileDescriptor m_folder;
+    std::shared_ptr<const FileDescriptor> m_heldFolder;  // shared with a HeldFolders
     std::string m_name;
     std::string m_path;
 };
@@ -58,6 +61,23 @@ public:
     WalkMemory(const WalkMemory&) = delete;
     WalkMemory& operator=(const WalkMemory&) = delete;
     ~WalkMemory();
+};
+
+// While one lives on a thread, it stands in for a WalkMemory: each folder that a walk on that thread reaches is held
+// open until the outermost one ends, and serves every later walk to it by the same user from the same trusted folder
+// without a look at its path. An act relative to a folder that was reached without links cannot be redirected, yet the
+// folder may meanwhile have been moved, or replaced at its path by a link or a mount; `misplaced` asks that once,
+// before the caller records what it did there. For a call that acts on thousands of items in a few folders.
+class HeldFolders {
+public:
+    HeldFolders();
+    HeldFolders(const HeldFolders&) = delete;
+    HeldFolders& operator=(const HeldFolders&) = delete;
+    ~HeldFolders();
+
+    // The path of a folder that no longer lies where a walk in the scope reached it; empty when each still does or
+    // was removed.
+    std::string misplaced() const;
 };
 
 // The folder that the library trusts for `path`: the root for a path below it, else "/"; "." for a relative path,

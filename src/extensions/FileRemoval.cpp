@@ -12,6 +12,7 @@
 #include "foundation/text/Versions.h"
 #include "hostconfig/TrustFileEditor.h"
 #include "platform/Accounts.h"
+#include "platform/PathWalk.h"
 #include "platform/Root.h"
 #include "privileged/HelperPlaces.h"
 
@@ -117,10 +118,11 @@ public:
         return {kSuccess, isEmpty};
     }
 
+    // For an item that isPresent found.
     KivoStatus remove(const CDestFileInfo& file, bool ownsFolder, bool& hasSkipped) const {
         if (const auto deletable = mayDelete(file, ownsFolder); !deletable.value)
             return deletable.status;
-        const auto status = leftAloneIfRefused(file, CFileOperation::deleteFile(file.m_destination), hasSkipped);
+        const auto status = leftAloneIfRefused(file, CFileOperation::deleteFound(file.m_destination), hasSkipped);
         return status < 0 ? failOn(file, "CFileOperation::deleteFile", status) : kSuccess;
     }
 
@@ -164,6 +166,19 @@ public:
                 records.push_back(file);
         }
         return records;
+    }
+
+    // The folders of a walk that holds them are not looked at again for each file: before anything of the walk is
+    // recorded, each must still lie where it was reached.
+    KivoStatus confirmFolders(const platform::HeldFolders& folders) const {
+        const auto moved = folders.misplaced();
+        if (moved.empty())
+            return kSuccess;
+        addReturnData(kReturnSourcePath, moved);
+        return logAndReturn(
+            kErrDeleteFailed,
+            "CExtensionBase::%s: folder %s left its place while its files were taken away, status = %d!", m_caller,
+            moved.c_str(), kErrDeleteFailed);
     }
 
     KivoStatus removePathRows(const std::vector<int>& fileIds) const {
@@ -331,6 +346,7 @@ KivoStatus CExtensionBase::processFileOperationForDisable(const Progress& progre
     if (const auto status = walk.load(m_extId); status < 0)
         return status;
 
+    const platform::HeldFolders folders;
     const auto walked = walk.forEach(progress, [&](const CDestFileInfo& file) {
         if (const auto present = walk.isPresentInPlace(file, m_hasSkippedPaths); !present.value)
             return present.status;
@@ -342,9 +358,12 @@ KivoStatus CExtensionBase::processFileOperationForDisable(const Progress& progre
         const auto status = walk.remove(file, isFennExtension() || isPanelOrPlugIn(file), m_hasSkippedPaths);
         return status < 0 ? status : walk.distrustWhereListed(file, m_user.m_homeFolder);
     });
-    if (walked >= 0)
-        progress.reportShare(1);
-    return walked;
+    if (walked < 0)
+        return walked;
+    if (const auto status = walk.confirmFolders(folders); status < 0)
+        return status;
+    progress.reportShare(1);
+    return kSuccess;
 }
 
 KivoStatus CExtensionBase::processFileOperationForUninstall(const Progress& progress, bool /*keepData*/) {
@@ -356,6 +375,7 @@ KivoStatus CExtensionBase::processFileOperationForUninstall(const Progress& prog
 
     std::vector<int> unneededRows;
     std::vector<int> unneededMappings;
+    const platform::HeldFolders folders;
     const auto walked = walk.forEach(progress, [&](const CDestFileInfo& file) {
         if (walk.isSystemFile(file))
             unneededRows.push_back(file.m_fileId);
@@ -372,6 +392,8 @@ KivoStatus CExtensionBase::processFileOperationForUninstall(const Progress& prog
     });
     if (walked < 0)
         return walked;
+    if (const auto status = walk.confirmFolders(folders); status < 0)
+        return status;
 
     if (const auto status = database().removeInstalledFilesFromFileMapTbl(m_extId, unneededMappings); status < 0)
         return logAndReturn(status,

@@ -261,6 +261,10 @@ KivoStatus deleteFileIfExist(const std::string& path) {
     return status;
 }
 
+KivoStatus deleteFound(const std::string& path) {
+    return deletePresent(path);
+}
+
 KivoStatus makeDirectory(const std::string& path) {
     if (const auto presence = exist(path); presence != kSuccess)
         return presence == kErrInvalidPath ? presence : createFolders(path);

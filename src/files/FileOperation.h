@@ -41,6 +41,9 @@ KivoStatus deleteFile(const std::string& path);
 // The same, but it gives up at once on a path that cannot be examined.
 KivoStatus deleteFileIfExist(const std::string& path);
 
+// The same for an item that `exist` has just found, which is not looked for again.
+KivoStatus deleteFound(const std::string& path);
+
 // Makes the folder and its missing parents. An existing folder is success; a link to one is not.
 KivoStatus makeDirectory(const std::string& path);
 

@@ -81,6 +81,13 @@ TEST(TextsTest, APlainNameStaysInItsFolder) {
         EXPECT_FALSE(isPlainName(name)) << name;
 }
 
+TEST(TextsTest, ADotDotComponentCountsWithBlanksAroundIt) {
+    for (const char* path : {"..", "/a/../b", "a/ ..\t/b", "/a/..", "../", "//..//"})
+        EXPECT_TRUE(hasDotDotComponent(path)) << path;
+    for (const char* path : {"", "/", "/a/b", "/a/.../b", "/a/..b", "/a/b..", ". ./a", "/a/."})
+        EXPECT_FALSE(hasDotDotComponent(path)) << path;
+}
+
 TEST(PelloroXmlTest, AttributeValuesAreEscapedAndRestored) {
     for (const auto& [dialect, standard] : Pairs{
              {R"x(<a on="f(x < 1 && y > 'b')"/>)x", R"x(<a on="f(x &lt; 1 &amp;&amp; y > 'b')"/>)x"},

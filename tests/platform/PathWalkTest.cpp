@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "platform/Accounts.h"
 #include "platform/PathWalk.h"
 #include "support/OutsideFolder.h"
 #include "support/RootTest.h"
@@ -102,6 +103,52 @@ TEST_F(PathWalkTest, AFolderThatLeftItsPathIsNeverReachedAgain) {
     }
     EXPECT_EQ(openDescriptors(), before);
     EXPECT_EQ(outside.state(), outside.made);
+}
+
+// Held folders are not looked at again on each use: what is done there after the folder was moved and a link put in
+// its place still lands in the folder that was reached, never outside, and the move is told once at the end. A folder
+// that the scope removed lies nowhere else. Only so many are held at once, and the first ones are still judged.
+TEST_F(PathWalkTest, AHeldFolderThatLeftItsPathReceivesTheActsAndIsToldOnce) {
+    const auto openDescriptors = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), {}); };
+    const auto before = openDescriptors();
+    const auto folder = makeFolder(product + "/Bench");
+    writeFile(folder + "/gone");
+    writeFile(folder + "/kept");
+    {
+        const HeldFolders held;
+        ASSERT_TRUE(Place::reach(root(), folder + "/gone"));
+        EXPECT_EQ(held.misplaced(), "");
+
+        fs::rename(folder, product + "/Moved");
+        makeLink(folder, outside.path);
+        EXPECT_TRUE(removeItem(reached(folder + "/gone")));
+        EXPECT_TRUE(removeItem(reached(folder + "/kept")));
+        EXPECT_TRUE(fs::is_empty(product + "/Moved"));
+        EXPECT_EQ(held.misplaced(), folder);
+
+        for (int count = 0; count < 70; ++count)
+            ASSERT_TRUE(Place::reach(root(), makeFolder(product + "/Other" + std::to_string(count)) + "/x"));
+        EXPECT_EQ(held.misplaced(), folder);
+    }
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(outside.state(), outside.made);
+
+    const HeldFolders held;
+    const auto removed = makeFolder(product + "/Removed");
+    writeFile(removed + "/file");
+    EXPECT_TRUE(removeItem(reached(removed + "/file")));
+    EXPECT_TRUE(removeItem(reached(removed)));
+    EXPECT_EQ(held.misplaced(), "");
+
+    // A folder serves only the user who reached it.
+    if (::geteuid() != 0)
+        return;
+    const auto inner = makeFolder(makeFolder(product + "/Locked", 0700) + "/Inner");
+    ASSERT_TRUE(Place::reach(root(), inner + "/x"));
+    const ScopedAccount asAnn(ann);
+    errno = 0;
+    EXPECT_FALSE(Place::reach(root(), inner + "/x"));
+    EXPECT_EQ(errno, EACCES);
 }
 
 TEST_F(PathWalkTest, ActsOnALinkItselfAndNeverThroughIt) {

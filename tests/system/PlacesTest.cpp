@@ -110,6 +110,40 @@ TEST_F(PlacesTest, AnInstallAlongALinkReachesNoOtherAccountNorTheRestOfTheMachin
     EXPECT_EQ(outside.state(), outside.made);
 }
 
+// A removal holds the folder of its files once it has reached it. When she moves the folder away in the midst and
+// puts a link to the outside in its place, the rest goes from the folder that was reached, and the records stay.
+TEST_F(PlacesTest, AFolderSwappedForALinkDuringARemovalLeadsItNowhereElse) {
+    const OutsideFolder outside;
+    const auto path = package("pair.tarn", {{"package.pavo", pavo("Pair", "<file source='one' destination="
+                                                                          "'$painter_user/Brushes'/><file source='two' "
+                                                                          "destination='$painter_user/Brushes'/>")},
+                                            {"one", "1"},
+                                            {"two", "2"}});
+    const auto folder = ann.home + "/Library/Application Support/Corvane/Painter 25/Brushes";
+    const auto moved = folder + "-moved";
+    struct Swap {
+        const std::string& folder;
+        const std::string& moved;
+        const std::string& outside;
+        bool isDone = false;
+    } swap{folder, moved, outside.path};
+    const KivoRemoveExtensionCallback callback{&swap, [](void* context, KivoUpdateProgressEvent, int percent) {
+                                                   auto& planted = *static_cast<Swap*>(context);
+                                                   if (percent <= 20 || std::exchange(planted.isDone, true))
+                                                       return;
+                                                   std::filesystem::rename(planted.folder, planted.moved);
+                                                   makeLink(planted.folder, planted.outside);
+                                               }};
+    asUser(ann, [&] {
+        ASSERT_EQ(install(path), kSuccess);
+        EXPECT_LT(KivoRemoveExtension(handle, &callback, false, false, kSession), 0);
+        EXPECT_TRUE(swap.isDone);
+        EXPECT_EQ(stateOf(handle), ExtensionState::Enabled);
+        EXPECT_THAT(treeOf(moved), IsEmpty());
+    });
+    EXPECT_EQ(outside.state(), outside.made);
+}
+
 TEST_F(PlacesTest, TwoItemsThatDifferOnlyInLetterCaseAreRefused) {
     const auto path =
         package("twins.tarn",

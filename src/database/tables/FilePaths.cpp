@@ -129,9 +129,14 @@ KivoStatus CKivoDBWrapper::removeFilePaths(const std::vector<int>& fileIds) {
         }
         return withDeletionsOf(mappingsOf(*m_session, fileIds), std::move(paths));
     };
+    // One statement for each table, however many the rows: SQLite reads the ids from one bound array.
+    std::string idArray = "[";
+    for (const int fileId : fileIds)
+        idArray.append(idArray.size() > 1 ? "," : "").append(std::to_string(fileId));
+    idArray.push_back(']');
     return write("removeFilePath", records, [&](sql::Session& session) {
-        session.executeForEach(kDeletePath, sql::oneEach(fileIds));
-        deleteMappings(session, mappingsOf(session, fileIds));
+        session.execute("DELETE FROM Tb_FilePath WHERE FileID IN (SELECT value FROM json_each(?))", {idArray});
+        session.execute("DELETE FROM Tb_ExtFileMap WHERE FileID IN (SELECT value FROM json_each(?))", {idArray});
     });
 }
 

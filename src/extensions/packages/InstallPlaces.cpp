@@ -102,6 +102,13 @@ void keepForDestType(std::vector<std::string>& folders, std::vector<std::string>
     });
 }
 
+// Through the walk, which a removal finds holding the folder already.
+bool isFolderAt(const std::string& path) {
+    const auto place = platform::Place::reach(path);
+    const auto facts = place ? platform::factsOf(*place) : std::nullopt;
+    return facts && S_ISDIR(facts->st_mode);
+}
+
 KivoStatus refuse(KivoStatus status, const char* reason, const std::string& path) {
     addReturnData(kReturnSourcePath, path);
     return logAndReturn(status, "CInstallPlaces::check: \"%s\" %s!", path.c_str(), reason);
@@ -158,10 +165,8 @@ bool CInstallPlaces::leavesAlone(const char* caller, const CDestFileInfo& file, 
         return true;
     }
     const bool mayBeInStore = file.m_isZentuSpecific || isMadeForFiles;
-    struct stat facts {};
     auto status = checkStored(file.m_destination, mayBeInStore, isInStore);
-    if (status >= 0 && act != Act::Restore && !file.m_isFolder && ::lstat(file.m_destination.c_str(), &facts) == 0 &&
-        S_ISDIR(facts.st_mode)) {
+    if (status >= 0 && act != Act::Restore && !file.m_isFolder && isFolderAt(file.m_destination)) {
         addReturnData(kReturnSourcePath, file.m_destination);
         status = kErrNotAFile;
     }

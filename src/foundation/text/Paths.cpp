@@ -1,10 +1,10 @@
 #include "foundation/text/Paths.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include <Poco/Ascii.h>
 #include <Poco/String.h>
-#include <Poco/StringTokenizer.h>
 
 #include "foundation/LibraryContext.h"
 #include "platform/Root.h"
@@ -21,8 +21,19 @@ bool isPlainName(const std::string& name) {
            std::ranges::none_of(name, isForbidden);
 }
 
+// Blanks around a component do not count, since the file operations trim their paths. A removal asks for each file.
 bool hasDotDotComponent(const std::string& path) {
-    return Poco::StringTokenizer(path, "/", Poco::StringTokenizer::TOK_TRIM).has("..");
+    constexpr std::string_view kBlanks = " \t\n\v\f\r";
+    for (std::string_view rest = path; !rest.empty();) {
+        const auto end = std::min(rest.find('/'), rest.size());
+        auto component = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        component.remove_prefix(std::min(component.find_first_not_of(kBlanks), component.size()));
+        component.remove_suffix(component.size() - std::min(component.find_last_not_of(kBlanks) + 1, component.size()));
+        if (component == "..")
+            return true;
+    }
+    return false;
 }
 
 void replaceUserHomeFolder(std::string& path, const std::string& otherHome) {
