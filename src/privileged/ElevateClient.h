@@ -55,10 +55,10 @@ public:
     KivoStatus copyFile(const std::string& source, const std::string& destination);
     KivoStatus deleteFile(const std::string& path);
     // Copies the named files of one folder into another in one request, each with its mode. With `makesFolder` the
-    // destination folder, which must not exist, is made first (0755). Nothing at the destination is replaced, and a
-    // request that fails takes back what it placed; it gives kErrHelperCopyFailed with both folders in the return data.
-    // Each name must be one plain component: a request with any other is refused without being sent, as a path outside
-    // the helper's places is.
+    // destination folder, which must not exist, is made first (0755), with those missing on its way. Nothing at the
+    // destination is replaced, and a request that fails takes back what it placed; it gives kErrHelperCopyFailed with
+    // both folders in the return data. Each name must be one plain component: a request with any other is refused
+    // without being sent, as a path outside the helper's places is.
     KivoStatus copyFiles(const std::string& sourceFolder, const std::string& destinationFolder,
                          const std::vector<platform::FileToCopy>& files, bool makesFolder);
     KivoStatus makeDir(const std::string& path);

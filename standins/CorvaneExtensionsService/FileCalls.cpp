@@ -63,7 +63,7 @@ HeldFolder heldFolder(const std::string& path) {
 }
 
 // The destination of a copy of many files. Unless it is kept, it takes away the files that the copy placed, and the
-// folder when it made it.
+// folders that it made for them.
 class CopyDestination {
 public:
     CopyDestination(const std::string& path, bool makesFolder, const std::vector<platform::FileToCopy>& files)
@@ -73,13 +73,25 @@ public:
             return;
         }
         requireBelowRoot(path);
-        const auto end = path.find_last_of('/');
-        m_madeName = path.substr(end + 1);
-        auto parent = HeldFolder::reach(platform::root(), end == 0 ? "/" : path.substr(0, end));
-        require(parent.has_value(), path);
-        m_parent = std::move(*parent);
-        m_folder = m_parent->make(m_madeName, S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH);
-        require(m_folder.has_value(), path);
+        // The deepest folder on the way that exists; the destination itself must not.
+        auto found = path;
+        std::vector<std::string> missing;
+        std::optional<HeldFolder> reached;
+        while (!reached) {
+            const auto end = found.find_last_of('/');
+            missing.push_back(found.substr(end + 1));
+            found = end == 0 ? "/" : found.substr(0, end);
+            requireBelowRoot(found);
+            reached = HeldFolder::reach(platform::root(), found);
+            require(reached.has_value() || errno == ENOENT, found);
+        }
+        m_folder = std::move(reached);
+        for (auto name = missing.rbegin(); name != missing.rend(); ++name) {
+            auto made = m_folder->make(*name, S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH);
+            require(made.has_value(), m_folder->path() + '/' + *name);
+            m_made.push_back({std::move(*m_folder), *name});
+            m_folder = std::move(made);
+        }
     }
     CopyDestination(const CopyDestination&) = delete;
     CopyDestination& operator=(const CopyDestination&) = delete;
@@ -89,20 +101,25 @@ public:
             return;
         for (size_t index = 0; index < placed; ++index)
             ::unlinkat(m_folder->get(), m_files[index].name.c_str(), 0);
-        if (m_parent)
-            ::unlinkat(m_parent->get(), m_madeName.c_str(), AT_REMOVEDIR);
+        for (auto made = m_made.rbegin(); made != m_made.rend(); ++made)
+            ::unlinkat(made->parent.get(), made->name.c_str(), AT_REMOVEDIR);
     }
 
     const HeldFolder& folder() const { return *m_folder; }
-    bool isMade() const { return m_parent.has_value(); }
+    bool isMade() const { return !m_made.empty(); }
     void keep() { m_isKept = true; }
 
     size_t placed = 0;
 
 private:
+    // A folder that the copy made, by the folder around it.
+    struct Made {
+        HeldFolder parent;
+        std::string name;
+    };
+
     const std::vector<platform::FileToCopy>& m_files;
-    std::optional<HeldFolder> m_parent;  // of a folder that the copy made
-    std::string m_madeName;
+    std::vector<Made> m_made;  // from the outermost
     std::optional<HeldFolder> m_folder;
     bool m_isKept = false;
 };

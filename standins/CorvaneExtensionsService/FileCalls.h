@@ -23,8 +23,9 @@ void copyItem(const std::string& source, const std::string& destination);
 void deleteItem(const std::string& path);
 
 // Copies the named files and links of one folder into another, each with its mode; with `makesFolder` the destination,
-// which must not exist, is made first with mode 0755. Each folder is reached once and each name must be one plain
-// component. Nothing is replaced, and a copy that fails takes away all that it placed, the folder that it made with it.
+// which must not exist, is made first with mode 0755, and so are the folders missing on its way. Each folder is reached
+// once and each name must be one plain component. Nothing is replaced, and a copy that fails takes away all that it
+// placed, the folders that it made with it.
 void copyFiles(const std::string& sourceFolder, const std::string& destinationFolder,
                const std::vector<platform::FileToCopy>& files, bool makesFolder);
 

@@ -92,6 +92,9 @@ TEST_F(StandInHelperTest, CopiesTheFilesOfAFolderEachWithItsMode) {
     EXPECT_THAT(noted.paths(), ElementsAre(work + "/made", work + "/made/a", work + "/made/link", work + "/made/é b"));
     EXPECT_EQ(client().copyFiles(source, work + "/empty", {}, true), kSuccess);
     EXPECT_TRUE(treeOf(work + "/empty").empty());
+    EXPECT_EQ(client().copyFiles(source, work + "/outer/inner", {{"a", 0700}}, true), kSuccess);
+    EXPECT_EQ(modeOf(work + "/outer"), 0755);
+    EXPECT_EQ(modeOf(work + "/outer/inner/a"), 0700);
     EXPECT_EQ(launcher.launchCount(), 1);
 }
 
@@ -115,7 +118,7 @@ TEST_F(StandInHelperTest, ACopyOfManyFilesThatFailsLeavesNothing) {
         {"a folder", destination, files({"a", "folder"}), false},
         {"a missing file in a new folder", work + "/new", files({"a", "c", "missing"}), true},
         {"an existing folder to make", destination, files({"a"}), true},
-        {"a folder to make in a missing one", work + "/missing/new", files({"a"}), true},
+        {"a missing file in a new folder in a missing one", work + "/missing/new", files({"a", "missing"}), true},
     };
     const auto before = treeOf(work);
     for (const auto& [what, folder, list, makesFolder] : failures) {
