@@ -1,11 +1,13 @@
 #include "platform/FolderCopy.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <climits>
+#include <memory>
 
 #include "platform/PathWalk.h"
 
@@ -186,6 +188,37 @@ std::optional<HeldFolder> HeldFolder::make(const std::string& name, mode_t mode)
     ::unlinkat(get(), name.c_str(), AT_REMOVEDIR);
     errno = reason;
     return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> HeldFolder::names() const {
+    auto own = openAt(get(), ".", O_RDONLY | O_DIRECTORY);
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(own ? ::fdopendir(own.get()) : nullptr, ::closedir);
+    if (!listing)
+        return std::nullopt;
+    own.release();
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        if (const std::string_view name = entry->d_name; name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    if (errno != 0)
+        return std::nullopt;
+    return names;
+}
+
+FileResult HeldFolder::rename(const std::string& from, const std::string& to) const {
+    if (!isPlainName(from) || !isPlainName(to))
+        return walkFailure(EINVAL);
+    if (::renameat2(get(), from.c_str(), get(), to.c_str(), RENAME_NOREPLACE) == 0)
+        return {};
+    if (errno != EINVAL)
+        return walkFailure(errno);
+    // A file system without the flag: the gap between the look and the rename is the only one left.
+    struct stat facts {};
+    if (::fstatat(get(), to.c_str(), &facts, AT_SYMLINK_NOFOLLOW) == 0)
+        return walkFailure(EEXIST);
+    return ::renameat(get(), from.c_str(), get(), to.c_str()) == 0 ? FileResult() : walkFailure(errno);
 }
 
 bool HeldFolder::isStillAt() const {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
@@ -29,6 +30,13 @@ public:
     // Makes the folder `name` inside this one with `mode` (whatever the umask) and holds it. An existing item is
     // EEXIST.
     std::optional<HeldFolder> make(const std::string& name, mode_t mode) const;
+
+    // The names of its entries, without "." and "..".
+    std::optional<std::vector<std::string>> names() const;
+
+    // Gives the entry `from` the name `to` in this folder. Nothing is replaced: an entry named `to` is EEXIST, also
+    // where the file system cannot rename without replacing and only a look comes first.
+    FileResult rename(const std::string& from, const std::string& to) const;
 
     int get() const { return m_folder.get(); }
     const std::string& path() const { return m_path; }
