@@ -524,34 +524,32 @@ void CFilePlacement::clear() {
     m_stages.clear();
 }
 
-KivoStatus checkRoomFor(const std::vector<std::pair<std::string, std::string>>& copies) {
+RoomNeed roomForFile(const std::string& destination, std::uint64_t size, bool isFile) {
+    return {parentOf(destination), isFile ? inBlocks(size) : 0, destination};
+}
+
+KivoStatus checkRoomFor(const std::vector<RoomNeed>& needs) {
     struct Need {
         std::uint64_t bytes = 0;
         std::uint64_t room = 0;
         std::string example;
     };
-    std::map<std::uint64_t, Need> needs;
-    // Files that share a folder share its file system, so each folder is asked once.
+    std::map<std::uint64_t, Need> byFileSystem;
+    // Files that share a folder share its file system.
     std::map<std::string, std::optional<platform::FreeSpace>, std::less<>> roomOfFolder;
-    for (const auto& [source, destination] : copies) {
-        struct stat facts {};
-        if (::lstat(source.c_str(), &facts) != 0)
-            std::memset(&facts, 0, sizeof facts);
-        const bool isFolder = S_ISDIR(facts.st_mode);
-        // A folder may itself be where another file system is mounted.
-        const auto folder = isFolder ? itemPath(destination) : fs::path(destination).parent_path().string();
+    for (const auto& [folder, bytes, destination] : needs) {
         auto known = roomOfFolder.find(folder);
         if (known == roomOfFolder.end())
-            known = roomOfFolder.emplace(folder, platform::freeSpaceAt(isFolder ? destination : folder)).first;
+            known = roomOfFolder.emplace(folder, platform::freeSpaceAt(folder)).first;
         const auto& room = known->second;
         if (!room)
             continue;
-        auto& need = needs[room->fileSystem];
-        need.bytes += isFolder ? bytesBelow(source) : S_ISREG(facts.st_mode) ? inBlocks(facts.st_size) : 0;
+        auto& need = byFileSystem[room->fileSystem];
+        need.bytes += bytes;
         need.room = room->bytes;
         need.example = destination;
     }
-    for (const auto& [fileSystem, need] : needs) {
+    for (const auto& [fileSystem, need] : byFileSystem) {
         if (need.bytes > need.room) {
             addReturnData(kReturnDestinationPath, need.example);
             return logAndReturn(kErrNotEnoughSpace,
@@ -561,6 +559,24 @@ KivoStatus checkRoomFor(const std::vector<std::pair<std::string, std::string>>& 
         }
     }
     return kSuccess;
+}
+
+RoomNeed roomForCopy(const std::string& source, const std::string& destination) {
+    struct stat facts {};
+    if (::lstat(source.c_str(), &facts) != 0)
+        std::memset(&facts, 0, sizeof facts);
+    // A folder may itself be where another file system is mounted.
+    if (S_ISDIR(facts.st_mode))
+        return {itemPath(destination), bytesBelow(source), destination};
+    return roomForFile(destination, facts.st_size, S_ISREG(facts.st_mode));
+}
+
+KivoStatus checkRoomFor(const std::vector<std::pair<std::string, std::string>>& copies) {
+    std::vector<RoomNeed> needs;
+    needs.reserve(copies.size());
+    for (const auto& [source, destination] : copies)
+        needs.push_back(roomForCopy(source, destination));
+    return checkRoomFor(needs);
 }
 
 }  // namespace CORVANE_KIVO

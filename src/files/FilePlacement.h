@@ -116,8 +116,23 @@ private:
     std::vector<Stage> m_stages;
 };
 
-// Whether each file system that the destinations lie on has room for what is copied there. `copies` pairs a source
-// with its destination; a source that is a folder counts with all that it holds.
+// What a copy needs of the file system that `folder` lies on.
+struct RoomNeed {
+    std::string folder;
+    std::uint64_t bytes = 0;
+    std::string destination;  // what a failure names
+};
+
+// A regular file of `size` bytes, or a link when `isFile` is false, copied to `destination`.
+RoomNeed roomForFile(const std::string& destination, std::uint64_t size, bool isFile = true);
+
+// An item copied from `source` to `destination`, looked at first: a folder counts with all that it holds.
+RoomNeed roomForCopy(const std::string& source, const std::string& destination);
+
+// Whether each file system that the folders lie on has room for what is copied there. Each folder is asked once.
+KivoStatus checkRoomFor(const std::vector<RoomNeed>& needs);
+
+// The same for copies that pair a source with its destination, as roomForCopy() counts them.
 KivoStatus checkRoomFor(const std::vector<std::pair<std::string, std::string>>& copies);
 
 }  // namespace CORVANE_KIVO

@@ -80,14 +80,25 @@ bool mayRequire(KivoExtensionDestType own, KivoExtensionDestType required) {
     return own != Mixed || required != User;
 }
 
-// What the copy needs room for: the folders that are only made take none.
+// What the copy needs room for, from what the analysis found: the folders that are only made take none, and one that is
+// copied whole counts with all that it holds.
 KivoStatus checkRoomFor(const DestFiles& files) {
-    std::vector<std::pair<std::string, std::string>> copies;
+    std::vector<RoomNeed> needs;
+    std::map<std::string_view, size_t> indexOfFolder;
     for (const auto& file : files) {
-        if (!isPlainFolder(file))
-            copies.emplace_back(file.m_unpackedPath, file.m_destination);
+        if (file.m_isFolder) {
+            if (!isPlainFolder(file))
+                needs.push_back(roomForCopy(file.m_unpackedPath, file.m_destination));
+            continue;
+        }
+        const auto [found, isNew] = indexOfFolder.try_emplace(folderOf(file.m_destination), needs.size());
+        const auto need = roomForFile(file.m_destination, file.m_unpackedSize, file.m_isUnpackedFile);
+        if (isNew)
+            needs.push_back(need);
+        else
+            needs[found->second].bytes += need.bytes;
     }
-    return CORVANE_KIVO::checkRoomFor(copies);
+    return CORVANE_KIVO::checkRoomFor(needs);
 }
 
 // The files of one source folder that go into one destination folder.

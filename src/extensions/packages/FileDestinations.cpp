@@ -1,4 +1,6 @@
 // From one entry of the descriptor to its records: the destination's tokens, and the content of a source folder.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <filesystem>
@@ -70,10 +72,17 @@ std::string lastComponent(const std::string& path) {
     return path.substr(path.rfind('/') + 1);
 }
 
-// Unlike the file operations this takes the name as it is, white space included.
-bool isRealFolder(const std::string& path) {
-    std::error_code ignored;
-    return std::filesystem::is_directory(std::filesystem::symlink_status(path, ignored));
+// What the item itself is, a link not followed. Unlike the file operations this takes the name as it is, white space
+// included.
+struct stat noFacts() {
+    return {};
+}
+
+struct stat factsOfItem(const std::string& path) {
+    struct stat facts {};
+    if (::lstat(path.c_str(), &facts) != 0)
+        facts = {};
+    return facts;
 }
 
 // The file operations trim their paths, so another name would stand for a folder around the item, or its namesake.
@@ -238,7 +247,10 @@ KivoStatus CFileCopyAnalyzer::prepare(Entry& entry) const {
 KivoStatus CFileCopyAnalyzer::examineSource(Entry& entry) const {
     const auto& source = entry.file.m_source;
     const bool isOnDisk = entry.isForVirtualProduct || !m_unpackedFolder.empty();
-    entry.isFolder = isOnDisk && isRealFolder(entry.sourcePath);
+    const auto facts = isOnDisk ? factsOfItem(entry.sourcePath) : noFacts();
+    entry.isFolder = S_ISDIR(facts.st_mode);
+    entry.isFile = S_ISREG(facts.st_mode);
+    entry.size = facts.st_size;
     entry.name = lastComponent(source);
     if (!entry.name.empty()) {
         requireNameOfItsOwn(entry.name);
@@ -278,6 +290,8 @@ KivoStatus CFileCopyAnalyzer::addDestination(Run& run, Entry& entry, const Folde
 KivoStatus CFileCopyAnalyzer::addItem(Run& run, const Entry& entry, const std::string& destination) const {
     auto record = entry.record(entry.file.m_source, entry.sourcePath, destination, entry.isFolder);
     record.m_addToTrustFile = entry.file.m_addToTrustFile;
+    record.m_isUnpackedFile = entry.isFile;
+    record.m_unpackedSize = entry.size;
     if (entry.isFolder && !record.m_source.ends_with('/'))
         record.m_source += '/';
     if (entry.isForStore) {
@@ -312,14 +326,15 @@ KivoStatus CFileCopyAnalyzer::expandDirectory(Run& run, const Entry& entry, cons
             exception.displayText().c_str());
     }
     if (paths.empty())
-        return addExpanded(run, entry, sourceFolder, destinationFolder, true);
+        return addExpanded(run, entry, sourceFolder, destinationFolder, nullptr);
 
     const auto prefix = destinationFolder.ends_with('/') ? destinationFolder : destinationFolder + '/';
     for (const auto& path : paths) {
         const auto name = lastComponent(path);
         requireNameOfItsOwn(name);
-        const auto status = isRealFolder(path) ? expandDirectory(run, entry, path, prefix + name)
-                                               : addExpanded(run, entry, path, prefix + name, false);
+        const auto facts = factsOfItem(path);
+        const auto status = S_ISDIR(facts.st_mode) ? expandDirectory(run, entry, path, prefix + name)
+                                                   : addExpanded(run, entry, path, prefix + name, &facts);
         if (status < 0)
             return status;
     }
@@ -327,9 +342,13 @@ KivoStatus CFileCopyAnalyzer::expandDirectory(Run& run, const Entry& entry, cons
 }
 
 KivoStatus CFileCopyAnalyzer::addExpanded(Run& run, const Entry& entry, const std::string& sourcePath,
-                                          const std::string& destination, bool isFolder) const {
+                                          const std::string& destination, const struct stat* file) const {
     auto source = sourcePath.substr(std::min(m_unpackedFolder.size(), sourcePath.size()));
-    auto record = entry.record(std::move(source), sourcePath, destination, isFolder);
+    auto record = entry.record(std::move(source), sourcePath, destination, file == nullptr);
+    if (file != nullptr) {
+        record.m_isUnpackedFile = S_ISREG(file->st_mode);
+        record.m_unpackedSize = file->st_size;
+    }
     if (!entry.isForStore) {
         const auto status = run.checkPlace(m_places, entry.tokenFolder, record);
         return status < 0 || !run.wantsExpandedRecord(record) ? status : run.addChecked(record);
