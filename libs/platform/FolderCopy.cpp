@@ -191,16 +191,34 @@ std::optional<HeldFolder> HeldFolder::make(const std::string& name, mode_t mode)
 }
 
 std::optional<std::vector<std::string>> HeldFolder::names() const {
+    return namesOf(false);
+}
+
+std::optional<std::vector<std::string>> HeldFolder::folderNames() const {
+    return namesOf(true);
+}
+
+// The listing tells each entry's kind where the file system keeps it there.
+std::optional<std::vector<std::string>> HeldFolder::namesOf(bool onlyFolders) const {
     auto own = openAt(get(), ".", O_RDONLY | O_DIRECTORY);
     const std::unique_ptr<DIR, int (*)(DIR*)> listing(own ? ::fdopendir(own.get()) : nullptr, ::closedir);
     if (!listing)
         return std::nullopt;
     own.release();
+    const auto isFolder = [&](const dirent& entry) {
+        struct stat facts {};
+        if (entry.d_type != DT_UNKNOWN)
+            return entry.d_type == DT_DIR;
+        return ::fstatat(::dirfd(listing.get()), entry.d_name, &facts, AT_SYMLINK_NOFOLLOW) == 0 &&
+               S_ISDIR(facts.st_mode);
+    };
     std::vector<std::string> names;
     errno = 0;
     while (const dirent* entry = ::readdir(listing.get())) {
-        if (const std::string_view name = entry->d_name; name != "." && name != "..")
+        if (const std::string_view name = entry->d_name;
+            name != "." && name != ".." && (!onlyFolders || isFolder(*entry)))
             names.emplace_back(name);
+        errno = 0;
     }
     if (errno != 0)
         return std::nullopt;

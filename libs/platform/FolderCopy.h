@@ -33,6 +33,8 @@ public:
 
     // The names of its entries, without "." and "..".
     std::optional<std::vector<std::string>> names() const;
+    // Those of the folders among them, links not counted.
+    std::optional<std::vector<std::string>> folderNames() const;
 
     // Gives the entry `from` the name `to` in this folder. Nothing is replaced: an entry named `to` is EEXIST, also
     // where the file system cannot rename without replacing and only a look comes first.
@@ -47,6 +49,8 @@ public:
 
 private:
     HeldFolder(FileDescriptor folder, std::string path);
+
+    std::optional<std::vector<std::string>> namesOf(bool onlyFolders) const;
 
     FileDescriptor m_folder;
     std::string m_path;

@@ -329,7 +329,7 @@ KivoStatus CFilePlacement::reachFolder(const std::string& path, Folder*& folder)
     }
     if (const auto status = reachFolder(parentPath, parent); status < 0)
         return status;
-    return makeInside(path, *parent, !isInStage, folder);
+    return makeInside(path, *parent, !parent->isMade, folder);
 }
 
 // A folder of the install's own folder is made at once under its own name. Any other is the first missing one on its

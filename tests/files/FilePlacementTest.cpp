@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "files/FilePlacement.h"
@@ -97,6 +98,74 @@ TEST_F(FilePlacementTest, NamesOfTheLongestLengthArePlacedRetiredAndClearedAfter
     ASSERT_TRUE(placeAndRetire(placement));
     placement.keep();
     EXPECT_THAT(treeOf(work), ElementsAre(placed));
+}
+
+// A folder that the placement makes is built under a hidden name beside its own and shows under its name, whole, only
+// once the folders are finished. A rollback takes it away with what it holds, before that or after, and puts back
+// what was set aside in a folder that was there.
+TEST_F(FilePlacementTest, AMadeFolderAppearsWholeAndARollbackTakesItAway) {
+    writeFile(source + "/a", "new a");
+    writeFile(source + "/b", "new b");
+    writeFile(work + "/a", "old a");
+    const std::vector<platform::FileToCopy> files{{"a", 0755}, {"b", 0700}};
+    for (const bool finishes : {false, true}) {
+        SCOPED_TRACE(finishes ? "finished" : "unfinished");
+        CFilePlacement placement;
+        placement.open();
+        ASSERT_EQ(placement.makeFolder(work + "/New/Empty"), kSuccess);
+        ASSERT_EQ(placement.placeFiles(source, work + "/New/Sub", files), kSuccess);
+        ASSERT_EQ(placement.placeFiles(source, work, files), kSuccess);
+        const auto tree = treeOf(work);
+        ASSERT_EQ(tree.size(), 8u);
+        EXPECT_THAT(tree[0], testing::StartsWith(".New.kivo-new-" + std::to_string(::getpid()) + '-'));
+        EXPECT_EQ(std::ranges::count_if(tree, [](const std::string& path) { return path.starts_with("New"); }), 0);
+        EXPECT_EQ(contentOf(work + "/a"), "new a");
+        if (finishes) {
+            ASSERT_EQ(placement.finishFolders(), kSuccess);
+            EXPECT_THAT(treeOf(work), ElementsAre(testing::StartsWith(".a.kivo-old-"), "New/", "New/Empty/", "New/Sub/",
+                                                  "New/Sub/a", "New/Sub/b", "a", "b"));
+            EXPECT_EQ(contentOf(work + "/New/Sub/b"), "new b");
+            EXPECT_EQ(modeOf(work + "/New/Sub/b") & 07777, 0700u);
+            EXPECT_EQ(modeOf(work + "/New") & 07777, 0755u);
+        }
+        placement.rollBack();
+        EXPECT_THAT(treeOf(work), ElementsAre("a"));
+        EXPECT_EQ(contentOf(work + "/a"), "old a");
+    }
+
+    CFilePlacement placement;
+    placement.open();
+    ASSERT_EQ(placement.placeFiles(source, work + "/New", files), kSuccess);
+    ASSERT_EQ(placement.finishFolders(), kSuccess);
+    placement.keep();
+    EXPECT_THAT(treeOf(work), ElementsAre("New/", "New/a", "New/b", "a"));
+}
+
+// A folder that a killed placement was building is cleared by the next placement beside it, and one that has taken
+// the name in the meantime keeps the made folder out.
+TEST_F(FilePlacementTest, TheNextPlacementClearsAFolderThatAKilledOneWasBuilding) {
+    writeFile(source + "/a", "new");
+    const std::vector<platform::FileToCopy> files{{"a", 0644}};
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CFilePlacement placement;
+        placement.open();
+        ::kill(::getpid(), placement.placeFiles(source, work + "/New", files) >= 0 ? SIGKILL : SIGTERM);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_EQ(treeOf(work).size(), 2u);
+
+    CFilePlacement placement;
+    placement.open();
+    ASSERT_EQ(placement.placeFiles(source, work + "/New", files), kSuccess);
+    makeFolder(work + "/New");
+    EXPECT_LT(placement.finishFolders(), 0);
+    placement.rollBack();
+    EXPECT_THAT(treeOf(work), ElementsAre("New/"));
 }
 
 }  // namespace
