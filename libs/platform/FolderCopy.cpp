@@ -244,6 +244,14 @@ bool HeldFolder::isStillAt() const {
     return again && again->m_identity == m_identity;
 }
 
+bool HeldFolder::reopen() {
+    auto again = reach(m_path);
+    if (!again || again->m_identity != m_identity)
+        return false;
+    m_folder = std::move(again->m_folder);
+    return true;
+}
+
 bool isPlainName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.size() <= kLongestName &&
            name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;

@@ -47,6 +47,12 @@ public:
     // placed there.
     bool isStillAt() const;
 
+    // Lets the descriptor go, so that a call that holds many folders keeps few open; isStillAt() still tells whether
+    // the folder lies at its path, and reopen() takes it again only when it does.
+    void close() { m_folder.close(); }
+    bool isOpen() const { return static_cast<bool>(m_folder); }
+    bool reopen();
+
 private:
     HeldFolder(FileDescriptor folder, std::string path);
 

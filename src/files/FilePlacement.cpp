@@ -227,17 +227,18 @@ KivoStatus CFilePlacement::placeFiles(const std::string& sourceFolder, const std
 
 KivoStatus CFilePlacement::copyInto(const std::string& sourceFolder, const std::string& destination, Folder& folder,
                                     const std::vector<platform::FileToCopy>& files) {
-    auto source = m_sources.find(sourceFolder);
-    if (source == m_sources.end()) {
-        auto held = platform::HeldFolder::reach(sourceFolder);
-        if (!held)
-            return failedCopy(sourceFolder, destination, platform::walkFailure(errno));
-        source = m_sources.emplace(sourceFolder, std::move(*held)).first;
-    }
+    const auto source = reachSource(sourceFolder);
+    if (!source)
+        return failedCopy(sourceFolder, destination, platform::walkFailure(errno));
+    if (!isOpen(folder))
+        return failedCopy(sourceFolder, destination, platform::walkFailure(errno));
     size_t placed = 0;
-    const auto result =
-        platform::copyFiles(source->second, *folder.held, files,
-                            folder.isMade ? platform::Staging::Direct : platform::Staging::Unnamed, placed);
+    const auto result = platform::copyFiles(
+        *source, *folder.held, files, folder.isMade ? platform::Staging::Direct : platform::Staging::Unnamed, placed);
+    // A tree of many folders would otherwise hold as many descriptors. The folder that holds one being built stays
+    // open for its rename.
+    if (std::ranges::none_of(m_stages, [&](const Stage& stage) { return stage.parent == destination; }))
+        folder.held->close();
     for (size_t index = 0; index < placed; ++index)
         m_written.push_back({destination + '/' + files[index].name});
     if (result)
@@ -276,6 +277,27 @@ KivoStatus CFilePlacement::makeFolder(const std::string& path) {
         return status;
     noteMade(own);
     return kSuccess;
+}
+
+// The folders of an unpacked tree are many beside each other: the one around them is walked to once and held.
+std::optional<platform::HeldFolder> CFilePlacement::reachSource(const std::string& path) {
+    const auto parentPath = parentOf(path);
+    auto parent = m_sourceParents.find(parentPath);
+    if (parent == m_sourceParents.end()) {
+        auto held = platform::HeldFolder::reach(parentPath);
+        if (!held)
+            return platform::HeldFolder::reach(path);
+        parent = m_sourceParents.emplace(parentPath, std::move(*held)).first;
+    }
+    return parent->second.open(nameOf(path));
+}
+
+// A folder whose descriptor was let go is taken again only where it still lies at its path.
+bool CFilePlacement::isOpen(Folder& folder) {
+    if (folder.held->isOpen() || folder.held->reopen())
+        return true;
+    errno = ESTALE;
+    return false;
 }
 
 // The helper makes a folder with all that is missing on its way.
@@ -338,6 +360,8 @@ KivoStatus CFilePlacement::makeInside(const std::string& path, Folder& parent, b
     const auto own = nameOf(path);
     const auto name = isStage ? nameOf(besideName(path, "new").path) : own;
     Folder made{std::nullopt, parent.path + '/' + name, parentOf(path), true, false};
+    if (parent.held && !isOpen(parent))
+        return failedCopy(parent.path, path, platform::walkFailure(errno));
     if (parent.held) {
         made.held = parent.held->make(name, kMadeFolderMode);
         if (!made.held && !isRefusal(errno)) {
@@ -365,11 +389,13 @@ KivoStatus CFilePlacement::finishFolders() {
         const auto& made = m_folders.at(stage.path);
         if (!made.exists)
             continue;
-        const auto& parent = m_folders.at(stage.parent);
+        auto& parent = m_folders.at(stage.parent);
         if (!made.held || !parent.held) {
             if (const auto status = helper().renameFile(stage.hidden, stage.path); status < 0)
                 return status;
-        } else if (const auto result = parent.held->rename(nameOf(stage.hidden), nameOf(stage.path)); !result) {
+        } else if (const auto result = isOpen(parent) ? parent.held->rename(nameOf(stage.hidden), nameOf(stage.path))
+                                                      : platform::walkFailure(errno);
+                   !result) {
             return failedCopy(stage.hidden, stage.path, result);
         }
         stage.isInPlace = true;
@@ -382,7 +408,7 @@ KivoStatus CFilePlacement::finishFolders() {
         }
     }
     m_folders.clear();
-    m_sources.clear();
+    m_sourceParents.clear();
     return kSuccess;
 }
 
@@ -520,7 +546,7 @@ void CFilePlacement::clear() {
     m_setAside.clear();
     m_clearedFolders.clear();
     m_folders.clear();
-    m_sources.clear();
+    m_sourceParents.clear();
     m_stages.clear();
 }
 

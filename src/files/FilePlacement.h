@@ -97,6 +97,8 @@ private:
                         const std::vector<platform::FileToCopy>& files);
     KivoStatus copyThroughHelper(const std::string& sourceFolder, const std::string& destination, Folder& folder,
                                  const std::vector<platform::FileToCopy>& files);
+    std::optional<platform::HeldFolder> reachSource(const std::string& path);
+    static bool isOpen(Folder& folder);
     void noteMade(const std::string& path);
     std::string whereNow(const std::string& path) const;
 
@@ -112,8 +114,8 @@ private:
     std::vector<SetAside> m_setAside;
     std::set<std::string> m_clearedFolders;
     std::map<std::string, Folder, std::less<>> m_folders;
-    std::map<std::string, platform::HeldFolder, std::less<>> m_sources;
     std::vector<Stage> m_stages;
+    std::map<std::string, platform::HeldFolder, std::less<>> m_sourceParents;
 };
 
 // What a copy needs of the file system that `folder` lies on.

@@ -15,6 +15,7 @@
 #include "extensions/packages/ExtensionUnpackager.h"
 #include "extensions/packages/InstallPlaces.h"
 #include "model/ExtPavoInfo.h"
+#include "platform/FolderCopy.h"
 #include "products/Product.h"
 
 namespace CORVANE_KIVO {
@@ -115,6 +116,8 @@ private:
     KivoStatus addItem(Run& run, const Entry& entry, const std::string& destination) const;
     KivoStatus expandDirectory(Run& run, const Entry& entry, const std::string& sourceFolder,
                                const std::string& destinationFolder) const;
+    KivoStatus expandFolder(Run& run, const Entry& entry, const std::optional<platform::HeldFolder>& folder,
+                            const std::string& sourceFolder, const std::string& destinationFolder) const;
     // `file` holds what the item that is not a folder is; none for an empty folder.
     KivoStatus addExpanded(Run& run, const Entry& entry, const std::string& sourcePath, const std::string& destination,
                            const struct stat* file) const;

@@ -7,16 +7,17 @@
 
 #include <Poco/Ascii.h>
 #include <Poco/Exception.h>
+#include <Poco/File.h>
 #include <Poco/String.h>
 #include <Poco/StringTokenizer.h>
 
 #include "extensions/packages/FileCopyAnalyzer.h"
-#include "files/Entries.h"
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
 #include "foundation/text/Paths.h"
 #include "foundation/text/StringUtil.h"
+#include "platform/FolderCopy.h"
 #include "products/VirtualProduct.h"
 
 namespace CORVANE_KIVO {
@@ -83,6 +84,14 @@ struct stat factsOfItem(const std::string& path) {
     if (::lstat(path.c_str(), &facts) != 0)
         facts = {};
     return facts;
+}
+
+// The names in the folder; a failure is POCO's file exception, as the file operations throw it.
+std::vector<std::string> namesOrThrow(const std::optional<platform::HeldFolder>& folder, const std::string& path) {
+    auto names = folder ? folder->names() : std::nullopt;
+    if (!names)
+        Poco::File::handleLastError(path);
+    return std::move(*names);
 }
 
 // The file operations trim their paths, so another name would stand for a folder around the item, or its namesake.
@@ -315,9 +324,17 @@ KivoStatus CFileCopyAnalyzer::addItem(Run& run, const Entry& entry, const std::s
 
 KivoStatus CFileCopyAnalyzer::expandDirectory(Run& run, const Entry& entry, const std::string& sourceFolder,
                                               const std::string& destinationFolder) const {
-    std::vector<std::string> paths;
+    return expandFolder(run, entry, platform::HeldFolder::reach(sourceFolder), sourceFolder, destinationFolder);
+}
+
+// The folder is reached once, and those inside it from it.
+KivoStatus CFileCopyAnalyzer::expandFolder(Run& run, const Entry& entry,
+                                           const std::optional<platform::HeldFolder>& folder,
+                                           const std::string& sourceFolder,
+                                           const std::string& destinationFolder) const {
+    std::vector<std::string> names;
     try {
-        paths = entriesOf(sourceFolder);
+        names = namesOrThrow(folder, sourceFolder);
     } catch (const Poco::Exception& exception) {
         addReturnData(kReturnSourcePath, exception.displayText());
         return logAndReturn(
@@ -325,16 +342,19 @@ KivoStatus CFileCopyAnalyzer::expandDirectory(Run& run, const Entry& entry, cons
             "CFileCopyAnalyzer::expandDirectory: Error occurred when iterating directory, Poco::Exception : %s",
             exception.displayText().c_str());
     }
-    if (paths.empty())
+    if (names.empty())
         return addExpanded(run, entry, sourceFolder, destinationFolder, nullptr);
 
+    const auto sourcePrefix = sourceFolder.ends_with('/') ? sourceFolder : sourceFolder + '/';
     const auto prefix = destinationFolder.ends_with('/') ? destinationFolder : destinationFolder + '/';
-    for (const auto& path : paths) {
-        const auto name = lastComponent(path);
+    for (const auto& name : names) {
         requireNameOfItsOwn(name);
-        const auto facts = factsOfItem(path);
-        const auto status = S_ISDIR(facts.st_mode) ? expandDirectory(run, entry, path, prefix + name)
-                                                   : addExpanded(run, entry, path, prefix + name, &facts);
+        struct stat facts {};
+        if (::fstatat(folder->get(), name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) != 0)
+            facts = {};
+        const auto status = S_ISDIR(facts.st_mode)
+                                ? expandFolder(run, entry, folder->open(name), sourcePrefix + name, prefix + name)
+                                : addExpanded(run, entry, sourcePrefix + name, prefix + name, &facts);
         if (status < 0)
             return status;
     }
