@@ -271,11 +271,9 @@ KivoStatus CFilePlacement::makeFolder(const std::string& path) {
     Folder* folder = nullptr;
     if (const auto status = reachFolder(own, folder); status < 0)
         return status;
-    if (folder->exists)
-        return kSuccess;
-    if (const auto status = helper().makeDir(folder->path); status < 0)
-        return status;
-    noteMade(own);
+    // The helper makes a folder with the first files that go there; only one that stays empty is asked for alone.
+    if (!folder->exists)
+        m_foldersForHelper.push_back(own);
     return kSuccess;
 }
 
@@ -383,6 +381,16 @@ KivoStatus CFilePlacement::makeInside(const std::string& path, Folder& parent, b
 }
 
 KivoStatus CFilePlacement::finishFolders() {
+    // Those inside first, which the helper makes with what is missing on their way.
+    for (auto path = m_foldersForHelper.rbegin(); path != m_foldersForHelper.rend(); ++path) {
+        const auto& folder = m_folders.at(*path);
+        if (folder.exists)
+            continue;
+        if (const auto status = helper().makeDir(folder.path); status < 0)
+            return status;
+        noteMade(*path);
+    }
+    m_foldersForHelper.clear();
     for (auto& stage : m_stages) {
         if (stage.isInPlace)
             continue;
@@ -547,6 +555,7 @@ void CFilePlacement::clear() {
     m_clearedFolders.clear();
     m_folders.clear();
     m_sourceParents.clear();
+    m_foldersForHelper.clear();
     m_stages.clear();
 }
 

@@ -45,7 +45,8 @@ public:
     KivoStatus placeFiles(const std::string& sourceFolder, const std::string& destinationFolder,
                           const std::vector<platform::FileToCopy>& files);
 
-    // Makes a folder as placeFiles() does, with nothing in it.
+    // Makes a folder as placeFiles() does, with nothing in it. Where the helper makes it, it is made in
+    // finishFolders() unless files go there first.
     KivoStatus makeFolder(const std::string& path);
 
     // Gives each folder built beside its place its own name, and fails when a held destination no longer lies at its
@@ -116,6 +117,7 @@ private:
     std::map<std::string, Folder, std::less<>> m_folders;
     std::vector<Stage> m_stages;
     std::map<std::string, platform::HeldFolder, std::less<>> m_sourceParents;
+    std::vector<std::string> m_foldersForHelper;  // to be made by it, unless files make them first
 };
 
 // What a copy needs of the file system that `folder` lies on.
