@@ -382,13 +382,14 @@ KivoStatus CFilePlacement::makeInside(const std::string& path, Folder& parent, b
 
 KivoStatus CFilePlacement::finishFolders() {
     // Those inside first, which the helper makes with what is missing on their way.
-    for (auto path = m_foldersForHelper.rbegin(); path != m_foldersForHelper.rend(); ++path) {
-        const auto& folder = m_folders.at(*path);
+    for (size_t i = m_foldersForHelper.size(); i-- > 0;) {
+        const auto& path = m_foldersForHelper[i];
+        const auto& folder = m_folders.at(path);
         if (folder.exists)
             continue;
         if (const auto status = helper().makeDir(folder.path); status < 0)
             return status;
-        noteMade(*path);
+        noteMade(path);
     }
     m_foldersForHelper.clear();
     for (auto& stage : m_stages) {
@@ -490,7 +491,8 @@ void CFilePlacement::clearLeftIn(const std::string& folder, const std::vector<st
         const auto left = parseBesideName(name);
         if (!left || !hasEnded(left->pid))
             continue;
-        const auto leftPath = folder + '/' + name;
+        auto leftPath = folder + '/';
+        leftPath += name;
         if (left->item.empty())
             putBackHeld(leftPath, folder);
         else

@@ -35,7 +35,7 @@ bool isPlainFolder(const CDestFileInfo& file) {
 }
 
 // What an installed file may do: be run by anyone.
-constexpr mode_t kInstalledFileMode = 0755;
+constexpr mode_t kTarnFileMode = 0755;
 
 std::string_view folderOf(std::string_view path) {
     return path.substr(0, path.rfind('/'));
@@ -120,7 +120,7 @@ std::vector<FolderFiles> filesByFolder(const DestFiles& files) {
         const auto [found, isNew] = indexOf.try_emplace({source, destination}, byFolder.size());
         if (isNew)
             byFolder.push_back({std::string(source), std::string(destination), {}});
-        byFolder[found->second].files.push_back({std::string(nameOf(file.m_destination)), kInstalledFileMode});
+        byFolder[found->second].files.push_back({std::string(nameOf(file.m_destination)), kTarnFileMode});
     }
     return byFolder;
 }
