@@ -333,6 +333,8 @@ KivoStatus CFilePlacement::reachFolder(const std::string& path, Folder*& folder)
                        path.c_str());
             Folder helped{std::nullopt, path};
             helped.exists = helper().isDirectory(path) == kSuccess;
+            if (!helped.exists)
+                m_written.push_back({path, true});
             folder = &m_folders.emplace(path, std::move(helped)).first->second;
             return kSuccess;
         }

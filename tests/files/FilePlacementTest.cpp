@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "files/FilePlacement.h"
 #include "support/HelperTest.h"
@@ -166,6 +167,24 @@ TEST_F(FilePlacementTest, TheNextPlacementClearsAFolderThatAKilledOneWasBuilding
     EXPECT_LT(placement.finishFolders(), 0);
     placement.rollBack();
     EXPECT_THAT(treeOf(work), ElementsAre("New/"));
+}
+
+// A destination that was moved while the placement held it fails the install before anything is recorded, and the
+// rollback reaches nothing through the link that took its place.
+TEST_F(FilePlacementTest, AHeldFolderThatMovedFailsThePlacement) {
+    writeFile(source + "/a", "new");
+    const auto folder = makeFolder(work + "/Existing");
+    const auto elsewhere = makeFolder(at("/elsewhere"));
+    writeFile(elsewhere + "/a", "theirs");
+    CFilePlacement placement;
+    placement.open();
+    ASSERT_EQ(placement.placeFiles(source, folder, {{"a", 0644}}), kSuccess);
+    std::filesystem::rename(folder, work + "/Moved");
+    makeLink(folder, elsewhere);
+    EXPECT_EQ(placement.finishFolders(), kErrCopyFailed);
+    placement.rollBack();
+    EXPECT_THAT(treeOf(elsewhere), ElementsAre("a"));
+    EXPECT_EQ(contentOf(elsewhere + "/a"), "theirs");
 }
 
 }  // namespace
