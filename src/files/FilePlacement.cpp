@@ -290,6 +290,14 @@ std::optional<platform::HeldFolder> CFilePlacement::reachSource(const std::strin
     return parent->second.open(nameOf(path));
 }
 
+bool CFilePlacement::isBelowHelped(const std::string& path) const {
+    for (auto folder = parentOf(path); !folder.empty() && folder != "/"; folder = parentOf(folder)) {
+        if (const auto known = m_folders.find(folder); known != m_folders.end())
+            return !known->second.held;
+    }
+    return false;
+}
+
 // A folder whose descriptor was let go is taken again only where it still lies at its path.
 bool CFilePlacement::isOpen(Folder& folder) {
     if (folder.held->isOpen() || folder.held->reopen())
@@ -322,6 +330,9 @@ KivoStatus CFilePlacement::reachFolder(const std::string& path, Folder*& folder)
                                     path.c_str());
             }
             clearLeftIn(path, *names);
+            // The helper, which writes the folder around it, writes it too, without a try of the process first.
+            if (isBelowHelped(path))
+                held.reset();
             Folder reached{std::move(held), path};
             reached.names.insert(names->begin(), names->end());
             folder = &m_folders.emplace(path, std::move(reached)).first->second;

@@ -99,6 +99,7 @@ private:
     KivoStatus copyThroughHelper(const std::string& sourceFolder, const std::string& destination, Folder& folder,
                                  const std::vector<platform::FileToCopy>& files);
     std::optional<platform::HeldFolder> reachSource(const std::string& path);
+    bool isBelowHelped(const std::string& path) const;
     static bool isOpen(Folder& folder);
     void noteMade(const std::string& path);
     std::string whereNow(const std::string& path) const;
