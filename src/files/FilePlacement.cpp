@@ -324,12 +324,14 @@ KivoStatus CFilePlacement::reachFolder(const std::string& path, Folder*& folder)
     if (!isInStage) {
         if (auto held = platform::HeldFolder::reach(path)) {
             auto names = held->names();
+            // What an ended install set aside may be back under its own name.
+            if (names && clearLeftIn(path, *names))
+                names = held->names();
             if (!names) {
                 addReturnData(kReturnDestinationPath, path);
                 return logAndReturn(kErrListFolderFailed, "CFilePlacement::placeFiles: \"%s\" cannot be listed!",
                                     path.c_str());
             }
-            clearLeftIn(path, *names);
             // The helper, which writes the folder around it, writes it too, without a try of the process first.
             if (isBelowHelped(path))
                 held.reset();
@@ -497,13 +499,15 @@ void CFilePlacement::clearLeftBeside(const std::string& path) {
     clearLeftIn(folder, names);
 }
 
-void CFilePlacement::clearLeftIn(const std::string& folder, const std::vector<std::string>& names) {
+bool CFilePlacement::clearLeftIn(const std::string& folder, const std::vector<std::string>& names) {
     if (!m_clearedFolders.insert(folder).second)
-        return;
+        return false;
+    bool hasCleared = false;
     for (const auto& name : names) {
         const auto left = parseBesideName(name);
         if (!left || !hasEnded(left->pid))
             continue;
+        hasCleared = true;
         auto leftPath = folder + '/';
         leftPath += name;
         if (left->item.empty())
@@ -511,6 +515,7 @@ void CFilePlacement::clearLeftIn(const std::string& folder, const std::vector<st
         else
             putBack(leftPath, left->isSetAside ? folder + '/' + left->item : "");
     }
+    return hasCleared;
 }
 
 // An item goes back to its name where nothing stands under it; otherwise, or with no name to go to, it is deleted.

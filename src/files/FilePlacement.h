@@ -106,7 +106,8 @@ private:
 
     KivoStatus setAside(const std::string& path);
     void clearLeftBeside(const std::string& path);
-    void clearLeftIn(const std::string& folder, const std::vector<std::string>& names);
+    // True when it found something to clear.
+    bool clearLeftIn(const std::string& folder, const std::vector<std::string>& names);
     static void putBack(const std::string& left, const std::string& item);
     static void putBackHeld(const std::string& holder, const std::string& folder);
     void clear();

@@ -13,6 +13,7 @@ namespace CORVANE_KIVO {
 namespace {
 
 using namespace support;
+namespace fs = std::filesystem;
 using testing::ElementsAre;
 
 class FilePlacementTest : public HelperTest {
@@ -142,10 +143,11 @@ TEST_F(FilePlacementTest, AMadeFolderAppearsWholeAndARollbackTakesItAway) {
     EXPECT_THAT(treeOf(work), ElementsAre("New/", "New/a", "New/b", "a"));
 }
 
-// A folder that a killed placement was building is cleared by the next placement beside it, and one that has taken
-// the name in the meantime keeps the made folder out.
+// A folder that a killed placement was building is cleared by the next placement beside it, and what it set aside is
+// back before the next one replaces it. One that has taken the folder's name in the meantime keeps the made one out.
 TEST_F(FilePlacementTest, TheNextPlacementClearsAFolderThatAKilledOneWasBuilding) {
     writeFile(source + "/a", "new");
+    writeFile(work + "/a", "old");
     const std::vector<platform::FileToCopy> files{{"a", 0644}};
     std::fflush(nullptr);
     const pid_t child = ::fork();
@@ -153,14 +155,23 @@ TEST_F(FilePlacementTest, TheNextPlacementClearsAFolderThatAKilledOneWasBuilding
     if (child == 0) {
         CFilePlacement placement;
         placement.open();
-        ::kill(::getpid(), placement.placeFiles(source, work + "/New", files) >= 0 ? SIGKILL : SIGTERM);
+        const bool isPlaced =
+            placement.placeFiles(source, work + "/New", files) >= 0 && placement.retire(work + "/a") >= 0;
+        ::kill(::getpid(), isPlaced ? SIGKILL : SIGTERM);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    ASSERT_EQ(treeOf(work).size(), 2u);
+    ASSERT_EQ(treeOf(work).size(), 3u);
 
     CFilePlacement placement;
+    placement.open();
+    ASSERT_EQ(placement.placeFiles(source, work, files), kSuccess);
+    EXPECT_THAT(treeOf(work), ElementsAre(testing::StartsWith(".a.kivo-old-"), "a"));
+    placement.rollBack();
+    EXPECT_EQ(contentOf(work + "/a"), "old");
+    fs::remove(work + "/a");
+
     placement.open();
     ASSERT_EQ(placement.placeFiles(source, work + "/New", files), kSuccess);
     makeFolder(work + "/New");
