@@ -1,11 +1,13 @@
 #include "platform/FolderCopy.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <climits>
+#include <memory>
 
 #include "platform/PathWalk.h"
 
@@ -188,9 +190,66 @@ std::optional<HeldFolder> HeldFolder::make(const std::string& name, mode_t mode)
     return std::nullopt;
 }
 
+std::optional<std::vector<std::string>> HeldFolder::names() const {
+    return namesOf(false);
+}
+
+std::optional<std::vector<std::string>> HeldFolder::folderNames() const {
+    return namesOf(true);
+}
+
+// The listing tells each entry's kind where the file system keeps it there.
+std::optional<std::vector<std::string>> HeldFolder::namesOf(bool onlyFolders) const {
+    auto own = openAt(get(), ".", O_RDONLY | O_DIRECTORY);
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(own ? ::fdopendir(own.get()) : nullptr, ::closedir);
+    if (!listing)
+        return std::nullopt;
+    own.release();
+    const auto isFolder = [&](const dirent& entry) {
+        struct stat facts {};
+        if (entry.d_type != DT_UNKNOWN)
+            return entry.d_type == DT_DIR;
+        return ::fstatat(::dirfd(listing.get()), entry.d_name, &facts, AT_SYMLINK_NOFOLLOW) == 0 &&
+               S_ISDIR(facts.st_mode);
+    };
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        if (const std::string_view name = entry->d_name;
+            name != "." && name != ".." && (!onlyFolders || isFolder(*entry)))
+            names.emplace_back(name);
+        errno = 0;
+    }
+    if (errno != 0)
+        return std::nullopt;
+    return names;
+}
+
+FileResult HeldFolder::rename(const std::string& from, const std::string& to) const {
+    if (!isPlainName(from) || !isPlainName(to))
+        return walkFailure(EINVAL);
+    if (::renameat2(get(), from.c_str(), get(), to.c_str(), RENAME_NOREPLACE) == 0)
+        return {};
+    if (errno != EINVAL)
+        return walkFailure(errno);
+    // A file system without the flag: the gap between the look and the rename is the only one left.
+    struct stat facts {};
+    if (::fstatat(get(), to.c_str(), &facts, AT_SYMLINK_NOFOLLOW) == 0)
+        return walkFailure(EEXIST);
+    return ::renameat(get(), from.c_str(), get(), to.c_str()) == 0 ? FileResult() : walkFailure(errno);
+}
+
 bool HeldFolder::isStillAt() const {
     const auto again = reach(m_path);
     return again && again->m_identity == m_identity;
+}
+
+bool HeldFolder::reopen() {
+    auto again = reach(m_path);
+    if (!again || again->m_identity != m_identity)
+        return false;
+    m_folder = std::move(again->m_folder);
+    return true;
 }
 
 bool isPlainName(std::string_view name) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
@@ -30,6 +31,15 @@ public:
     // EEXIST.
     std::optional<HeldFolder> make(const std::string& name, mode_t mode) const;
 
+    // The names of its entries, without "." and "..".
+    std::optional<std::vector<std::string>> names() const;
+    // Those of the folders among them, links not counted.
+    std::optional<std::vector<std::string>> folderNames() const;
+
+    // Gives the entry `from` the name `to` in this folder. Nothing is replaced: an entry named `to` is EEXIST, also
+    // where the file system cannot rename without replacing and only a look comes first.
+    FileResult rename(const std::string& from, const std::string& to) const;
+
     int get() const { return m_folder.get(); }
     const std::string& path() const { return m_path; }
 
@@ -37,8 +47,16 @@ public:
     // placed there.
     bool isStillAt() const;
 
+    // Lets the descriptor go, so that a call that holds many folders keeps few open; isStillAt() still tells whether
+    // the folder lies at its path, and reopen() takes it again only when it does.
+    void close() { m_folder.close(); }
+    bool isOpen() const { return static_cast<bool>(m_folder); }
+    bool reopen();
+
 private:
     HeldFolder(FileDescriptor folder, std::string path);
+
+    std::optional<std::vector<std::string>> namesOf(bool onlyFolders) const;
 
     FileDescriptor m_folder;
     std::string m_path;

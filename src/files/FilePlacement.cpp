@@ -17,7 +17,10 @@
 #include "files/FileUtils.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
+#include "platform/PathWalk.h"
+#include "platform/Root.h"
 #include "platform/Volumes.h"
+#include "privileged/ElevateClient.h"
 
 namespace CORVANE_KIVO {
 namespace {
@@ -105,6 +108,34 @@ KivoStatus rename(const std::string& from, const std::string& to) {
     return utils::CFileUtils::renameFileWithElevationWrapper(from, to).status;
 }
 
+std::string parentOf(const std::string& path) {
+    return fs::path(path).parent_path().string();
+}
+
+std::string nameOf(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+// A folder that the install makes gets what the process's own folders get, whatever the umask.
+constexpr mode_t kMadeFolderMode = 0755;
+
+bool isRefusal(int code) {
+    return code == EACCES || code == EPERM;
+}
+
+KivoStatus failedCopy(const std::string& source, const std::string& destination, const platform::FileResult& result) {
+    addReturnData(kReturnSourcePath, source);
+    addReturnData(kReturnDestinationPath, destination);
+    if (result.error == platform::FileError::Locked)
+        return kErrFileLocked;
+    return logAndReturn(kErrCopyFailed, "CFilePlacement::placeFiles: Failed to copy \"%s\" to \"%s\" with error %d.",
+                        source.c_str(), destination.c_str(), result.code);
+}
+
+CKivoElevateClient& helper() {
+    return CKivoElevateClient::getInstance();
+}
+
 constexpr std::uint64_t kBlock = 4096;
 
 // Files are counted in whole blocks, as the file systems hand them out.
@@ -160,6 +191,260 @@ KivoStatus CFilePlacement::makeDirectory(const std::string& path) {
     return status;
 }
 
+KivoStatus CFilePlacement::placeFiles(const std::string& sourceFolder, const std::string& destinationFolder,
+                                      const std::vector<platform::FileToCopy>& files) {
+    const auto destination = itemPath(destinationFolder);
+    if (!m_isOpen) {
+        for (const auto& file : files) {
+            const auto status =
+                CFileOperation::copyFile(sourceFolder + '/' + file.name, destination + '/' + file.name, true);
+            if (status < 0)
+                return status;
+        }
+        return kSuccess;
+    }
+    Folder* folder = nullptr;
+    if (const auto status = reachFolder(destination, folder); status < 0)
+        return status;
+
+    for (const auto& file : files) {
+        if (!folder->names.contains(file.name))
+            continue;
+        const auto path = folder->path + '/' + file.name;
+        // What the install itself wrote there before is its own to replace.
+        const auto status = folder->isMade ? CFileOperation::deleteFile(path) : setAside(destination + '/' + file.name);
+        if (status < 0)
+            return status;
+    }
+    const auto status = folder->held ? copyInto(sourceFolder, destination, *folder, files)
+                                     : copyThroughHelper(sourceFolder, destination, *folder, files);
+    if (status < 0)
+        return status;
+    for (const auto& file : files)
+        folder->names.insert(file.name);
+    return kSuccess;
+}
+
+KivoStatus CFilePlacement::copyInto(const std::string& sourceFolder, const std::string& destination, Folder& folder,
+                                    const std::vector<platform::FileToCopy>& files) {
+    const auto source = reachSource(sourceFolder);
+    if (!source)
+        return failedCopy(sourceFolder, destination, platform::walkFailure(errno));
+    if (!isOpen(folder))
+        return failedCopy(sourceFolder, destination, platform::walkFailure(errno));
+    size_t placed = 0;
+    const auto result = platform::copyFiles(
+        *source, *folder.held, files, folder.isMade ? platform::Staging::Direct : platform::Staging::Unnamed, placed);
+    // A tree of many folders would otherwise hold as many descriptors. The folder that holds one being built stays
+    // open for its rename.
+    if (std::ranges::none_of(m_stages, [&](const Stage& stage) { return stage.parent == destination; }))
+        folder.held->close();
+    for (size_t index = 0; index < placed; ++index)
+        m_written.push_back({destination + '/' + files[index].name});
+    if (result)
+        return kSuccess;
+    // The process may not write there at all: the helper takes the folder over.
+    if (placed == 0 && !folder.isMade && result.error == platform::FileError::AccessDenied) {
+        logWarning("CFilePlacement::placeFiles: the process may not write \"%s\", the helper copies its files.",
+                   destination.c_str());
+        folder.held.reset();
+        return copyThroughHelper(sourceFolder, destination, folder, files);
+    }
+    const auto& failed = files[placed].name;
+    return failedCopy(sourceFolder + '/' + failed, destination + '/' + failed, result);
+}
+
+KivoStatus CFilePlacement::copyThroughHelper(const std::string& sourceFolder, const std::string& destination,
+                                             Folder& folder, const std::vector<platform::FileToCopy>& files) {
+    if (const auto status = helper().copyFiles(sourceFolder, folder.path, files, !folder.exists); status < 0)
+        return status;
+    noteMade(destination);
+    for (const auto& file : files)
+        m_written.push_back({destination + '/' + file.name});
+    return kSuccess;
+}
+
+KivoStatus CFilePlacement::makeFolder(const std::string& path) {
+    if (!m_isOpen)
+        return makeDirectory(path);
+    const auto own = itemPath(path);
+    Folder* folder = nullptr;
+    if (const auto status = reachFolder(own, folder); status < 0)
+        return status;
+    // The helper makes a folder with the first files that go there; only one that stays empty is asked for alone.
+    if (!folder->exists)
+        m_foldersForHelper.push_back(own);
+    return kSuccess;
+}
+
+// The folders of an unpacked tree are many beside each other: the one around them is walked to once and held.
+std::optional<platform::HeldFolder> CFilePlacement::reachSource(const std::string& path) {
+    const auto parentPath = parentOf(path);
+    auto parent = m_sourceParents.find(parentPath);
+    if (parent == m_sourceParents.end()) {
+        auto held = platform::HeldFolder::reach(parentPath);
+        if (!held)
+            return platform::HeldFolder::reach(path);
+        parent = m_sourceParents.emplace(parentPath, std::move(*held)).first;
+    }
+    return parent->second.open(nameOf(path));
+}
+
+bool CFilePlacement::isBelowHelped(const std::string& path) const {
+    for (auto folder = parentOf(path); !folder.empty() && folder != "/"; folder = parentOf(folder)) {
+        if (const auto known = m_folders.find(folder); known != m_folders.end())
+            return !known->second.held;
+    }
+    return false;
+}
+
+// A folder whose descriptor was let go is taken again only where it still lies at its path.
+bool CFilePlacement::isOpen(Folder& folder) {
+    if (folder.held->isOpen() || folder.held->reopen())
+        return true;
+    errno = ESTALE;
+    return false;
+}
+
+// The helper makes a folder with all that is missing on its way.
+void CFilePlacement::noteMade(const std::string& path) {
+    for (auto folder = m_folders.find(path); folder != m_folders.end() && !folder->second.exists;
+         folder = m_folders.find(folder->second.parent))
+        folder->second.exists = true;
+}
+
+KivoStatus CFilePlacement::reachFolder(const std::string& path, Folder*& folder) {
+    if (const auto known = m_folders.find(path); known != m_folders.end()) {
+        folder = &known->second;
+        return kSuccess;
+    }
+    const bool isInStage = std::ranges::any_of(m_stages, [&](const Stage& stage) {
+        return !stage.isInPlace && platform::isWithin(path, stage.path) && path != stage.path;
+    });
+    if (!isInStage) {
+        if (auto held = platform::HeldFolder::reach(path)) {
+            auto names = held->names();
+            // What an ended install set aside may be back under its own name.
+            if (names && clearLeftIn(path, *names))
+                names = held->names();
+            if (!names) {
+                addReturnData(kReturnDestinationPath, path);
+                return logAndReturn(kErrListFolderFailed, "CFilePlacement::placeFiles: \"%s\" cannot be listed!",
+                                    path.c_str());
+            }
+            // The helper, which writes the folder around it, writes it too, without a try of the process first.
+            if (isBelowHelped(path))
+                held.reset();
+            Folder reached{std::move(held), path};
+            reached.names.insert(names->begin(), names->end());
+            folder = &m_folders.emplace(path, std::move(reached)).first->second;
+            return kSuccess;
+        }
+        if (isRefusal(errno)) {
+            // Not even to be looked at: the helper, which may, tells whether the folder is there.
+            logWarning("CFilePlacement::placeFiles: the process may not reach \"%s\", the helper copies its files.",
+                       path.c_str());
+            Folder helped{std::nullopt, path};
+            helped.exists = helper().isDirectory(path) == kSuccess;
+            if (!helped.exists)
+                m_written.push_back({path, true});
+            folder = &m_folders.emplace(path, std::move(helped)).first->second;
+            return kSuccess;
+        }
+        if (errno != ENOENT) {
+            // A link or a file in the way, which the copy would have gone through.
+            return failedCopy(path, path, platform::walkFailure(errno));
+        }
+    }
+    const auto parentPath = parentOf(path);
+    Folder* parent = nullptr;
+    if (parentPath.empty() || parentPath == path) {
+        addReturnData(kReturnDestinationPath, path);
+        return kErrFolderNotFound;
+    }
+    if (const auto status = reachFolder(parentPath, parent); status < 0)
+        return status;
+    return makeInside(path, *parent, !parent->isMade, folder);
+}
+
+// A folder of the install's own folder is made at once under its own name. Any other is the first missing one on its
+// way, and is built under a hidden name of the form that the next placement around it clears after a kill.
+KivoStatus CFilePlacement::makeInside(const std::string& path, Folder& parent, bool isStage, Folder*& folder) {
+    const auto own = nameOf(path);
+    const auto name = isStage ? nameOf(besideName(path, "new").path) : own;
+    Folder made{std::nullopt, parent.path + '/' + name, parentOf(path), true, false};
+    if (parent.held && !isOpen(parent))
+        return failedCopy(parent.path, path, platform::walkFailure(errno));
+    if (parent.held) {
+        made.held = parent.held->make(name, kMadeFolderMode);
+        if (!made.held && !isRefusal(errno)) {
+            addReturnData(kReturnDestinationPath, path);
+            return logAndReturn(kErrCreateFolderFailed,
+                                "CFilePlacement::placeFiles: Failed to create folder \"%s\", error %d!",
+                                made.path.c_str(), errno);
+        }
+        made.exists = made.held.has_value();
+        if (!made.held)
+            logWarning("CFilePlacement::placeFiles: the process may not write \"%s\", the helper makes \"%s\".",
+                       parent.path.c_str(), own.c_str());
+    }
+    if (isStage)
+        m_stages.push_back({path, made.path, parentOf(path)});
+    m_written.push_back({path, true});
+    folder = &m_folders.emplace(path, std::move(made)).first->second;
+    return kSuccess;
+}
+
+KivoStatus CFilePlacement::finishFolders() {
+    // Those inside first, which the helper makes with what is missing on their way.
+    for (size_t i = m_foldersForHelper.size(); i-- > 0;) {
+        const auto& path = m_foldersForHelper[i];
+        const auto& folder = m_folders.at(path);
+        if (folder.exists)
+            continue;
+        if (const auto status = helper().makeDir(folder.path); status < 0)
+            return status;
+        noteMade(path);
+    }
+    m_foldersForHelper.clear();
+    for (auto& stage : m_stages) {
+        if (stage.isInPlace)
+            continue;
+        const auto& made = m_folders.at(stage.path);
+        if (!made.exists)
+            continue;
+        auto& parent = m_folders.at(stage.parent);
+        if (!made.held || !parent.held) {
+            if (const auto status = helper().renameFile(stage.hidden, stage.path); status < 0)
+                return status;
+        } else if (const auto result = isOpen(parent) ? parent.held->rename(nameOf(stage.hidden), nameOf(stage.path))
+                                                      : platform::walkFailure(errno);
+                   !result) {
+            return failedCopy(stage.hidden, stage.path, result);
+        }
+        stage.isInPlace = true;
+    }
+    for (const auto& [path, folder] : m_folders) {
+        if (folder.held && !folder.isMade && !folder.held->isStillAt()) {
+            addReturnData(kReturnDestinationPath, path);
+            return logAndReturn(kErrCopyFailed, "CFilePlacement::finishFolders: \"%s\" was moved during the install!",
+                                path.c_str());
+        }
+    }
+    m_folders.clear();
+    m_sourceParents.clear();
+    return kSuccess;
+}
+
+// An item of a folder that is still being built lies below its hidden name.
+std::string CFilePlacement::whereNow(const std::string& path) const {
+    for (const auto& stage : m_stages) {
+        if (!stage.isInPlace && platform::isWithin(path, stage.path))
+            return stage.hidden + path.substr(stage.path.size());
+    }
+    return path;
+}
+
 KivoStatus CFilePlacement::retire(const std::string& path) {
     if (!m_isOpen)
         return CFileOperation::deleteFile(path);
@@ -205,19 +490,32 @@ KivoStatus CFilePlacement::setAside(const std::string& path) {
 // earlier version whole again since its records are the ones that hold; the rest is deleted.
 void CFilePlacement::clearLeftBeside(const std::string& path) {
     const auto folder = fs::path(path).parent_path().string();
-    if (folder.empty() || !m_clearedFolders.insert(folder).second)
+    if (folder.empty() || m_clearedFolders.contains(folder))
         return;
     std::error_code error;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-        const auto left = parseBesideName(entry->path().filename().string());
+    std::vector<std::string> names;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+        names.push_back(entry->path().filename().string());
+    clearLeftIn(folder, names);
+}
+
+bool CFilePlacement::clearLeftIn(const std::string& folder, const std::vector<std::string>& names) {
+    if (!m_clearedFolders.insert(folder).second)
+        return false;
+    bool hasCleared = false;
+    for (const auto& name : names) {
+        const auto left = parseBesideName(name);
         if (!left || !hasEnded(left->pid))
             continue;
-        const auto leftPath = entry->path().string();
+        hasCleared = true;
+        auto leftPath = folder + '/';
+        leftPath += name;
         if (left->item.empty())
             putBackHeld(leftPath, folder);
         else
             putBack(leftPath, left->isSetAside ? folder + '/' + left->item : "");
     }
+    return hasCleared;
 }
 
 // An item goes back to its name where nothing stands under it; otherwise, or with no name to go to, it is deleted.
@@ -253,7 +551,8 @@ void CFilePlacement::rollBack() {
         return;
     // A folder that the install made may have received what others wrote since.
     for (size_t i = m_written.size(); i-- > 0;) {
-        const auto& [path, isMadeFolder] = m_written[i];
+        const auto& isMadeFolder = m_written[i].isMadeFolder;
+        const auto path = whereNow(m_written[i].path);
         bool isEmpty = false;
         if (!isMadeFolder || (CFileOperation::directoryIsEmpty(path, isEmpty) >= 0 && isEmpty))
             CFileOperation::deleteFile(path);
@@ -274,36 +573,38 @@ void CFilePlacement::clear() {
     m_written.clear();
     m_setAside.clear();
     m_clearedFolders.clear();
+    m_folders.clear();
+    m_sourceParents.clear();
+    m_foldersForHelper.clear();
+    m_stages.clear();
 }
 
-KivoStatus checkRoomFor(const std::vector<std::pair<std::string, std::string>>& copies) {
+RoomNeed roomForFile(const std::string& destination, std::uint64_t size, bool isFile) {
+    return {parentOf(destination), isFile ? inBlocks(size) : 0, destination};
+}
+
+KivoStatus checkRoomFor(const std::vector<RoomNeed>& needs) {
     struct Need {
         std::uint64_t bytes = 0;
         std::uint64_t room = 0;
         std::string example;
     };
-    std::map<std::uint64_t, Need> needs;
-    // Files that share a folder share its file system, so each folder is asked once.
+    std::map<std::uint64_t, Need> byFileSystem;
+    // Files that share a folder share its file system.
     std::map<std::string, std::optional<platform::FreeSpace>, std::less<>> roomOfFolder;
-    for (const auto& [source, destination] : copies) {
-        struct stat facts {};
-        if (::lstat(source.c_str(), &facts) != 0)
-            std::memset(&facts, 0, sizeof facts);
-        const bool isFolder = S_ISDIR(facts.st_mode);
-        // A folder may itself be where another file system is mounted.
-        const auto folder = isFolder ? itemPath(destination) : fs::path(destination).parent_path().string();
+    for (const auto& [folder, bytes, destination] : needs) {
         auto known = roomOfFolder.find(folder);
         if (known == roomOfFolder.end())
-            known = roomOfFolder.emplace(folder, platform::freeSpaceAt(isFolder ? destination : folder)).first;
+            known = roomOfFolder.emplace(folder, platform::freeSpaceAt(folder)).first;
         const auto& room = known->second;
         if (!room)
             continue;
-        auto& need = needs[room->fileSystem];
-        need.bytes += isFolder ? bytesBelow(source) : S_ISREG(facts.st_mode) ? inBlocks(facts.st_size) : 0;
+        auto& need = byFileSystem[room->fileSystem];
+        need.bytes += bytes;
         need.room = room->bytes;
         need.example = destination;
     }
-    for (const auto& [fileSystem, need] : needs) {
+    for (const auto& [fileSystem, need] : byFileSystem) {
         if (need.bytes > need.room) {
             addReturnData(kReturnDestinationPath, need.example);
             return logAndReturn(kErrNotEnoughSpace,
@@ -313,6 +614,24 @@ KivoStatus checkRoomFor(const std::vector<std::pair<std::string, std::string>>& 
         }
     }
     return kSuccess;
+}
+
+RoomNeed roomForCopy(const std::string& source, const std::string& destination) {
+    struct stat facts {};
+    if (::lstat(source.c_str(), &facts) != 0)
+        std::memset(&facts, 0, sizeof facts);
+    // A folder may itself be where another file system is mounted.
+    if (S_ISDIR(facts.st_mode))
+        return {itemPath(destination), bytesBelow(source), destination};
+    return roomForFile(destination, facts.st_size, S_ISREG(facts.st_mode));
+}
+
+KivoStatus checkRoomFor(const std::vector<std::pair<std::string, std::string>>& copies) {
+    std::vector<RoomNeed> needs;
+    needs.reserve(copies.size());
+    for (const auto& [source, destination] : copies)
+        needs.push_back(roomForCopy(source, destination));
+    return checkRoomFor(needs);
 }
 
 }  // namespace CORVANE_KIVO

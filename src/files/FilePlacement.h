@@ -1,17 +1,22 @@
 // What one install writes and takes away, held so that a failure can leave the destinations as they were. Each copy
-// is made beside its destination under another name and renamed into place; what stood there, and what the install
-// retires, is only renamed aside. Keeping deletes what was set aside; rolling back removes what was placed, puts the
-// rest back and removes the folders and files that the install made. What a killed process left beside a destination
-// is cleared the next time something is placed there.
+// is made beside its destination under another name and renamed into place, or, for the files of a folder, written
+// unnamed and linked in; a folder that the install makes is built whole under a hidden name beside its own and renamed
+// into place once. What stood there, and what the install retires, is only renamed aside. Keeping deletes what was set
+// aside; rolling back removes what was placed, puts the rest back and removes the folders and files that the install
+// made. What a killed process left beside a destination is cleared the next time something is placed there.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "KivoCoreLib.h"
+#include "platform/FolderCopy.h"
 
 namespace CORVANE_KIVO {
 
@@ -31,6 +36,22 @@ public:
 
     // Makes the folder with its missing parents.
     KivoStatus makeDirectory(const std::string& path);
+
+    // Copies the named files of one folder into another, each under its own name and with its mode. Each folder is
+    // reached once for the placement and held; what has such a name at the destination is set aside. A missing
+    // destination is made: the first missing folder on its way is built under a hidden name beside its own, and takes
+    // its name in finishFolders(). Where the process may not write a destination folder, the helper writes it and all
+    // that the placement makes below it. Outside an open placement this is a copy of each file by its path.
+    KivoStatus placeFiles(const std::string& sourceFolder, const std::string& destinationFolder,
+                          const std::vector<platform::FileToCopy>& files);
+
+    // Makes a folder as placeFiles() does, with nothing in it. Where the helper makes it, it is made in
+    // finishFolders() unless files go there first.
+    KivoStatus makeFolder(const std::string& path);
+
+    // Gives each folder built beside its place its own name, and fails when a held destination no longer lies at its
+    // path: the last step of the placeFiles() of an install, before it records what it placed. The folders are let go.
+    KivoStatus finishFolders();
 
     // Takes an item away; a missing one is success.
     KivoStatus retire(const std::string& path);
@@ -54,9 +75,39 @@ private:
         std::string aside;
         std::string holder;  // the hidden folder that holds it, for a name too long to bear the marks
     };
+    // A destination folder of placeFiles(), by its own path.
+    struct Folder {
+        std::optional<platform::HeldFolder> held;  // none where the helper writes it
+        std::string path;                          // where it lies now: below a hidden name while it is built
+        std::string parent;                        // the own path of the folder around it, where the install made it
+        bool isMade = false;                       // by this install, so that all that it holds is the install's
+        bool exists = true;                        // false until the helper has made it
+        std::unordered_set<std::string> names{};   // those that it holds, where others may have written them
+    };
+    // A folder that the install builds under a hidden name beside its own.
+    struct Stage {
+        std::string path;
+        std::string hidden;
+        std::string parent;  // the own path of the folder that holds both names
+        bool isInPlace = false;
+    };
+
+    KivoStatus reachFolder(const std::string& path, Folder*& folder);
+    KivoStatus makeInside(const std::string& path, Folder& parent, bool isStage, Folder*& folder);
+    KivoStatus copyInto(const std::string& sourceFolder, const std::string& destination, Folder& folder,
+                        const std::vector<platform::FileToCopy>& files);
+    KivoStatus copyThroughHelper(const std::string& sourceFolder, const std::string& destination, Folder& folder,
+                                 const std::vector<platform::FileToCopy>& files);
+    std::optional<platform::HeldFolder> reachSource(const std::string& path);
+    bool isBelowHelped(const std::string& path) const;
+    static bool isOpen(Folder& folder);
+    void noteMade(const std::string& path);
+    std::string whereNow(const std::string& path) const;
 
     KivoStatus setAside(const std::string& path);
     void clearLeftBeside(const std::string& path);
+    // True when it found something to clear.
+    bool clearLeftIn(const std::string& folder, const std::vector<std::string>& names);
     static void putBack(const std::string& left, const std::string& item);
     static void putBackHeld(const std::string& holder, const std::string& folder);
     void clear();
@@ -65,10 +116,29 @@ private:
     std::vector<Written> m_written;  // in the order they were made
     std::vector<SetAside> m_setAside;
     std::set<std::string> m_clearedFolders;
+    std::map<std::string, Folder, std::less<>> m_folders;
+    std::vector<Stage> m_stages;
+    std::map<std::string, platform::HeldFolder, std::less<>> m_sourceParents;
+    std::vector<std::string> m_foldersForHelper;  // to be made by it, unless files make them first
 };
 
-// Whether each file system that the destinations lie on has room for what is copied there. `copies` pairs a source
-// with its destination; a source that is a folder counts with all that it holds.
+// What a copy needs of the file system that `folder` lies on.
+struct RoomNeed {
+    std::string folder;
+    std::uint64_t bytes = 0;
+    std::string destination;  // what a failure names
+};
+
+// A regular file of `size` bytes, or a link when `isFile` is false, copied to `destination`.
+RoomNeed roomForFile(const std::string& destination, std::uint64_t size, bool isFile = true);
+
+// An item copied from `source` to `destination`, looked at first: a folder counts with all that it holds.
+RoomNeed roomForCopy(const std::string& source, const std::string& destination);
+
+// Whether each file system that the folders lie on has room for what is copied there. Each folder is asked once.
+KivoStatus checkRoomFor(const std::vector<RoomNeed>& needs);
+
+// The same for copies that pair a source with its destination, as roomForCopy() counts them.
 KivoStatus checkRoomFor(const std::vector<std::pair<std::string, std::string>>& copies);
 
 }  // namespace CORVANE_KIVO

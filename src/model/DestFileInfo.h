@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <tuple>
 
@@ -26,7 +27,9 @@ struct CDestFileInfo {
     bool m_isResFile = false;
     bool m_isZentuSpecific = false;  // it goes into the library's own store folder of the product
     bool m_addToTrustFile = false;
-    int m_fileId = -1;  // until it is stored
+    int m_fileId = -1;                 // until it is stored
+    std::uint64_t m_unpackedSize = 0;  // of a regular file, as the analysis found it; not stored
+    bool m_isUnpackedFile = false;     // a regular file, and not a link, as the analysis found it; not stored
 };
 
 }  // namespace CORVANE_KIVO

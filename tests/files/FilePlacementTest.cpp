@@ -2,7 +2,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "files/FilePlacement.h"
 #include "support/HelperTest.h"
@@ -11,6 +13,7 @@ namespace CORVANE_KIVO {
 namespace {
 
 using namespace support;
+namespace fs = std::filesystem;
 using testing::ElementsAre;
 
 class FilePlacementTest : public HelperTest {
@@ -97,6 +100,102 @@ TEST_F(FilePlacementTest, NamesOfTheLongestLengthArePlacedRetiredAndClearedAfter
     ASSERT_TRUE(placeAndRetire(placement));
     placement.keep();
     EXPECT_THAT(treeOf(work), ElementsAre(placed));
+}
+
+// A folder that the placement makes is built under a hidden name beside its own and shows under its name, whole, only
+// once the folders are finished. A rollback takes it away with what it holds, before that or after, and puts back
+// what was set aside in a folder that was there.
+TEST_F(FilePlacementTest, AMadeFolderAppearsWholeAndARollbackTakesItAway) {
+    writeFile(source + "/a", "new a");
+    writeFile(source + "/b", "new b");
+    writeFile(work + "/a", "old a");
+    const std::vector<platform::FileToCopy> files{{"a", 0755}, {"b", 0700}};
+    for (const bool finishes : {false, true}) {
+        SCOPED_TRACE(finishes ? "finished" : "unfinished");
+        CFilePlacement placement;
+        placement.open();
+        ASSERT_EQ(placement.makeFolder(work + "/New/Empty"), kSuccess);
+        ASSERT_EQ(placement.placeFiles(source, work + "/New/Sub", files), kSuccess);
+        ASSERT_EQ(placement.placeFiles(source, work, files), kSuccess);
+        const auto tree = treeOf(work);
+        ASSERT_EQ(tree.size(), 8u);
+        EXPECT_THAT(tree[0], testing::StartsWith(".New.kivo-new-" + std::to_string(::getpid()) + '-'));
+        EXPECT_EQ(std::ranges::count_if(tree, [](const std::string& path) { return path.starts_with("New"); }), 0);
+        EXPECT_EQ(contentOf(work + "/a"), "new a");
+        if (finishes) {
+            ASSERT_EQ(placement.finishFolders(), kSuccess);
+            EXPECT_THAT(treeOf(work), ElementsAre(testing::StartsWith(".a.kivo-old-"), "New/", "New/Empty/", "New/Sub/",
+                                                  "New/Sub/a", "New/Sub/b", "a", "b"));
+            EXPECT_EQ(contentOf(work + "/New/Sub/b"), "new b");
+            EXPECT_EQ(modeOf(work + "/New/Sub/b") & 07777, 0700u);
+            EXPECT_EQ(modeOf(work + "/New") & 07777, 0755u);
+        }
+        placement.rollBack();
+        EXPECT_THAT(treeOf(work), ElementsAre("a"));
+        EXPECT_EQ(contentOf(work + "/a"), "old a");
+    }
+
+    CFilePlacement placement;
+    placement.open();
+    ASSERT_EQ(placement.placeFiles(source, work + "/New", files), kSuccess);
+    ASSERT_EQ(placement.finishFolders(), kSuccess);
+    placement.keep();
+    EXPECT_THAT(treeOf(work), ElementsAre("New/", "New/a", "New/b", "a"));
+}
+
+// A folder that a killed placement was building is cleared by the next placement beside it, and what it set aside is
+// back before the next one replaces it. One that has taken the folder's name in the meantime keeps the made one out.
+TEST_F(FilePlacementTest, TheNextPlacementClearsAFolderThatAKilledOneWasBuilding) {
+    writeFile(source + "/a", "new");
+    writeFile(work + "/a", "old");
+    const std::vector<platform::FileToCopy> files{{"a", 0644}};
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CFilePlacement placement;
+        placement.open();
+        const bool isPlaced =
+            placement.placeFiles(source, work + "/New", files) >= 0 && placement.retire(work + "/a") >= 0;
+        ::kill(::getpid(), isPlaced ? SIGKILL : SIGTERM);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_EQ(treeOf(work).size(), 3u);
+
+    CFilePlacement placement;
+    placement.open();
+    ASSERT_EQ(placement.placeFiles(source, work, files), kSuccess);
+    EXPECT_THAT(treeOf(work), ElementsAre(testing::StartsWith(".a.kivo-old-"), "a"));
+    placement.rollBack();
+    EXPECT_EQ(contentOf(work + "/a"), "old");
+    fs::remove(work + "/a");
+
+    placement.open();
+    ASSERT_EQ(placement.placeFiles(source, work + "/New", files), kSuccess);
+    makeFolder(work + "/New");
+    EXPECT_LT(placement.finishFolders(), 0);
+    placement.rollBack();
+    EXPECT_THAT(treeOf(work), ElementsAre("New/"));
+}
+
+// A destination that was moved while the placement held it fails the install before anything is recorded, and the
+// rollback reaches nothing through the link that took its place.
+TEST_F(FilePlacementTest, AHeldFolderThatMovedFailsThePlacement) {
+    writeFile(source + "/a", "new");
+    const auto folder = makeFolder(work + "/Existing");
+    const auto elsewhere = makeFolder(at("/elsewhere"));
+    writeFile(elsewhere + "/a", "theirs");
+    CFilePlacement placement;
+    placement.open();
+    ASSERT_EQ(placement.placeFiles(source, folder, {{"a", 0644}}), kSuccess);
+    std::filesystem::rename(folder, work + "/Moved");
+    makeLink(folder, elsewhere);
+    EXPECT_EQ(placement.finishFolders(), kErrCopyFailed);
+    placement.rollBack();
+    EXPECT_THAT(treeOf(elsewhere), ElementsAre("a"));
+    EXPECT_EQ(contentOf(elsewhere + "/a"), "theirs");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "extensions/Tarn/OrdinaryExtension.h"
 
+#include <map>
+#include <string_view>
 #include <unordered_set>
 
 #include <Poco/Exception.h>
@@ -32,6 +34,24 @@ bool isPlainFolder(const CDestFileInfo& file) {
            file.m_fileType != KivoContentFileType::Plugin;
 }
 
+// What an installed file may do: be run by anyone.
+constexpr mode_t kTarnFileMode = 0755;
+
+std::string_view folderOf(std::string_view path) {
+    return path.substr(0, path.rfind('/'));
+}
+
+std::string_view nameOf(std::string_view path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+// A file that goes with the others of its folder, under the name that it has in the package.
+bool isCopiedWithItsFolder(const CDestFileInfo& file) {
+    return !file.m_isFolder && !file.m_addToTrustFile && !nameOf(file.m_destination).empty() &&
+           nameOf(file.m_destination) == nameOf(file.m_unpackedPath) &&
+           file.m_destination.find('/') != std::string::npos && file.m_unpackedPath.find('/') != std::string::npos;
+}
+
 bool outlastsDisable(const CDestFileInfo& file) {
     return file.m_isResFile || file.m_isZentuSpecific || file.m_isSysFile;
 }
@@ -60,14 +80,49 @@ bool mayRequire(KivoExtensionDestType own, KivoExtensionDestType required) {
     return own != Mixed || required != User;
 }
 
-// What the copy needs room for: the folders that are only made take none.
+// What the copy needs room for, from what the analysis found: the folders that are only made take none, and one that is
+// copied whole counts with all that it holds.
 KivoStatus checkRoomFor(const DestFiles& files) {
-    std::vector<std::pair<std::string, std::string>> copies;
+    std::vector<RoomNeed> needs;
+    std::map<std::string_view, size_t> indexOfFolder;
     for (const auto& file : files) {
-        if (!isPlainFolder(file))
-            copies.emplace_back(file.m_unpackedPath, file.m_destination);
+        if (file.m_isFolder) {
+            if (!isPlainFolder(file))
+                needs.push_back(roomForCopy(file.m_unpackedPath, file.m_destination));
+            continue;
+        }
+        const auto [found, isNew] = indexOfFolder.try_emplace(folderOf(file.m_destination), needs.size());
+        const auto need = roomForFile(file.m_destination, file.m_unpackedSize, file.m_isUnpackedFile);
+        if (isNew)
+            needs.push_back(need);
+        else
+            needs[found->second].bytes += need.bytes;
     }
-    return CORVANE_KIVO::checkRoomFor(copies);
+    return CORVANE_KIVO::checkRoomFor(needs);
+}
+
+// The files of one source folder that go into one destination folder.
+struct FolderFiles {
+    std::string source;
+    std::string destination;
+    std::vector<platform::FileToCopy> files;
+};
+
+// The files that are copied with the others of their folder, in the order in which each pair of folders comes first.
+std::vector<FolderFiles> filesByFolder(const DestFiles& files) {
+    std::vector<FolderFiles> byFolder;
+    std::map<std::pair<std::string_view, std::string_view>, size_t> indexOf;
+    for (const auto& file : files) {
+        if (!isCopiedWithItsFolder(file))
+            continue;
+        const auto source = folderOf(file.m_unpackedPath);
+        const auto destination = folderOf(file.m_destination);
+        const auto [found, isNew] = indexOf.try_emplace({source, destination}, byFolder.size());
+        if (isNew)
+            byFolder.push_back({std::string(source), std::string(destination), {}});
+        byFolder[found->second].files.push_back({std::string(nameOf(file.m_destination)), kTarnFileMode});
+    }
+    return byFolder;
 }
 
 KivoStatus logAnalysisFailure(KivoStatus status) {
@@ -210,13 +265,36 @@ KivoStatus COrdinaryExtension::installFiles(const DestFiles& files, CopyFlags fl
         return isForAll ? giveToUser(file.m_destination) : kSuccess;
     };
 
+    const auto installEach = [&](const auto& wanted) {
+        for (const auto& file : copied) {
+            if (!wanted(file))
+                continue;
+            const auto status = guardCopy("COrdinaryExtension::copyTargetFilesForInstall failed to PocoException",
+                                          file.m_unpackedPath, file.m_destination, [&] { return install(file); });
+            if (status < 0)
+                return status;
+        }
+        return kSuccess;
+    };
+    // A file given to another user is made with its owner one by one, and the panel may miss some of its files.
+    if (isForAll || isMarketplacePanel())
+        return installEach([](const CDestFileInfo&) { return true; });
+
     for (const auto& file : copied) {
-        const auto status = guardCopy("COrdinaryExtension::copyTargetFilesForInstall failed to PocoException",
-                                      file.m_unpackedPath, file.m_destination, [&] { return install(file); });
+        if (const auto status = isPlainFolder(file) ? m_placement.makeFolder(file.m_destination) : kSuccess; status < 0)
+            return status;
+    }
+    for (const auto& folder : filesByFolder(copied)) {
+        const auto status = guardCopy(
+            "COrdinaryExtension::copyTargetFilesForInstall failed to PocoException", folder.source, folder.destination,
+            [&] { return m_placement.placeFiles(folder.source, folder.destination, folder.files); });
         if (status < 0)
             return status;
     }
-    return kSuccess;
+    // What follows finds the folders in place.
+    if (const auto status = m_placement.finishFolders(); status < 0)
+        return status;
+    return installEach([](const CDestFileInfo& file) { return !isPlainFolder(file) && !isCopiedWithItsFolder(file); });
 }
 
 KivoStatus COrdinaryExtension::copyForInstall(const CDestFileInfo& file) {

@@ -10,6 +10,7 @@
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
 #include "foundation/text/StringUtil.h"
+#include "platform/FolderCopy.h"
 
 namespace CORVANE_KIVO {
 namespace {
@@ -136,7 +137,7 @@ KivoStatus CDestinationList::checkNoFolderIsLost(const CDestFileInfo& record, bo
     const auto destination = spelledDestination(record);
     const auto item = itemOf(destination);
     if (!record.m_isFolder) {
-        if (isBelowAbsentFolder(item) || CFileOperation::isDirectory(item) != kSuccess || goesAway(item))
+        if (isBelowAbsentFolder(item) || !isFolderAt(item) || goesAway(item))
             return kSuccess;
     } else if (!isWholeFolder(record) || !(isInGeneralFolder || destination.ends_with('/')) || !holdsSomething(item) ||
                m_known.isInOwnWholeFolder(item) || isEmptied(item)) {
@@ -196,6 +197,26 @@ KivoStatus CDestinationList::addFolder(const std::string& folder, const std::str
 // Nothing lies below a folder that is not there, so its entries need not be looked for one by one.
 bool CDestinationList::isBelowAbsentFolder(const std::string& path) const {
     return m_absentFolders.contains(fs::path(itemOf(path)).parent_path().string());
+}
+
+// Whether a folder, and not a link, stands at the item's path.
+bool CDestinationList::isFolderAt(const std::string& item) {
+    const auto slash = item.rfind('/');
+    if (slash == item.npos || slash == 0)
+        return CFileOperation::isDirectory(item) == kSuccess;
+    auto [listed, isNew] = m_foldersIn.try_emplace(item.substr(0, slash));
+    if (isNew) {
+        const auto folder = platform::HeldFolder::reach(listed->first);
+        const auto names = folder ? folder->folderNames() : std::nullopt;
+        if (names)
+            listed->second.emplace(names->begin(), names->end());
+        else if (!folder && (errno == ENOENT || errno == ENOTDIR))
+            listed->second.emplace();
+    }
+    // What this process may not list, the file operations ask the helper about.
+    if (!listed->second)
+        return CFileOperation::isDirectory(item) == kSuccess;
+    return listed->second->contains(item.substr(slash + 1));
 }
 
 bool CDestinationList::goesAway(const std::string& path) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -60,6 +61,7 @@ private:
     std::string spelledDestination(const CDestFileInfo& record);
     KivoStatus addFolder(const std::string& folder, const std::string& source);
     bool isBelowAbsentFolder(const std::string& path) const;
+    bool isFolderAt(const std::string& item);
     bool goesAway(const std::string& path) const;
     bool isEmptied(const std::string& folder) const;
     bool isFileInTheWay(const std::string& folder) const;
@@ -75,6 +77,8 @@ private:
     std::unordered_multimap<std::string, std::size_t> m_indexByDestination;
     std::unordered_set<std::string> m_addedFolders;   // also those that turned out to need no record
     std::unordered_set<std::string> m_absentFolders;  // found missing during the analysis
+    // The folders in each folder that holds a file's destination, each listed once; none where it cannot be listed.
+    std::unordered_map<std::string, std::optional<std::unordered_set<std::string>>> m_foldersIn;
 };
 
 }  // namespace CORVANE_KIVO

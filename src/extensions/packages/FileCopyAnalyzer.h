@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +15,7 @@
 #include "extensions/packages/ExtensionUnpackager.h"
 #include "extensions/packages/InstallPlaces.h"
 #include "model/ExtPavoInfo.h"
+#include "platform/FolderCopy.h"
 #include "products/Product.h"
 
 namespace CORVANE_KIVO {
@@ -78,6 +82,8 @@ private:
         std::string sourcePath;
         bool isForVirtualProduct;
         bool isFolder = false;
+        bool isFile = false;     // a regular file, and not a link
+        std::uint64_t size = 0;  // of a regular file
         bool isForStore = false;
         std::string name{};  // empty when only a folder's content is meant
         std::string tokenFolder{};
@@ -110,8 +116,11 @@ private:
     KivoStatus addItem(Run& run, const Entry& entry, const std::string& destination) const;
     KivoStatus expandDirectory(Run& run, const Entry& entry, const std::string& sourceFolder,
                                const std::string& destinationFolder) const;
+    KivoStatus expandFolder(Run& run, const Entry& entry, const std::optional<platform::HeldFolder>& folder,
+                            const std::string& sourceFolder, const std::string& destinationFolder) const;
+    // `file` holds what the item that is not a folder is; none for an empty folder.
     KivoStatus addExpanded(Run& run, const Entry& entry, const std::string& sourcePath, const std::string& destination,
-                           bool isFolder) const;
+                           const struct stat* file) const;
     Result<std::string> getTokenValue(const CProduct& product, const std::string& token,
                                       const std::string& locale) const;
     Result<std::string> getTokenValueForVirtualProduct(const std::string& token) const;

@@ -1,20 +1,23 @@
 // From one entry of the descriptor to its records: the destination's tokens, and the content of a source folder.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <filesystem>
 
 #include <Poco/Ascii.h>
 #include <Poco/Exception.h>
+#include <Poco/File.h>
 #include <Poco/String.h>
 #include <Poco/StringTokenizer.h>
 
 #include "extensions/packages/FileCopyAnalyzer.h"
-#include "files/Entries.h"
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
 #include "foundation/text/Paths.h"
 #include "foundation/text/StringUtil.h"
+#include "platform/FolderCopy.h"
 #include "products/VirtualProduct.h"
 
 namespace CORVANE_KIVO {
@@ -70,10 +73,25 @@ std::string lastComponent(const std::string& path) {
     return path.substr(path.rfind('/') + 1);
 }
 
-// Unlike the file operations this takes the name as it is, white space included.
-bool isRealFolder(const std::string& path) {
-    std::error_code ignored;
-    return std::filesystem::is_directory(std::filesystem::symlink_status(path, ignored));
+// What the item itself is, a link not followed. Unlike the file operations this takes the name as it is, white space
+// included.
+struct stat noFacts() {
+    return {};
+}
+
+struct stat factsOfItem(const std::string& path) {
+    struct stat facts {};
+    if (::lstat(path.c_str(), &facts) != 0)
+        facts = {};
+    return facts;
+}
+
+// The names in the folder; a failure is POCO's file exception, as the file operations throw it.
+std::vector<std::string> namesOrThrow(const std::optional<platform::HeldFolder>& folder, const std::string& path) {
+    auto names = folder ? folder->names() : std::nullopt;
+    if (!names)
+        Poco::File::handleLastError(path);
+    return std::move(*names);
 }
 
 // The file operations trim their paths, so another name would stand for a folder around the item, or its namesake.
@@ -238,7 +256,10 @@ KivoStatus CFileCopyAnalyzer::prepare(Entry& entry) const {
 KivoStatus CFileCopyAnalyzer::examineSource(Entry& entry) const {
     const auto& source = entry.file.m_source;
     const bool isOnDisk = entry.isForVirtualProduct || !m_unpackedFolder.empty();
-    entry.isFolder = isOnDisk && isRealFolder(entry.sourcePath);
+    const auto facts = isOnDisk ? factsOfItem(entry.sourcePath) : noFacts();
+    entry.isFolder = S_ISDIR(facts.st_mode);
+    entry.isFile = S_ISREG(facts.st_mode);
+    entry.size = facts.st_size;
     entry.name = lastComponent(source);
     if (!entry.name.empty()) {
         requireNameOfItsOwn(entry.name);
@@ -278,6 +299,8 @@ KivoStatus CFileCopyAnalyzer::addDestination(Run& run, Entry& entry, const Folde
 KivoStatus CFileCopyAnalyzer::addItem(Run& run, const Entry& entry, const std::string& destination) const {
     auto record = entry.record(entry.file.m_source, entry.sourcePath, destination, entry.isFolder);
     record.m_addToTrustFile = entry.file.m_addToTrustFile;
+    record.m_isUnpackedFile = entry.isFile;
+    record.m_unpackedSize = entry.size;
     if (entry.isFolder && !record.m_source.ends_with('/'))
         record.m_source += '/';
     if (entry.isForStore) {
@@ -301,9 +324,17 @@ KivoStatus CFileCopyAnalyzer::addItem(Run& run, const Entry& entry, const std::s
 
 KivoStatus CFileCopyAnalyzer::expandDirectory(Run& run, const Entry& entry, const std::string& sourceFolder,
                                               const std::string& destinationFolder) const {
-    std::vector<std::string> paths;
+    return expandFolder(run, entry, platform::HeldFolder::reach(sourceFolder), sourceFolder, destinationFolder);
+}
+
+// The folder is reached once, and those inside it from it.
+KivoStatus CFileCopyAnalyzer::expandFolder(Run& run, const Entry& entry,
+                                           const std::optional<platform::HeldFolder>& folder,
+                                           const std::string& sourceFolder,
+                                           const std::string& destinationFolder) const {
+    std::vector<std::string> names;
     try {
-        paths = entriesOf(sourceFolder);
+        names = namesOrThrow(folder, sourceFolder);
     } catch (const Poco::Exception& exception) {
         addReturnData(kReturnSourcePath, exception.displayText());
         return logAndReturn(
@@ -311,15 +342,19 @@ KivoStatus CFileCopyAnalyzer::expandDirectory(Run& run, const Entry& entry, cons
             "CFileCopyAnalyzer::expandDirectory: Error occurred when iterating directory, Poco::Exception : %s",
             exception.displayText().c_str());
     }
-    if (paths.empty())
-        return addExpanded(run, entry, sourceFolder, destinationFolder, true);
+    if (names.empty())
+        return addExpanded(run, entry, sourceFolder, destinationFolder, nullptr);
 
+    const auto sourcePrefix = sourceFolder.ends_with('/') ? sourceFolder : sourceFolder + '/';
     const auto prefix = destinationFolder.ends_with('/') ? destinationFolder : destinationFolder + '/';
-    for (const auto& path : paths) {
-        const auto name = lastComponent(path);
+    for (const auto& name : names) {
         requireNameOfItsOwn(name);
-        const auto status = isRealFolder(path) ? expandDirectory(run, entry, path, prefix + name)
-                                               : addExpanded(run, entry, path, prefix + name, false);
+        struct stat facts {};
+        if (::fstatat(folder->get(), name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) != 0)
+            facts = {};
+        const auto status = S_ISDIR(facts.st_mode)
+                                ? expandFolder(run, entry, folder->open(name), sourcePrefix + name, prefix + name)
+                                : addExpanded(run, entry, sourcePrefix + name, prefix + name, &facts);
         if (status < 0)
             return status;
     }
@@ -327,9 +362,13 @@ KivoStatus CFileCopyAnalyzer::expandDirectory(Run& run, const Entry& entry, cons
 }
 
 KivoStatus CFileCopyAnalyzer::addExpanded(Run& run, const Entry& entry, const std::string& sourcePath,
-                                          const std::string& destination, bool isFolder) const {
+                                          const std::string& destination, const struct stat* file) const {
     auto source = sourcePath.substr(std::min(m_unpackedFolder.size(), sourcePath.size()));
-    auto record = entry.record(std::move(source), sourcePath, destination, isFolder);
+    auto record = entry.record(std::move(source), sourcePath, destination, file == nullptr);
+    if (file != nullptr) {
+        record.m_isUnpackedFile = S_ISREG(file->st_mode);
+        record.m_unpackedSize = file->st_size;
+    }
     if (!entry.isForStore) {
         const auto status = run.checkPlace(m_places, entry.tokenFolder, record);
         return status < 0 || !run.wantsExpandedRecord(record) ? status : run.addChecked(record);

@@ -87,6 +87,22 @@ TEST_F(OrdinaryExtensionTest, AUserInstallsIntoRootsFoldersThroughTheHelper) {
     EXPECT_THAT(treeOf(painterApp), IsEmpty());
 }
 
+// A folder that the helper makes is built whole under a hidden name, its empty folders too, and takes its name once.
+TEST_F(OrdinaryExtensionTest, TheHelperBuildsANewTreeBesideItsPlace) {
+    SKIP_UNLESS_ROOT();
+    const auto path = tarn({.files = "<file source='a.txt' destination='$painter/Ext'/><file source='lib' "
+                                     "destination='$painter/Ext'/>"},
+                           {{"lib/deep/code.js", "code"}, {"lib/empty/"}});
+    runAs(ann, [&] {
+        take(Road::User);
+        ASSERT_EQ(install(path), kSuccess);
+        EXPECT_THAT(treeOf(painterApp), ElementsAre("Ext/", "Ext/a.txt", "Ext/lib/", "Ext/lib/deep/",
+                                                    "Ext/lib/deep/code.js", "Ext/lib/empty/"));
+        ASSERT_EQ(uninstall(handle), kSuccess);
+    });
+    EXPECT_THAT(treeOf(painterApp), IsEmpty());
+}
+
 TEST_F(OrdinaryExtensionTest, AFaultyUpdateLeavesTheOldVersionWorking) {
     ASSERT_EQ(install(tarn({})), kSuccess);
     const auto records = allRows(DbType::User);
