@@ -87,6 +87,10 @@ std::string FileDescriptor::ownPath() const {
     return "/proc/self/fd/" + std::to_string(m_descriptor);
 }
 
+bool FileDescriptor::setMode(mode_t mode) const {
+    return ::chmod(ownPath().c_str(), mode) == 0;
+}
+
 bool FileDescriptor::copyTo(const FileDescriptor& destination) const {
     // The kernel copies between regular files by itself. The plain loop takes over wherever that stops, and is
     // the one to tell the end from a failure.

@@ -31,6 +31,9 @@ public:
     // it gives an open file with an offset of its own.
     std::string ownPath() const;
 
+    // Changes the open item's mode, also where it was opened only to stand for the item (O_PATH), which fchmod refuses.
+    bool setMode(mode_t mode) const;
+
     explicit operator bool() const { return m_descriptor >= 0; }
     int get() const { return m_descriptor; }
     int release() { return std::exchange(m_descriptor, -1); }

@@ -83,8 +83,7 @@ public:
                 return false;
             m_ownName = m_name;
         } else if (m_ownName.empty()) {
-            const auto own = "/proc/self/fd/" + std::to_string(m_file.get());
-            if (::linkat(AT_FDCWD, own.c_str(), m_folder, m_name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            if (::linkat(AT_FDCWD, m_file.ownPath().c_str(), m_folder, m_name.c_str(), AT_SYMLINK_FOLLOW) != 0)
                 return false;
             m_ownName = m_name;
         }
@@ -181,8 +180,7 @@ std::optional<HeldFolder> HeldFolder::make(const std::string& name, mode_t mode)
     if (::mkdirat(get(), name.c_str(), S_IRWXU) != 0)
         return std::nullopt;
     auto made = open(name);
-    // An O_PATH descriptor takes no fchmod; its entry in /proc leads to the folder that was made, and only to it.
-    if (made && ::chmod(("/proc/self/fd/" + std::to_string(made->get())).c_str(), mode) == 0)
+    if (made && made->m_folder.setMode(mode))
         return made;
     const int reason = errno;
     ::unlinkat(get(), name.c_str(), AT_REMOVEDIR);

@@ -490,8 +490,7 @@ bool changeMode(const FileDescriptor& item, const struct stat& facts, mode_t mod
         errno = EMLINK;
         return false;
     }
-    // A descriptor opened only to stand for the item takes no fchmod; its entry in /proc leads to that item alone.
-    return ::chmod(("/proc/self/fd/" + std::to_string(item.get())).c_str(), mode) == 0;
+    return item.setMode(mode);
 }
 
 struct TreeModes {

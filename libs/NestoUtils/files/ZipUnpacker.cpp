@@ -35,7 +35,7 @@ std::string joined(const std::vector<std::string>& components, const std::string
 }
 
 platform::FileDescriptor openFolder(int parent, const std::string& name) {
-    return platform::FileDescriptor(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return platform::FileDescriptor(::openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 }  // namespace
@@ -43,8 +43,8 @@ platform::FileDescriptor openFolder(int parent, const std::string& name) {
 Unpacker::Unpacker(const Catalogue& catalogue, const std::string& folder, mode_t folderMode, mode_t fileMode)
     : m_declared(catalogue.declared), m_folderMode(folderMode), m_fileMode(fileMode) {
     if (::mkdir(folder.c_str(), S_IRWXU) == 0)
-        m_root = platform::FileDescriptor::open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-    if (!m_root || ::fchmod(m_root.get(), m_folderMode) != 0)
+        m_root = platform::FileDescriptor::open(folder, O_PATH | O_DIRECTORY | O_NOFOLLOW);
+    if (!m_root || !m_root.setMode(m_folderMode))
         refuse("the folder \"" + folder + "\" cannot be made: " + std::strerror(errno));
 }
 
@@ -126,7 +126,7 @@ bool Unpacker::reach(const std::vector<std::string>& folders) {
         auto folder = openFolder(parent, name);
         if (!folder && errno == ENOENT && ::mkdirat(parent, name.c_str(), S_IRWXU) == 0) {
             folder = openFolder(parent, name);
-            if (folder && ::fchmod(folder.get(), m_folderMode) != 0)
+            if (folder && !folder.setMode(m_folderMode))
                 folder = {};
         }
         // A file or a link in the way fails as it fails the tool.

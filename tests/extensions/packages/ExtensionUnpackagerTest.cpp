@@ -131,17 +131,21 @@ TEST_F(ExtensionUnpackagerTest, GivesEachItemTheModeThatItIsAskedFor) {
                        {"closed/secret", "text", S_IFREG},
                        {"set", "", S_IFREG | 06777},
                        zipLink("link", "set")});
-    const auto umask = ::umask(077);
-    runAs(ann, [&] {
-        const auto [status, folder] = decompressExtPackage(package, ExtensionType::Unknown, 0744);
-        ASSERT_EQ(status, kSuccess);
-        for (const auto& [name, mode] :
-             {std::pair{"", 0755}, {"/closed", 0755}, {"/closed/secret", 0744}, {"/set", 0744}})
-            EXPECT_EQ(modeOf(folder.path() + name), mode) << name;
-        EXPECT_EQ(contentOf(folder.path() + "/closed/secret"), "text");
-        EXPECT_TRUE(std::filesystem::is_symlink(folder.path() + "/link"));
-    });
-    ::umask(umask);
+    // Even a umask that takes the owner's own rights away.
+    for (const mode_t mask : {077, 0777}) {
+        SCOPED_TRACE(mask);
+        const auto umask = ::umask(mask);
+        runAs(ann, [&] {
+            const auto [status, folder] = decompressExtPackage(package, ExtensionType::Unknown, 0744);
+            ASSERT_EQ(status, kSuccess);
+            for (const auto& [name, mode] :
+                 {std::pair{"", 0755}, {"/closed", 0755}, {"/closed/secret", 0744}, {"/set", 0744}})
+                EXPECT_EQ(modeOf(folder.path() + name), mode) << name;
+            EXPECT_EQ(contentOf(folder.path() + "/closed/secret"), "text");
+            EXPECT_TRUE(std::filesystem::is_symlink(folder.path() + "/link"));
+        });
+        ::umask(umask);
+    }
 }
 
 // Empty, "." and ".." components go, folders come without entries of their own, and a later file or link of a name
