@@ -21,8 +21,6 @@
 namespace CORVANE_KIVO {
 namespace {
 
-constexpr mode_t kUnpackedMode = 0755;
-
 // The extensions whose enable waits for those that they require. One that is met again closes a cycle.
 thread_local std::vector<ExtIdDbInfo> extensionsBeingEnabled;
 
@@ -33,7 +31,7 @@ Result<UnpackedFolder> unpackKeptCopy(const std::string& path) {
         addReturnData(kReturnSourcePath, path);
         return {logAndReturn(kErrPathNotFound, "Extension file not found when enabling: %s", path.c_str())};
     }
-    return CExtensionUnpackager::decompressExtPackage(path, ExtensionType::Unknown, kUnpackedMode);
+    return CExtensionUnpackager::decompressExtPackage(path);
 }
 
 KivoStatus getAllDependency(CKivoExtLight& node, CExtensionListWrapper& list) {

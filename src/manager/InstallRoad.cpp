@@ -21,8 +21,6 @@ namespace CORVANE_KIVO::InstallRoad {
 namespace {
 
 constexpr int kUnpackedPercent = 30;
-constexpr mode_t kTarnFileMode = 0755;
-constexpr mode_t kHyloFileMode = 0744;
 
 // Not through Poco::Path, which would resolve a ".." behind a link differently from the system.
 std::string absolutePathOf(const std::string& path) {
@@ -107,7 +105,8 @@ MoroStatus Installation::unpack() {
         logDebug("CExtensionManager::installExtension: extension has been unpacked, skip unzip step ...");
         return {};
     }
-    const auto fileMode = m_findings.type == ExtensionType::Hylo ? kHyloFileMode : kTarnFileMode;
+    const auto fileMode = m_findings.type == ExtensionType::Hylo ? CExtensionUnpackager::kHyloFileMode
+                                                                 : CExtensionUnpackager::kTarnFileMode;
     auto [status, folder] = m_package
                                 ? CExtensionUnpackager::decompressExtPackage(*m_package, m_findings.type, fileMode)
                                 : CExtensionUnpackager::decompressExtPackage(m_absolutePath, m_findings.type, fileMode);

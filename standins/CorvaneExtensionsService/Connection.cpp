@@ -106,6 +106,9 @@ std::vector<platform::FileToCopy> filesOf(const std::string& list) {
         const auto* mode = memberOf(file, kFileMode);
         if (!name || !name->IsString() || !mode || !mode->IsUint() || mode->GetUint() > ALLPERMS)
             throw std::runtime_error("a file has no name or no mode");
+        // What the helper writes for a peer is never open to others' writes, nor runs with another's rights.
+        if ((mode->GetUint() & (S_IWGRP | S_IWOTH | S_ISUID | S_ISGID | S_ISVTX)) != 0)
+            throw std::runtime_error("a file asks for a mode that others may write or that changes rights");
         files.push_back({{name->GetString(), name->GetStringLength()}, mode->GetUint()});
     }
     return files;

@@ -166,6 +166,8 @@ TEST_F(StandInHelperTest, CopiesManyFilesOnlyWithPlainNamesAndWithinItsPlaces) {
     EXPECT_LT(sentPast(source, destination, R"([{"name":"../way/copy","mode":420}])"), 0);
     EXPECT_LT(sentPast(source, destination, R"([{"name":"a","mode":420},{"name":"a/","mode":420}])"), 0);
     EXPECT_LT(sentPast(source, destination, R"([{"name":"a"}])"), 0);
+    for (const mode_t mode : {0777, 0664, 04755, 02755, 01755})
+        EXPECT_LT(sentPast(source, destination, R"([{"name":"a","mode":)" + std::to_string(mode) + "}]"), 0) << mode;
     EXPECT_LT(sentPast(source, destination, R"({"name":"a","mode":420})"), 0);
     EXPECT_LT(sentPast(source, way, R"([{"name":"a","mode":420}])"), 0);
     EXPECT_LT(sentPast(way, destination, R"([{"name":"kept","mode":420}])"), 0);

@@ -33,7 +33,9 @@ private:
 
 namespace CExtensionUnpackager {
 
-inline constexpr mode_t kUnpackedFileMode = 0755;
+// The modes of the files of an ordinary package and of a Hylo plug-in, unpacked and placed.
+inline constexpr mode_t kTarnFileMode = 0755;
+inline constexpr mode_t kHyloFileMode = 0744;
 
 // Unpacks a package in one pass of the system's unzip tool, each file with `fileMode` and each folder with 0755,
 // whatever the umask and the archive's own modes. A link in it that is absolute or leads out of the folder fails the
@@ -43,12 +45,12 @@ inline constexpr mode_t kUnpackedFileMode = 0755;
 // sizes is written. A failure leaves no folder, and the package's path in the return data; `type` chooses the status
 // of any other.
 Result<UnpackedFolder> decompressExtPackage(const std::string& packagePath, ExtensionType type = ExtensionType::Unknown,
-                                            mode_t fileMode = kUnpackedFileMode);
+                                            mode_t fileMode = kTarnFileMode);
 
 // The same for the host's own package, read through the descriptor that it was opened with.
 Result<UnpackedFolder> decompressExtPackage(const platform::CallersFile& package,
                                             ExtensionType type = ExtensionType::Unknown,
-                                            mode_t fileMode = kUnpackedFileMode);
+                                            mode_t fileMode = kTarnFileMode);
 
 }  // namespace CExtensionUnpackager
 }  // namespace CORVANE_KIVO
