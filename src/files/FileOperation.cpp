@@ -77,21 +77,6 @@ bool isAbsent(const std::string& path, KivoStatus presence) {
     return reached || (errno != ELOOP && errno != EINVAL);
 }
 
-// What deleteFile does once the item is not known to be absent.
-KivoStatus deletePresent(const std::string& path) {
-    const auto item = itemPath(path);
-    if (item.empty())
-        return failAt(path, kErrInvalidPath);
-    const auto result = platform::removeItem(item);
-    if (result)
-        return kSuccess;
-
-    logError("CFileOperation::deleteFile: Failed to delete file \"%s\".", path.c_str());
-    if (result.error == FileError::AccessDenied)
-        return helper().deleteFile(path);
-    return failAt(path, result.error == FileError::Locked ? kErrFileLocked : kErrDeleteFailed);
-}
-
 // One copy: its paths as the caller passed them, and trimmed.
 struct Copy {
     const std::string& source;
@@ -243,7 +228,7 @@ KivoStatus moveFile(const std::string& source, const std::string& destination) {
 KivoStatus deleteFile(const std::string& path) {
     if (itemPath(path).empty())
         return failAt(path, kErrInvalidPath);
-    return isAbsent(path, exist(path)) ? kSuccess : deletePresent(path);
+    return isAbsent(path, exist(path)) ? kSuccess : deleteFound(path);
 }
 
 KivoStatus deleteFileIfExist(const std::string& path) {
@@ -254,7 +239,7 @@ KivoStatus deleteFileIfExist(const std::string& path) {
         return logAndReturn(presence, "CFileOperation::deleteFileIfExist: exist() failed for file %s, status = %d!",
                             path.c_str(), presence);
     }
-    const auto status = deletePresent(path);
+    const auto status = deleteFound(path);
     if (status < 0)
         logError("CFileOperation::deleteFileIfExist: deleteFile() failed for file %s, status is %d!", path.c_str(),
                  status);
@@ -262,7 +247,18 @@ KivoStatus deleteFileIfExist(const std::string& path) {
 }
 
 KivoStatus deleteFound(const std::string& path) {
-    return deletePresent(path);
+    const auto item = itemPath(path);
+    if (item.empty())
+        return failAt(path, kErrInvalidPath);
+    // What went meanwhile is as good as deleted.
+    const auto result = platform::removeItem(item);
+    if (result || result.error == FileError::NotFound)
+        return kSuccess;
+
+    logError("CFileOperation::deleteFile: Failed to delete file \"%s\".", path.c_str());
+    if (result.error == FileError::AccessDenied)
+        return helper().deleteFile(path);
+    return failAt(path, result.error == FileError::Locked ? kErrFileLocked : kErrDeleteFailed);
 }
 
 KivoStatus makeDirectory(const std::string& path) {

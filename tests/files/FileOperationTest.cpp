@@ -123,6 +123,8 @@ TEST_F(FileOperationTest, DeletesTreesButNotWhatTheyLinkTo) {
     EXPECT_EQ(deleteFileIfExist(work + "/tree"), kSuccess);
     EXPECT_EQ(deleteFileIfExist(outside), kSuccess);
     EXPECT_FALSE(exists(outside));
+    // An item found a moment ago and gone since is deleted as well.
+    EXPECT_EQ(deleteFound(outside), kSuccess);
     EXPECT_EQ(deleteFile(""), kErrInvalidPath);
 }
 
