@@ -593,8 +593,8 @@ std::optional<platform::FreeSpace> roomAt(const std::string& folder, RoomOfFolde
         return found->second;
     struct stat facts {};
     const auto parent = parentOf(folder);
-    const bool isAbsent = ::stat(folder.c_str(), &facts) != 0 && errno == ENOENT && !parent.empty() &&
-                          parent.size() < folder.size();
+    const bool isAbsent =
+        ::stat(folder.c_str(), &facts) != 0 && errno == ENOENT && !parent.empty() && parent.size() < folder.size();
     auto room = isAbsent ? roomAt(parent, known) : platform::freeSpaceAt(folder);
     known.emplace(folder, room);
     return room;

@@ -5,8 +5,8 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/FileDescriptor.h"
-#include "platform/Kernel.h"
 #include "platform/Folders.h"
+#include "platform/Kernel.h"
 #include "platform/MachineDescription.h"
 #include "platform/System.h"
 #include "support/RootTest.h"
