@@ -1,5 +1,6 @@
 #include "platform/FileDescriptor.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,6 +146,24 @@ FileDescriptor openRegularFile(const std::string& path, off_t maxSize, struct st
 std::optional<std::string> readRegularFile(const std::string& path, size_t maxSize) {
     const auto file = openRegularFile(path, static_cast<off_t>(std::min<size_t>(maxSize, kAnySize)));
     return file ? file.readToEnd(maxSize) : std::nullopt;
+}
+
+std::optional<std::vector<ListedEntry>> listFolder(const FileDescriptor& folder) {
+    std::vector<ListedEntry> entries;
+    alignas(dirent64) std::array<char, 32768> buffer{};
+    for (;;) {
+        const auto bytes = retryOnInterrupt([&] { return ::getdents64(folder.get(), buffer.data(), buffer.size()); });
+        if (bytes < 0)
+            return std::nullopt;
+        if (bytes == 0)
+            return entries;
+        for (ssize_t at = 0; at < bytes;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
+            at += entry->d_reclen;
+            if (const std::string_view name = entry->d_name; name != "." && name != "..")
+                entries.push_back({std::string(name), entry->d_type});
+        }
+    }
 }
 
 }  // namespace platform

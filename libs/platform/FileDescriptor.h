@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -60,6 +61,16 @@ private:
 
 // The whole content of a file.
 std::optional<std::string> readFile(const std::string& path);
+
+// An entry of a folder; its kind is DT_UNKNOWN where the file system does not tell it in the listing.
+struct ListedEntry {
+    std::string name;
+    unsigned char kind;
+};
+
+// The entries of a folder, without "." and "..", read straight from a descriptor that it moves to the listing's end.
+// The descriptor must be open for reading, not only as a path.
+std::optional<std::vector<ListedEntry>> listFolder(const FileDescriptor& folder);
 
 // Makes a file that is not there yet, not even as a link, with `content`, and gives it `mode` whatever the umask
 // through its descriptor before it is closed: a name swapped meanwhile never leads the mode elsewhere. A failure

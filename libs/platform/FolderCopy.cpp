@@ -198,28 +198,21 @@ std::optional<std::vector<std::string>> HeldFolder::folderNames() const {
 
 // The listing tells each entry's kind where the file system keeps it there.
 std::optional<std::vector<std::string>> HeldFolder::namesOf(bool onlyFolders) const {
-    auto own = openAt(get(), ".", O_RDONLY | O_DIRECTORY);
-    const std::unique_ptr<DIR, int (*)(DIR*)> listing(own ? ::fdopendir(own.get()) : nullptr, ::closedir);
-    if (!listing)
+    const auto own = openAt(get(), ".", O_RDONLY | O_DIRECTORY);
+    const auto entries = own ? listFolder(own) : std::nullopt;
+    if (!entries)
         return std::nullopt;
-    own.release();
-    const auto isFolder = [&](const dirent& entry) {
+    const auto isFolder = [&](const ListedEntry& entry) {
         struct stat facts {};
-        if (entry.d_type != DT_UNKNOWN)
-            return entry.d_type == DT_DIR;
-        return ::fstatat(::dirfd(listing.get()), entry.d_name, &facts, AT_SYMLINK_NOFOLLOW) == 0 &&
-               S_ISDIR(facts.st_mode);
+        if (entry.kind != DT_UNKNOWN)
+            return entry.kind == DT_DIR;
+        return ::fstatat(own.get(), entry.name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(facts.st_mode);
     };
     std::vector<std::string> names;
-    errno = 0;
-    while (const dirent* entry = ::readdir(listing.get())) {
-        if (const std::string_view name = entry->d_name;
-            name != "." && name != ".." && (!onlyFolders || isFolder(*entry)))
-            names.emplace_back(name);
-        errno = 0;
+    for (const auto& entry : *entries) {
+        if (!onlyFolders || isFolder(entry))
+            names.push_back(entry.name);
     }
-    if (errno != 0)
-        return std::nullopt;
     return names;
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/FileDescriptor.h"
@@ -39,6 +40,17 @@ std::span<char*> programArguments() {
 
 void closeDescriptorsFrom(int lowest) {
     ::closefrom(lowest);
+}
+
+std::optional<mode_t> fileCreationMask() {
+    const auto status = readFile("/proc/self/status");
+    constexpr std::string_view kField = "\nUmask:";
+    const auto field = status ? status->find(kField) : std::string::npos;
+    if (field == std::string::npos)
+        return std::nullopt;
+    char* end = nullptr;
+    const auto mask = std::strtoul(status->c_str() + field + kField.size(), &end, 8);
+    return end && *end == '\n' && mask <= 0777 ? std::optional(static_cast<mode_t>(mask)) : std::nullopt;
 }
 
 std::optional<std::string> kernelSetting(const std::string& name) {

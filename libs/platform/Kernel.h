@@ -1,6 +1,8 @@
 // What the kernel and the loader tell a process beyond POSIX. A failure leaves errno set.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +20,9 @@ std::span<char*> programArguments();
 
 // Safe between fork and exec.
 void closeDescriptorsFrom(int lowest);
+
+// The process's umask, read without setting it, since another thread may be creating files meanwhile.
+std::optional<mode_t> fileCreationMask();
 
 // A setting by its dotted name, such as "kernel.ostype".
 std::optional<std::string> kernelSetting(const std::string& name);

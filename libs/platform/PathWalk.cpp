@@ -311,19 +311,15 @@ private:
 thread_local HeldFolderSet heldFolders;
 
 std::optional<std::vector<std::string>> namesIn(const FileDescriptor& folder) {
-    auto own = Entry{folder.get(), "."}.openFolder();
-    const std::unique_ptr<DIR, int (*)(DIR*)> listing(own ? ::fdopendir(own.get()) : nullptr, ::closedir);
-    if (!listing)
+    const auto own = Entry{folder.get(), "."}.openFolder();
+    auto entries = own ? listFolder(own) : std::nullopt;
+    if (!entries)
         return std::nullopt;
-    own.release();
-
     std::vector<std::string> names;
-    errno = 0;
-    while (const dirent* entry = ::readdir(listing.get())) {
-        if (const std::string_view name = entry->d_name; name != "." && name != "..")
-            names.emplace_back(name);
-    }
-    return errno == 0 ? std::optional(std::move(names)) : std::nullopt;
+    names.reserve(entries->size());
+    for (auto& entry : *entries)
+        names.push_back(std::move(entry.name));
+    return names;
 }
 
 // A hidden name beside an item, unique without a random source: the process id tells the processes apart, and a count
@@ -400,22 +396,26 @@ FileResult copyEntry(const Entry& source, const Entry& destination) {
     return failure(source, ENOTSUP);
 }
 
-FileResult removeEntry(const Entry& entry) {
-    if (::unlinkat(entry.folder, entry.name, 0) == 0)
-        return {};
-    if (errno != EISDIR)
-        return failure(entry);
-    if (::unlinkat(entry.folder, entry.name, AT_REMOVEDIR) == 0)
-        return {};
-    if (errno != ENOTEMPTY && errno != EEXIST)
-        return failure(entry);
+// A folder that its listing told apart is emptied at once, without first being tried as a file and as an empty folder.
+FileResult removeEntry(const Entry& entry, unsigned char kind = DT_UNKNOWN) {
+    auto folder = kind == DT_DIR ? entry.openFolder() : FileDescriptor();
+    if (!folder) {
+        if (::unlinkat(entry.folder, entry.name, 0) == 0)
+            return {};
+        if (errno != EISDIR)
+            return failure(entry);
+        if (::unlinkat(entry.folder, entry.name, AT_REMOVEDIR) == 0)
+            return {};
+        if (errno != ENOTEMPTY && errno != EEXIST)
+            return failure(entry);
+        folder = entry.openFolder();
+    }
 
-    const auto folder = entry.openFolder();
-    const auto names = folder ? namesIn(folder) : std::nullopt;
-    if (!names)
+    const auto entries = folder ? listFolder(folder) : std::nullopt;
+    if (!entries)
         return failure(entry);
-    for (const auto& name : *names) {
-        if (const auto result = removeEntry({folder.get(), name.c_str()}); !result)
+    for (const auto& [name, kindOfEntry] : *entries) {
+        if (const auto result = removeEntry({folder.get(), name.c_str()}, kindOfEntry); !result)
             return result;
     }
     return outcome(::unlinkat(entry.folder, entry.name, AT_REMOVEDIR) == 0, entry);

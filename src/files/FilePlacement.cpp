@@ -583,6 +583,25 @@ RoomNeed roomForFile(const std::string& destination, std::uint64_t size, bool is
     return {parentOf(destination), isFile ? inBlocks(size) : 0, destination};
 }
 
+namespace {
+
+using RoomOfFolder = std::map<std::string, std::optional<platform::FreeSpace>, std::less<>>;
+
+// A folder that is not there yet has the room of the nearest one above it, which is asked once for all below it.
+std::optional<platform::FreeSpace> roomAt(const std::string& folder, RoomOfFolder& known) {
+    if (const auto found = known.find(folder); found != known.end())
+        return found->second;
+    struct stat facts {};
+    const auto parent = parentOf(folder);
+    const bool isAbsent =
+        ::stat(folder.c_str(), &facts) != 0 && errno == ENOENT && !parent.empty() && parent.size() < folder.size();
+    auto room = isAbsent ? roomAt(parent, known) : platform::freeSpaceAt(folder);
+    known.emplace(folder, room);
+    return room;
+}
+
+}  // namespace
+
 KivoStatus checkRoomFor(const std::vector<RoomNeed>& needs) {
     struct Need {
         std::uint64_t bytes = 0;
@@ -591,12 +610,9 @@ KivoStatus checkRoomFor(const std::vector<RoomNeed>& needs) {
     };
     std::map<std::uint64_t, Need> byFileSystem;
     // Files that share a folder share its file system.
-    std::map<std::string, std::optional<platform::FreeSpace>, std::less<>> roomOfFolder;
+    RoomOfFolder roomOfFolder;
     for (const auto& [folder, bytes, destination] : needs) {
-        auto known = roomOfFolder.find(folder);
-        if (known == roomOfFolder.end())
-            known = roomOfFolder.emplace(folder, platform::freeSpaceAt(folder)).first;
-        const auto& room = known->second;
+        const auto room = roomAt(folder, roomOfFolder);
         if (!room)
             continue;
         auto& need = byFileSystem[room->fileSystem];

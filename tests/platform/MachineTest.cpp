@@ -1,10 +1,12 @@
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <thread>
 
 #include "platform/ChildProcess.h"
 #include "platform/FileDescriptor.h"
 #include "platform/Folders.h"
+#include "platform/Kernel.h"
 #include "platform/MachineDescription.h"
 #include "platform/System.h"
 #include "support/RootTest.h"
@@ -27,6 +29,17 @@ TEST(RootPathTest, IsCanonicalAndMatchesWholeComponents) {
     EXPECT_EQ(machinePath(realPath("/Users/ann")), "/Users/ann");
     EXPECT_EQ(machinePath(root()), "/");
     EXPECT_EQ(machinePath(root() + "ly/x"), root() + "ly/x");
+}
+
+// The unpacker leaves a file's mode as it was made only where this says that the umask took nothing from it.
+TEST(FileCreationMaskTest, IsReadWithoutBeingChanged) {
+    const auto before = ::umask(0);
+    for (const mode_t mask : {0000, 0027, 0777}) {
+        ::umask(mask);
+        EXPECT_EQ(fileCreationMask(), mask);
+        EXPECT_EQ(::umask(mask), mask);
+    }
+    ::umask(before);
 }
 
 TEST(UndescribedMachineTest, HasTheRealAccountAndTheDefaults) {

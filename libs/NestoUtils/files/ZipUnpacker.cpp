@@ -9,10 +9,18 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/Kernel.h"
+
 namespace NestoUtils::Zip {
 namespace {
 
 constexpr int kMostLinksInAPath = 40;
+
+// The umask is read once for the archive; where it is unknown, each file's mode is set anew.
+bool umaskNarrows(mode_t mode) {
+    const auto mask = platform::fileCreationMask();
+    return !mask || (mode & ~mode_t{0777}) != 0 || (mode & *mask) != 0;
+}
 
 // The components of a path without the empty and "." ones. The tool drops the ".." ones of a name too.
 std::vector<std::string> componentsOf(std::string_view path, bool keepsUp = false) {
@@ -41,7 +49,10 @@ platform::FileDescriptor openFolder(int parent, const std::string& name) {
 }  // namespace
 
 Unpacker::Unpacker(const Catalogue& catalogue, const std::string& folder, mode_t folderMode, mode_t fileMode)
-    : m_declared(catalogue.declared), m_folderMode(folderMode), m_fileMode(fileMode) {
+    : m_declared(catalogue.declared),
+      m_folderMode(folderMode),
+      m_fileMode(fileMode),
+      m_umaskNarrowsFiles(umaskNarrows(fileMode)) {
     if (::mkdir(folder.c_str(), S_IRWXU) == 0)
         m_root = platform::FileDescriptor::open(folder, O_PATH | O_DIRECTORY | O_NOFOLLOW);
     if (!m_root || !m_root.setMode(m_folderMode))
@@ -112,7 +123,7 @@ bool Unpacker::begin(size_t entry) {
         return false;
     if (!m_links.empty())
         m_links.erase(joined(m_components));
-    return ::fchmod(m_file.get(), m_fileMode) == 0 || cannotMake();
+    return !m_umaskNarrowsFiles || ::fchmod(m_file.get(), m_fileMode) == 0 || cannotMake();
 }
 
 bool Unpacker::reach(const std::vector<std::string>& folders) {

@@ -53,6 +53,7 @@ private:
     const std::vector<Declared>& m_declared;
     const mode_t m_folderMode;
     const mode_t m_fileMode;
+    const bool m_umaskNarrowsFiles;  // whether a new file needs its mode set again after it is made
     platform::FileDescriptor m_root;
     std::vector<Held> m_held;
     std::optional<size_t> m_entry;  // the one begun

@@ -194,9 +194,17 @@ KivoStatus CDestinationList::addFolder(const std::string& folder, const std::str
     return kSuccess;
 }
 
-// Nothing lies below a folder that is not there, so its entries need not be looked for one by one.
+// Nothing lies below a folder that is not there, however deep, so its entries need not be looked for one by one.
 bool CDestinationList::isBelowAbsentFolder(const std::string& path) const {
-    return m_absentFolders.contains(fs::path(itemOf(path)).parent_path().string());
+    if (m_absentFolders.empty())
+        return false;
+    auto folder = itemOf(path);
+    for (auto slash = folder.rfind('/'); slash != folder.npos && slash > 0; slash = folder.rfind('/')) {
+        folder.resize(slash);
+        if (m_absentFolders.contains(folder))
+            return true;
+    }
+    return false;
 }
 
 // Whether a folder, and not a link, stands at the item's path.

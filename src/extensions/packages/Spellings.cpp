@@ -16,11 +16,21 @@ const std::string& CSpellings::of(const std::string& path) {
 
     auto spelled = path;
     if (const auto slash = path.rfind('/'); slash != std::string::npos) {
-        const auto folder = of(path.substr(0, slash)) + '/';
+        const auto& parent = of(path.substr(0, slash));
+        const auto folder = parent + '/';
         const auto name = path.substr(slash + 1);
         spelled = folder + name;
-        if (struct stat facts{}; ::lstat(spelled.c_str(), &facts) != 0)
-            spelled = folder + namesIn(folder).try_emplace(toLower(name), name).first->second;
+        // Below a folder that is not there nothing is, so neither the item nor the folder is looked for.
+        const bool isBelowAbsent = m_absent.contains(parent);
+        struct stat facts {};
+        if (isBelowAbsent || ::lstat(spelled.c_str(), &facts) != 0) {
+            const bool isMissing = isBelowAbsent || errno == ENOENT;
+            auto& names = isBelowAbsent ? m_folders[folder] : namesIn(folder);
+            const auto [known, isNew] = names.try_emplace(toLower(name), name);
+            spelled = folder + known->second;
+            if (isBelowAbsent || (isMissing && isNew))
+                m_absent.insert(spelled);
+        }
     }
     return m_paths[path] = std::move(spelled);
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace CORVANE_KIVO {
 
@@ -19,6 +20,7 @@ private:
 
     Texts m_paths;
     std::unordered_map<std::string, Texts> m_folders;  // the names in each, under their lower-case forms
+    std::unordered_set<std::string> m_absent;          // spelled paths that were found missing, and all below them
 };
 
 }  // namespace CORVANE_KIVO
