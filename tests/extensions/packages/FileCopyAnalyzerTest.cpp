@@ -114,6 +114,13 @@ TEST_F(FileCopyAnalyzerTest, FindsSourcesAndFoldersWhateverTheirCase) {
         kSuccess);
     ASSERT_THAT(below(ann.home), ElementsAre("Documents/New/", "Documents/New/B.TXT", "Documents/New/a.txt"));
     EXPECT_EQ(records[1].m_unpackedPath, folder + "/Set/b.txt");
+
+    // Below a missing folder the first spelling of each name holds however deep.
+    ASSERT_EQ(analyze({file("set/B.TXT", "$userhomefolder/documents/New/Deep"),
+                       file("a.txt", "$userhomefolder/DOCUMENTS/new/DEEP")}),
+              kSuccess);
+    EXPECT_THAT(below(ann.home), ElementsAre("Documents/New/", "Documents/New/Deep/", "Documents/New/Deep/B.TXT",
+                                             "Documents/New/Deep/a.txt"));
 }
 
 TEST_F(FileCopyAnalyzerTest, ResolvesTokensForEachProductAndLocale) {
