@@ -82,7 +82,9 @@ private:
         std::string parent;                        // the own path of the folder around it, where the install made it
         bool isMade = false;                       // by this install, so that all that it holds is the install's
         bool exists = true;                        // false until the helper has made it
+        bool knowsNames = true;                    // false where the process may not list it
         std::unordered_set<std::string> names{};   // those that it holds, where others may have written them
+        std::vector<std::string> placed{};         // the files that the install wrote there through `held`
     };
     // A folder that the install builds under a hidden name beside its own.
     struct Stage {
@@ -90,9 +92,10 @@ private:
         std::string hidden;
         std::string parent;  // the own path of the folder that holds both names
         bool isInPlace = false;
+        bool isLost = false;  // another folder took its hidden name: nothing is removed there by path
     };
 
-    KivoStatus reachFolder(const std::string& path, Folder*& folder);
+    KivoStatus reachFolder(const std::string& path, KivoStatus inTheWay, Folder*& folder);
     KivoStatus makeInside(const std::string& path, Folder& parent, bool isStage, Folder*& folder);
     KivoStatus copyInto(const std::string& sourceFolder, const std::string& destination, Folder& folder,
                         const std::vector<platform::FileToCopy>& files);
@@ -100,7 +103,11 @@ private:
                                  const std::vector<platform::FileToCopy>& files);
     std::optional<platform::HeldFolder> reachSource(const std::string& path);
     bool isBelowHelped(const std::string& path) const;
-    static bool isOpen(Folder& folder);
+    bool isOpen(Folder& folder);
+    void keepFew(Folder& folder);
+    KivoStatus putInPlace(Stage& stage);
+    void removePlacedThroughFolders();
+    bool isInLostStage(const std::string& path) const;
     void noteMade(const std::string& path);
     std::string whereNow(const std::string& path) const;
 
@@ -118,7 +125,8 @@ private:
     std::set<std::string> m_clearedFolders;
     std::map<std::string, Folder, std::less<>> m_folders;
     std::vector<Stage> m_stages;
-    std::map<std::string, platform::HeldFolder, std::less<>> m_sourceParents;
+    std::vector<std::pair<std::string, platform::HeldFolder>> m_sourceParents;  // the most recent last
+    std::vector<Folder*> m_heldFolders;           // those with a descriptor, the most recent last
     std::vector<std::string> m_foldersForHelper;  // to be made by it, unless files make them first
 };
 
