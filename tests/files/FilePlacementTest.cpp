@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "files/FilePlacement.h"
+#include "support/ChildProcesses.h"
 #include "support/HelperTest.h"
 
 namespace CORVANE_KIVO {
@@ -215,6 +218,33 @@ TEST_F(FilePlacementTest, AStageSwappedForAnotherFolderFailsThePlacement) {
     EXPECT_FALSE(exists(work + "/New"));
     EXPECT_EQ(contentOf(hidden + "/theirs"), "theirs");
     EXPECT_THAT(treeOf(work + "/away"), testing::IsEmpty());
+}
+
+// A helper killed in the midst of a copy may have given some of the files their names already: a rollback takes them.
+TEST_F(FilePlacementTest, WhatAHelperKilledInTheMidstOfACopyPlacedIsRolledBack) {
+    SKIP_UNLESS_ROOT();
+    const auto helped = makeFolder(at("/Library/Application Support/helped"));
+    std::vector<platform::FileToCopy> files{{"a", 0644}};
+    writeFile(source + "/a", "a");
+    for (int index = 0; index < 5000; ++index) {
+        files.push_back({"f" + std::to_string(index), 0644});
+        writeFile(source + '/' + files.back().name, "f");
+    }
+    runAs(ann, [&] {
+        std::atomic<bool> isDone = false;
+        std::thread killer([&] {
+            while (!isDone && !exists(helped + "/a")) {
+            }
+            launcher.killHelper();
+        });
+        CFilePlacement placement;
+        placement.open();
+        EXPECT_LT(placement.placeFiles(source, helped, files), 0);
+        isDone = true;
+        killer.join();
+        placement.rollBack();
+    });
+    EXPECT_THAT(treeOf(helped), testing::IsEmpty());
 }
 
 // A tree of many new folders is placed with a few descriptors held at a time.
