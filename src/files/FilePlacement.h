@@ -38,7 +38,8 @@ public:
     KivoStatus makeDirectory(const std::string& path);
 
     // Copies the named files of one folder into another, each under its own name and with its mode. Each folder is
-    // reached once for the placement and held; what has such a name at the destination is set aside. A missing
+    // reached once for the placement; the few used last stay open, and one that was let go is taken again only where
+    // it is still the same folder. What has such a name at the destination is set aside. A missing
     // destination is made: the first missing folder on its way is built under a hidden name beside its own, and takes
     // its name in finishFolders(). Where the process may not write a destination folder, the helper writes it and all
     // that the placement makes below it. Outside an open placement this is a copy of each file by its path.
@@ -49,8 +50,9 @@ public:
     // finishFolders() unless files go there first.
     KivoStatus makeFolder(const std::string& path);
 
-    // Gives each folder built beside its place its own name, and fails when a held destination no longer lies at its
-    // path: the last step of the placeFiles() of an install, before it records what it placed. The folders are let go.
+    // Gives each folder built beside its place its own name, and fails when another folder took it instead or when a
+    // held destination no longer lies at its path: the last step of the placeFiles() of an install, before it records
+    // what it placed, or before it copies anything by its path. The folders are let go.
     KivoStatus finishFolders();
 
     // Takes an item away; a missing one is success.
