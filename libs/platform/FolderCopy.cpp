@@ -230,6 +230,12 @@ FileResult HeldFolder::rename(const std::string& from, const std::string& to) co
     return ::renameat(get(), from.c_str(), get(), to.c_str()) == 0 ? FileResult() : walkFailure(errno);
 }
 
+FileResult HeldFolder::remove(const std::string& name) const {
+    if (!isPlainName(name))
+        return walkFailure(EINVAL);
+    return ::unlinkat(get(), name.c_str(), 0) == 0 || errno == ENOENT ? FileResult() : walkFailure(errno);
+}
+
 bool HeldFolder::isStillAt() const {
     const auto again = reach(m_path);
     return again && again->m_identity == m_identity;

@@ -40,12 +40,17 @@ public:
     // where the file system cannot rename without replacing and only a look comes first.
     FileResult rename(const std::string& from, const std::string& to) const;
 
+    // Removes the file or link `name` of this folder; a missing one is success.
+    FileResult remove(const std::string& name) const;
+
     int get() const { return m_folder.get(); }
     const std::string& path() const { return m_path; }
 
     // Whether `path` still leads to this very folder, walked afresh: what a call checks once before it records what it
     // placed there.
     bool isStillAt() const;
+    // Whether both stand for the very same folder, open or let go.
+    bool isSameAs(const HeldFolder& other) const { return m_identity == other.m_identity; }
 
     // Lets the descriptor go, so that a call that holds many folders keeps few open; isStillAt() still tells whether
     // the folder lies at its path, and reopen() takes it again only when it does.

@@ -132,6 +132,16 @@ KivoStatus failedCopy(const std::string& source, const std::string& destination,
                         source.c_str(), destination.c_str(), result.code);
 }
 
+KivoStatus failedFolder(const std::string& path, int code) {
+    addReturnData(kReturnDestinationPath, path);
+    return logAndReturn(kErrCreateFolderFailed, "CFilePlacement::placeFiles: Failed to create folder \"%s\", error %d!",
+                        path.c_str(), code);
+}
+
+// A tree of many folders would otherwise hold a descriptor for each of them until the placement ends.
+constexpr size_t kFoldersHeld = 4;
+constexpr size_t kSourceParentsHeld = 4;
+
 CKivoElevateClient& helper() {
     return CKivoElevateClient::getInstance();
 }
@@ -204,11 +214,12 @@ KivoStatus CFilePlacement::placeFiles(const std::string& sourceFolder, const std
         return kSuccess;
     }
     Folder* folder = nullptr;
-    if (const auto status = reachFolder(destination, folder); status < 0)
+    if (const auto status = reachFolder(destination, kErrCopyFailed, folder); status < 0)
         return status;
 
     for (const auto& file : files) {
-        if (!folder->names.contains(file.name))
+        // Where the folder cannot be listed, each name is looked at.
+        if (folder->knowsNames ? !folder->names.contains(file.name) : !exists(destination + '/' + file.name))
             continue;
         const auto path = folder->path + '/' + file.name;
         // What the install itself wrote there before is its own to replace.
@@ -235,18 +246,17 @@ KivoStatus CFilePlacement::copyInto(const std::string& sourceFolder, const std::
     size_t placed = 0;
     const auto result = platform::copyFiles(
         *source, *folder.held, files, folder.isMade ? platform::Staging::Direct : platform::Staging::Unnamed, placed);
-    // A tree of many folders would otherwise hold as many descriptors. The folder that holds one being built stays
-    // open for its rename.
-    if (std::ranges::none_of(m_stages, [&](const Stage& stage) { return stage.parent == destination; }))
-        folder.held->close();
-    for (size_t index = 0; index < placed; ++index)
+    for (size_t index = 0; index < placed; ++index) {
         m_written.push_back({destination + '/' + files[index].name});
+        folder.placed.push_back(files[index].name);
+    }
     if (result)
         return kSuccess;
     // The process may not write there at all: the helper takes the folder over.
     if (placed == 0 && !folder.isMade && result.error == platform::FileError::AccessDenied) {
         logWarning("CFilePlacement::placeFiles: the process may not write \"%s\", the helper copies its files.",
                    destination.c_str());
+        std::erase(m_heldFolders, &folder);
         folder.held.reset();
         return copyThroughHelper(sourceFolder, destination, folder, files);
     }
@@ -256,11 +266,12 @@ KivoStatus CFilePlacement::copyInto(const std::string& sourceFolder, const std::
 
 KivoStatus CFilePlacement::copyThroughHelper(const std::string& sourceFolder, const std::string& destination,
                                              Folder& folder, const std::vector<platform::FileToCopy>& files) {
+    // A helper that fails or falls silent may have linked some of them in already; a missing one is deleted as success.
+    for (const auto& file : files)
+        m_written.push_back({destination + '/' + file.name});
     if (const auto status = helper().copyFiles(sourceFolder, folder.path, files, !folder.exists); status < 0)
         return status;
     noteMade(destination);
-    for (const auto& file : files)
-        m_written.push_back({destination + '/' + file.name});
     return kSuccess;
 }
 
@@ -269,7 +280,7 @@ KivoStatus CFilePlacement::makeFolder(const std::string& path) {
         return makeDirectory(path);
     const auto own = itemPath(path);
     Folder* folder = nullptr;
-    if (const auto status = reachFolder(own, folder); status < 0)
+    if (const auto status = reachFolder(own, kErrCreateFolderFailed, folder); status < 0)
         return status;
     // The helper makes a folder with the first files that go there; only one that stays empty is asked for alone.
     if (!folder->exists)
@@ -280,14 +291,18 @@ KivoStatus CFilePlacement::makeFolder(const std::string& path) {
 // The folders of an unpacked tree are many beside each other: the one around them is walked to once and held.
 std::optional<platform::HeldFolder> CFilePlacement::reachSource(const std::string& path) {
     const auto parentPath = parentOf(path);
-    auto parent = m_sourceParents.find(parentPath);
+    auto parent = std::ranges::find(m_sourceParents, parentPath, &decltype(m_sourceParents)::value_type::first);
     if (parent == m_sourceParents.end()) {
         auto held = platform::HeldFolder::reach(parentPath);
         if (!held)
             return platform::HeldFolder::reach(path);
-        parent = m_sourceParents.emplace(parentPath, std::move(*held)).first;
+        if (m_sourceParents.size() == kSourceParentsHeld)
+            m_sourceParents.erase(m_sourceParents.begin());
+        m_sourceParents.emplace_back(parentPath, std::move(*held));
+        parent = std::prev(m_sourceParents.end());
     }
-    return parent->second.open(nameOf(path));
+    std::rotate(parent, std::next(parent), m_sourceParents.end());
+    return m_sourceParents.back().second.open(nameOf(path));
 }
 
 bool CFilePlacement::isBelowHelped(const std::string& path) const {
@@ -300,10 +315,22 @@ bool CFilePlacement::isBelowHelped(const std::string& path) const {
 
 // A folder whose descriptor was let go is taken again only where it still lies at its path.
 bool CFilePlacement::isOpen(Folder& folder) {
-    if (folder.held->isOpen() || folder.held->reopen())
-        return true;
-    errno = ESTALE;
-    return false;
+    if (!folder.held->isOpen() && !folder.held->reopen()) {
+        errno = ESTALE;
+        return false;
+    }
+    keepFew(folder);
+    return true;
+}
+
+// Only the folders used last stay open; the others are let go and taken again when they are needed.
+void CFilePlacement::keepFew(Folder& folder) {
+    std::erase(m_heldFolders, &folder);
+    m_heldFolders.push_back(&folder);
+    if (m_heldFolders.size() <= kFoldersHeld)
+        return;
+    m_heldFolders.front()->held->close();
+    m_heldFolders.erase(m_heldFolders.begin());
 }
 
 // The helper makes a folder with all that is missing on its way.
@@ -313,7 +340,7 @@ void CFilePlacement::noteMade(const std::string& path) {
         folder->second.exists = true;
 }
 
-KivoStatus CFilePlacement::reachFolder(const std::string& path, Folder*& folder) {
+KivoStatus CFilePlacement::reachFolder(const std::string& path, KivoStatus inTheWay, Folder*& folder) {
     if (const auto known = m_folders.find(path); known != m_folders.end()) {
         folder = &known->second;
         return kSuccess;
@@ -327,33 +354,44 @@ KivoStatus CFilePlacement::reachFolder(const std::string& path, Folder*& folder)
             // What an ended install set aside may be back under its own name.
             if (names && clearLeftIn(path, *names))
                 names = held->names();
-            if (!names) {
+            // A folder that may be searched but not listed is the helper's, as one that may not be written.
+            const bool mayNotList = !names && isRefusal(errno);
+            if (!names && !mayNotList) {
                 addReturnData(kReturnDestinationPath, path);
                 return logAndReturn(kErrListFolderFailed, "CFilePlacement::placeFiles: \"%s\" cannot be listed!",
                                     path.c_str());
             }
+            if (mayNotList)
+                logWarning("CFilePlacement::placeFiles: the process may not list \"%s\", the helper copies its files.",
+                           path.c_str());
             // The helper, which writes the folder around it, writes it too, without a try of the process first.
-            if (isBelowHelped(path))
+            if (mayNotList || isBelowHelped(path))
                 held.reset();
             Folder reached{std::move(held), path};
-            reached.names.insert(names->begin(), names->end());
+            reached.knowsNames = names.has_value();
+            if (names)
+                reached.names.insert(names->begin(), names->end());
             folder = &m_folders.emplace(path, std::move(reached)).first->second;
+            if (folder->held)
+                keepFew(*folder);
             return kSuccess;
         }
         if (isRefusal(errno)) {
-            // Not even to be looked at: the helper, which may, tells whether the folder is there.
+            // Not even to be looked at: the helper, which may, tells whether the folder is there. One that is not is
+            // made as any other, under a hidden name first.
             logWarning("CFilePlacement::placeFiles: the process may not reach \"%s\", the helper copies its files.",
                        path.c_str());
-            Folder helped{std::nullopt, path};
-            helped.exists = helper().isDirectory(path) == kSuccess;
-            if (!helped.exists)
-                m_written.push_back({path, true});
-            folder = &m_folders.emplace(path, std::move(helped)).first->second;
-            return kSuccess;
-        }
-        if (errno != ENOENT) {
+            if (helper().isDirectory(path) == kSuccess) {
+                Folder helped{std::nullopt, path};
+                helped.knowsNames = false;
+                folder = &m_folders.emplace(path, std::move(helped)).first->second;
+                return kSuccess;
+            }
+        } else if (errno != ENOENT) {
             // A link or a file in the way, which the copy would have gone through.
-            return failedCopy(path, path, platform::walkFailure(errno));
+            const int reason = errno;
+            return inTheWay == kErrCreateFolderFailed ? failedFolder(path, reason)
+                                                      : failedCopy(path, path, platform::walkFailure(reason));
         }
     }
     const auto parentPath = parentOf(path);
@@ -362,7 +400,7 @@ KivoStatus CFilePlacement::reachFolder(const std::string& path, Folder*& folder)
         addReturnData(kReturnDestinationPath, path);
         return kErrFolderNotFound;
     }
-    if (const auto status = reachFolder(parentPath, parent); status < 0)
+    if (const auto status = reachFolder(parentPath, inTheWay, parent); status < 0)
         return status;
     return makeInside(path, *parent, !parent->isMade, folder);
 }
@@ -377,12 +415,8 @@ KivoStatus CFilePlacement::makeInside(const std::string& path, Folder& parent, b
         return failedCopy(parent.path, path, platform::walkFailure(errno));
     if (parent.held) {
         made.held = parent.held->make(name, kMadeFolderMode);
-        if (!made.held && !isRefusal(errno)) {
-            addReturnData(kReturnDestinationPath, path);
-            return logAndReturn(kErrCreateFolderFailed,
-                                "CFilePlacement::placeFiles: Failed to create folder \"%s\", error %d!",
-                                made.path.c_str(), errno);
-        }
+        if (!made.held && !isRefusal(errno))
+            return failedFolder(made.path, errno);
         made.exists = made.held.has_value();
         if (!made.held)
             logWarning("CFilePlacement::placeFiles: the process may not write \"%s\", the helper makes \"%s\".",
@@ -392,6 +426,8 @@ KivoStatus CFilePlacement::makeInside(const std::string& path, Folder& parent, b
         m_stages.push_back({path, made.path, parentOf(path)});
     m_written.push_back({path, true});
     folder = &m_folders.emplace(path, std::move(made)).first->second;
+    if (folder->held)
+        keepFew(*folder);
     return kSuccess;
 }
 
@@ -408,20 +444,10 @@ KivoStatus CFilePlacement::finishFolders() {
     }
     m_foldersForHelper.clear();
     for (auto& stage : m_stages) {
-        if (stage.isInPlace)
+        if (stage.isInPlace || !m_folders.at(stage.path).exists)
             continue;
-        const auto& made = m_folders.at(stage.path);
-        if (!made.exists)
-            continue;
-        auto& parent = m_folders.at(stage.parent);
-        if (!made.held || !parent.held) {
-            if (const auto status = helper().renameFile(stage.hidden, stage.path); status < 0)
-                return status;
-        } else if (const auto result = isOpen(parent) ? parent.held->rename(nameOf(stage.hidden), nameOf(stage.path))
-                                                      : platform::walkFailure(errno);
-                   !result) {
-            return failedCopy(stage.hidden, stage.path, result);
-        }
+        if (const auto status = putInPlace(stage); status < 0)
+            return status;
         stage.isInPlace = true;
     }
     for (const auto& [path, folder] : m_folders) {
@@ -431,9 +457,30 @@ KivoStatus CFilePlacement::finishFolders() {
                                 path.c_str());
         }
     }
+    m_heldFolders.clear();
     m_folders.clear();
     m_sourceParents.clear();
     return kSuccess;
+}
+
+// Whoever may write the folder around a stage may have moved it away and put a folder of their own under its hidden
+// name: what then takes the final name is not what the install built.
+KivoStatus CFilePlacement::putInPlace(Stage& stage) {
+    const auto& made = m_folders.at(stage.path);
+    auto& parent = m_folders.at(stage.parent);
+    if (!made.held || !parent.held)
+        return helper().renameFile(stage.hidden, stage.path);
+    const auto hidden = nameOf(stage.hidden);
+    const auto own = nameOf(stage.path);
+    if (const auto result = isOpen(parent) ? parent.held->rename(hidden, own) : platform::walkFailure(errno); !result)
+        return failedCopy(stage.hidden, stage.path, result);
+    if (const auto placed = parent.held->open(own); placed && placed->isSameAs(*made.held))
+        return kSuccess;
+    stage.isLost = true;
+    parent.held->rename(own, hidden);
+    addReturnData(kReturnDestinationPath, stage.path);
+    return logAndReturn(kErrCopyFailed, "CFilePlacement::finishFolders: \"%s\" was replaced during the install!",
+                        stage.hidden.c_str());
 }
 
 // An item of a folder that is still being built lies below its hidden name.
@@ -443,6 +490,24 @@ std::string CFilePlacement::whereNow(const std::string& path) const {
             return stage.hidden + path.substr(stage.path.size());
     }
     return path;
+}
+
+bool CFilePlacement::isInLostStage(const std::string& path) const {
+    return std::ranges::any_of(
+        m_stages, [&](const Stage& stage) { return stage.isLost && platform::isWithin(path, stage.path); });
+}
+
+// A destination that moved while it was held keeps what was placed there under no path that the pass by path reaches.
+void CFilePlacement::removePlacedThroughFolders() {
+    for (auto& [path, folder] : m_folders) {
+        if (!folder.held || folder.placed.empty() || !isOpen(folder))
+            continue;
+        for (const auto& name : folder.placed) {
+            if (const auto result = folder.held->remove(name); !result)
+                logError("CFilePlacement::rollBack: \"%s\" in \"%s\" could not be removed, error %d!", name.c_str(),
+                         path.c_str(), result.code);
+        }
+    }
 }
 
 KivoStatus CFilePlacement::retire(const std::string& path) {
@@ -549,9 +614,12 @@ void CFilePlacement::keep() {
 void CFilePlacement::rollBack() {
     if (!m_isOpen)
         return;
+    removePlacedThroughFolders();
     // A folder that the install made may have received what others wrote since.
     for (size_t i = m_written.size(); i-- > 0;) {
         const auto& isMadeFolder = m_written[i].isMadeFolder;
+        if (isInLostStage(m_written[i].path))
+            continue;
         const auto path = whereNow(m_written[i].path);
         bool isEmpty = false;
         if (!isMadeFolder || (CFileOperation::directoryIsEmpty(path, isEmpty) >= 0 && isEmpty))
@@ -573,6 +641,7 @@ void CFilePlacement::clear() {
     m_written.clear();
     m_setAside.clear();
     m_clearedFolders.clear();
+    m_heldFolders.clear();
     m_folders.clear();
     m_sourceParents.clear();
     m_foldersForHelper.clear();

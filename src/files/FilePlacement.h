@@ -38,7 +38,8 @@ public:
     KivoStatus makeDirectory(const std::string& path);
 
     // Copies the named files of one folder into another, each under its own name and with its mode. Each folder is
-    // reached once for the placement and held; what has such a name at the destination is set aside. A missing
+    // reached once for the placement; the few used last stay open, and one that was let go is taken again only where
+    // it is still the same folder. What has such a name at the destination is set aside. A missing
     // destination is made: the first missing folder on its way is built under a hidden name beside its own, and takes
     // its name in finishFolders(). Where the process may not write a destination folder, the helper writes it and all
     // that the placement makes below it. Outside an open placement this is a copy of each file by its path.
@@ -49,8 +50,9 @@ public:
     // finishFolders() unless files go there first.
     KivoStatus makeFolder(const std::string& path);
 
-    // Gives each folder built beside its place its own name, and fails when a held destination no longer lies at its
-    // path: the last step of the placeFiles() of an install, before it records what it placed. The folders are let go.
+    // Gives each folder built beside its place its own name, and fails when another folder took it instead or when a
+    // held destination no longer lies at its path: the last step of the placeFiles() of an install, before it records
+    // what it placed, or before it copies anything by its path. The folders are let go.
     KivoStatus finishFolders();
 
     // Takes an item away; a missing one is success.
@@ -82,7 +84,9 @@ private:
         std::string parent;                        // the own path of the folder around it, where the install made it
         bool isMade = false;                       // by this install, so that all that it holds is the install's
         bool exists = true;                        // false until the helper has made it
+        bool knowsNames = true;                    // false where the process may not list it
         std::unordered_set<std::string> names{};   // those that it holds, where others may have written them
+        std::vector<std::string> placed{};         // the files that the install wrote there through `held`
     };
     // A folder that the install builds under a hidden name beside its own.
     struct Stage {
@@ -90,9 +94,10 @@ private:
         std::string hidden;
         std::string parent;  // the own path of the folder that holds both names
         bool isInPlace = false;
+        bool isLost = false;  // another folder took its hidden name: nothing is removed there by path
     };
 
-    KivoStatus reachFolder(const std::string& path, Folder*& folder);
+    KivoStatus reachFolder(const std::string& path, KivoStatus inTheWay, Folder*& folder);
     KivoStatus makeInside(const std::string& path, Folder& parent, bool isStage, Folder*& folder);
     KivoStatus copyInto(const std::string& sourceFolder, const std::string& destination, Folder& folder,
                         const std::vector<platform::FileToCopy>& files);
@@ -100,7 +105,11 @@ private:
                                  const std::vector<platform::FileToCopy>& files);
     std::optional<platform::HeldFolder> reachSource(const std::string& path);
     bool isBelowHelped(const std::string& path) const;
-    static bool isOpen(Folder& folder);
+    bool isOpen(Folder& folder);
+    void keepFew(Folder& folder);
+    KivoStatus putInPlace(Stage& stage);
+    void removePlacedThroughFolders();
+    bool isInLostStage(const std::string& path) const;
     void noteMade(const std::string& path);
     std::string whereNow(const std::string& path) const;
 
@@ -118,7 +127,8 @@ private:
     std::set<std::string> m_clearedFolders;
     std::map<std::string, Folder, std::less<>> m_folders;
     std::vector<Stage> m_stages;
-    std::map<std::string, platform::HeldFolder, std::less<>> m_sourceParents;
+    std::vector<std::pair<std::string, platform::HeldFolder>> m_sourceParents;  // the most recent last
+    std::vector<Folder*> m_heldFolders;           // those with a descriptor, the most recent last
     std::vector<std::string> m_foldersForHelper;  // to be made by it, unless files make them first
 };
 

@@ -1,12 +1,16 @@
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "files/FilePlacement.h"
+#include "support/ChildProcesses.h"
 #include "support/HelperTest.h"
 
 namespace CORVANE_KIVO {
@@ -196,6 +200,96 @@ TEST_F(FilePlacementTest, AHeldFolderThatMovedFailsThePlacement) {
     placement.rollBack();
     EXPECT_THAT(treeOf(elsewhere), ElementsAre("a"));
     EXPECT_EQ(contentOf(elsewhere + "/a"), "theirs");
+    EXPECT_THAT(treeOf(work + "/Moved"), testing::IsEmpty());
+}
+
+// Whoever may write the folder around a new one may move its hidden stage away and put a folder of their own under
+// the hidden name: that folder must not take the final name as if it were the install's.
+TEST_F(FilePlacementTest, AStageSwappedForAnotherFolderFailsThePlacement) {
+    writeFile(source + "/a", "new");
+    CFilePlacement placement;
+    placement.open();
+    ASSERT_EQ(placement.placeFiles(source, work + "/New", {{"a", 0644}}), kSuccess);
+    const auto hidden = work + '/' + treeOf(work).front();
+    fs::rename(hidden, work + "/away");
+    writeFile(hidden + "/theirs", "theirs");
+    EXPECT_EQ(placement.finishFolders(), kErrCopyFailed);
+    placement.rollBack();
+    EXPECT_FALSE(exists(work + "/New"));
+    EXPECT_EQ(contentOf(hidden + "/theirs"), "theirs");
+    EXPECT_THAT(treeOf(work + "/away"), testing::IsEmpty());
+}
+
+// A helper killed in the midst of a copy may have given some of the files their names already: a rollback takes them.
+TEST_F(FilePlacementTest, WhatAHelperKilledInTheMidstOfACopyPlacedIsRolledBack) {
+    SKIP_UNLESS_ROOT();
+    const auto helped = makeFolder(at("/Library/Application Support/helped"));
+    std::vector<platform::FileToCopy> files{{"a", 0644}};
+    writeFile(source + "/a", "a");
+    for (int index = 0; index < 5000; ++index) {
+        files.push_back({"f" + std::to_string(index), 0644});
+        writeFile(source + '/' + files.back().name, "f");
+    }
+    runAs(ann, [&] {
+        std::atomic<bool> isDone = false;
+        std::thread killer([&] {
+            while (!isDone && !exists(helped + "/a")) {
+            }
+            launcher.killHelper();
+        });
+        CFilePlacement placement;
+        placement.open();
+        EXPECT_LT(placement.placeFiles(source, helped, files), 0);
+        isDone = true;
+        killer.join();
+        placement.rollBack();
+    });
+    EXPECT_THAT(treeOf(helped), testing::IsEmpty());
+}
+
+// A tree of many new folders is placed with a few descriptors held at a time.
+TEST_F(FilePlacementTest, ManyFoldersArePlacedUnderALowLimitOfOpenFiles) {
+    constexpr int kFolders = 300;
+    for (int index = 0; index < kFolders; ++index)
+        writeFile(source + "/l" + std::to_string(index) + "/LC/f", "f");
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit few{64, 64};
+        CFilePlacement placement;
+        placement.open();
+        bool isPlaced = ::setrlimit(RLIMIT_NOFILE, &few) == 0;
+        for (int index = 0; isPlaced && index < kFolders; ++index) {
+            const auto folder = "/l" + std::to_string(index) + "/LC";
+            isPlaced = placement.placeFiles(source + folder, work + folder, {{"f", 0644}}) >= 0;
+        }
+        isPlaced = isPlaced && placement.finishFolders() >= 0;
+        placement.keep();
+        ::_exit(isPlaced ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(treeOf(work).size(), 3u * kFolders);
+    EXPECT_EQ(contentOf(work + "/l299/LC/f"), "f");
+}
+
+// A link or a file where a folder is to be made fails as a folder that could not be made, and for a file's folder as
+// a copy that failed.
+TEST_F(FilePlacementTest, WhatStandsInTheWayOfAFolderFailsItsMaking) {
+    writeFile(source + "/a", "new");
+    writeFile(work + "/file", "in the way");
+    makeLink(work + "/link", source);
+    for (const auto* const blocked : {"/file", "/link"}) {
+        SCOPED_TRACE(blocked);
+        CFilePlacement placement;
+        placement.open();
+        EXPECT_EQ(placement.makeFolder(work + blocked), kErrCreateFolderFailed);
+        EXPECT_EQ(placement.makeFolder(work + blocked + "/Inner"), kErrCreateFolderFailed);
+        EXPECT_EQ(placement.placeFiles(source, work + blocked + "/Inner", {{"a", 0644}}), kErrCopyFailed);
+    }
+    EXPECT_THAT(treeOf(source), ElementsAre("a"));
 }
 
 }  // namespace

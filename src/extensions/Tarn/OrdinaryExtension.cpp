@@ -108,23 +108,6 @@ struct FolderFiles {
     std::vector<platform::FileToCopy> files;
 };
 
-// The files that are copied with the others of their folder, in the order in which each pair of folders comes first.
-std::vector<FolderFiles> filesByFolder(const DestFiles& files) {
-    std::vector<FolderFiles> byFolder;
-    std::map<std::pair<std::string_view, std::string_view>, size_t> indexOf;
-    for (const auto& file : files) {
-        if (!isCopiedWithItsFolder(file))
-            continue;
-        const auto source = folderOf(file.m_unpackedPath);
-        const auto destination = folderOf(file.m_destination);
-        const auto [found, isNew] = indexOf.try_emplace({source, destination}, byFolder.size());
-        if (isNew)
-            byFolder.push_back({std::string(source), std::string(destination), {}});
-        byFolder[found->second].files.push_back({std::string(nameOf(file.m_destination)), kTarnFileMode});
-    }
-    return byFolder;
-}
-
 KivoStatus logAnalysisFailure(KivoStatus status) {
     return logFailure(status,
                       "COrdinaryExtension::copyTargetFilesForInstall: analyzeFileDestination() failed, status is %d!");
@@ -140,6 +123,36 @@ KivoStatus guardCopy(const char* logPrefix, const std::string& source, const std
         return logAndReturn(kErrCopyFailed, "%s : %s", logPrefix, exception.displayText().c_str());
     }
 }
+
+// Gathers the files of one pair of folders that come one after the other, so that they are copied together.
+class FolderBatch {
+public:
+    // Whether the file joins the batch; one of another pair of folders must wait until the batch is flushed.
+    bool add(const CDestFileInfo& file) {
+        const auto source = folderOf(file.m_unpackedPath);
+        const auto destination = folderOf(file.m_destination);
+        if (!m_files.files.empty() && (source != m_files.source || destination != m_files.destination))
+            return false;
+        if (m_files.files.empty())
+            m_files = {std::string(source), std::string(destination), {}};
+        m_files.files.push_back({std::string(nameOf(file.m_destination)), kTarnFileMode});
+        return true;
+    }
+
+    KivoStatus flush(CFilePlacement& placement) {
+        if (m_files.files.empty())
+            return kSuccess;
+        const auto status =
+            guardCopy("COrdinaryExtension::copyTargetFilesForInstall failed to PocoException", m_files.source,
+                      m_files.destination,
+                      [&] { return placement.placeFiles(m_files.source, m_files.destination, m_files.files); });
+        m_files.files.clear();
+        return status;
+    }
+
+private:
+    FolderFiles m_files;
+};
 
 KivoStatus reportTrusted(KivoStatus status) {
     return status < 0 ? logFailure(status, "Failed to register file as local trusted. Error code is %d") : kSuccess;
@@ -265,36 +278,44 @@ KivoStatus COrdinaryExtension::installFiles(const DestFiles& files, CopyFlags fl
         return isForAll ? giveToUser(file.m_destination) : kSuccess;
     };
 
-    const auto installEach = [&](const auto& wanted) {
+    const auto installOne = [&](const CDestFileInfo& file) {
+        return guardCopy("COrdinaryExtension::copyTargetFilesForInstall failed to PocoException", file.m_unpackedPath,
+                         file.m_destination, [&] { return install(file); });
+    };
+    // A file given to another user is made with its owner one by one, and the panel may miss some of its files.
+    if (isForAll || isMarketplacePanel()) {
         for (const auto& file : copied) {
-            if (!wanted(file))
-                continue;
-            const auto status = guardCopy("COrdinaryExtension::copyTargetFilesForInstall failed to PocoException",
-                                          file.m_unpackedPath, file.m_destination, [&] { return install(file); });
-            if (status < 0)
+            if (const auto status = installOne(file); status < 0)
                 return status;
         }
         return kSuccess;
-    };
-    // A file given to another user is made with its owner one by one, and the panel may miss some of its files.
-    if (isForAll || isMarketplacePanel())
-        return installEach([](const CDestFileInfo&) { return true; });
+    }
 
+    // The package's order holds, since a later entry may copy a whole folder that an earlier file went into, or the
+    // reverse. Whatever is copied by its path finds the folders before it in place.
+    FolderBatch batch;
     for (const auto& file : copied) {
-        if (const auto status = isPlainFolder(file) ? m_placement.makeFolder(file.m_destination) : kSuccess; status < 0)
+        if (isCopiedWithItsFolder(file) && batch.add(file))
+            continue;
+        if (const auto status = batch.flush(m_placement); status < 0)
+            return status;
+        if (isCopiedWithItsFolder(file)) {
+            batch.add(file);
+            continue;
+        }
+        if (isPlainFolder(file)) {
+            if (const auto status = m_placement.makeFolder(file.m_destination); status < 0)
+                return status;
+            continue;
+        }
+        if (const auto status = m_placement.finishFolders(); status < 0)
+            return status;
+        if (const auto status = installOne(file); status < 0)
             return status;
     }
-    for (const auto& folder : filesByFolder(copied)) {
-        const auto status = guardCopy(
-            "COrdinaryExtension::copyTargetFilesForInstall failed to PocoException", folder.source, folder.destination,
-            [&] { return m_placement.placeFiles(folder.source, folder.destination, folder.files); });
-        if (status < 0)
-            return status;
-    }
-    // What follows finds the folders in place.
-    if (const auto status = m_placement.finishFolders(); status < 0)
+    if (const auto status = batch.flush(m_placement); status < 0)
         return status;
-    return installEach([](const CDestFileInfo& file) { return !isPlainFolder(file) && !isCopiedWithItsFolder(file); });
+    return m_placement.finishFolders();
 }
 
 KivoStatus COrdinaryExtension::copyForInstall(const CDestFileInfo& file) {

@@ -103,6 +103,44 @@ TEST_F(OrdinaryExtensionTest, TheHelperBuildsANewTreeBesideItsPlace) {
     EXPECT_THAT(treeOf(painterApp), IsEmpty());
 }
 
+// The files go in the package's order: one into a folder that an earlier entry copies whole stays there.
+TEST_F(OrdinaryExtensionTest, AFileIntoAWholeFolderOfAnEarlierEntryStays) {
+    const auto path = tarn({.files = "<file source='P' destination='$painter_user/Ext' file-type='plugin'/>"
+                                     "<file source='a.txt' destination='$painter_user/Ext/P'/>"},
+                           {{"P/code.js", "code"}});
+    ASSERT_EQ(install(path), kSuccess);
+    EXPECT_THAT(treeOf(painterUser), ElementsAre("Ext/", "Ext/P/", "Ext/P/a.txt", "Ext/P/code.js"));
+}
+
+// A folder that the user may search but not list, or not even look at, is written by the helper as one that the
+// user may not write, and a new folder there is built beside its place as anywhere else.
+TEST_F(OrdinaryExtensionTest, TheHelperWritesWhereTheUserMayNotListOrLook) {
+    SKIP_UNLESS_ROOT();
+    using enum std::filesystem::perms;
+    const auto around = std::filesystem::path(painterApp).parent_path().string();
+    const struct {
+        const char* name;
+        std::string folder;
+        std::filesystem::perms mode;
+    } cases[] = {
+        {"Unlisted", painterApp, owner_all | group_exec | others_exec},
+        {"Unseen", around, owner_all},
+    };
+    for (const auto& [name, folder, mode] : cases) {
+        SCOPED_TRACE(name);
+        const auto path = tarn(
+            {.name = name, .files = "<file source='a.txt' destination='$painter/" + std::string(name) + "/Deep'/>"});
+        const auto before = std::filesystem::status(folder).permissions();
+        std::filesystem::permissions(folder, mode);
+        runAs(ann, [&] {
+            take(Road::User);
+            EXPECT_EQ(install(path), kSuccess);
+        });
+        std::filesystem::permissions(folder, before);
+        EXPECT_THAT(treeOf(painterApp + '/' + name), ElementsAre("Deep/", "Deep/a.txt"));
+    }
+}
+
 TEST_F(OrdinaryExtensionTest, AFaultyUpdateLeavesTheOldVersionWorking) {
     ASSERT_EQ(install(tarn({})), kSuccess);
     const auto records = allRows(DbType::User);
