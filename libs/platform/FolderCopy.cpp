@@ -5,10 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
-#include <climits>
 #include <memory>
 
+#include "platform/EntryActs.h"
 #include "platform/PathWalk.h"
 
 namespace platform {
@@ -16,10 +15,7 @@ namespace {
 
 constexpr size_t kLongestName = 255;
 
-FileDescriptor openAt(int folder, const char* name, int flags, mode_t mode = 0) {
-    return FileDescriptor(
-        retryOnInterrupt([&] { return ::openat(folder, name, flags | O_NOFOLLOW | O_CLOEXEC, mode); }));
-}
+using entry_acts::openAt;
 
 std::optional<std::pair<dev_t, ino_t>> identityOf(const FileDescriptor& folder) {
     struct stat facts {};
@@ -43,12 +39,6 @@ bool copyContent(const FileDescriptor& input, const FileDescriptor& output, off_
         copied += step;
     }
     return true;
-}
-
-// The set-id bits are dropped, since the copy belongs to whoever makes it.
-bool finish(const FileDescriptor& output, const struct stat& facts, mode_t mode) {
-    const std::array times{facts.st_atim, facts.st_mtim};
-    return ::fchmod(output.get(), mode & ACCESSPERMS) == 0 && ::futimens(output.get(), times.data()) == 0;
 }
 
 // What a copy writes before it has its name, and how it then takes it without replacing anything. A copy that fails
@@ -107,12 +97,10 @@ private:
 };
 
 FileResult copyLink(int source, int destination, const std::string& name) {
-    std::array<char, PATH_MAX + 1> target{};
-    const auto length = ::readlinkat(source, name.c_str(), target.data(), PATH_MAX);
-    if (length < 0)
+    const auto target = entry_acts::linkTarget(source, name.c_str());
+    if (!target)
         return walkFailure(errno);
-    target[static_cast<size_t>(length)] = '\0';
-    return ::symlinkat(target.data(), destination, name.c_str()) == 0 ? FileResult() : walkFailure(errno);
+    return ::symlinkat(target->c_str(), destination, name.c_str()) == 0 ? FileResult() : walkFailure(errno);
 }
 
 FileResult copyOne(const HeldFolder& source, const HeldFolder& destination, const FileToCopy& file, Staging staging) {
@@ -132,8 +120,8 @@ FileResult copyOne(const HeldFolder& source, const HeldFolder& destination, cons
     Draft draft(destination.get(), file.name, staging);
     if (!draft.file())
         return walkFailure(errno);
-    if (!copyContent(input, draft.file(), facts.st_size) || !finish(draft.file(), facts, file.mode) ||
-        !draft.takeName())
+    if (!copyContent(input, draft.file(), facts.st_size) ||
+        !entry_acts::setModeAndTimes(draft.file(), file.mode, facts) || !draft.takeName())
         return walkFailure(errno);
     return {};
 }
@@ -219,15 +207,8 @@ std::optional<std::vector<std::string>> HeldFolder::namesOf(bool onlyFolders) co
 FileResult HeldFolder::rename(const std::string& from, const std::string& to) const {
     if (!isPlainName(from) || !isPlainName(to))
         return walkFailure(EINVAL);
-    if (::renameat2(get(), from.c_str(), get(), to.c_str(), RENAME_NOREPLACE) == 0)
-        return {};
-    if (errno != EINVAL)
-        return walkFailure(errno);
-    // A file system without the flag: the gap between the look and the rename is the only one left.
-    struct stat facts {};
-    if (::fstatat(get(), to.c_str(), &facts, AT_SYMLINK_NOFOLLOW) == 0)
-        return walkFailure(EEXIST);
-    return ::renameat(get(), from.c_str(), get(), to.c_str()) == 0 ? FileResult() : walkFailure(errno);
+    return entry_acts::renameWithoutReplacing(get(), from.c_str(), get(), to.c_str()) ? FileResult()
+                                                                                      : walkFailure(errno);
 }
 
 FileResult HeldFolder::remove(const std::string& name) const {

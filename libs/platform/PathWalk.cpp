@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/Accounts.h"
+#include "platform/EntryActs.h"
 #include "platform/Root.h"
 
 namespace platform {
@@ -31,10 +32,7 @@ struct Entry {
     int folder;
     const char* name;
 
-    FileDescriptor open(int flags, mode_t mode = 0) const {
-        return FileDescriptor(
-            retryOnInterrupt([&] { return ::openat(folder, name, flags | O_NOFOLLOW | O_CLOEXEC, mode); }));
-    }
+    FileDescriptor open(int flags, mode_t mode = 0) const { return entry_acts::openAt(folder, name, flags, mode); }
     FileDescriptor openFolder() const { return open(O_RDONLY | O_DIRECTORY); }
 
     bool isLocked() const {
@@ -336,10 +334,8 @@ std::string asideName() {
     return hiddenName(".aside.kivo-");
 }
 
-// The set-id bits are dropped, since the copy belongs to whoever makes it.
 bool copyAttributes(const struct stat& facts, const FileDescriptor& copy) {
-    const std::array times{facts.st_atim, facts.st_mtim};
-    return ::fchmod(copy.get(), facts.st_mode & ACCESSPERMS) == 0 && ::futimens(copy.get(), times.data()) == 0;
+    return entry_acts::setModeAndTimes(copy, facts.st_mode, facts);
 }
 
 FileResult copyEntry(const Entry& source, const Entry& destination);
@@ -359,10 +355,10 @@ FileResult copyRegularFile(const Entry& source, const Entry& destination, const 
 }
 
 FileResult copyLink(const Entry& source, const Entry& destination) {
-    std::array<char, PATH_MAX + 1> target{};
-    if (::readlinkat(source.folder, source.name, target.data(), PATH_MAX) < 0)
+    const auto target = entry_acts::linkTarget(source.folder, source.name);
+    if (!target)
         return failure(source);
-    return outcome(::symlinkat(target.data(), destination.folder, destination.name) == 0, destination);
+    return outcome(::symlinkat(target->c_str(), destination.folder, destination.name) == 0, destination);
 }
 
 FileResult copyFolder(const Entry& source, const Entry& destination, const struct stat& facts) {
@@ -441,15 +437,8 @@ bool wouldCopyIntoItself(const Place& source, const Place& destination) {
 }
 
 FileResult moveDraftInPlace(const Entry& draft, const Entry& destination) {
-    if (::renameat2(draft.folder, draft.name, destination.folder, destination.name, RENAME_NOREPLACE) == 0)
-        return {};
-    if (errno != EINVAL)
-        return failure(destination);
-    // A file system without the flag: the gap between the look and the rename is the only one left.
-    struct stat facts {};
-    if (::fstatat(destination.folder, destination.name, &facts, AT_SYMLINK_NOFOLLOW) == 0)
-        return failure(destination, EEXIST);
-    return outcome(::renameat(draft.folder, draft.name, destination.folder, destination.name) == 0, destination);
+    return outcome(entry_acts::renameWithoutReplacing(draft.folder, draft.name, destination.folder, destination.name),
+                   destination);
 }
 
 // The old item leaves its name only once the draft can take it, so a failure keeps the old one in place.
