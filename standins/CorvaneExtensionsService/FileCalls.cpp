@@ -86,10 +86,11 @@ public:
             require(reached.has_value() || errno == ENOENT, found);
         }
         m_folder = std::move(reached);
-        for (auto name = missing.rbegin(); name != missing.rend(); ++name) {
-            auto made = m_folder->make(*name, S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH);
-            require(made.has_value(), m_folder->path() + '/' + *name);
-            m_made.push_back({std::move(*m_folder), *name});
+        for (size_t index = missing.size(); index-- > 0;) {
+            const auto& name = missing[index];
+            auto made = m_folder->make(name, S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH);
+            require(made.has_value(), m_folder->path() + '/' + name);
+            m_made.push_back({std::move(*m_folder), name});
             m_folder = std::move(made);
         }
     }
@@ -101,8 +102,8 @@ public:
             return;
         for (size_t index = 0; index < placed; ++index)
             ::unlinkat(m_folder->get(), m_files[index].name.c_str(), 0);
-        for (auto made = m_made.rbegin(); made != m_made.rend(); ++made)
-            ::unlinkat(made->parent.get(), made->name.c_str(), AT_REMOVEDIR);
+        for (size_t index = m_made.size(); index-- > 0;)
+            ::unlinkat(m_made[index].parent.get(), m_made[index].name.c_str(), AT_REMOVEDIR);
     }
 
     const HeldFolder& folder() const { return *m_folder; }
