@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "files/FilePlacement.h"
@@ -24,6 +25,22 @@ class FilePlacementTest : public HelperTest {
 protected:
     const std::string work = makeFolder(at("/work"));
     const std::string source = makeFolder(at("/source"));
+
+    // Runs `work` on an open placement in a forked process, which is then killed as a power cut would stop it; a
+    // failure of `work` there ends it otherwise, and fails the test.
+    static void killedAfter(const std::function<bool(CFilePlacement&)>& work) {
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CFilePlacement placement;
+            placement.open();
+            ::kill(::getpid(), work(placement) ? SIGKILL : SIGTERM);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    }
 };
 
 // A process killed between placing and recording leaves its set-aside and half-copied items beside the destinations.
@@ -35,21 +52,13 @@ TEST_F(FilePlacementTest, ARepeatClearsWhatAKilledPlacementLeftBeside) {
     writeFile(work + "/b.txt", "old only");
     writeFile(work + "/c.txt", "old");
 
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        CFilePlacement placement;
-        placement.open();
+    ASSERT_NO_FATAL_FAILURE(killedAfter([&](CFilePlacement& placement) {
         const bool placed = placement.place(source + "/a.txt", work + "/a.txt") >= 0 &&
                             placement.retire(work + "/b.txt") >= 0 && placement.retire(work + "/c.txt") >= 0;
         // As a kill in the midst of a copy leaves it.
         writeFile(work + "/.c.txt.kivo-new-" + std::to_string(::getpid()) + "-9", "ne");
-        ::kill(::getpid(), placed ? SIGKILL : SIGTERM);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        return placed;
+    }));
     EXPECT_EQ(contentOf(work + "/a.txt"), "new");
     EXPECT_EQ(treeOf(work).size(), 5u);
 
@@ -79,16 +88,7 @@ TEST_F(FilePlacementTest, NamesOfTheLongestLengthArePlacedRetiredAndClearedAfter
         return placement.place(source + '/' + placed, work + '/' + placed) >= 0 &&
                placement.retire(work + '/' + retired) >= 0;
     };
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        CFilePlacement placement;
-        ::kill(::getpid(), placeAndRetire(placement) ? SIGKILL : SIGTERM);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_NO_FATAL_FAILURE(killedAfter(placeAndRetire));
     EXPECT_FALSE(exists(work + '/' + retired));
 
     {
@@ -153,19 +153,9 @@ TEST_F(FilePlacementTest, TheNextPlacementClearsAFolderThatAKilledOneWasBuilding
     writeFile(source + "/a", "new");
     writeFile(work + "/a", "old");
     const std::vector<platform::FileToCopy> files{{"a", 0644}};
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        CFilePlacement placement;
-        placement.open();
-        const bool isPlaced =
-            placement.placeFiles(source, work + "/New", files) >= 0 && placement.retire(work + "/a") >= 0;
-        ::kill(::getpid(), isPlaced ? SIGKILL : SIGTERM);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_NO_FATAL_FAILURE(killedAfter([&](CFilePlacement& placement) {
+        return placement.placeFiles(source, work + "/New", files) >= 0 && placement.retire(work + "/a") >= 0;
+    }));
     ASSERT_EQ(treeOf(work).size(), 3u);
 
     CFilePlacement placement;
