@@ -229,9 +229,14 @@ std::vector<std::string> CExtensionBase::homesServed() const {
 bool CExtensionBase::isLeftToAnotherPass(const CDestFileInfo& file, const std::vector<std::string>& homes) const {
     if (!m_forAllFlag.isForAll || platform::isWithin(file.m_destination, m_user.m_homeFolder))
         return false;
-    const bool isInAnotherHome = std::ranges::any_of(
-        homes, [&](const std::string& home) { return !home.empty() && platform::isWithin(file.m_destination, home); });
-    return isInAnotherHome || m_forAllFlag.hasRetiredUnhomed;
+    return liesInAnotherHome(file, homes) || m_forAllFlag.hasRetiredUnhomed;
+}
+
+bool CExtensionBase::liesInAnotherHome(const CDestFileInfo& file, const std::vector<std::string>& homes) const {
+    return !platform::isWithin(file.m_destination, m_user.m_homeFolder) &&
+           std::ranges::any_of(homes, [&](const std::string& home) {
+               return !home.empty() && platform::isWithin(file.m_destination, home);
+           });
 }
 
 // The marketplace's first version cannot have its files taken away while it runs the update.

@@ -139,13 +139,17 @@ KivoStatus CExtensionBase::saveInstallRecords(const std::string& storePath, cons
     return kSuccess;
 }
 
-// Each pass of an install for all users has placed files of its own, and all of them belong to the one record.
+// Each pass of an install for all users has placed files of its own, and all of them belong to the one record. The
+// first pass keeps the rows of the other homes as well: their own passes retire there what the new version drops.
 KivoStatus CExtensionBase::saveInstalledFiles(const DestFiles& files) {
-    if (!m_isLaterPass || m_extType == ExtensionType::Hylo)
+    if (!m_forAllFlag.isForAll || m_extType == ExtensionType::Hylo)
         return database().saveInstalledFiles(m_extId, files);
     DestFiles all;
     if (const auto status = database().getInstalledFiles(m_extId, all); status < 0)
         return status;
+    if (!m_isLaterPass)
+        std::erase_if(
+            all, [&, homes = homesServed()](const CDestFileInfo& file) { return !liesInAnotherHome(file, homes); });
     all.insert(all.end(), files.begin(), files.end());
     return database().saveInstalledFiles(m_extId, all);
 }

@@ -139,7 +139,7 @@ TEST_F(AccountsTest, AnUpdateForAllAndRootsDisableAndEnableServeEveryAccount) {
 }
 
 // What of the earlier version lies in no account's home goes with the update's first recorded pass, and no later
-// pass takes away what the first placed there.
+// pass takes away what the first placed there. What the new version drops goes from every home, with its row.
 TEST_F(AccountsTest, AnUpdateForAllRetiresTheEarlierFilesOutsideTheHomesOnce) {
     makeCorvaneFolders();
     const auto version = [&](const std::string& number, bool hasOldOnly) {
@@ -147,8 +147,10 @@ TEST_F(AccountsTest, AnUpdateForAllRetiresTheEarlierFilesOutsideTheHomesOnce) {
                             "<file source='common' destination='$painter/Brushes'/>";
         ZipEntries entries{{"payload", number}, {"common", number}};
         if (hasOldOnly) {
-            files += "<file source='old' destination='$painter/Brushes'/>";
+            files += "<file source='old' destination='$painter/Brushes'/>"
+                     "<file source='dropped' destination='$painter_user/Brushes'/>";
             entries.push_back({"old", number});
+            entries.push_back({"dropped", number});
         }
         entries.push_back({"package.pavo", "<velmor-extension id='Brushes' name='Brushes' version='" + number +
                                                "'><products><product name='Painter' version='25'/></products><files>" +
@@ -162,10 +164,14 @@ TEST_F(AccountsTest, AnUpdateForAllRetiresTheEarlierFilesOutsideTheHomesOnce) {
         ASSERT_EQ(installForAll(version("2.0", false)), kSuccess);
         EXPECT_THAT(treeOf(machine), ElementsAre("common"));
         EXPECT_EQ(contentOf(machine + "/common"), "2.0");
-        for (const auto& account : {ann, bob})
+        for (const auto& account : {ann, bob}) {
             EXPECT_EQ(contentOf(brushOf(account)), "2.0") << account.login;
+            EXPECT_FALSE(exists(std::filesystem::path(brushOf(account)).replace_filename("dropped").string()))
+                << account.login;
+        }
         EXPECT_THAT(query(systemDB, "SELECT FilePath FROM Tb_FilePath WHERE FilePath LIKE '" + machine + "/%'"),
                     ElementsAre(machine + "/common"));
+        EXPECT_THAT(query(systemDB, "SELECT FilePath FROM Tb_FilePath WHERE FilePath LIKE '%dropped'"), IsEmpty());
     });
 }
 
