@@ -13,7 +13,8 @@ std::string absoluteFromHere(const std::string& path) {
 }
 
 std::optional<CallersFile> CallersFile::open(const std::string& path) {
-    auto file = FileDescriptor::open(path, O_RDONLY | O_NONBLOCK);
+    auto absolute = absoluteFromHere(path);
+    auto file = FileDescriptor::open(absolute, O_RDONLY | O_NONBLOCK);
     struct stat facts {};
     if (!file || ::fstat(file.get(), &facts) != 0)
         return std::nullopt;
@@ -23,7 +24,7 @@ std::optional<CallersFile> CallersFile::open(const std::string& path) {
     }
     // Reads of a regular file never wait, so the flag only kept the open from waiting for a pipe.
     ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
-    return CallersFile(path, std::move(file));
+    return CallersFile(path, std::move(absolute), std::move(file));
 }
 
 std::string CallersFile::resolvedPath() const {

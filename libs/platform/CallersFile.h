@@ -17,12 +17,14 @@ std::string absoluteFromHere(const std::string& path);
 
 class CallersFile {
 public:
-    // Only a regular file is taken: anything else fails with EISDIR for a folder and EINVAL otherwise, without
-    // waiting for a pipe's writer. Other failures leave open(2)'s errno.
+    // Opened by its absolute form, made against the current folder now. Only a regular file is taken: anything else
+    // fails with EISDIR for a folder and EINVAL otherwise, without waiting for a pipe's writer. Other failures leave
+    // open(2)'s errno.
     static std::optional<CallersFile> open(const std::string& path);
 
-    // As the host gave it.
+    // As the host gave it, for what the host is told.
     const std::string& path() const { return m_path; }
+    const std::string& absolutePath() const { return m_absolutePath; }
     const FileDescriptor& descriptor() const { return m_file; }
 
     // A path that leads this process, and only this one, to the open file.
@@ -33,9 +35,11 @@ public:
     std::string resolvedPath() const;
 
 private:
-    CallersFile(std::string path, FileDescriptor file) : m_path(std::move(path)), m_file(std::move(file)) {}
+    CallersFile(std::string path, std::string absolutePath, FileDescriptor file)
+        : m_path(std::move(path)), m_absolutePath(std::move(absolutePath)), m_file(std::move(file)) {}
 
     std::string m_path;
+    std::string m_absolutePath;
     FileDescriptor m_file;
 };
 

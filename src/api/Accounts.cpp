@@ -58,8 +58,7 @@ KivoStatus KivoInstallExtensionForAll(const char* packagePath, const KivoInstall
 
         getAnalyticsInstance()->restart();
         getAnalyticsInstance()->setSessionUuid(sessionId);
-        const auto [result, installed] =
-            AllUsersRoads::installExtensionForAll(callersPath(packagePath), callback, installSource);
+        const auto [result, installed] = AllUsersRoads::installExtensionForAll(packagePath, callback, installSource);
         copyCutText(std::to_string(result.subStatus), subStatus, kSubErrorCodeSize);
         if (!result.message.empty())
             copyCutText(result.message, message, kLongTextSize);

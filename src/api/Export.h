@@ -8,18 +8,11 @@
 #include "KivoCoreLib.h"
 #include "api/Buffers.h"
 #include "files/HelperFolders.h"
-#include "platform/CallersFile.h"
 #include "platform/MachineDescription.h"
 #include "platform/PathWalk.h"
 #include "privileged/ProcessMutex.h"
 
 namespace CORVANE_KIVO {
-
-// A path that the host gives is its own, and is made absolute here, once: the current folder may change while the
-// library works.
-inline std::string callersPath(const char* path) {
-    return platform::absoluteFromHere(path);
-}
 
 // The frame of an exported function:
 //

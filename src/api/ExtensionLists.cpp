@@ -161,7 +161,7 @@ KivoStatus KivoGetExtensionListByProductSpecifier(const char* specifier, unsigne
 KivoStatus KivoIsEULAUpdated(const char* packagePath, ExtIdDbInfo handle, bool* isUpdated) {
     return Export(__func__).require(packagePath, isUpdated).run([&] {
         database().setExtensionDBSession(handle.isSystem);
-        const auto answer = InstallRoad::validateEULAUpdated(callersPath(packagePath), handle.extID);
+        const auto answer = InstallRoad::validateEULAUpdated(packagePath, handle.extID);
         *isUpdated = answer.value;
         return answer.status;
     });

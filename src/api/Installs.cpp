@@ -108,7 +108,7 @@ KivoStatus KivoInstallExtension(const char* packagePath, const KivoInstallExtens
         analytics->setSessionUuid(sessionId);
         analytics->setEventSubType(EventSubType::FromDir);
 
-        const InstallOrder order{callersPath(packagePath), installSource, callback};
+        const InstallOrder order{packagePath, installSource, callback};
         InstallFindings findings;
         const auto result = InstallRoad::installExtension(order, findings);
         const auto subError = takeSubError(result);

@@ -10,7 +10,7 @@ bool KivoIsHashValid(const char* filePath, const char* encodedHash, const char* 
     return Export(__func__)
         .announce("KivoIsHashValid is called from MORO")
         .require(filePath, encodedHash, sessionId)
-        .run([&] { return HashValidation::isHashValid(callersPath(filePath), encodedHash, sessionId); });
+        .run([&] { return HashValidation::isHashValid(filePath, encodedHash, sessionId); });
 }
 
 KivoStatus KivoAllFilesHashValidate(const char** pluginIds, unsigned int count, const char* sessionId) {

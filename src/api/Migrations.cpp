@@ -128,7 +128,7 @@ KivoStatus KivoGetHyloMetadataFromFile(const char* packagePath, unsigned long si
     return Export(__func__).withoutProcessLock().require(packagePath, buffer, length, sessionId).run([&] {
         if (const auto pending = runPendingWrites("KivoGetHyloMetadataFromFile"); pending.failed())
             return pending.status;
-        const auto [status, json] = PackageMetadata::getHyloMetadataFromFile(callersPath(packagePath));
+        const auto [status, json] = PackageMetadata::getHyloMetadataFromFile(packagePath);
         if (status < 0)
             return logAndReturn(status, "KivoGetHyloMetadataFromFile failed for path %s with error code %d",
                                 packagePath, status);

@@ -83,12 +83,13 @@ struct Copy {
     const std::string& destination;
     std::string from = itemPath(source);
     std::string to = itemPath(destination);
+    const std::string& sourceAsNamed = source;  // in the return data
 
     KivoStatus fail(int errorNumber) const {
         logError("CFileOperation::copyFile: Failed to copy file \"%s\" to \"%s\" with error %d.", from.c_str(),
                  to.c_str(), errorNumber);
         addReturnData(kReturnDestinationPath, destination);
-        return failAt(source, kErrCopyFailed);
+        return failAt(sourceAsNamed, kErrCopyFailed);
     }
 
     // With `replace` the old item at the destination leaves only once the copy is complete.
@@ -203,7 +204,7 @@ KivoStatus copyFile(const std::string& source, const std::string& destination, b
 }
 
 KivoStatus copyFile(const platform::CallersFile& source, const std::string& destination) {
-    const Copy copy{source.path(), destination};
+    const Copy copy{.source = source.absolutePath(), .destination = destination, .sourceAsNamed = source.path()};
     if (copy.to.empty())
         return failAt(source.path(), kErrInvalidPath);
     // The helper cannot be handed the descriptor, so it is given the name that the file has now, through no link.

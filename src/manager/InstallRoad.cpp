@@ -83,7 +83,7 @@ MoroStatus Installation::checkPackage() {
             std::tie(status, package) = openPackage(m_order.packagePath);
         if (package) {
             m_package = &*package;
-            m_absolutePath = package->path();
+            m_absolutePath = package->absolutePath();
         }
     }
     if (status < 0)

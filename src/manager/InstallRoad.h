@@ -23,7 +23,7 @@ struct AllUsersInstall {
 };
 
 struct InstallOrder {
-    std::string packagePath;    // absolute; the host's own, or a kept copy's when the library reinstalls
+    std::string packagePath;  // the host's own as it gave it, or a kept copy's absolute one when the library reinstalls
     std::string installSource;  // "Unknown" stands for the host's own name
     const KivoInstallExtensionCallback* callback = nullptr;
     bool isReinstall = false;  // the library restores an extension from its kept package

@@ -20,10 +20,11 @@ TEST_F(CallersFileTest, FollowsTheHostsPathAndReadsWhatItOpened) {
     writeFile(at("/private/dl/package"), "first");
     makeLink(at("/dl"), at("/private/dl"));
     std::filesystem::current_path(at("/Users"));
-    const auto file = CallersFile::open(absoluteFromHere("../dl/./package"));
+    const auto file = CallersFile::open("../dl/./package");
     std::filesystem::current_path("/");
     ASSERT_TRUE(file);
-    EXPECT_EQ(file->path(), at("/Users") + "/../dl/./package");
+    EXPECT_EQ(file->path(), "../dl/./package");
+    EXPECT_EQ(file->absolutePath(), at("/Users") + "/../dl/./package");
     EXPECT_EQ(file->resolvedPath(), at("/private/dl/package"));
 
     writeFile(at("/private/dl/other"), "second");

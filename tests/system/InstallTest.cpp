@@ -161,6 +161,7 @@ TEST_F(InstallTest, ThePackagesOwnModesStopNothing) {
     });
 }
 
+// The host is told of its package as it named it, also by a path relative to its current folder.
 TEST_F(InstallTest, ARefusedPackageChangesNothing) {
     const std::vector<std::pair<std::string, KivoStatus>> cases{
         {at("/Users/Shared/missing.tarn"), kErrPathNotFound},
@@ -171,15 +172,24 @@ TEST_F(InstallTest, ARefusedPackageChangesNothing) {
         {package("bare.tarn", {{"payload"}}), kErrDescriptorMissing},
     };
     asUser(ann, [&] {
-        for (const auto& [path, status] : cases) {
-            SCOPED_TRACE(path);
-            handle = {true, 7};
-            EXPECT_EQ(install(path), status);
-            EXPECT_EQ(handle, (ExtIdDbInfo{true, 7}));
-            EXPECT_EQ(subError, "0");
-            if (status != kErrDescriptorMissing) {
-                EXPECT_STREQ(KivoGetReturnData("msgfilepathsource"), path.c_str());
+        std::filesystem::current_path(at("/Users/Shared"));
+        for (const auto& [absolute, status] : cases) {
+            for (const auto& path : {absolute, absolute.substr(absolute.rfind('/') + 1)}) {
+                SCOPED_TRACE(path);
+                handle = {true, 7};
+                EXPECT_EQ(install(path), status);
+                EXPECT_EQ(handle, (ExtIdDbInfo{true, 7}));
+                EXPECT_EQ(subError, "0");
+                if (status != kErrDescriptorMissing) {
+                    EXPECT_STREQ(KivoGetReturnData("msgfilepathsource"), path.c_str());
+                }
             }
+        }
+        bool isUpdated = true;
+        for (const auto& [path, status] :
+             {std::pair{"missing.tarn", kErrPathNotFound}, {"brushes.zip", kErrUnknownPackageType}}) {
+            EXPECT_EQ(KivoIsEULAUpdated(path, kEmptyHandle, &isUpdated), status);
+            EXPECT_STREQ(KivoGetReturnData("msgfilepathsource"), path);
         }
         EXPECT_THAT(treeOf(platform::temporaryFolder()), IsEmpty());
         EXPECT_THAT(payloads(), IsEmpty());
