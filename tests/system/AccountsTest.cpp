@@ -112,7 +112,7 @@ TEST_F(AccountsTest, ARemovalForAllLeavesRootsHostFilesAsTheyWere) {
 }
 
 // Each account's pass of an update retires the earlier version in that account's home only, and root's disable and
-// enable act on every account's files.
+// enable act on every account's files. What the enable makes in a home is that account's, as the install made it.
 TEST_F(AccountsTest, AnUpdateForAllAndRootsDisableAndEnableServeEveryAccount) {
     makeCorvaneFolders();
     const auto rows = [&] {
@@ -123,6 +123,16 @@ TEST_F(AccountsTest, AnUpdateForAllAndRootsDisableAndEnableServeEveryAccount) {
             EXPECT_EQ(exists(brushOf(account)) ? contentOf(brushOf(account)) : "", content) << account.login;
         }
     };
+    const auto ownersOf = [](const platform::Account& account) {
+        std::vector<uid_t> owners;
+        for (auto path = std::filesystem::path(brushOf(account)); path != account.home + "/Library/Application Support";
+             path = path.parent_path()) {
+            struct stat facts {};
+            owners.push_back(::lstat(path.c_str(), &facts) == 0 ? facts.st_uid : -1);
+        }
+        return owners;
+    };
+    const auto pens = tarn({.name = "Pens"});
     asRoot([&] {
         ASSERT_EQ(installForAll(brushes), kSuccess);
         ASSERT_EQ(installForAll(tarn({.version = "2.0"})), kSuccess);
@@ -135,7 +145,10 @@ TEST_F(AccountsTest, AnUpdateForAllAndRootsDisableAndEnableServeEveryAccount) {
         expectEach("2.0");
         EXPECT_THAT(rows(), ElementsAre(brushOf(ann), brushOf(bob)));
         EXPECT_EQ(stateOf(handle), ExtensionState::Enabled);
+        for (const auto& account : {ann, bob})
+            EXPECT_THAT(ownersOf(account), testing::Each(account.uid)) << account.login;
     });
+    asUser(ann, [&] { EXPECT_EQ(install(pens), kSuccess); });
 }
 
 // What of the earlier version lies in no account's home goes with the update's first recorded pass, and no later

@@ -3,6 +3,7 @@
 #include <map>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include <Poco/Exception.h>
 
@@ -18,6 +19,7 @@
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
+#include "foundation/User.h"
 #include "foundation/text/Paths.h"
 #include "foundation/text/Texts.h"
 #include "hostconfig/TrustFileEditor.h"
@@ -158,6 +160,17 @@ KivoStatus reportTrusted(KivoStatus status) {
     return status < 0 ? logFailure(status, "Failed to register file as local trusted. Error code is %d") : kSuccess;
 }
 
+// The account whose home holds the path; none for a path in no home.
+const CKivoUser* homeOwnerOf(const std::string& path, const std::vector<CKivoUser>& accounts) {
+    const CKivoUser* owner = nullptr;
+    for (const auto& account : accounts) {
+        if (!account.m_homeFolder.empty() && platform::isWithin(path, account.m_homeFolder) &&
+            (!owner || account.m_homeFolder.size() > owner->m_homeFolder.size()))
+            owner = &account;
+    }
+    return owner;
+}
+
 KivoStatus restoreFile(const CDestFileInfo& file, const std::string& source) {
     if (CFileOperation::isDirectory(file.m_destination) == kSuccess) {
         logWarning("Directory \"%s\" exists when trying to copy file with the same name.", file.m_destination.c_str());
@@ -268,14 +281,14 @@ KivoStatus COrdinaryExtension::installFiles(const DestFiles& files, CopyFlags fl
         return status;
 
     const bool isForAll = m_forAllFlag.isForAll;
-    const auto makerFolder = isForAll ? makerFolderOfUser() : "";
+    const auto makerFolder = isForAll ? makerFolderOf(m_user) : "";
     const auto install = [&](const CDestFileInfo& file) {
         const bool needsUsersFolders = isForAll && platform::isWithin(file.m_destination, makerFolder);
-        if (const auto status = needsUsersFolders ? createFoldersForUser(file) : kSuccess; status < 0)
+        if (const auto status = needsUsersFolders ? createFoldersFor(m_user, file) : kSuccess; status < 0)
             return status;
         if (const auto status = copyForInstall(file); status < 0)
             return status;
-        return isForAll ? giveToUser(file.m_destination) : kSuccess;
+        return isForAll ? giveTo(m_user, file.m_destination) : kSuccess;
     };
 
     const auto installOne = [&](const CDestFileInfo& file) {
@@ -336,35 +349,35 @@ KivoStatus COrdinaryExtension::copyForInstall(const CDestFileInfo& file) {
                : kSuccess;
 }
 
-std::string COrdinaryExtension::makerFolderOfUser() const {
+std::string COrdinaryExtension::makerFolderOf(const CKivoUser& user) {
     std::string home;
     std::string dataFolder;
     const auto homeStatus = context().getSharedTokenValue("$userhomefolder", home);
     if (context().getSharedTokenValue("$userdatafolder", dataFolder) < 0 || homeStatus < 0)
         logError("COrdinaryExtension::copyTargetFilesForInstall Failed to get user directory");
-    if (!m_user.m_homeFolder.empty())
-        CUtility::stringReplace(dataFolder, home, m_user.m_homeFolder);
+    if (!user.m_homeFolder.empty())
+        CUtility::stringReplace(dataFolder, home, user.m_homeFolder);
     return dataFolder + "/Corvane";
 }
 
-KivoStatus COrdinaryExtension::createFoldersForUser(const CDestFileInfo& file) const {
+KivoStatus COrdinaryExtension::createFoldersFor(const CKivoUser& user, const CDestFileInfo& file) {
     const auto folder =
         file.m_isFolder ? file.m_destination : utils::CFileUtils::getParentDirectoryPath(file.m_destination).value;
     logError("COrdinaryExtension::copyTargetFilesForInstall Doing for Tarn filetype %s\n", file.m_unpackedPath.c_str());
-    const auto status = utils::CFileUtils::createDirectoriesWithOwnershipWrapper(folder, &m_user, false);
+    const auto status = utils::CFileUtils::createDirectoriesWithOwnershipWrapper(folder, &user, false);
     if (status < 0)
         logFailure(status, "COrdinaryExtension::copyTargetFilesForInstall Failed to create Corvane folder status %d\n");
     return status;
 }
 
-KivoStatus COrdinaryExtension::giveToUser(const std::string& path) const {
-    if (!m_user.m_homeFolder.empty() && !platform::isWithin(path, m_user.m_homeFolder))
+KivoStatus COrdinaryExtension::giveTo(const CKivoUser& user, const std::string& path) {
+    if (!user.m_homeFolder.empty() && !platform::isWithin(path, user.m_homeFolder))
         return kSuccess;
-    const auto status = utils::CFileUtils::changeOwnershipRecursive(&m_user, path).status;
+    const auto status = utils::CFileUtils::changeOwnershipRecursive(&user, path).status;
     if (status < 0) {
         logError("Failed to change ownership of installed files while installing extension for user %s Error code "
                  "is %d",
-                 m_user.m_userName.c_str(), status);
+                 user.m_userName.c_str(), status);
     }
     return status;
 }
@@ -374,6 +387,8 @@ KivoStatus COrdinaryExtension::copyTargetFilesForEnable(const std::string& unzip
         return status;
     CSpellings spellings;
     const CInstallPlaces places(m_supportedProducts, homesServed(), m_destType);
+    const auto accounts =
+        context().m_isRunningAsRoot ? utils::CFileUtils::fetchAllMachineUsersInfo().value : std::vector<CKivoUser>{};
     std::optional<HelperPlaces::OwnRights> ownRights;
     if (auto placed = helperPlacedPaths())
         ownRights.emplace(*placed);
@@ -383,8 +398,10 @@ KivoStatus COrdinaryExtension::copyTargetFilesForEnable(const std::string& unzip
             (file.m_isShared && CFileOperation::exist(file.m_destination) == kSuccess))
             continue;
         const auto source = spellings.of(unzippedFolder + '/' + file.m_source);
+        const auto* owner = homeOwnerOf(file.m_destination, accounts);
         const auto status = guardCopy("COrdinaryExtension::copyTargetFilesForEnable failed to Poco::Exception", source,
-                                      file.m_destination, [&] { return restore(file, source); });
+                                      file.m_destination,
+                                      [&] { return owner ? restoreFor(*owner, file, source) : restore(file, source); });
         // Only the user's own records name the path, and the helper is not asked for it: it stays as it is.
         if (status == kErrOutsideHelperPlaces && ownRights) {
             logWarning("COrdinaryExtension::copyTargetFilesForEnable: stored path %s is left alone, the helper may not "
@@ -397,6 +414,18 @@ KivoStatus COrdinaryExtension::copyTargetFilesForEnable(const std::string& unzip
             return status;
     }
     return kSuccess;
+}
+
+// Root puts back in another account's home what the install made there for that account, and as hers.
+KivoStatus COrdinaryExtension::restoreFor(const CKivoUser& owner, const CDestFileInfo& file,
+                                          const std::string& source) {
+    if (platform::isWithin(file.m_destination, makerFolderOf(owner))) {
+        if (const auto status = createFoldersFor(owner, file); status < 0)
+            return status;
+    }
+    if (const auto status = restore(file, source); status < 0)
+        return status;
+    return giveTo(owner, file.m_destination);
 }
 
 KivoStatus COrdinaryExtension::restore(const CDestFileInfo& file, const std::string& source) {

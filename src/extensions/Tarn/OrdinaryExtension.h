@@ -35,10 +35,11 @@ private:
     KivoStatus checkDependencyRule(KivoExtensionDestType destType) const;
     KivoStatus installFiles(const DestFiles& files, CopyFlags flags);
     KivoStatus copyForInstall(const CDestFileInfo& file);
-    std::string makerFolderOfUser() const;
-    KivoStatus createFoldersForUser(const CDestFileInfo& file) const;
-    KivoStatus giveToUser(const std::string& path) const;
+    static std::string makerFolderOf(const CKivoUser& user);
+    static KivoStatus createFoldersFor(const CKivoUser& user, const CDestFileInfo& file);
+    static KivoStatus giveTo(const CKivoUser& user, const std::string& path);
     static KivoStatus restore(const CDestFileInfo& file, const std::string& source);
+    static KivoStatus restoreFor(const CKivoUser& owner, const CDestFileInfo& file, const std::string& source);
 
     DestFiles m_installedFiles;  // of the version that was found; an update reads them before it removes their rows
 };
