@@ -43,15 +43,18 @@ inline std::string deflatedBytes(const std::string& content) {
     return packed;
 }
 
+// A number as a field of an archive: little-endian, in that many bytes.
+inline std::string zipNumber(std::uint64_t value, int width) {
+    std::string bytes;
+    for (int i = 0; i < width; ++i)
+        bytes += static_cast<char>(value >> (8 * i));
+    return bytes;
+}
+
 // Stores the entries uncompressed unless they ask otherwise, and returns the path. A declared size past 32 bits stands
 // in a zip64 field.
 inline std::string writeZip(const std::string& path, const ZipEntries& entries) {
-    const auto number = [](std::uint64_t value, int width) {
-        std::string bytes;
-        for (int i = 0; i < width; ++i)
-            bytes += static_cast<char>(value >> (8 * i));
-        return bytes;
-    };
+    const auto number = zipNumber;
     constexpr int kMadeOnUnix = 0x031e;
     constexpr int kNewYear2020 = 0x5021;
 

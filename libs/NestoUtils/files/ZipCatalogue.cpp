@@ -34,10 +34,14 @@ constexpr size_t kLocalSize = 30;
 // further only finds what the tool would then refuse.
 constexpr size_t kSearchedTail = 128 * 1024;
 
-// Little-endian fields of a byte range, which the reader keeps; reading past its end makes it no longer good.
+// Little-endian fields of a byte range, which the reader keeps or only looks at; reading past its end makes it no
+// longer good.
 class Fields {
 public:
-    explicit Fields(std::string bytes) : m_bytes(std::move(bytes)) {}
+    explicit Fields(std::string bytes) : m_owned(std::move(bytes)), m_bytes(m_owned) {}
+    explicit Fields(std::string_view bytes) : m_bytes(bytes) {}
+    Fields(const Fields&) = delete;
+    Fields& operator=(const Fields&) = delete;
 
     template <typename Number>
     Number at(size_t offset) {
@@ -56,13 +60,14 @@ public:
             m_good = false;
             return {};
         }
-        return m_bytes.substr(offset, size);
+        return std::string(m_bytes.substr(offset, size));
     }
 
     bool good() const { return m_good; }
 
 private:
-    std::string m_bytes;
+    std::string m_owned;
+    std::string_view m_bytes;
     bool m_good = true;
 };
 
@@ -100,8 +105,50 @@ struct Directory {
     std::uint64_t entries = 0;
     bool isCounted = false;    // the end record gave up on the count without zip64 records, so the records tell it
     std::uint64_t offset = 0;  // of the first record in the file, past any prefix
-    std::uint64_t end = 0;     // where the directory's own records begin, past which no entry's data may run
+    std::uint64_t size = 0;    // that the end record declares
+    std::uint64_t end = 0;     // where the end records begin, past which neither the records nor any data may run
     std::uint64_t shift = 0;   // the length of a prefix, which every offset in the archive leaves out
+
+    bool isInPlace() const { return size <= kMostDirectoryBytes && offset <= end && end - offset >= size; }
+};
+
+// The records between the directory's start and the end records, a block at a time, so that a catalogue holds no more
+// of the file than a block and the largest record.
+class Records {
+public:
+    Records(const Archive& archive, const Directory& directory)
+        : m_archive(archive), m_start(directory.offset), m_size(directory.end - directory.offset) {}
+
+    std::uint64_t size() const { return m_size; }
+
+    // The bytes [at, at + size) of the directory, shorter where they would run past its end. A read that fails
+    // gives nothing and makes the records no longer good.
+    std::string_view bytes(std::uint64_t at, size_t size) {
+        if (at > m_size)
+            return {};
+        size = static_cast<size_t>(std::min<std::uint64_t>(size, m_size - at));
+        if (at < m_from || at - m_from > m_block.size() || m_block.size() - (at - m_from) < size) {
+            m_from = at;
+            m_block = m_archive.read(m_start + at, std::min<std::uint64_t>(std::max(kBlock, size), m_size - at));
+            if (m_block.size() < size) {
+                m_good = false;
+                return {};
+            }
+        }
+        return std::string_view(m_block).substr(at - m_from, size);
+    }
+
+    bool good() const { return m_good; }
+
+private:
+    static constexpr size_t kBlock = 1 << 20;
+
+    const Archive& m_archive;
+    const std::uint64_t m_start;
+    const std::uint64_t m_size;
+    std::uint64_t m_from = 0;
+    std::string m_block;
+    bool m_good = true;
 };
 
 // The zip64 end record that the locator before the end record points at; nothing without a locator.
@@ -117,9 +164,7 @@ std::optional<std::optional<Directory>> findWideDirectory(const Archive& archive
         return std::optional<Directory>();
     const auto offset = end64.at<std::uint64_t>(48);
     const auto size = end64.at<std::uint64_t>(40);
-    if (offset > end64At || end64At - offset < size)
-        return std::optional<Directory>();
-    return Directory{end64.at<std::uint64_t>(32), false, offset, end64At};
+    return Directory{end64.at<std::uint64_t>(32), false, offset, size, end64At};
 }
 
 std::optional<Directory> findDirectory(const Archive& archive) {
@@ -147,14 +192,12 @@ std::optional<Directory> findDirectory(const Archive& archive) {
             return std::nullopt;
         // Where the directory ends up before the end record tells the length of a prefix, unless the records stand
         // where the end record says they do.
-        Directory found{entries, entries == kWide16, offset, endAt};
+        Directory found{entries, entries == kWide16, offset, size, endAt};
         const auto start = endAt - size;
         if (start > offset && Fields(archive.read(start, 4)).at<std::uint32_t>(0) == kEntrySignature) {
             found.shift = start - offset;
             found.offset = start;
         }
-        if (found.offset > found.end)
-            return std::nullopt;
         return found;
     }
     return std::nullopt;
@@ -199,26 +242,34 @@ std::optional<Catalogue> readCatalogue(const std::string& path) {
     const auto directory = findDirectory(archive);
     if (!directory)
         return std::nullopt;
-    const auto records = archive.read(directory->offset, directory->end - directory->offset);
-    Catalogue catalogue{.isConsistent = records.size() == directory->end - directory->offset};
-    Fields entry(records);
-    size_t at = 0;
+    if (!directory->isInPlace())
+        return Catalogue{.isConsistent = false, .isDirectoryInPlace = false};
+    Catalogue catalogue;
+    Records records(archive, *directory);
+    std::uint64_t at = 0;
     const auto inconsistent = [&] {
         catalogue.isConsistent = false;
         return catalogue;
     };
-    for (; catalogue.isConsistent && at < records.size(); ++catalogue.entries) {
-        if (entry.at<std::uint32_t>(at) != kEntrySignature)
+    for (; at < records.size(); ++catalogue.entries) {
+        Fields head(records.bytes(at, kEntrySize));
+        if (head.at<std::uint32_t>(0) != kEntrySignature)
             break;
-        const auto method = entry.at<std::uint16_t>(at + 10);
-        const auto checksum = entry.at<std::uint32_t>(at + 16);
-        std::uint64_t packed = entry.at<std::uint32_t>(at + 20);
-        std::uint64_t unpacked = entry.at<std::uint32_t>(at + 24);
-        const size_t nameSize = entry.at<std::uint16_t>(at + 28);
-        const size_t extraSize = entry.at<std::uint16_t>(at + 30);
-        const size_t commentSize = entry.at<std::uint16_t>(at + 32);
-        std::uint64_t localAt = entry.at<std::uint32_t>(at + 42);
-        Fields extra(entry.sub(at + kEntrySize + nameSize, extraSize));
+        // The tool reads on past the size that the directory declares, but a catalogue stops at the bound.
+        if (at >= kMostDirectoryBytes) {
+            catalogue.isDirectoryInPlace = false;
+            return inconsistent();
+        }
+        const size_t nameSize = head.at<std::uint16_t>(28);
+        const size_t extraSize = head.at<std::uint16_t>(30);
+        const size_t commentSize = head.at<std::uint16_t>(32);
+        Fields entry(records.bytes(at, kEntrySize + nameSize + extraSize + commentSize));
+        const auto method = entry.at<std::uint16_t>(10);
+        const auto checksum = entry.at<std::uint32_t>(16);
+        std::uint64_t packed = entry.at<std::uint32_t>(20);
+        std::uint64_t unpacked = entry.at<std::uint32_t>(24);
+        std::uint64_t localAt = entry.at<std::uint32_t>(42);
+        Fields extra(entry.sub(kEntrySize + nameSize, extraSize));
         if (!entry.good() || !readWideSizes(extra, extraSize, unpacked, packed, localAt) ||
             localAt > std::numeric_limits<std::uint64_t>::max() - directory->shift)
             return inconsistent();
@@ -232,11 +283,13 @@ std::optional<Catalogue> readCatalogue(const std::string& path) {
             catalogue.unpackedBytes + unpacked < catalogue.unpackedBytes)
             return inconsistent();
         catalogue.unpackedBytes += unpacked;
-        auto name = entry.sub(at + kEntrySize, nameSize);
-        const auto kind = kindOf(name, entry.at<std::uint16_t>(at + 4), entry.at<std::uint32_t>(at + 38));
+        auto name = entry.sub(kEntrySize, nameSize);
+        const auto kind = kindOf(name, entry.at<std::uint16_t>(4), entry.at<std::uint32_t>(38));
         catalogue.declared.push_back({unpacked, checksum, std::move(name), kind});
         at += kEntrySize + nameSize + extraSize + commentSize;
     }
+    if (!records.good())
+        return inconsistent();
     // The tool reads every record there is and holds their number against the end record's, which keeps only its
     // lowest 16 bits.
     constexpr std::uint64_t kShortCount = 0x10000;

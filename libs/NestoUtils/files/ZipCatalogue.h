@@ -21,18 +21,26 @@ struct Declared {
     EntryKind kind = EntryKind::File;
 };
 
+// The most that a central directory may declare; a larger one is refused before any of it is read.
+inline constexpr std::uint64_t kMostDirectoryBytes = std::uint64_t{64} << 20;
+
 struct Catalogue {
     std::uint64_t entries = 0;
     std::uint64_t unpackedBytes = 0;  // the sum of the sizes that the entries declare
     // False when an entry claims more than the file holds: a record that the directory lacks, data that runs past
     // the start of the directory, or a stored entry whose two sizes differ. The counts then stop at that entry.
     bool isConsistent = true;
+    // False when the directory that the end record declares lies outside the file or is larger than
+    // kMostDirectoryBytes, and then none of it was read; or when its records run on past that bound. The catalogue is
+    // then not consistent either.
+    bool isDirectoryInPlace = true;
     std::vector<Declared> declared;  // in the order of the directory, which is the order in which tools unpack
 };
 
 // Nothing when the file has no directory that can be read: no end record where the unzip tool would look for one, or
 // one that points nowhere. The records are read as the tool reads them, up to the first that is not one, also past a
-// count or a size that the end record states; an archive after a prefix is read at its own offsets.
+// count or a size that the end record states; an archive after a prefix is read at its own offsets. They are read a
+// block at a time, and no further than kMostDirectoryBytes.
 std::optional<Catalogue> readCatalogue(const std::string& path);
 
 // Is handed the content that a check follows: each piece of an entry as it comes, never past its declared size, and

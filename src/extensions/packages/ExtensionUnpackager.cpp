@@ -60,6 +60,11 @@ Result<NestoUtils::Zip::Catalogue> readDeclaredSizes(const Source& package, cons
     if (!catalogue)
         return {logAndReturn(kErrArchiveSizesUntrue,
                              "CExtensionUnpackager::unpackage: the directory of \"%s\" cannot be read!", packagePath)};
+    if (!catalogue->isDirectoryInPlace)
+        return {logAndReturn(kErrArchiveSizesUntrue,
+                             "CExtensionUnpackager::unpackage: the directory of \"%s\" lies outside it or is larger "
+                             "than %llu bytes!",
+                             packagePath, static_cast<unsigned long long>(NestoUtils::Zip::kMostDirectoryBytes))};
     if (!catalogue->isConsistent)
         return {
             logAndReturn(kErrArchiveSizesUntrue,

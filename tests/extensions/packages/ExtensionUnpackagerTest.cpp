@@ -1,15 +1,18 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "extensions/packages/ExtensionUnpackager.h"
 #include "foundation/ReturnData.h"
 #include "platform/Folders.h"
 #include "support/CapturedLog.h"
+#include "support/ChildProcesses.h"
 #include "support/ContextTest.h"
 #include "support/Zip.h"
 
@@ -253,6 +256,45 @@ TEST_F(ExtensionUnpackagerTest, ReadsTheDirectoryAsTheToolDoes) {
     EXPECT_EQ(decompressExtPackage(package).status, kSuccess);
     writeFile(package, lying);
     EXPECT_EQ(decompressExtPackage(package).status, kErrArchiveSizesUntrue);
+    EXPECT_THAT(leftOver(), IsEmpty());
+}
+
+// Files of holes, each ending in an end record that puts the directory where nothing is, are refused without their
+// holes being read: the check's peak memory stays far below the directory's bound, let alone the file.
+TEST_F(ExtensionUnpackagerTest, RefusesAHoledFileWithoutReadingIt) {
+    constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+    constexpr std::uint64_t kFile = 3 * kGiB;
+    constexpr std::uint64_t kEndAt = kFile - 22;
+    const struct {
+        const char* name;
+        std::uint64_t size;
+        std::uint64_t offset;
+        const char* logged;
+    } cases[] = {
+        {"no bytes at the start", 0, 0, "entry 0 of"},
+        {"more than the bound, just before the end record", 2 * kGiB, kEndAt - 2 * kGiB, "is larger than"},
+        {"running past the end record", 2 * kGiB, 2 * kGiB, "lies outside it"},
+    };
+    for (const auto& holed : cases) {
+        SCOPED_TRACE(holed.name);
+        std::filesystem::resize_file(writeFile(package), kEndAt);
+        std::ofstream(package, std::ios::binary | std::ios::app)
+            << "PK\5\6" << zipNumber(0, 4) << zipNumber(1, 2) << zipNumber(1, 2) << zipNumber(holed.size, 4)
+            << zipNumber(holed.offset, 4) << zipNumber(0, 2);
+        ASSERT_EQ(std::filesystem::file_size(package), kFile);
+        const ChildProcess child([&] {
+            const auto peakKilobytes = [] {
+                rusage usage{};
+                ::getrusage(RUSAGE_SELF, &usage);
+                return usage.ru_maxrss;
+            };
+            const CapturedLog log;
+            const auto before = peakKilobytes();
+            EXPECT_EQ(decompressExtPackage(package).status, kErrArchiveSizesUntrue);
+            EXPECT_LT(peakKilobytes() - before, 16 << 10);
+            EXPECT_THAT(log.text(), HasSubstr(holed.logged));
+        });
+    }
     EXPECT_THAT(leftOver(), IsEmpty());
 }
 
