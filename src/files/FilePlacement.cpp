@@ -21,6 +21,7 @@
 #include "platform/Root.h"
 #include "platform/Volumes.h"
 #include "privileged/ElevateClient.h"
+#include "privileged/HelperPlaces.h"
 
 namespace CORVANE_KIVO {
 namespace {
@@ -406,7 +407,9 @@ KivoStatus CFilePlacement::reachFolder(const std::string& path, KivoStatus inThe
 }
 
 // A folder of the install's own folder is made at once under its own name. Any other is the first missing one on its
-// way, and is built under a hidden name of the form that the next placement around it clears after a kill.
+// way, and is built under a hidden name of the form that the next placement around it clears after a kill; only where
+// the helper makes it and may not write the folder around it, as for the first folder of one of its places, it takes
+// its own name at once.
 KivoStatus CFilePlacement::makeInside(const std::string& path, Folder& parent, bool isStage, Folder*& folder) {
     const auto own = nameOf(path);
     const auto name = isStage ? nameOf(besideName(path, "new").path) : own;
@@ -421,6 +424,10 @@ KivoStatus CFilePlacement::makeInside(const std::string& path, Folder& parent, b
         if (!made.held)
             logWarning("CFilePlacement::placeFiles: the process may not write \"%s\", the helper makes \"%s\".",
                        parent.path.c_str(), own.c_str());
+    }
+    if (isStage && !made.held && !HelperPlaces::wouldAdmit(made.path, HelperPlaces::Reach::Act)) {
+        isStage = false;
+        made.path = parent.path + '/' + own;
     }
     if (isStage)
         m_stages.push_back({path, made.path, parentOf(path)});

@@ -218,6 +218,11 @@ KivoStatus admit(const char* call, const std::string& path, Reach reach) {
     return judge(call, path, reach, whyRefused(path, reach, Surroundings()));
 }
 
+bool wouldAdmit(const std::string& path, Reach reach) {
+    return !whyRefused(path, reach, Surroundings()) &&
+           !(isChange(reach) && ownRights && !ownRights->allows(withoutTrailingSlash(path)));
+}
+
 KivoStatus admitEntries(const char* call, const std::string& folder, std::span<const std::string> names, Reach reach) {
     const Surroundings around;
     if (const char* why = whyRefused(folder, reach, around))

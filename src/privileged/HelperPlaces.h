@@ -26,6 +26,9 @@ enum class Reach {
 // path without following links, which closes the time between this check and its act.
 KivoStatus admit(const char* call, const std::string& path, Reach reach);
 
+// Whether admit() would give kSuccess, asked ahead of a request that is yet to be chosen: nothing is logged or noted.
+bool wouldAdmit(const std::string& path, Reach reach);
+
 // The same for entries of `folder`, each under its own name, for a request in which the helper takes each entry without
 // following a link and replaces none: the way to the folder is examined once, and each entry is judged by what its path
 // alone decides, its name being one plain component. The folder itself is not changed, and is not noted.

@@ -430,6 +430,22 @@ TEST_F(InstallTest, APluginThatIsThereAlreadyIsASuccess) {
     });
 }
 
+// A machine folder that is missing is made by the helper, which may write only inside its places: the folder takes its
+// own name at once, never a hidden one in the folder around it.
+TEST_F(InstallTest, AnAccountsInstallIntoAMissingMachineFolderMakesIt) {
+    SKIP_UNLESS_ROOT();
+    const auto path = tarn({.name = "Fonts", .destination = "$fonts"});
+    asUser(ann, [] {});
+    asUser(ann, [&] {
+        ASSERT_EQ(install(path), kSuccess);
+        EXPECT_EQ(contentOf(at("/Library/Fonts/payload")), "1.0");
+        EXPECT_EQ(ownerOf(at("/Library/Fonts")), 0U);
+        EXPECT_THAT(treeOf(at("/Library")), testing::Not(testing::Contains(testing::HasSubstr(".kivo-"))));
+        EXPECT_EQ(remove(handle), kSuccess);
+        EXPECT_FALSE(exists(at("/Library/Fonts/payload")));
+    });
+}
+
 TEST_F(InstallTest, TellsWhyTheHelperDidNotStart) {
     const auto path = tarn(forAllUsers);
     asUser(ann, [] {});
