@@ -9,6 +9,7 @@
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
+#include "foundation/text/Paths.h"
 #include "foundation/text/StringUtil.h"
 #include "platform/Accounts.h"
 #include "platform/FolderCopy.h"
@@ -249,11 +250,15 @@ KivoStatus admitMove(const char* call, const std::string& source, const std::str
     return status;
 }
 
+// Judged in the one form that the file operations reach; a path that has none may stand for anything.
 bool isProductsProgram(const std::string& path, const std::string& installFolder) {
-    const auto plain = [](const std::string& text) { return utils::CStringUtil::toLower(withoutTrailingSlash(text)); };
-    const auto folder = plain(installFolder);
-    const auto key = plain(path);
-    if (folder.empty() || !platform::isWithin(key, folder))
+    const auto folderForm = CUtility::oneFormOf(installFolder);
+    const auto pathForm = CUtility::oneFormOf(path);
+    if (!folderForm || !pathForm)
+        return folderForm.has_value();
+    const auto folder = utils::CStringUtil::toLower(*folderForm);
+    const auto key = utils::CStringUtil::toLower(*pathForm);
+    if (!platform::isWithin(key, folder))
         return false;
     if (key.size() == folder.size())
         return true;

@@ -88,6 +88,15 @@ TEST(TextsTest, ADotDotComponentCountsWithBlanksAroundIt) {
         EXPECT_FALSE(hasDotDotComponent(path)) << path;
 }
 
+TEST(TextsTest, APathHasOneFormForTheItemThatItReaches) {
+    for (const auto& [path, form] : Pairs{
+             {"/a//b/", "/a/b"}, {"//a/./b/.", "/a/b"}, {"/", "/"}, {"//./", "/"}, {"/a/ ./.b/b. ", "/a/ ./.b/b. "}}) {
+        EXPECT_EQ(oneFormOf(path), form) << path;
+    }
+    for (const char* path : {"", "a/b", "./a", " /a", "/a/../b", "/a/ .."})
+        EXPECT_EQ(oneFormOf(path), std::nullopt) << path;
+}
+
 TEST(PelloroXmlTest, AttributeValuesAreEscapedAndRestored) {
     for (const auto& [dialect, standard] : Pairs{
              {R"x(<a on="f(x < 1 && y > 'b')"/>)x", R"x(<a on="f(x &lt; 1 &amp;&amp; y > 'b')"/>)x"},

@@ -312,6 +312,67 @@ TEST_F(PlacesTest, AStoredPathThatEndsInABlankIsLeftAlone) {
     }
 }
 
+// The file operations reach one item however its path is spelled, so a stored path is judged in that one form: an
+// empty or "." component or a trailing "/" names the product's program all the same, and a folder that holds the
+// library's data, a home or a bundle is no record's to take away. She may change the product and her home herself,
+// so only the rule stands between her edited row and what the library would delete for her.
+TEST_F(PlacesTest, EverySpellingOfAStoredPathIsJudgedAsTheItemThatItNames) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, for a program that belongs to an account of its own";
+    asRoot([] {});
+    const auto bundle = at("/Applications/Painter 25/Painter.app");
+    const auto program = writeFile(bundle + "/Contents/MacOS/Painter", "program", 0755);
+    for (const auto& item : std::filesystem::recursive_directory_iterator(at("/Applications/Painter 25")))
+        ASSERT_EQ(::chown(item.path().c_str(), ann.uid, ann.uid), 0);
+    ASSERT_EQ(::chown(at("/Applications/Painter 25").c_str(), ann.uid, ann.uid), 0);
+    // Each case has an extension of its own, as what the last one left stays.
+    const auto packageOf = [](const std::string& name) {
+        return package(name + ".tarn", {{"package.pavo", pavo(name, "<file source='" + name +
+                                                                        ".plugin' destination='$quimbaplug-ins'/><file "
+                                                                        "source='payload' destination='$painter_user/" +
+                                                                        name +
+                                                                        "'/><file source='P/' destination='$painter_"
+                                                                        "user/" +
+                                                                        name + "P' file-type='plugin'/>")},
+                                        {name + ".plugin", "ann's"},
+                                        {"payload", "1.0"},
+                                        {"P/code"}});
+    };
+    const auto data = ann.home + "/Library/Application Support";
+    const struct {
+        const char* row;  // of the file, or of the plug-in's folder that is taken away whole
+        std::string target;
+    } cases[] = {
+        {"payload", at("/Applications/Painter 25//Painter.app/Contents/MacOS/Painter")},
+        {"P/", at("/Applications/Painter 25//Painter.app")},
+        {"P/", at("/Applications/Painter 25/./Painter.app")},
+        {"P/", bundle + '/'},
+        {"P/", bundle},
+        {"P/", ann.home + "/Library//Application Support"},
+        {"P/", data + "/Corvane/MORO"},
+        {"P/", data + "/Corvane/./MORO/"},
+        {"P/", ann.home},
+        {"P/", ann.home + "//"},
+    };
+    int count = 0;
+    for (const auto& [row, target] : cases) {
+        SCOPED_TRACE(target);
+        const auto name = "Spelled" + std::to_string(++count);
+        const auto path = packageOf(name);
+        asUser(ann, [&, row = std::string(row), &target = target] {
+            ASSERT_EQ(install(path), kSuccess);
+            query(userDB(ann), "UPDATE Tb_FilePath SET FilePath='" + target + "' WHERE FilePath LIKE '%/" +
+                                   (row == "payload" ? row : name + row) + "'");
+            EXPECT_EQ(remove(handle), kErrStoredPathsSkipped);
+            EXPECT_STREQ(KivoGetReturnData("msgfilepathsource"), target.c_str());
+        });
+        ASSERT_EQ(contentOf(program), "program");
+        ASSERT_TRUE(exists(userDB(ann)));
+    }
+    const auto path = packageOf("Spelled");
+    asUser(ann, [&] { EXPECT_EQ(install(path), kSuccess); });
+}
+
 // A mixed extension of an ordinary user places its machine file through the helper, which the machine database records;
 // the helper is later asked for that file only, whatever the user's own database says.
 TEST_F(PlacesTest, AMixedExtensionReachesItsMachineFileThroughTheHelperAndNoOther) {

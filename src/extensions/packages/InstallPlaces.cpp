@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <unordered_set>
 
 #include <Poco/String.h>
 
@@ -25,10 +26,18 @@ namespace {
 
 using utils::CStringUtil::toLower;
 
-std::string withoutTrailingSlash(std::string path) {
-    while (path.size() > 1 && path.ends_with('/'))
-        path.pop_back();
-    return path;
+// The form in which the folder is compared; a folder that has none counts for nothing.
+std::string formOf(const std::string& folder) {
+    return CUtility::oneFormOf(folder).value_or("");
+}
+
+// The folders and each folder above them, in lower case: what no record may name, nor hold.
+void addWithHolders(std::unordered_set<std::string>& set, const std::vector<std::string>& folders) {
+    for (const auto& folder : folders) {
+        auto key = toLower(formOf(folder));
+        while (!key.empty() && set.insert(key).second && key != "/")
+            key = key.substr(0, std::max<std::size_t>(key.rfind('/'), 1));
+    }
 }
 
 std::string parentOf(const std::string& path) {
@@ -77,23 +86,28 @@ std::vector<std::string> ownFoldersOf(const std::vector<std::string>& otherHomes
             std::filesystem::path(utils::CFileUtils::getLibraryResourcePath("x")).lexically_normal().native()));
     }
     for (auto* list : {&folders, &storeFolders}) {
-        std::erase_if(*list, [](const std::string& folder) { return folder.empty(); });
         for (auto& folder : *list)
-            folder = toLower(withoutTrailingSlash(folder));
+            folder = toLower(formOf(folder));
+        std::erase_if(*list, [](const std::string& folder) { return folder.empty(); });
     }
     return folders;
 }
 
-// A per-user extension writes in the homes that it serves, a machine-wide one outside every account's.
-void keepForDestType(std::vector<std::string>& folders, std::vector<std::string> homes,
-                     KivoExtensionDestType destType) {
-    if (destType != KivoExtensionDestType::User && destType != KivoExtensionDestType::Machine)
-        return;
+// Those of the accounts, the process's own and `otherHomes`.
+std::vector<std::string> allHomes(std::vector<std::string> homes) {
     homes.push_back(context().gethomeFolder());
     homes.push_back(platform::currentAccount().home);
     for (auto& account : platform::accounts())
         homes.push_back(std::move(account.home));
-    std::erase_if(homes, [](const std::string& home) { return home.empty(); });
+    std::erase_if(homes, [](const std::string& home) { return formOf(home).empty(); });
+    return homes;
+}
+
+// A per-user extension writes in the homes that it serves, a machine-wide one outside every account's.
+void keepForDestType(std::vector<std::string>& folders, const std::vector<std::string>& homes,
+                     KivoExtensionDestType destType) {
+    if (destType != KivoExtensionDestType::User && destType != KivoExtensionDestType::Machine)
+        return;
     const bool wantsHomes = destType == KivoExtensionDestType::User;
     std::erase_if(folders, [&](const std::string& folder) {
         const bool isInHome =
@@ -131,20 +145,30 @@ CInstallPlaces::CInstallPlaces(const Products& products, const std::vector<std::
         }
     }
     m_storeFolders = {context().m_systemZentuStorePath, context().m_userZentuStorePath};
-    for (auto* list : {&m_tokenFolders, &m_storeFolders}) {
-        addMoved(*list, otherHomes, list == &m_tokenFolders);
-        std::erase_if(*list, [](const std::string& folder) { return !folder.starts_with('/'); });
+    for (auto* list : {&m_tokenFolders, &m_storeFolders, &m_installFolders}) {
+        if (list != &m_installFolders)
+            addMoved(*list, otherHomes, list == &m_tokenFolders);
         for (auto& folder : *list)
-            folder = withoutTrailingSlash(folder);
+            folder = formOf(folder);
+        std::erase_if(*list, [](const std::string& folder) { return folder.empty(); });
     }
-    keepForDestType(m_tokenFolders, otherHomes, destType);
+    const auto homes = allHomes(otherHomes);
+    using Folders = const std::vector<std::string>*;
+    for (const auto* list :
+         std::initializer_list<Folders>{&m_tokenFolders, &m_storeFolders, &m_ownFolders, &m_installFolders, &homes})
+        addWithHolders(m_guardedHolders, *list);
+    keepForDestType(m_tokenFolders, homes, destType);
+    addWithHolders(m_tokenHolders, m_tokenFolders);
 }
 
 KivoStatus CInstallPlaces::checkStored(const std::string& path, bool isStoreItem, bool isInStore) const {
+    const auto form = CUtility::oneFormOf(path);
+    if (!form)
+        return refuse(kErrInvalidDestination, "leaves the folder of its token", path);
     const std::string* deepest = nullptr;
     for (const auto* folders : {&m_storeFolders, &m_tokenFolders}) {
         for (const auto& folder : *folders) {
-            if (platform::isWithin(path, folder) && (!deepest || folder.size() > deepest->size()))
+            if (platform::isWithin(*form, folder) && (!deepest || folder.size() > deepest->size()))
                 deepest = &folder;
         }
         if (isInStore)
@@ -157,16 +181,17 @@ KivoStatus CInstallPlaces::checkStored(const std::string& path, bool isStoreItem
 bool CInstallPlaces::leavesAlone(const char* caller, const CDestFileInfo& file, bool& hasSkipped, Act act) const {
     const bool isInStore = act == Act::KeptPackage;
     const bool isMadeForFiles = file.m_isFolder && !isPanelOrPlugIn(file);
-    // The folder of a token is recorded when the library made it for the files in it, yet no call acts on it.
-    if (isMadeForFiles &&
-        std::ranges::find(m_tokenFolders, withoutTrailingSlash(file.m_destination)) != m_tokenFolders.end()) {
+    const auto form = CUtility::oneFormOf(file.m_destination);
+    // The folder of a token of the extension's, or one above it, is recorded when the library made it for the files in
+    // it, yet no call acts on it.
+    if (isMadeForFiles && form && m_tokenHolders.contains(toLower(*form))) {
         logTrace("CExtensionBase::%s: folder %s is the folder of a token, ignore it...", caller,
                  file.m_destination.c_str());
         return true;
     }
     const bool mayBeInStore = file.m_isZentuSpecific || isMadeForFiles;
     auto status = checkStored(file.m_destination, mayBeInStore, isInStore);
-    if (status >= 0 && act != Act::Restore && !file.m_isFolder && isFolderAt(file.m_destination)) {
+    if (status >= 0 && act != Act::Restore && !file.m_isFolder && isFolderAt(*form)) {
         addReturnData(kReturnSourcePath, file.m_destination);
         status = kErrNotAFile;
     }
@@ -178,30 +203,35 @@ bool CInstallPlaces::leavesAlone(const char* caller, const CDestFileInfo& file, 
     return true;
 }
 
+// Each text is compared in the one form that the file operations reach; the return data keeps the path as it came.
 KivoStatus CInstallPlaces::check(const std::string& tokenFolder, const std::string& path, bool isStoreItem,
                                  bool refusesLinks) const {
-    const auto folder = withoutTrailingSlash(tokenFolder);
-    if (!path.starts_with('/') || CUtility::hasDotDotComponent(path) || !platform::isWithin(path, folder))
+    const auto form = CUtility::oneFormOf(path);
+    const auto folder = CUtility::oneFormOf(tokenFolder);
+    if (!form || !folder || !platform::isWithin(*form, *folder))
         return refuse(kErrInvalidDestination, "leaves the folder of its token", path);
     // The file operations trim a path, so one that ends in a blank stands for an item that is not judged here.
     if (Poco::trimRight(path) != path)
         return refuse(kErrInvalidDestination, "ends in a blank", path);
-    if (withoutTrailingSlash(path) == folder)
+    if (*form == *folder)
         return refuse(kErrInvalidDestination, "is the folder of its token itself", path);
-    if (isLibrarys(path, isStoreItem))
+    const auto key = toLower(*form);
+    if (m_guardedHolders.contains(key))
+        return refuse(kErrInvalidDestination,
+                      "is or holds a folder of a token, of the library's store, of a product or a home", path);
+    if (isLibrarys(key, isStoreItem))
         return refuse(kErrInvalidDestination, "lies in the library's own store", path);
-    if (isProducts(path))
+    if (isProducts(*form))
         return refuse(kErrInvalidDestination, "is a product's install folder or lies in its program", path);
 
     // The item itself may be a link, which is replaced or removed as a link; a folder missing on the way leaves
     // nothing to touch.
-    if (refusesLinks && !platform::Place::reach(folder, withoutTrailingSlash(path)) && errno != ENOENT)
+    if (refusesLinks && !platform::Place::reach(*folder, *form) && errno != ENOENT)
         return refuse(kErrSymbolicLink, "lies below a link", path);
     return kSuccess;
 }
 
-bool CInstallPlaces::isLibrarys(const std::string& path, bool isStoreItem) const {
-    const auto key = toLower(path);
+bool CInstallPlaces::isLibrarys(const std::string& key, bool isStoreItem) const {
     const auto holds = [&](const std::string& folder) { return platform::isWithin(key, folder); };
     return std::ranges::any_of(m_ownFolders, holds) || (!isStoreItem && std::ranges::any_of(m_ownStoreFolders, holds));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "KivoCoreLib.h"
@@ -13,8 +14,9 @@ namespace CORVANE_KIVO {
 // records name (a removal, disable, update, enable, restore or repair). A path lies strictly below the folder of a
 // destination's token, never that folder itself, by no "..", ending in no blank, through no link below that folder;
 // outside the library's own store (its databases, configuration, package stores, logs, and the folders of the library
-// and its helper); and neither a product's install folder nor anything in a product's program bundle. A store item,
-// which the package-store token leads to, may lie in a package store.
+// and its helper); and neither a product's install folder nor anything in a product's program bundle. It may neither be
+// nor hold the folder of any token, store, product or home. A store item, which the package-store token leads to, may
+// lie in a package store. Every path is judged in its one form, as the file operations reach its item.
 inline bool isPanelOrPlugIn(const CDestFileInfo& file) {
     return file.m_fileType == KivoContentFileType::Fxrs || file.m_fileType == KivoContentFileType::Plugin;
 }
@@ -53,14 +55,20 @@ public:
                      bool refusesLinks = false) const;
 
 private:
-    bool isLibrarys(const std::string& path, bool isStoreItem) const;
+    // `key` is the path's one form in lower case.
+    bool isLibrarys(const std::string& key, bool isStoreItem) const;
     bool isProducts(const std::string& path) const;
 
+    // Each folder in its one form.
     std::vector<std::string> m_tokenFolders;
     std::vector<std::string> m_storeFolders;
     std::vector<std::string> m_ownFolders;  // in lower case
     std::vector<std::string> m_ownStoreFolders;
     std::vector<std::string> m_installFolders;
+    // In lower case: the folders of the extension's tokens and those above them; and those of all tokens, the
+    // library, the products and the homes with all above them.
+    std::unordered_set<std::string> m_tokenHolders;
+    std::unordered_set<std::string> m_guardedHolders;
 };
 
 }  // namespace CORVANE_KIVO

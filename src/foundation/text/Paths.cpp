@@ -36,6 +36,20 @@ bool hasDotDotComponent(const std::string& path) {
     return false;
 }
 
+std::optional<std::string> oneFormOf(const std::string& path) {
+    if (!path.starts_with('/') || hasDotDotComponent(path))
+        return std::nullopt;
+    std::string form;
+    form.reserve(path.size());
+    for (std::string_view rest = path; !rest.empty();) {
+        const auto end = std::min(rest.find('/'), rest.size());
+        if (const auto component = rest.substr(0, end); !component.empty() && component != ".")
+            form.append(1, '/').append(component);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return form.empty() ? "/" : form;
+}
+
 void replaceUserHomeFolder(std::string& path, const std::string& otherHome) {
     const auto home = context().gethomeFolder();
     if (!home.empty() && platform::isWithin(path, home))

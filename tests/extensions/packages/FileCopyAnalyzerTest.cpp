@@ -217,12 +217,15 @@ TEST_F(FileCopyAnalyzerTest, RefusesHostilePackagesAndChangesNothing) {
     writeFile(at("/Users/Shared/secret"));
     writeFile(ann.home + "/Documents/letter");
     makeLink(ann.home + "/Linked", "Documents");
-    writeFile(folder + "/Files/Documents");
+    writeFile(ann.home + "/Mine/kept");
+    writeFile(folder + "/Files/Mine");
+    writeFile(folder + "/Tokens/Documents");
     writeFile(folder + "/Padded/Documents ");
     writeFile(folder + "/Blank/ ");
     writeFile(folder + "/Dots/.. /x");
     makeFolder(folder + "/Hollow/letter");
     makeFolder(folder + "/Named/Documents");
+    makeFolder(folder + "/Named/Mine");
     makeFolder(folder + "/Named/Corvane");
     makeLink(folder + "/Deep/er/up", "../..");
     addPanel("up.tarn", "..");
@@ -256,12 +259,15 @@ TEST_F(FileCopyAnalyzerTest, RefusesHostilePackagesAndChangesNothing) {
         {{file("a.txt", "$extensionspecificzentustore")}, kErrInvalidDestination, "../../x"},
         {{file("a.txt", home + "/$extensionspecificzentustore")}, kErrInvalidDestination, "a\tb"},
         {{plugIn("Set/", home)}, kErrInvalidDestination},
-        {{plugIn("./", home + "/documents/.")}, kErrFolderInPlaceOfFile},
+        {{plugIn("./", home + "/mine/.")}, kErrFolderInPlaceOfFile},
         {{plugIn("Set/", home + "/Linked")}, kErrFolderInPlaceOfFile},
-        {{plugIn("Named/Documents", home)}, kErrFolderInPlaceOfFile},
-        {{plugIn("Named/Corvane", "$UserLibraryFolder/Application Support")}, kErrFolderInPlaceOfFile},
-        {{file("Files/Documents", home)}, kErrFolderInPlaceOfFile},
+        {{plugIn("Named/Mine", home)}, kErrFolderInPlaceOfFile},
+        {{file("Files/Mine", home)}, kErrFolderInPlaceOfFile},
         {{file("Files/", home)}, kErrFolderInPlaceOfFile},
+        {{plugIn("Named/Documents", home)}, kErrInvalidDestination},
+        {{plugIn("./", home + "/documents/.")}, kErrInvalidDestination},
+        {{file("Tokens/Documents", home)}, kErrInvalidDestination},
+        {{plugIn("Named/Corvane", "$UserLibraryFolder/Application Support")}, kErrInvalidDestination},
         {{file("Padded/", home)}, kErrInvalidPath},
         {{file("a.txt", home + "/Documents/letter/x")}, kErrCreateFolderFailed},
         {{file("Hollow/", home + "/Documents")}, kErrCreateFolderFailed},
