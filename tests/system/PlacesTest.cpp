@@ -373,6 +373,76 @@ TEST_F(PlacesTest, EverySpellingOfAStoredPathIsJudgedAsTheItemThatItNames) {
     asUser(ann, [&] { EXPECT_EQ(install(path), kSuccess); });
 }
 
+// All may write the shared folder, so the folders below it may be anyone's. A machine-wide item is meant for every
+// user: root places it only in folders of root's, or in those that the install makes, never where an account could
+// swap it for code of its own. An ordinary user's install would need the helper there, which is not asked either.
+TEST_F(PlacesTest, AMachineWideItemGoesOnlyIntoFoldersThatRootOwns) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, for folders that belong to accounts of their own";
+    const auto shared = at("/Users/Shared");
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const auto path = package("tool.tarn", {{"package.pavo", pavo("Tool", "<file source='tool.sh' destination='"
+                                                                          "$usersharedfolder/Corvane/Tools'/>")},
+                                            {"tool.sh", "root's tool"}});
+    const auto corvane = shared + "/Corvane";
+    const auto tools = corvane + "/Tools";
+    const auto makeFolders = [&](const platform::Account& owner, mode_t mode) {
+        inProcessOf(owner, [&] {
+            makeFolder(tools);
+            ASSERT_EQ(::chmod(corvane.c_str(), mode), 0);
+        });
+    };
+
+    const struct {
+        const platform::Account& owner;
+        mode_t mode;
+        const platform::Account& installer;
+    } refused[] = {{ann, 0755, superuser}, {superuser, 0777, superuser}, {bob, 0755, ann}};
+    for (const auto& [owner, mode, installer] : refused) {
+        SCOPED_TRACE(owner.login + ' ' + std::to_string(mode) + ' ' + installer.login);
+        std::filesystem::remove_all(corvane);
+        makeFolders(owner, mode);
+        const auto launches = launcher.launchCount();
+        const auto installs = [&] {
+            EXPECT_EQ(install(path), kErrCreateFolderFailed);
+            EXPECT_STREQ(KivoGetReturnData("msgfilepathsource"), corvane.c_str());
+            EXPECT_EQ(stateOf(handle), ExtensionState::NotInstalled);
+        };
+        installer.uid == 0 ? asRoot(installs) : asUser(installer, installs);
+        EXPECT_EQ(launcher.launchCount(), launches);
+        EXPECT_THAT(treeOf(corvane), testing::ElementsAre("Tools/"));
+    }
+
+    // A folder that others may write but not take from, such as the shared folder itself, serves as well.
+    for (const mode_t mode : {mode_t{0}, mode_t{01777}, mode_t{0755}}) {
+        SCOPED_TRACE(mode);
+        std::filesystem::remove_all(corvane);
+        if (mode != 0)
+            makeFolders(superuser, mode);
+        asRoot([&] {
+            ASSERT_EQ(install(path), kSuccess);
+            EXPECT_EQ(contentOf(tools + "/tool.sh"), "root's tool");
+            for (const auto& item : {corvane, tools, tools + "/tool.sh"})
+                EXPECT_EQ(ownerOf(item), 0u) << item;
+            EXPECT_EQ(remove(handle), kSuccess);
+        });
+    }
+
+    // The folders of a product that an account installed are that account's, below its own.
+    const auto product = sample::kPainter.folder();
+    for (const auto& item : std::filesystem::recursive_directory_iterator(product))
+        ASSERT_EQ(::lchown(item.path().c_str(), ann.uid, ann.uid), 0);
+    ASSERT_EQ(::chown(product.c_str(), ann.uid, ann.uid), 0);
+    inProcessOf(ann, [&] { makeFolder(product + "/Tools"); });
+    const auto toProduct = package("product.tarn", {{"package.pavo", pavo("Product", "<file source='tool.sh' "
+                                                                                     "destination='$painter/Tools'/>")},
+                                                    {"tool.sh", "root's tool"}});
+    asRoot([&] {
+        ASSERT_EQ(install(toProduct), kSuccess);
+        EXPECT_EQ(contentOf(product + "/Tools/tool.sh"), "root's tool");
+    });
+}
+
 // A mixed extension of an ordinary user places its machine file through the helper, which the machine database records;
 // the helper is later asked for that file only, whatever the user's own database says.
 TEST_F(PlacesTest, AMixedExtensionReachesItsMachineFileThroughTheHelperAndNoOther) {

@@ -50,8 +50,9 @@ bool CFileCopyAnalyzer::Run::wantsRecord(const CDestFileInfo& record) const {
 
 // What the destination's token stands for is known here only; links are left to the destination list and the copy.
 KivoStatus CFileCopyAnalyzer::Run::checkPlace(const CInstallPlaces& places, const std::string& tokenFolder,
-                                              const CDestFileInfo& record) const {
-    return places.check(tokenFolder, record.m_destination, record.m_isZentuSpecific);
+                                              const CDestFileInfo& record, bool isMachineWide) {
+    const auto status = places.check(tokenFolder, record.m_destination, record.m_isZentuSpecific);
+    return status < 0 || !isMachineWide ? status : machineFolders.check(tokenFolder, record.m_destination);
 }
 
 KivoStatus CFileCopyAnalyzer::Run::addChecked(const CDestFileInfo& record) {
@@ -237,7 +238,7 @@ KivoStatus CFileCopyAnalyzer::addStoreFiles(Run& run, DestType destType) const {
         destType == DestType::Machine ? context().m_systemZentuStorePath : context().m_userZentuStorePath;
     for (const auto& record : run.m_zentuStoreFiles) {
         const auto stored = withTokenReplaced(record, SPECIFIC_ZENTU_STORE, store);
-        if (const auto status = run.checkPlace(m_places, store, stored); status < 0)
+        if (const auto status = run.checkPlace(m_places, store, stored, destType == DestType::Machine); status < 0)
             return status;
         if (const auto status = run.addDeferred(stored); status < 0)
             return status;
@@ -262,7 +263,7 @@ KivoStatus CFileCopyAnalyzer::addFennFiles(Run& run, DestType destType) const {
         moveToTargetHome(folder);
         for (const auto& record : run.m_fennFiles) {
             const auto panel = withTokenReplaced(record, FENN_FOLDER_TOKEN, folder);
-            if (const auto status = run.checkPlace(m_places, folder, panel); status < 0)
+            if (const auto status = run.checkPlace(m_places, folder, panel, destType == DestType::Machine); status < 0)
                 return status;
             if (const auto status = run.addDeferred(panel); status < 0)
                 return status;

@@ -14,6 +14,7 @@
 #include "extensions/packages/DestinationList.h"
 #include "extensions/packages/ExtensionUnpackager.h"
 #include "extensions/packages/InstallPlaces.h"
+#include "extensions/packages/MachineFolders.h"
 #include "model/ExtPavoInfo.h"
 #include "platform/FolderCopy.h"
 #include "products/Product.h"
@@ -62,6 +63,7 @@ private:
         CopyFlags flags;
         CDestinationList list;
         CSpellings sources{};
+        CMachineFolders machineFolders{};
         std::vector<CDestFileInfo> m_zentuStoreFiles{};  // these two wait until the destination type is known
         std::vector<CDestFileInfo> m_fennFiles{};
         bool hasMachineFile = false;
@@ -70,8 +72,8 @@ private:
         bool isInPlace() const { return flags.isPreInstalled || flags.isMigration; }
         bool wantsRecord(const CDestFileInfo& record) const;
         bool wantsExpandedRecord(const CDestFileInfo& record) const;
-        KivoStatus checkPlace(const CInstallPlaces& places, const std::string& tokenFolder,
-                              const CDestFileInfo& record) const;
+        KivoStatus checkPlace(const CInstallPlaces& places, const std::string& tokenFolder, const CDestFileInfo& record,
+                              bool isMachineWide);
         KivoStatus addChecked(const CDestFileInfo& record);
         KivoStatus addDeferred(const CDestFileInfo& record);
     };

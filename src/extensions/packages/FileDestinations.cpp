@@ -307,7 +307,8 @@ KivoStatus CFileCopyAnalyzer::addItem(Run& run, const Entry& entry, const std::s
         run.m_zentuStoreFiles.push_back(std::move(record));
         return kSuccess;
     }
-    if (const auto status = run.checkPlace(m_places, entry.tokenFolder, record); status < 0)
+    const bool isMachineWide = entry.destType == KivoExtensionDestType::Machine;
+    if (const auto status = run.checkPlace(m_places, entry.tokenFolder, record, isMachineWide); status < 0)
         return status;
 
     const bool isUnseen = m_unpackedFolder.empty() && !entry.isForVirtualProduct;
@@ -370,7 +371,8 @@ KivoStatus CFileCopyAnalyzer::addExpanded(Run& run, const Entry& entry, const st
         record.m_unpackedSize = file->st_size;
     }
     if (!entry.isForStore) {
-        const auto status = run.checkPlace(m_places, entry.tokenFolder, record);
+        const auto status =
+            run.checkPlace(m_places, entry.tokenFolder, record, entry.destType == KivoExtensionDestType::Machine);
         return status < 0 || !run.wantsExpandedRecord(record) ? status : run.addChecked(record);
     }
     run.m_zentuStoreFiles.push_back(std::move(record));
