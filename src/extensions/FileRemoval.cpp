@@ -26,7 +26,7 @@ public:
     // With `helperPlaced` the records come from the user's own database, and the helper may be asked only for those.
     FileWalk(const char* caller, const Products& products, const std::vector<std::string>& homes,
              KivoExtensionDestType destType, std::optional<std::set<std::string>> helperPlaced,
-             const CFilePlacement* placement = nullptr)
+             CFilePlacement* placement = nullptr)
         : m_caller(caller), m_places(products, homes, destType), m_homes(homes), m_placement(placement) {
         if (helperPlaced)
             m_ownRights.emplace(*helperPlaced);
@@ -97,6 +97,8 @@ public:
     Result<bool> isPresentInPlace(const CDestFileInfo& file, bool& hasSkipped) const {
         if (file.m_destination.starts_with('/') && isOutOfPlace(file, hasSkipped))
             return {kSuccess, false};
+        if (m_placement && file.m_destination.starts_with('/'))
+            m_placement->clearLeftOnWay(file.m_destination);
         return isPresent(file);
     }
 
@@ -197,7 +199,7 @@ private:
     const char* m_caller;
     CInstallPlaces m_places;
     std::vector<std::string> m_homes;
-    const CFilePlacement* m_placement;  // what an update has set aside counts as gone
+    CFilePlacement* m_placement;  // what an update has set aside counts as gone, and what an ended one left comes back
     std::vector<std::string> m_homesLeftAlone;
     DestFiles m_files;
     SharedFiles m_shared;

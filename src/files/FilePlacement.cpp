@@ -19,6 +19,7 @@
 #include "foundation/ReturnData.h"
 #include "platform/PathWalk.h"
 #include "platform/Root.h"
+#include "platform/System.h"
 #include "platform/Volumes.h"
 #include "privileged/ElevateClient.h"
 #include "privileged/HelperPlaces.h"
@@ -103,6 +104,12 @@ bool hasEnded(pid_t pid) {
 
 bool exists(const std::string& path) {
     return CFileOperation::exist(path) != kErrPathNotFound;
+}
+
+// Asked quietly: anything but a plain absence, a refusal too, counts as there.
+bool isMissing(const std::string& path) {
+    struct stat facts {};
+    return ::lstat(path.c_str(), &facts) != 0 && errno == ENOENT;
 }
 
 KivoStatus rename(const std::string& from, const std::string& to) {
@@ -234,6 +241,7 @@ KivoStatus CFilePlacement::placeFiles(const std::string& sourceFolder, const std
         return status;
     for (const auto& file : files)
         folder->names.insert(file.name);
+    platform::checkpoint("files-copying");
     return kSuccess;
 }
 
@@ -520,8 +528,21 @@ void CFilePlacement::removePlacedThroughFolders() {
 KivoStatus CFilePlacement::retire(const std::string& path) {
     if (!m_isOpen)
         return CFileOperation::deleteFile(path);
-    clearLeftBeside(itemPath(path));
+    clearLeftOnWay(path);
     return exists(path) ? setAside(itemPath(path)) : kSuccess;
+}
+
+void CFilePlacement::clearLeftOnWay(const std::string& path) {
+    if (!m_isOpen)
+        return;
+    // From the nearest folder on the way that is there, inwards through those that clearing it brings back.
+    std::vector<std::string> way{itemPath(path)};
+    for (auto folder = parentOf(way.back());
+         folder.size() > 1 && !m_clearedFolders.contains(folder) && isMissing(folder); folder = parentOf(folder))
+        way.push_back(folder);
+    std::ranges::reverse(way);
+    for (const auto& item : way)
+        clearLeftBeside(item);
 }
 
 KivoStatus CFilePlacement::directoryIsEmpty(const std::string& path, bool& isEmpty) const {

@@ -3,7 +3,8 @@
 // unnamed and linked in; a folder that the install makes is built whole under a hidden name beside its own and renamed
 // into place once. What stood there, and what the install retires, is only renamed aside. Keeping deletes what was set
 // aside; rolling back removes what was placed, puts the rest back and removes the folders and files that the install
-// made. What a killed process left beside a destination is cleared the next time something is placed there.
+// made. What a killed process left beside a destination is cleared the next time something is placed there, and what
+// it set aside on the way to an item, folders included, the next time that item is retired.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +59,10 @@ public:
 
     // Takes an item away; a missing one is success.
     KivoStatus retire(const std::string& path);
+
+    // Clears what an ended placement left beside the path and beside each folder on its way, so that what it set
+    // aside, even with a folder around it, is back under its own name before anyone asks whether the path is there.
+    void clearLeftOnWay(const std::string& path);
 
     // Counts what was set aside in the folder as gone.
     KivoStatus directoryIsEmpty(const std::string& path, bool& isEmpty) const;

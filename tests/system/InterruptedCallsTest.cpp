@@ -1,3 +1,4 @@
+#include <cctype>
 #include <csignal>
 #include <regex>
 
@@ -188,5 +189,87 @@ std::vector<Interruption> eachStep() {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachStep, InterruptedCallsTest, testing::ValuesIn(eachStep()));
+
+// An update of files in the machine's folders, which sets the earlier version aside, folders and all, before it copies
+// the new one: a kill at any of its steps is repaired by one repeat.
+class InterruptedMachineUpdateTest : public PackageTest,
+                                     public testing::WithParamInterface<std::tuple<Who, const char*>> {
+protected:
+    // Both versions have files in two folders, which the earlier version made; only the earlier one has "old".
+    static std::string version(const std::string& number) {
+        std::string files;
+        ZipEntries entries;
+        for (const auto* folder : {"Brushes", "Patterns"}) {
+            for (int index = 0; index < kFilesInFolder; ++index) {
+                const auto name = std::string(folder) + std::to_string(index);
+                files += "<file source='" + name + "' destination='$painter/" + folder + "'/>";
+                entries.push_back({name, number});
+            }
+        }
+        if (number == "1.0") {
+            files += "<file source='old' destination='$painter/Brushes'/>";
+            entries.push_back({"old", number});
+        }
+        entries.push_back({"package.pavo", "<velmor-extension id='Sets' name='Sets' version='" + number +
+                                               "'><products><product name='Painter' version='25'/></products><files>" +
+                                               files + "</files></velmor-extension>"});
+        return package("Sets" + number + ".tarn", entries);
+    }
+
+    static constexpr int kFilesInFolder = 20;
+    const platform::Account& caller() const { return std::get<0>(GetParam()) == Who::Root ? superuser : ann; }
+    const char* source() const { return std::get<0>(GetParam()) == Who::Root ? kInstallerAgent : kSyncAgent; }
+};
+
+TEST_P(InterruptedMachineUpdateTest, OneRepeatCompletesTheUpdate) {
+    SKIP_UNLESS_ROOT();
+    const auto first = version("1.0");
+    const auto second = version("2.0");
+    const auto product = sample::kPainter.folder();
+    asUser(
+        caller(), [&] { ASSERT_EQ(install(first), kSuccess); }, source());
+    ASSERT_EQ(contentOf(product + "/Brushes/old"), "1.0");
+
+    describe("stop-at", std::get<1>(GetParam()));
+    play(caller());
+    const int ended = waitStatusOf(caller(), [&] {
+        ASSERT_EQ(init(source()), kSuccess);
+        install(second);
+    });
+    ASSERT_TRUE(WIFSIGNALED(ended) && WTERMSIG(ended) == SIGKILL) << "ended with " << ended;
+
+    describe("stop-at", "nowhere");
+    asUser(
+        caller(), [&] { EXPECT_EQ(install(second), kSuccess); }, source());
+    std::vector<std::string> expected;
+    for (const auto* folder : {"Brushes", "Patterns"}) {
+        for (int index = 0; index < kFilesInFolder; ++index)
+            expected.push_back(std::string(folder) + '/' + folder + std::to_string(index));
+    }
+    std::ranges::sort(expected);
+    std::vector<std::string> placed;
+    for (const auto* folder : {"Brushes", "Patterns"}) {
+        for (const auto& entry : treeOf(product + '/' + folder))
+            placed.push_back(std::string(folder) + '/' + entry);
+    }
+    std::ranges::sort(placed);
+    EXPECT_EQ(placed, expected);
+    for (const auto& path : placed)
+        EXPECT_EQ(contentOf(product + '/' + path), "2.0") << path;
+    EXPECT_THAT(treeOf(product), testing::Not(testing::Contains(testing::HasSubstr(".kivo-"))));
+    EXPECT_THAT(query(systemDB, "SELECT ExtVersion FROM Tb_ExtBasicInfo"), testing::ElementsAre("2.0"));
+    EXPECT_THAT(query(systemDB, "SELECT FilePath FROM Tb_FilePath WHERE FilePath LIKE '%/old'"), testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep, InterruptedMachineUpdateTest,
+                         testing::Combine(testing::Values(Who::User, Who::Root),
+                                          testing::Values("earlier-version-taken-out", "files-copying",
+                                                          "files-placed")),
+                         [](const auto& test) {
+                             std::string name = std::get<0>(test.param) == Who::Root ? "Root_" : "User_";
+                             for (const char c : std::string(std::get<1>(test.param)))
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
 
 }  // namespace
