@@ -24,8 +24,11 @@ constexpr double kMostMegabytes = 64;
 constexpr double kMostMegabytesWithMenus = 96;
 constexpr int kRepetitions = 5;
 constexpr int kRepetitionsOfTheLargest = 3;
-constexpr double kOrdinaryInstall = 1.15;
-constexpr double kInstallThroughTheHelper = 1.5;
+constexpr double kOrdinaryInstall = 1.3;
+constexpr double kInstallThroughTheHelper = 1.6;
+// A small install has its fixed costs spread over fewer files.
+constexpr double kOrdinaryInstallOfAThousand = 1.5;
+constexpr double kInstallOfAThousandThroughTheHelper = 1.8;
 
 // The work and what it is held against are timed in turns, so that a change of the machine's load hits both. A row
 // that does not alternate depends on the plug-ins that the rows before it installed, and as that only grows, the
@@ -71,7 +74,9 @@ void addInstalls(std::vector<Row>& rows, bool withHelper) {
             const auto folder = std::string(isRoots ? "Applications/Painter 25/"
                                                     : "Users/demo/Library/Application Support/Corvane/Painter 25/");
             const auto road = std::string(isRoots ? ", through the helper" : ", ordinary");
-            const auto limit = isRoots ? kInstallThroughTheHelper : kOrdinaryInstall;
+            const auto limit = files <= 1000
+                                   ? (isRoots ? kInstallOfAThousandThroughTheHelper : kOrdinaryInstallOfAThousand)
+                                   : (isRoots ? kInstallThroughTheHelper : kOrdinaryInstall);
             for (const auto& [layout, exists, title] :
                  {std::tuple{"flat", false, "new folder"}, std::tuple{"flat", true, "existing folder"},
                   std::tuple{"nested", false, "nested tree"}}) {
@@ -82,10 +87,10 @@ void addInstalls(std::vector<Row>& rows, bool withHelper) {
                                                  .destinationExists = exists,
                                                  .isRoots = isRoots};
                 rows.push_back({.work = "install " + count + " files, " + (title + road),
-                                .against = "the floor",
+                                .against = "unzip -d, cp",
                                 .limit = limit,
                                 .timeWork = [=] { return bench::checkedInstall(placement); },
-                                .timeAgainst = with(bench::installFloor, placement.package),
+                                .timeAgainst = [=] { return bench::strictInstallFloor(placement); },
                                 .repetitions = repetitions});
             }
         }

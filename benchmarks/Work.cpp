@@ -237,6 +237,14 @@ double installFloor(const std::string& package) {
     return seconds;
 }
 
+double strictInstallFloor(const Placement& placement) {
+    if (placement.destinationExists)
+        shell(placement.package, std::string("mkdir open && echo ") + kFileBefore + " >open/" + kFileBefore);
+    const auto seconds = shell(placement.package, R"(unzip -q "$p" -d open && cp "$p" kept)");
+    shell(placement.package, "rm -r open kept");
+    return seconds;
+}
+
 double removalFloor(const std::string& package) {
     shell(package, R"(unzip -q "$p" -d open)");
     return shell(package, "rm -r open");

@@ -42,6 +42,9 @@ double startUp();
 
 // The same with shell tools.
 double installFloor(const std::string& package);
+// The least that an install can do, on the same disk: the package unpacked into a folder that it makes, or into one
+// that holds a file already, and kept.
+double strictInstallFloor(const Placement& placement);
 double removalFloor(const std::string& package);
 double hashFloor(const std::string& package);
 
