@@ -8,6 +8,7 @@
 #include "foundation/Log.h"
 #include "foundation/text/Paths.h"
 #include "foundation/text/StringUtil.h"
+#include "platform/System.h"
 #include "products/Product.h"
 #include "products/ProductCatalogue.h"
 
@@ -70,6 +71,7 @@ MoroStatus updateFileWithContent(const std::string& pathWithoutEnding, const std
     if (const auto status = CFileUtils::writeContentToFile(temporary, content); status < 0)
         return {logFailure(status, "CProduct::updateFileWithContent: writeContentToFile() failed, status is %d!")};
 
+    platform::checkpoint("plugins-info-renaming");
     const auto rename = perMachine ? CFileUtils::renameFileWithElevationWrapper : CFileUtils::renameFile;
     auto result = rename(temporary, file);
     if (result.failed()) {

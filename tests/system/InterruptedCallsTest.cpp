@@ -171,12 +171,14 @@ TEST_P(InterruptedCallsTest, RepeatingTheCallLeavesOneLiveRecordThatTheHostsList
 // Each step of each call, as root for the machine and as a user for herself.
 std::vector<Interruption> eachStep() {
     const std::vector<std::pair<Call, const char*>> steps{
-        {Call::Install, "files-placed"},      {Call::Install, "records-committed"},
-        {Call::Install, "records-written"},   {Call::Install, "plugins-info-written"},
-        {Call::Update, "files-placed"},       {Call::Update, "records-committed"},
-        {Call::Update, "records-written"},    {Call::Update, "plugins-info-written"},
-        {Call::Update, "old-record-retired"}, {Call::Removal, "folder-removed"},
-        {Call::Removal, "files-removed"},     {Call::Removal, "records-removed"}};
+        {Call::Install, "files-placed"},          {Call::Install, "records-committed"},
+        {Call::Install, "records-written"},       {Call::Install, "plugins-info-written"},
+        {Call::Update, "files-placed"},           {Call::Update, "records-committed"},
+        {Call::Update, "records-written"},        {Call::Update, "plugins-info-written"},
+        {Call::Update, "old-record-retired"},     {Call::Removal, "folder-removed"},
+        {Call::Removal, "files-removed"},         {Call::Removal, "records-removed"},
+        {Call::Install, "plugins-info-renaming"}, {Call::Update, "plugins-info-renaming"},
+        {Call::Removal, "plugins-info-renaming"}};
     std::vector<Interruption> all;
     for (const auto who : {Who::User, Who::Root}) {
         for (const auto& [call, point] : steps) {
