@@ -13,6 +13,7 @@ std::string makeFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "kivo-fuzz-XXXXXX").string();
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("no temporary folder");
+    ::setenv("KIVO_ROOT", pattern.c_str(), 1);
     return pattern;
 }
 
@@ -39,3 +40,8 @@ std::string writeInput(const std::string& relativePath, std::string_view bytes) 
 }
 
 }  // namespace fuzz
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+    fuzz::folder();
+    return 0;
+}

@@ -1,12 +1,7 @@
-#include <cstdlib>
-
 #include "fuzz/Fuzz.h"
 #include "platform/MachineDescription.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // The root is read once, at the first use.
-    static const bool isRooted = ::setenv("KIVO_ROOT", fuzz::folder().c_str(), 1) == 0;
-    (void)isRooted;
     fuzz::writeInput(std::string(platform::MachineDescription::kPath).substr(1), fuzz::bytesOf(data, size));
     const platform::MachineDescription description;
     description.value("console");

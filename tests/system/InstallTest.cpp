@@ -519,31 +519,44 @@ private:
     timer_t m_timer{};
 };
 
-// The helper stops itself, and nothing continues it while the install waits, whatever signals the host gets. Each
-// wait ends after the silence that this machine allows, five seconds, and a second silence ends what is left of the
-// call at once: the install ends before a third silence could pass.
-TEST_F(InstallTest, AHelperStoppedInAnyPhaseCostsTheInstallABoundedWait) {
-    constexpr std::chrono::seconds kSilence(5);
-    const char* const points[] = {"greeting", "request renameFile", "answer renameFile", "request WriteToDB",
-                                  "answer WriteToDB"};
-    asUser(ann, [] {});
-    for (const std::string point : points) {
-        SCOPED_TRACE(point);
-        auto name = point;
-        std::ranges::replace(name, ' ', '-');
-        const auto path = tarn({.name = name, .destination = "$painter/" + name});
-        describe("helper-stops-at", point);
-        asUser(ann, [&] {
-            const HostsSignals signals;
-            const auto start = std::chrono::steady_clock::now();
-            EXPECT_EQ(install(path), kErrHelperUnavailable);
-            EXPECT_LT(std::chrono::steady_clock::now() - start, 3 * kSilence) << "no more than two silences";
-        });
-        launcher.killHelper();
-        describe("helper-stops-at", "nowhere");
-        asUser(ann, [&] { EXPECT_EQ(install(path), kSuccess); });
+class StoppedHelperTest : public InstallTest {
+protected:
+    // The helper stops itself at each point, and nothing continues it while the install waits, whatever signals the
+    // host gets. Each wait ends after the silence that this machine allows, five seconds, and a second silence ends
+    // what is left of the call at once: the install ends before a third silence could pass. A helper started anew then
+    // serves the install.
+    void expectBoundedWaits(std::initializer_list<const char*> points) {
+        constexpr std::chrono::seconds kSilence(5);
+        asUser(ann, [] {});
+        for (const std::string point : points) {
+            SCOPED_TRACE(point);
+            auto name = point;
+            std::ranges::replace(name, ' ', '-');
+            const auto path = tarn({.name = name, .destination = "$painter/" + name});
+            describe("helper-stops-at", point);
+            asUser(ann, [&] {
+                const HostsSignals signals;
+                const auto start = std::chrono::steady_clock::now();
+                EXPECT_EQ(install(path), kErrHelperUnavailable);
+                EXPECT_LT(std::chrono::steady_clock::now() - start, 3 * kSilence) << "no more than two silences";
+            });
+            launcher.killHelper();
+            describe("helper-stops-at", "nowhere");
+            asUser(ann, [&] { EXPECT_EQ(install(path), kSuccess); });
+        }
+        EXPECT_THAT(payloads(), SizeIs(points.size()));
     }
-    EXPECT_THAT(payloads(), SizeIs(std::size(points)));
+};
+
+// An ordinary user's process writes the machine's records through the helper.
+TEST_F(StoppedHelperTest, AtTheGreetingOrARecordWriteTheInstallWaitsABoundedTime) {
+    expectBoundedWaits({"greeting", "request WriteToDB", "answer WriteToDB"});
+}
+
+TEST_F(StoppedHelperTest, AroundAFileRenameTheInstallWaitsABoundedTime) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, for a machine folder that ann may not write herself";
+    expectBoundedWaits({"request renameFile", "answer renameFile"});
 }
 
 TEST_F(InstallTest, TwoProcessesInstallAtOnce) {

@@ -108,8 +108,10 @@ TEST_F(StartUpTest, RootAndAUserStartStopAndStartAgain) {
         EXPECT_EQ(ownerOf(userMoro(ann, item)), ann.uid) << item;
     EXPECT_THAT(query(userDB(ann), "SELECT ParamName,ParamValue FROM Tb_ConfigParam"),
                 Contains("KivoCoreLibVersion|7.19.0.4"));
-    // A test that is not run by root cannot make the system database root's, so each of the user's start-ups tries to.
-    EXPECT_EQ(launcher.launchCount(), ::geteuid() == 0 ? 0 : 2);
+    // A test that is not run by root cannot make the system database root's, and each of the installer agent's
+    // start-ups asks for that owner change; it is refused before the helper is started, since the library's machine
+    // folder is none of the helper's places.
+    EXPECT_EQ(launcher.launchCount(), 0);
 }
 
 TEST_F(StartUpTest, ASecondStartUpIsRefusedAndLeavesTheFirstRunning) {
