@@ -1,5 +1,7 @@
 #include "files/FileUtils.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <Poco/Exception.h>
 #include <Poco/File.h>
 #include <Poco/LocalDateTime.h>
+#include <Poco/NumberFormatter.h>
 #include <Poco/String.h>
 
 #include "files/Entries.h"
@@ -34,6 +37,9 @@ constexpr char kMoroFolder[] = "Corvane/MORO";
 
 // What a system call returns when it fails; callers get it as the sub-status.
 constexpr int kCallFailed = -1;
+
+// Linux gives no process an id above 4194304.
+constexpr int kProcessIdDigits = 7;
 
 // The helper can fetch a file from a folder that this process may not enter.
 std::string contentOfCopy(const std::string& path) {
@@ -127,7 +133,10 @@ Result<std::string> getTimestampedTempFolderPath() {
         logError("utils::CFileUtils::getTimestampedTempFolderPath: system's temp path could not be fetched");
         return folder;
     }
-    const auto name = Poco::DateTimeFormatter::format(Poco::LocalDateTime(), "TMP_%Y%m%d%H%M%S%i");
+    // The process id, at a fixed width, tells apart the names of two processes that stamp them in the same millisecond
+    // with the same random number, as a forked one and its parent draw.
+    const auto name = Poco::DateTimeFormatter::format(Poco::LocalDateTime(), "TMP_%Y%m%d%H%M%S%i") +
+                      Poco::NumberFormatter::format0(static_cast<int>(::getpid()), kProcessIdDigits);
     return {kSuccess, folder.value + name + std::to_string(std::rand())};
 }
 

@@ -59,6 +59,17 @@ TEST_F(FileUtilsTest, TemporaryPathsAreNewAndStamped) {
     EXPECT_FALSE(exists(path));
 }
 
+// A forked process draws the same random numbers as its parent, and both may write in the same millisecond.
+TEST_F(FileUtilsTest, TwoProcessesOfOneAccountWriteAtOnce) {
+    constexpr int kWrites = 1000;
+    const auto writeEach = [&](const std::string& name) {
+        for (int i = 0; i < kWrites; ++i)
+            ASSERT_EQ(writeContentToFile(work + '/' + name, std::to_string(i)), kSuccess) << name << ' ' << i;
+    };
+    const ChildProcess other([&] { writeEach("child"); });
+    writeEach("parent");
+}
+
 TEST_F(FileUtilsTest, MakesChainsOfFolders) {
     EXPECT_EQ(createDirectories(work + "/a/b"), kSuccess);
     EXPECT_EQ(createDirectories(work + "/a/b"), kSuccess);
