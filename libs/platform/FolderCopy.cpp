@@ -230,6 +230,44 @@ bool HeldFolder::reopen() {
     return true;
 }
 
+namespace {
+
+bool addLinksIn(const HeldFolder& folder, const std::string& prefix, std::vector<LinkInTree>& links) {
+    const auto own = openAt(folder.get(), ".", O_RDONLY | O_DIRECTORY);
+    const auto entries = own ? listFolder(own) : std::nullopt;
+    if (!entries)
+        return false;
+    for (const auto& [name, listedKind] : *entries) {
+        auto kind = listedKind;
+        if (kind == DT_UNKNOWN) {
+            struct stat facts {};
+            if (::fstatat(own.get(), name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) != 0)
+                return false;
+            kind = S_ISDIR(facts.st_mode) ? DT_DIR : S_ISLNK(facts.st_mode) ? DT_LNK : DT_REG;
+        }
+        if (kind == DT_LNK) {
+            auto target = entry_acts::linkTarget(own.get(), name.c_str());
+            if (!target)
+                return false;
+            links.push_back({prefix + name, std::move(*target)});
+        } else if (kind == DT_DIR) {
+            const auto inner = folder.open(name);
+            if (!inner || !addLinksIn(*inner, prefix + name + '/', links))
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<LinkInTree>> linksIn(const HeldFolder& folder) {
+    std::vector<LinkInTree> links;
+    if (!addLinksIn(folder, "", links))
+        return std::nullopt;
+    return links;
+}
+
 bool isPlainName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.size() <= kLongestName &&
            name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;

@@ -68,6 +68,16 @@ private:
     std::pair<dev_t, ino_t> m_identity{};
 };
 
+// A link of a tree: its path below the tree's folder, and what it says.
+struct LinkInTree {
+    std::string path;
+    std::string target;
+};
+
+// The links in the tree of the folder, none followed; nothing when a folder of the tree cannot be listed. Only the
+// folders are looked at one by one, where the file system tells each entry's kind in the listing.
+std::optional<std::vector<LinkInTree>> linksIn(const HeldFolder& folder);
+
 // A name that can only stand for an entry of the folder itself: not empty, not "." or "..", no "/" and no NUL, and
 // no longer than a file system takes.
 bool isPlainName(std::string_view name);

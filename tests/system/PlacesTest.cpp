@@ -443,6 +443,58 @@ TEST_F(PlacesTest, AMachineWideItemGoesOnlyIntoFoldersThatRootOwns) {
     });
 }
 
+// A link is judged where it is placed. One that stays in the package where it was packed climbs out of its destination
+// once it is placed nearer the top of the disk than it was packed.
+TEST_F(PlacesTest, ALinkIsJudgedWhereItIsPlaced) {
+    const OutsideFolder outside;
+    // A deep folder of the package, copied under its own name, with a link that climbs to the top of the disk.
+    std::string deep = "payload";
+    std::string up;
+    for (int level = 0; level < 16; ++level) {
+        deep += "/p" + std::to_string(level);
+        up += "../";
+    }
+    const auto toEtc = package(
+        "deep.tarn", {{"package.pavo", pavo("Deep", "<file source='" + deep + "' destination='$painter/Deep'/>")},
+                      {deep + "/file", "x"},
+                      zipLink(deep + "/up", up + "../etc")});
+    // A plug-in packed as deep as it is placed, whose link would name the file beside the root from its place.
+    const auto quimba = at("/Library/Application Support/Corvane/Common/Plug-ins/7.0/Quimba");
+    const auto toOutside = std::filesystem::path(outside.file).lexically_relative(quimba + "/Deep.plugin").string();
+    std::string packed;
+    for (size_t at = toOutside.find(".."); at != std::string::npos; at = toOutside.find("..", at + 2))
+        packed += "d/";
+    packed += "Deep.plugin";
+    const auto plugIn = [&](const std::string& name, const ZipEntries& entries) {
+        auto all = entries;
+        all.push_back({"package.pavo",
+                       pavo(name, "<file source='" + packed + "' destination='$quimbaplug-ins' file-type='plugin'/>")});
+        return package(name + ".tarn", all);
+    };
+    const auto shallower = plugIn("Shallower", {{packed + "/code", "x"}, zipLink(packed + "/up", toOutside)});
+
+    asRoot([&] {
+        for (const auto& path : {toEtc, shallower}) {
+            SCOPED_TRACE(path);
+            EXPECT_EQ(install(path), kErrUnpackTarnFailed);
+            EXPECT_EQ(stateOf(handle), ExtensionState::NotInstalled);
+        }
+    });
+    EXPECT_FALSE(exists(sample::kPainter.folder() + "/Deep"));
+    EXPECT_FALSE(exists(quimba + "/Deep.plugin"));
+    EXPECT_EQ(outside.state(), outside.made);
+
+    // Links that stay within, one of them through another.
+    const auto within = plugIn("Within", {{packed + "/Versions/A/code", "x"},
+                                          zipLink(packed + "/Current", "Versions/A"),
+                                          zipLink(packed + "/code", "Current/code")});
+    asRoot([&] {
+        ASSERT_EQ(install(within), kSuccess);
+        EXPECT_TRUE(std::filesystem::is_symlink(quimba + "/Deep.plugin/code"));
+        EXPECT_EQ(contentOf(quimba + "/Deep.plugin/code"), "x");
+    });
+}
+
 // A mixed extension of an ordinary user places its machine file through the helper, which the machine database records;
 // the helper is later asked for that file only, whatever the user's own database says.
 TEST_F(PlacesTest, AMixedExtensionReachesItsMachineFileThroughTheHelperAndNoOther) {

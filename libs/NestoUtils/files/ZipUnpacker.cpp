@@ -7,39 +7,20 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <deque>
 
+#include "NestoUtils/files/Links.h"
 #include "platform/Kernel.h"
 
 namespace NestoUtils::Zip {
 namespace {
 
-constexpr int kMostLinksInAPath = 40;
+using Links::componentsOf;
+using Links::joined;
 
 // The umask is read once for the archive; where it is unknown, each file's mode is set anew.
 bool umaskNarrows(mode_t mode) {
     const auto mask = platform::fileCreationMask();
     return !mask || (mode & ~mode_t{0777}) != 0 || (mode & *mask) != 0;
-}
-
-// The components of a path without the empty and "." ones. The tool drops the ".." ones of a name too.
-std::vector<std::string> componentsOf(std::string_view path, bool keepsUp = false) {
-    std::vector<std::string> components;
-    for (size_t at = 0; at <= path.size();) {
-        const auto end = std::min(path.find('/', at), path.size());
-        const auto component = path.substr(at, end - at);
-        if (!component.empty() && component != "." && (keepsUp || component != ".."))
-            components.emplace_back(component);
-        at = end + 1;
-    }
-    return components;
-}
-
-std::string joined(const std::vector<std::string>& components, const std::string& last = {}) {
-    std::string path;
-    for (const auto& component : components)
-        path += component + '/';
-    return last.empty() && !path.empty() ? path.substr(0, path.size() - 1) : path + last;
 }
 
 platform::FileDescriptor openFolder(int parent, const std::string& name) {
@@ -160,27 +141,10 @@ bool Unpacker::makeLink(const std::string& target) {
 
 // Follows the link as the system would, also through what does not exist, and never steps above the folder.
 bool Unpacker::staysWithin(const std::string& link) const {
-    const auto components = componentsOf(link);
-    std::deque<std::string> ahead(components.begin(), components.end());
-    std::vector<std::string> reached;
-    for (int links = 0; !ahead.empty();) {
-        auto next = std::move(ahead.front());
-        ahead.pop_front();
-        if (next == "..") {
-            if (reached.empty())
-                return false;
-            reached.pop_back();
-        } else if (const auto found = m_links.find(joined(reached, next)); found != m_links.end()) {
-            const auto& target = found->second;
-            if (target.starts_with('/') || ++links > kMostLinksInAPath)
-                return false;
-            const auto parts = componentsOf(target, true);
-            ahead.insert(ahead.begin(), parts.begin(), parts.end());
-        } else {
-            reached.push_back(std::move(next));
-        }
-    }
-    return true;
+    return Links::staysWithin(componentsOf(link), [this](const std::string& path) {
+        const auto found = m_links.find(path);
+        return found == m_links.end() ? nullptr : &found->second;
+    });
 }
 
 bool Unpacker::refuse(const std::string& why) {

@@ -9,6 +9,7 @@
 #include <Poco/Exception.h>
 #include <Poco/String.h>
 
+#include "NestoUtils/files/Links.h"
 #include "descriptors/ManifestConverter.h"
 #include "files/FileOperation.h"
 #include "files/PackageFiles.h"
@@ -16,6 +17,7 @@
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
 #include "foundation/text/Paths.h"
+#include "foundation/text/StringUtil.h"
 #include "foundation/text/Versions.h"
 #include "products/ProductCatalogue.h"
 
@@ -58,6 +60,33 @@ KivoStatus CFileCopyAnalyzer::Run::checkPlace(const CInstallPlaces& places, cons
 KivoStatus CFileCopyAnalyzer::Run::addChecked(const CDestFileInfo& record) {
     const auto status = isInPlace() ? kSuccess : list.checkNoFolderIsLost(record);
     return status < 0 ? status : list.addFileAndFolderInfo(record);
+}
+
+void CFileCopyAnalyzer::Run::notePlacedLink(const std::string& destination, std::string target,
+                                            const std::string& folder) {
+    linkTargets.insert_or_assign(utils::CStringUtil::toLower(destination), std::move(target));
+    placedLinks.push_back({destination, folder});
+}
+
+// A link that stays in the package where it was unpacked may still climb out of the folder where it is placed, through
+// the other links placed beside it too.
+KivoStatus CFileCopyAnalyzer::Run::checkLinks() const {
+    for (const auto& link : placedLinks) {
+        const auto& destination = link.destination;
+        const auto& folder = link.folder;
+        const auto linkAt = [&](const std::string& below) -> const std::string* {
+            const auto found = linkTargets.find(utils::CStringUtil::toLower(folder + below));
+            return found == linkTargets.end() ? nullptr : &found->second;
+        };
+        const auto path = NestoUtils::Links::componentsOf(std::string_view(destination).substr(folder.size()));
+        if (!destination.starts_with(folder) || !NestoUtils::Links::staysWithin(path, linkAt)) {
+            addReturnData(kReturnSourcePath, destination);
+            return logAndReturn(kErrUnpackTarnFailed,
+                                "CFileCopyAnalyzer::analyzeFileDestination: the link \"%s\" leads out of \"%s\"!",
+                                destination.c_str(), folder.c_str());
+        }
+    }
+    return kSuccess;
 }
 
 KivoStatus CFileCopyAnalyzer::Run::addDeferred(const CDestFileInfo& record) {
@@ -117,7 +146,9 @@ KivoStatus CFileCopyAnalyzer::analyze(Run& run, DestType& destType) {
         return status;
     if (const auto status = addFennFiles(run, destType); status < 0)
         return status;
-    return run.list.checkRecordsAgree();
+    if (const auto status = run.list.checkRecordsAgree(); status < 0)
+        return status;
+    return run.checkLinks();
 }
 
 KivoStatus CFileCopyAnalyzer::analyzeOneFile(Run& run, const CExtContentFile& file) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -68,6 +69,14 @@ private:
         std::vector<CDestFileInfo> m_fennFiles{};
         bool hasMachineFile = false;
         bool hasUserFile = false;
+        // The links that the records place, what each says by its destination in lower case, and each with the folder
+        // of the destination that it must stay within.
+        std::unordered_map<std::string, std::string> linkTargets{};
+        struct PlacedLink {
+            std::string destination;
+            std::string folder;
+        };
+        std::vector<PlacedLink> placedLinks{};
 
         bool isInPlace() const { return flags.isPreInstalled || flags.isMigration; }
         bool wantsRecord(const CDestFileInfo& record) const;
@@ -76,6 +85,8 @@ private:
                               bool isMachineWide);
         KivoStatus addChecked(const CDestFileInfo& record);
         KivoStatus addDeferred(const CDestFileInfo& record);
+        void notePlacedLink(const std::string& destination, std::string target, const std::string& folder);
+        KivoStatus checkLinks() const;
     };
 
     // One entry of the descriptor on its way through the products and their locales.
@@ -84,11 +95,13 @@ private:
         std::string sourcePath;
         bool isForVirtualProduct;
         bool isFolder = false;
-        bool isFile = false;     // a regular file, and not a link
+        bool isFile = false;  // a regular file, and not a link
+        bool isLink = false;
         std::uint64_t size = 0;  // of a regular file
         bool isForStore = false;
         std::string name{};  // empty when only a folder's content is meant
         std::string tokenFolder{};
+        std::string destinationFolder{};  // the one that the descriptor names, in which its links must stay
         std::vector<std::string> components{};
         std::unordered_set<std::string> destinations{};  // those seen, in lower case
         KivoExtensionDestType destType = KivoExtensionDestType::Undecided;
@@ -123,6 +136,8 @@ private:
     // `file` holds what the item that is not a folder is; none for an empty folder.
     KivoStatus addExpanded(Run& run, const Entry& entry, const std::string& sourcePath, const std::string& destination,
                            const struct stat* file) const;
+    // Notes the links that the record places: the item itself, or those in a whole folder.
+    KivoStatus noteLinks(Run& run, const Entry& entry, const CDestFileInfo& record, bool isLink) const;
     Result<std::string> getTokenValue(const CProduct& product, const std::string& token,
                                       const std::string& locale) const;
     Result<std::string> getTokenValueForVirtualProduct(const std::string& token) const;

@@ -259,6 +259,7 @@ KivoStatus CFileCopyAnalyzer::examineSource(Entry& entry) const {
     const auto facts = isOnDisk ? factsOfItem(entry.sourcePath) : noFacts();
     entry.isFolder = S_ISDIR(facts.st_mode);
     entry.isFile = S_ISREG(facts.st_mode);
+    entry.isLink = S_ISLNK(facts.st_mode);
     entry.size = facts.st_size;
     entry.name = lastComponent(source);
     if (!entry.name.empty()) {
@@ -287,6 +288,8 @@ KivoStatus CFileCopyAnalyzer::addDestination(Run& run, Entry& entry, const Folde
         return kSuccess;
     entry.tokenFolder = folder.tokenFolder;
     moveToTargetHome(entry.tokenFolder);
+    entry.destinationFolder = folder.path;
+    moveToTargetHome(entry.destinationFolder);
 
     if (!entry.isForStore)
         entry.destType = destTypeOf(destination);
@@ -304,6 +307,8 @@ KivoStatus CFileCopyAnalyzer::addItem(Run& run, const Entry& entry, const std::s
     if (entry.isFolder && !record.m_source.ends_with('/'))
         record.m_source += '/';
     if (entry.isForStore) {
+        if (const auto status = noteLinks(run, entry, record, entry.isLink); status < 0)
+            return status;
         run.m_zentuStoreFiles.push_back(std::move(record));
         return kSuccess;
     }
@@ -320,6 +325,8 @@ KivoStatus CFileCopyAnalyzer::addItem(Run& run, const Entry& entry, const std::s
     }
     if (!isUnseen && !run.wantsRecord(record))
         return kSuccess;
+    if (const auto status = noteLinks(run, entry, record, entry.isLink); status < 0)
+        return status;
     return entry.logged("addFileAndFolderInfo", destination, run.list.addFileAndFolderInfo(std::move(record)));
 }
 
@@ -370,12 +377,45 @@ KivoStatus CFileCopyAnalyzer::addExpanded(Run& run, const Entry& entry, const st
         record.m_isUnpackedFile = S_ISREG(file->st_mode);
         record.m_unpackedSize = file->st_size;
     }
+    const bool isLink = file != nullptr && S_ISLNK(file->st_mode);
     if (!entry.isForStore) {
         const auto status =
             run.checkPlace(m_places, entry.tokenFolder, record, entry.destType == KivoExtensionDestType::Machine);
-        return status < 0 || !run.wantsExpandedRecord(record) ? status : run.addChecked(record);
+        if (status < 0 || !run.wantsExpandedRecord(record))
+            return status;
+        const auto noted = noteLinks(run, entry, record, isLink);
+        return noted < 0 ? noted : run.addChecked(record);
     }
+    if (const auto status = noteLinks(run, entry, record, isLink); status < 0)
+        return status;
     run.m_zentuStoreFiles.push_back(std::move(record));
+    return kSuccess;
+}
+
+KivoStatus CFileCopyAnalyzer::noteLinks(Run& run, const Entry& entry, const CDestFileInfo& record, bool isLink) const {
+    const auto& source = record.m_unpackedPath;
+    if (isLink) {
+        std::error_code error;
+        auto target = std::filesystem::read_symlink(source, error);
+        if (error)
+            return logAndReturn(kErrListFolderFailed,
+                                "CFileCopyAnalyzer::analyzeOneFile: the link \"%s\" cannot be read!", source.c_str());
+        run.notePlacedLink(record.m_destination, std::move(target).native(), entry.destinationFolder);
+        return kSuccess;
+    }
+    if (!record.m_isFolder || source.empty())
+        return kSuccess;
+    const auto folder = platform::HeldFolder::reach(source);
+    auto links = folder ? platform::linksIn(*folder) : std::nullopt;
+    if (!links) {
+        addReturnData(kReturnSourcePath, source);
+        return logAndReturn(kErrListFolderFailed,
+                            "CFileCopyAnalyzer::analyzeOneFile: the folder \"%s\" cannot be listed!", source.c_str());
+    }
+    const auto& destination = record.m_destination;
+    const auto prefix = destination.ends_with('/') ? destination : destination + '/';
+    for (auto& [path, target] : *links)
+        run.notePlacedLink(prefix + path, std::move(target), entry.destinationFolder);
     return kSuccess;
 }
 
