@@ -1,5 +1,6 @@
 #include <cctype>
 #include <csignal>
+#include <filesystem>
 #include <regex>
 
 #include "system/PackageTest.h"
@@ -243,21 +244,17 @@ TEST_P(InterruptedMachineUpdateTest, OneRepeatCompletesTheUpdate) {
     describe("stop-at", "nowhere");
     asUser(
         caller(), [&] { EXPECT_EQ(install(second), kSuccess); }, source());
-    std::vector<std::string> expected;
     for (const auto* folder : {"Brushes", "Patterns"}) {
+        const auto path = std::filesystem::path(product) / folder;
+        std::vector<std::string> names;
+        names.reserve(kFilesInFolder);
         for (int index = 0; index < kFilesInFolder; ++index)
-            expected.push_back(std::string(folder) + '/' + folder + std::to_string(index));
+            names.push_back(folder + std::to_string(index));
+        std::ranges::sort(names);
+        EXPECT_EQ(treeOf(path.string()), names);
+        for (const auto& name : names)
+            EXPECT_EQ(contentOf((path / name).string()), "2.0") << name;
     }
-    std::ranges::sort(expected);
-    std::vector<std::string> placed;
-    for (const auto* folder : {"Brushes", "Patterns"}) {
-        for (const auto& entry : treeOf(product + '/' + folder))
-            placed.push_back(std::string(folder) + '/' + entry);
-    }
-    std::ranges::sort(placed);
-    EXPECT_EQ(placed, expected);
-    for (const auto& path : placed)
-        EXPECT_EQ(contentOf(product + '/' + path), "2.0") << path;
     EXPECT_THAT(treeOf(product), testing::Not(testing::Contains(testing::HasSubstr(".kivo-"))));
     EXPECT_THAT(query(systemDB, "SELECT ExtVersion FROM Tb_ExtBasicInfo"), testing::ElementsAre("2.0"));
     EXPECT_THAT(query(systemDB, "SELECT FilePath FROM Tb_FilePath WHERE FilePath LIKE '%/old'"), testing::IsEmpty());
