@@ -74,7 +74,9 @@ void IgnoringFailure(Step step) {
 Connection::Connection(INCChannelFactory& factory, int maxRequests, double timeout) : m_maxRequests(maxRequests) {
     const ScopedPool pool;
     m_channel = factory.Connect(false);
-    m_serializer = NCUtils::Open(m_channel, timeout);
+    IWexaMap* peerInfo = nullptr;
+    m_serializer = NCUtils::Open(m_channel, timeout, &peerInfo);
+    m_peerInfo = peerInfo;
 }
 
 Connection::~Connection() {
@@ -121,7 +123,7 @@ WexaRef<INCResult> Connection::Receive(INCRequest* request, INCListener& listene
     m_state = State::Idle;
     if (response.kind == ResponseKind::Error)
         NCException::Throw(response.reasonCode, response.why);
-    return INCResult::Result(request->Call(), response.body);
+    return INCResult::Result(request->Call(), response.body, m_peerInfo);
 }
 
 }  // namespace wexafoundation::ncomm

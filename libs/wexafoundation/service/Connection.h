@@ -14,6 +14,7 @@ public:
     Connection& operator=(const Connection&) = delete;
     ~Connection();
 
+    // The result carries the map with which the peer greeted this connection.
     WexaRef<INCResult> Execute(INCRequest* request, INCListener& listener);
 
     // False once it has served its number of requests, or has not read an answer to its end: what is left of that
@@ -32,6 +33,7 @@ private:
 
     WexaRef<IWexaTimeoutChannel> m_channel;
     WexaRef<IWexaSerializer> m_serializer;
+    WexaRef<IWexaMap> m_peerInfo;
     int64_t m_maxRequests;
     int64_t m_requests = 0;
     State m_state = State::Idle;

@@ -63,12 +63,14 @@ IWexaMap* HandshakeInfo() {
                                  Literal("pid"), IWexaNumber::Int(pid));
 }
 
-IWexaSerializer* Open(IWexaTimeoutChannel* channel, double longest) {
+IWexaSerializer* Open(IWexaTimeoutChannel* channel, double longest, IWexaMap** peerInfo) {
     const std::chrono::duration<double> timeout = platform::shortenedSilence(kOpeningTimeout);
     WexaAssert::NotNull(channel)->SetTimeout(longest > 0 ? std::min(longest, timeout.count()) : timeout.count());
     auto* serializer =
         Connect(IWexaBufferedReader::Reader(channel, kBufferSize), IWexaBufferedWriter::Writer(channel, kBufferSize));
-    DoHandshake(serializer, HandshakeInfo());
+    auto* peer = DoHandshake(serializer, HandshakeInfo());
+    if (peerInfo)
+        *peerInfo = peer;
     return serializer;
 }
 

@@ -30,8 +30,9 @@ IWexaMap* DoHandshake(IWexaSerializer* serializer, const IWexaMap* info);
 IWexaMap* HandshakeInfo();
 
 // The whole opening, through buffers that the serializer keeps. It leaves the channel's time-out at 120 seconds, or
-// what the machine's description shortens them to, or at `longest` seconds when that is shorter and above 0.
-IWexaSerializer* Open(IWexaTimeoutChannel* channel, double longest = 0);
+// what the machine's description shortens them to, or at `longest` seconds when that is shorter and above 0. The
+// peer's map goes to `peerInfo` when one is given.
+IWexaSerializer* Open(IWexaTimeoutChannel* channel, double longest = 0, IWexaMap** peerInfo = nullptr);
 
 }  // namespace NCUtils
 }  // namespace wexafoundation::ncomm

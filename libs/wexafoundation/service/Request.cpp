@@ -27,11 +27,14 @@ private:
 
 class NCResult final : public INCResult {
 public:
-    NCResult(const IWexaString* call, const IWexaMap* results)
-        : m_call(WexaAssert::NotNull(call)->Copy()), m_results(WexaAssert::NotNull(results)->Copy()) {}
+    NCResult(const IWexaString* call, const IWexaMap* results, IWexaMap* peerInfo)
+        : m_call(WexaAssert::NotNull(call)->Copy()),
+          m_results(WexaAssert::NotNull(results)->Copy()),
+          m_peerInfo(peerInfo) {}
 
     IWexaString* Call() const override { return m_call; }
     IWexaMap* Results() const override { return m_results; }
+    IWexaMap* PeerInfo() const override { return m_peerInfo; }
 
     void Describe(IWexaStringAppender& out) const override {
         IWexaType::Describe(out);
@@ -41,6 +44,7 @@ public:
 private:
     WexaRef<IWexaString> m_call;
     WexaRef<IWexaMap> m_results;
+    WexaRef<IWexaMap> m_peerInfo;
 };
 
 INCRequest* INCRequest::RequestUpToNull(const IWexaString* call, std::initializer_list<IWexaType*> keysAndValues) {
@@ -50,8 +54,8 @@ INCRequest* INCRequest::RequestUpToNull(const IWexaString* call, std::initialize
     return request;
 }
 
-INCResult* INCResult::Result(const IWexaString* call, const IWexaMap* results) {
-    return MakeAutoReleased<NCResult>(call, results);
+INCResult* INCResult::Result(const IWexaString* call, const IWexaMap* results, IWexaMap* peerInfo) {
+    return MakeAutoReleased<NCResult>(call, results, peerInfo);
 }
 
 }  // namespace wexafoundation::ncomm

@@ -29,10 +29,12 @@ private:
 
 class INCResult : public IWexaType {
 public:
-    static INCResult* Result(const IWexaString* call, const IWexaMap* results);
+    static INCResult* Result(const IWexaString* call, const IWexaMap* results, IWexaMap* peerInfo = nullptr);
 
     virtual IWexaString* Call() const = 0;
     virtual IWexaMap* Results() const = 0;
+    // The map with which the peer that answered greeted the connection; null where none is known.
+    virtual IWexaMap* PeerInfo() const = 0;
 };
 
 }  // namespace wexafoundation::ncomm

@@ -137,6 +137,8 @@ TEST_F(ServiceTest, ReportsProgressAndThenTheResult) {
     EXPECT_THAT(listener.reports, ElementsAre(std::pair{"copy", 0.5}, std::pair{"(null)", 1.0}));
     EXPECT_THAT(textOf(result), testing::EndsWith("> { call = call, results = " + textOf(result->Results()) + " }"));
     EXPECT_TRUE(result->Results()->Equals(results));
+    // The peer, this process, greeted the connection with the map that names it.
+    EXPECT_TRUE(result->PeerInfo()->Equals(NCUtils::HandshakeInfo()));
 }
 
 TEST_F(ServiceTest, CarriesTensOfMegabytesBothWays) {
