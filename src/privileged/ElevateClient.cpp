@@ -90,6 +90,28 @@ KivoStatus admitBoth(const char* call, const std::string& source, Reach sourceRe
     return status < 0 ? status : admit(call, destination, destinationReach);
 }
 
+// What the helper writes for the process is never open to others' writes, nor runs with another's rights.
+bool isRefusedMode(mode_t mode) {
+    return (mode & ~ACCESSPERMS) != 0 || (mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+std::string withoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.ends_with('/'))
+        path.pop_back();
+    return path;
+}
+
+std::string entryOf(const std::string& folder, const std::string& name) {
+    auto path = folder + '/';
+    path += name;
+    return path;
+}
+
+std::string parentOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
 }  // namespace
 
 CKivoElevateClient::CKivoElevateClient() = default;
@@ -228,10 +250,8 @@ KivoStatus CKivoElevateClient::perform(const HelperRequest& request, KivoStatus 
         return request.call == std::string_view(kWriteToDB) ? onRefusal : kErrInvalidPath;
     }
     const auto answer = executeRequestWrapper(request, true);
-    if (!m_started) {
-        const bool isHostsAnswer = m_lastError == kErrElevationDeclined || m_lastError == kErrElevationFailed;
-        return isHostsAnswer ? m_lastError : kErrHelperUnavailable;
-    }
+    if (!m_started)
+        return unavailable();
     if (!answer)
         return onSilence;
     return *answer >= 0 ? kSuccess : onRefusal;
@@ -278,6 +298,22 @@ KivoStatus CKivoElevateClient::copyFiles(const std::string& sourceFolder, const 
     if (const auto status = admitEntries(kCopyFiles, destinationFolder, names, Reach::Act); status < 0)
         return status;
 
+    const auto reported = [&](KivoStatus status) {
+        if (isRequestFailure(status))
+            addReturnData(kReturnDestinationPath, destinationFolder);
+        return reportPath(status, sourceFolder);
+    };
+    if (const auto refused = std::ranges::find_if(files, isRefusedMode, &platform::FileToCopy::mode);
+        refused != files.end()) {
+        logError("CKivoElevateClient::copyFiles: the helper is not asked, \"%s\" would have the mode %o",
+                 refused->name.c_str(), static_cast<unsigned>(refused->mode));
+        return reported(kErrHelperCopyFailed);
+    }
+    if (const auto status = start(); status < 0)
+        return status;
+    if (!m_service->serves(kCopyFiles))
+        return reported(copyOneByOne(sourceFolder, destinationFolder, files, makesFolder));
+
     const auto list = fileList(files);
     const HelperRequest request{kCopyFiles,
                                 {{kSourcePath, sourceFolder},
@@ -285,9 +321,93 @@ KivoStatus CKivoElevateClient::copyFiles(const std::string& sourceFolder, const 
                                  {kMakesFolder, makesFolder},
                                  {kJson, list}}};
     const auto status = change(request, kErrHelperCopyFailed);
-    if (isRequestFailure(status))
-        addReturnData(kReturnDestinationPath, destinationFolder);
-    return reportPath(status, sourceFolder);
+    if (status != kErrHelperCopyFailed || m_hasFallenSilent || !m_started)
+        return reported(status);
+    // A helper that names the call may pass it on to one that does not serve it. What failed there took back what it
+    // placed, and the same work through the other calls tells whether it was the call that failed.
+    logWarning("CKivoElevateClient::copyFiles: %s failed, the files are copied one by one", kCopyFiles);
+    const auto again = copyOneByOne(sourceFolder, destinationFolder, files, makesFolder);
+    if (again == kSuccess && m_service)
+        m_service->noteUnserved(kCopyFiles);
+    return reported(again);
+}
+
+// The calls of every helper copy a file with the mode that it has, replace what they find, and may follow a link. So
+// the process looks first, and sends nothing for a copy that could not be done as one request does it.
+KivoStatus CKivoElevateClient::copyOneByOne(const std::string& sourceFolder, const std::string& destinationFolder,
+                                            const std::vector<platform::FileToCopy>& files, bool makesFolder) {
+    const auto refuse = [](const std::string& path, const char* why) {
+        return logAndReturn(kErrHelperCopyFailed, "CKivoElevateClient::copyFiles: \"%s\" %s", path.c_str(), why);
+    };
+    const auto source = withoutTrailingSlash(sourceFolder);
+    const auto destination = withoutTrailingSlash(destinationFolder);
+    for (const auto& [name, mode] : files) {
+        const auto path = entryOf(source, name);
+        struct stat facts {};
+        if (::lstat(path.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode))
+            return refuse(path, "is no regular file that the process can look at");
+        if ((facts.st_mode & ALLPERMS) != mode)
+            return refuse(path, "has another mode than the copy");
+    }
+    // From the innermost: those that the copy makes.
+    std::vector<std::string> made;
+    for (auto folder = destination; makesFolder; folder = parentOf(folder)) {
+        const auto isThere = isItemThere(folder);
+        if (isThere == kSuccess && folder != destination)
+            break;
+        if (isThere != kErrPathNotFound)
+            return isRequestFailure(isThere) || isThere == kSuccess ? refuse(folder, "exists or cannot be looked at")
+                                                                    : isThere;
+        made.push_back(folder);
+    }
+    for (const auto& file : files) {
+        const auto path = entryOf(destination, file.name);
+        const auto isThere = makesFolder ? kErrPathNotFound : isItemThere(path);
+        if (isThere != kErrPathNotFound)
+            return isRequestFailure(isThere) || isThere == kSuccess ? refuse(path, "exists or cannot be looked at")
+                                                                    : isThere;
+    }
+
+    // The names that the copy has been sent, the one that failed among them: what its failure left there is taken too.
+    size_t sent = 0;
+    auto status = makesFolder ? change(requestOn(kCreateDirectory, destination, {kRecurse, true}), kErrHelperCopyFailed)
+                              : kSuccess;
+    while (status == kSuccess && sent < files.size()) {
+        const auto& name = files[sent++].name;
+        status = change(requestOn(kCopyFile, entryOf(source, name), {kDestinationPath, entryOf(destination, name)}),
+                        kErrHelperCopyFailed);
+    }
+    if (status == kSuccess)
+        return kSuccess;
+    // A helper that fell silent may still be at work: what it placed is the caller's to take away.
+    if (!m_started)
+        return status;
+    while (sent > 0)
+        change(requestOn(kDeleteFile, entryOf(destination, files[--sent].name), {kForceDelete, false}), kErrFailed);
+    for (const auto& folder : made)
+        change(requestOn(kDeleteFile, folder, {kForceDelete, false}), kErrFailed);
+    return status;
+}
+
+// 0 when something is there, kErrPathNotFound when nothing is, or why the process and the helper cannot tell.
+KivoStatus CKivoElevateClient::isItemThere(const std::string& path) {
+    struct stat facts {};
+    if (::lstat(path.c_str(), &facts) == 0)
+        return kSuccess;
+    if (errno == ENOENT)
+        return kErrPathNotFound;
+    return errno == EACCES ? exist(path) : kErrFailed;
+}
+
+KivoStatus CKivoElevateClient::start() {
+    if (m_started || (!m_isHung && launchElevateServer()))
+        return kSuccess;
+    return unavailable();
+}
+
+KivoStatus CKivoElevateClient::unavailable() const {
+    const bool isHostsAnswer = m_lastError == kErrElevationDeclined || m_lastError == kErrElevationFailed;
+    return isHostsAnswer ? m_lastError : kErrHelperUnavailable;
 }
 
 KivoStatus CKivoElevateClient::deleteFile(const std::string& path) {

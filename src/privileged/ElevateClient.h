@@ -58,7 +58,9 @@ public:
     // destination folder, which must not exist, is made first (0755), with those missing on its way. Nothing at the
     // destination is replaced, and a request that fails takes back what it placed; it gives kErrHelperCopyFailed with
     // both folders in the return data. Each name must be one plain component: a request with any other is refused
-    // without being sent, as a path outside the helper's places is.
+    // without being sent, as a path outside the helper's places is, and so is a mode that others may write or that
+    // changes rights. A helper that does not serve the request gets one for each file, and for the folder to make;
+    // there each file must be a regular file that already has its mode, and each name must be free.
     KivoStatus copyFiles(const std::string& sourceFolder, const std::string& destinationFolder,
                          const std::vector<platform::FileToCopy>& files, bool makesFolder);
     KivoStatus makeDir(const std::string& path);
@@ -91,6 +93,14 @@ private:
     void forgetSilentHelper();
 
     // The status of a request: `onRefusal` for a negative answer, `onSilence` when a started helper gave none.
+    // Launches the helper where a request would; otherwise the status that such a request gives.
+    KivoStatus start();
+    KivoStatus unavailable() const;
+
+    KivoStatus copyOneByOne(const std::string& sourceFolder, const std::string& destinationFolder,
+                            const std::vector<platform::FileToCopy>& files, bool makesFolder);
+    KivoStatus isItemThere(const std::string& path);
+
     KivoStatus perform(const HelperRequest& request, KivoStatus onRefusal, KivoStatus onSilence);
     KivoStatus change(const HelperRequest& request, KivoStatus onFailure);
     KivoStatus ask(const char* call, const std::string& path, KivoStatus onNo);

@@ -9,7 +9,6 @@ inline constexpr char kSocketPath[] = "/tmp/com.corvane.kivo7_0.fileoperationser
 // Call names.
 inline constexpr char kRenameFile[] = "renameFile";
 inline constexpr char kCopyFile[] = "CopyFile";
-inline constexpr char kCopyFiles[] = "CopyFiles";
 inline constexpr char kDeleteFile[] = "DeleteFile";
 inline constexpr char kCreateDirectory[] = "CreateDirectory";
 inline constexpr char kExist[] = "Exist";
@@ -23,6 +22,12 @@ inline constexpr char kWriteToDB[] = "WriteToDB";
 inline constexpr char kChangeOwner[] = "ChangeOwner";
 inline constexpr char kTestConnection[] = "TestConnection";
 inline constexpr char kQuitServer[] = "QuitServer";
+
+// A call of our own, which the product's own helper does not serve. A helper that serves such calls names them in the
+// map with which it greets each connection, under kFurtherCalls as a list of texts; the library sends one to no other
+// helper, and does the same work there with the calls above.
+inline constexpr char kCopyFiles[] = "CopyFiles";
+inline constexpr char kFurtherCalls[] = "further-calls";
 
 // The keys of a request's parameters.
 inline constexpr char kSourcePath[] = "srcPath";

@@ -5,6 +5,7 @@
 #include "platform/System.h"
 #include "privileged/HashUtil.h"
 #include "privileged/HelperProtocol.h"
+#include "wexafoundation/collections/List.h"
 #include "wexafoundation/system/SysError.h"
 #include "wexafoundation/values/Bool.h"
 #include "wexafoundation/values/Number.h"
@@ -60,8 +61,11 @@ CHelperService::Outcome CHelperService::execute(const HelperRequest& request, st
     try {
         if (!m_service)
             m_service = serviceAtSocket();
-        const auto* results = m_service->Execute(hashedRequest(request, longestSilence))->Results();
-        return {WexaCast<IWexaNumber>(results->Get(Literal(helper_protocol::kResults)))->IntValue()};
+        const auto* result = m_service->Execute(hashedRequest(request, longestSilence));
+        const int answer =
+            WexaCast<IWexaNumber>(result->Results()->Get(Literal(helper_protocol::kResults)))->IntValue();
+        m_peerInfo = result->PeerInfo();
+        return {answer};
     } catch (const WexaTimeOut&) {
         return {.failure = "WexaTimeOut", .isSilence = true};
     } catch (const WexaFileNotFound&) {
@@ -71,6 +75,14 @@ CHelperService::Outcome CHelperService::execute(const HelperRequest& request, st
     } catch (const WexaException&) {
         return {.failure = "WexaException"};
     }
+}
+
+bool CHelperService::serves(const char* call) const {
+    if (!m_peerInfo || m_unserved.contains(call))
+        return false;
+    const ScopedPool pool;
+    const auto* calls = dynamic_cast<IWexaList*>(m_peerInfo->Get(Literal(helper_protocol::kFurtherCalls)));
+    return calls && calls->Contains(objectOf(call));
 }
 
 }  // namespace CORVANE_KIVO

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <optional>
+#include <set>
+#include <string>
 
 #include "privileged/HelperRequest.h"
 #include "wexafoundation/service/Service.h"
@@ -28,8 +30,16 @@ public:
     // process's own user.
     Outcome execute(const HelperRequest& request, std::chrono::seconds longestSilence);
 
+    // Whether the helper that answered last greeted its connection naming the call among the further calls that it
+    // serves, and the call has not been found unserved since. Before any answer none is served.
+    bool serves(const char* call) const;
+    // The helper named the call, but what it answered to it shows that no helper that serves it was reached.
+    void noteUnserved(const char* call) { m_unserved.insert(call); }
+
 private:
     wexafoundation::WexaRef<wexafoundation::ncomm::INCService> m_service;  // null until the first request
+    wexafoundation::WexaRef<wexafoundation::IWexaMap> m_peerInfo;          // of the last answer
+    std::set<std::string, std::less<>> m_unserved;
 };
 
 }  // namespace CORVANE_KIVO

@@ -47,6 +47,12 @@ std::string stopPoint() {
     return platform::MachineDescription().value("helper-stops-at");
 }
 
+// Plays the product's own helper where the machine's description says "no": no call of our own is named in the
+// greeting, and one that is sent is answered as an unknown call.
+bool servesOwnCalls() {
+    return platform::MachineDescription().value("helper-own-calls") != "no";
+}
+
 struct Request {
     std::string text(const char* key) const {
         const auto* value = dynamic_cast<IWexaString*>(parameters->Get(IWexaString::UTF8String(key)));
@@ -130,6 +136,7 @@ bool quitServer(const Request& request) {
 }
 
 Handler handlerOf(const std::string& call) {
+    static const std::map<std::string, Handler> ownHandlers{{kCopyFiles, copyBatch}};
     static const std::map<std::string, Handler> handlers{
         {kTestConnection, [](const Request&) { return true; }},
         {kQuitServer, quitServer},
@@ -139,7 +146,6 @@ Handler handlerOf(const std::string& call) {
         {kIsLink, askAboutPath<isLink>},
         {kDirectoryIsEmpty, askAboutPath<isEmptyFolder>},
         {kCopyFile, transferItem<copyItem>},
-        {kCopyFiles, copyBatch},
         {kRenameFile, transferItem<renameItem>},
         {kDeleteFile, changePath<deleteItem>},
         {kCreateDirectory, changePath<createFolders>},
@@ -148,10 +154,19 @@ Handler handlerOf(const std::string& call) {
         {kChangeOwner, changePath<takeOwnership>},
         {kWriteToDB, writeBatch},
     };
-    const auto found = handlers.find(call);
-    if (found == handlers.end())
-        throw std::runtime_error("no such call");
-    return found->second;
+    if (const auto found = handlers.find(call); found != handlers.end())
+        return found->second;
+    if (const auto found = ownHandlers.find(call); found != ownHandlers.end() && servesOwnCalls())
+        return found->second;
+    throw std::runtime_error("no such call");
+}
+
+// The client's greeting, with the calls of our own that this helper serves.
+IWexaMap* greeting() {
+    auto* info = ncomm::NCUtils::HandshakeInfo()->MutableMap();
+    if (servesOwnCalls())
+        info->Set(Literal(kFurtherCalls), IWexaList::ListWithArgs(Literal(kCopyFiles)));
+    return info;
 }
 
 // How many requests of each call this helper has answered, for the benchmark's count of requests per install.
@@ -228,7 +243,7 @@ void serveConnection(int socket, const std::function<void()>& quit) {
         auto* channel = IWexaChannel::Wrap(socket, true);
         auto* serializer = ncomm::NCUtils::Connect(IWexaBufferedReader::Reader(channel, kBufferSize),
                                                    IWexaBufferedWriter::Writer(channel, kBufferSize));
-        ncomm::NCUtils::DoHandshake(serializer, ncomm::NCUtils::HandshakeInfo());
+        ncomm::NCUtils::DoHandshake(serializer, greeting());
         while (serveRequest(serializer, quit, *peerUid)) {
         }
     } catch (const WexaEndOfFile&) {

@@ -177,8 +177,11 @@ TEST_F(ScriptedPeerTest, SendsEachRequestWithItsHashAndNamesItsFailure) {
     EXPECT_EQ(launcher.launchCount(), 1);
 }
 
-TEST_F(ScriptedPeerTest, SendsTheFilesOfAFolderInOneRequestAndNamesItsFailure) {
-    const ScriptedHelper peer(ScriptedHelper::whenConnected(wire::result(-1)));
+TEST_F(ScriptedPeerTest, SendsTheFilesOfAFolderInOneRequestToAHelperThatNamesTheCall) {
+    const ScriptedHelper peer(
+        ScriptedHelper::whenConnected(wire::result(-1)),
+        "WXNC" + wire::word(300) +
+            wire::map({{"further-calls", wire::list({wire::text("Other"), wire::text("CopyFiles")})}}));
     EXPECT_EQ(client().copyFiles(x, x + "2", {{"a", 0755}, {"b \"c\"", 0600}, {"link", 0}}, true),
               kErrHelperCopyFailed);
     EXPECT_EQ(returnData(kReturnSourcePath), x);
@@ -190,6 +193,28 @@ TEST_F(ScriptedPeerTest, SendsTheFilesOfAFolderInOneRequestAndNamesItsFailure) {
     EXPECT_THAT(sent[1], HasSubstr(wire::text("destPath") + wire::text(x + "2")));
     const auto list = R"([{"name":"a","mode":493},{"name":"b \"c\"","mode":384},{"name":"link","mode":0}])";
     EXPECT_THAT(sent[1], HasSubstr(wire::text("json") + wire::text(list)));
+}
+
+// Any other helper is sent only the calls that every helper serves, and a mode that would open what the helper writes
+// to others is sent to none.
+TEST_F(ScriptedPeerTest, CopiesTheFilesOfAFolderOneByOneForAnyOtherHelper) {
+    const ScriptedHelper peer(ScriptedHelper::whenConnected(wire::result(0)));
+    const auto source = writeFile(x + "/a", "", 0755);
+    writeFile(x + "/b", "", 0600);
+    EXPECT_EQ(client().copyFiles(x, x + "2/new", {{"a", 0755}, {"b", 0600}}, true), kSuccess);
+    const auto sent = peer.requests();
+    ASSERT_EQ(sent.size(), 4);
+    EXPECT_THAT(sent[1], HasSubstr(wire::text("CreateDirectory") + wire::map({}).substr(0, 4)));
+    EXPECT_THAT(sent[1], HasSubstr(wire::text(x + "2/new")));
+    EXPECT_THAT(sent[2], HasSubstr(wire::text("CopyFile") + wire::map({}).substr(0, 4)));
+    EXPECT_THAT(sent[2], HasSubstr(wire::text("destPath") + wire::text(x + "2/new/a")));
+    EXPECT_THAT(sent[3], HasSubstr(wire::text("srcPath") + wire::text(x + "/b")));
+
+    for (const mode_t mode : {0775, 0757, 04755, 01755, 010755}) {
+        EXPECT_EQ(client().copyFiles(x, x + "2", {{"a", mode}}, false), kErrHelperCopyFailed) << mode;
+        EXPECT_EQ(returnData(kReturnDestinationPath), x + "2");
+    }
+    EXPECT_EQ(peer.requests().size(), 4);
 }
 
 TEST_F(ScriptedPeerTest, ARequestWithoutAnAnswerIsSentTwiceAndNeverReadsAsNo) {

@@ -1,4 +1,5 @@
 #include <sys/file.h>
+#include <sys/mount.h>
 
 #include <algorithm>
 #include <atomic>
@@ -6,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <list>
+#include <memory>
 #include <thread>
 
 #include "foundation/ReturnData.h"
@@ -62,44 +64,62 @@ TEST_F(StandInHelperTest, CopiesOverADestinationButNotOverItsSource) {
     EXPECT_EQ(launcher.launchCount(), 1);
 }
 
-TEST_F(StandInHelperTest, CopiesTheFilesOfAFolderEachWithItsMode) {
+// Our helper copies the files of a folder in one request; the product's own is sent one request for each.
+class ManyFilesTest : public StandInHelperTest, public testing::WithParamInterface<HelperCalls> {
+protected:
+    ManyFilesTest() { serve(GetParam()); }
+
+    static bool isOurs() { return GetParam() == HelperCalls::Ours; }
+};
+
+INSTANTIATE_TEST_SUITE_P(, ManyFilesTest, testing::Values(HelperCalls::Ours, HelperCalls::Products), nameOfCalls);
+
+TEST_P(ManyFilesTest, CopiesTheFilesOfAFolderEachWithItsMode) {
     const auto source = work + "/source";
-    writeFile(source + "/a", "first", 0600);
-    writeFile(source + "/é b", "second", 0644);
-    makeLink(source + "/link", "a");
+    writeFile(source + "/a", "first", 0755);
+    writeFile(source + "/é b", "second", 0640);
     writeFile(work + "/existing/kept", "kept");
-    const std::vector<platform::FileToCopy> files{{"a", 0755}, {"é b", 0640}, {"link", 0}};
+    const std::vector<platform::FileToCopy> files{{"a", 0755}, {"é b", 0640}};
 
     EXPECT_EQ(client().copyFiles(source, work + "/existing", files, false), kSuccess);
-    EXPECT_THAT(treeOf(work + "/existing"), ElementsAre("a", "kept", "link", "é b"));
+    EXPECT_THAT(treeOf(work + "/existing"), ElementsAre("a", "kept", "é b"));
     EXPECT_EQ(modeOf(work + "/existing/a"), 0755);
     EXPECT_EQ(modeOf(work + "/existing/é b"), 0640);
     EXPECT_EQ(contentOf(work + "/existing/é b"), "second");
-    EXPECT_EQ(std::filesystem::read_symlink(work + "/existing/link"), "a");
 
     // The folder that the request makes is filled under its own name, whatever the umask. An install records what
     // the helper placed for it.
     const HelperPlaces::NotedChanges noted;
     EXPECT_EQ(client().copyFiles(source, work + "/.made", files, true), kSuccess);
-    EXPECT_THAT(noted.paths(),
-                ElementsAre(work + "/.made", work + "/.made/a", work + "/.made/link", work + "/.made/é b"));
+    EXPECT_THAT(noted.paths(), ElementsAre(work + "/.made", work + "/.made/a", work + "/.made/é b"));
     EXPECT_EQ(modeOf(work + "/.made"), 0755);
-    EXPECT_THAT(treeOf(work + "/.made"), ElementsAre("a", "link", "é b"));
+    EXPECT_THAT(treeOf(work + "/.made"), ElementsAre("a", "é b"));
     EXPECT_EQ(contentOf(work + "/.made/a"), "first");
     EXPECT_EQ(modeOf(work + "/.made/a"), 0755);
     // Renamed into place, what it holds is noted where it now lies, and nothing under the hidden name stays noted.
     EXPECT_EQ(client().renameFile(work + "/.made", work + "/made"), kSuccess);
-    EXPECT_THAT(noted.paths(), ElementsAre(work + "/made", work + "/made/a", work + "/made/link", work + "/made/é b"));
+    EXPECT_THAT(noted.paths(), ElementsAre(work + "/made", work + "/made/a", work + "/made/é b"));
     EXPECT_EQ(client().copyFiles(source, work + "/empty", {}, true), kSuccess);
     EXPECT_TRUE(treeOf(work + "/empty").empty());
-    EXPECT_EQ(client().copyFiles(source, work + "/outer/inner", {{"a", 0700}}, true), kSuccess);
+    EXPECT_EQ(client().copyFiles(source, work + "/outer/inner", {{"a", 0755}}, true), kSuccess);
     EXPECT_EQ(modeOf(work + "/outer"), 0755);
-    EXPECT_EQ(modeOf(work + "/outer/inner/a"), 0700);
+    EXPECT_EQ(modeOf(work + "/outer/inner/a"), 0755);
+
+    // Ours copies a link as a link, and gives a file another mode than its source's. The product's could follow the
+    // link, and copies a file with the mode that it has: such a copy is not sent there.
+    makeLink(source + "/link", "a");
+    for (const platform::FileToCopy& file : {platform::FileToCopy{"link", 0}, platform::FileToCopy{"a", 0700}}) {
+        SCOPED_TRACE(file.name);
+        EXPECT_EQ(client().copyFiles(source, work + "/other", {file}, true),
+                  isOurs() ? kSuccess : kErrHelperCopyFailed);
+        EXPECT_EQ(exists(work + "/other/" + file.name), isOurs());
+        platform::removeItem(work + "/other");
+    }
     EXPECT_EQ(launcher.launchCount(), 1);
 }
 
 // A request that fails at any file takes back the files that it placed before, and the folder that it made.
-TEST_F(StandInHelperTest, ACopyOfManyFilesThatFailsLeavesNothing) {
+TEST_P(ManyFilesTest, ACopyOfManyFilesThatFailsLeavesNothing) {
     const auto source = work + "/source";
     for (const char* name : {"a", "b", "c"})
         writeFile(source + "/" + name, name);
@@ -131,6 +151,36 @@ TEST_F(StandInHelperTest, ACopyOfManyFilesThatFailsLeavesNothing) {
     }
     EXPECT_EQ(contentOf(destination + "/b"), "old");
     EXPECT_EQ(modeOf(destination + "/b"), 0600);
+
+    // The second file does not fit after the first.
+    if (::geteuid() != 0)
+        return;
+    const auto small = makeFolder(work + "/small");
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+        return;
+    const std::unique_ptr<const char, int (*)(const char*)> unmount(small.c_str(), ::umount);
+    writeFile(source + "/large", std::string(200'000, 'x'));
+    for (const bool makesFolder : {false, true}) {
+        const auto folder = makesFolder ? small + "/new" : small;
+        EXPECT_EQ(client().copyFiles(source, folder, files({"a", "large", "c"}), makesFolder), kErrHelperCopyFailed);
+        EXPECT_TRUE(treeOf(small).empty());
+    }
+}
+
+// So would one that greets naming the call and passes on only the calls of the product's own helper: it gets the files
+// one by one, and from then on only so.
+TEST_F(StandInHelperTest, AHelperThatNamesTheCallButRefusesItGetsTheFilesOneByOne) {
+    const auto source = work + "/source";
+    writeFile(source + "/a", "a");
+    ASSERT_TRUE(client().launchElevateServer());
+    serve(HelperCalls::Products);
+    for (const char* folder : {"/first", "/second"})
+        EXPECT_EQ(client().copyFiles(source, work + folder, {{"a", 0644}}, true), kSuccess);
+    EXPECT_THAT(treeOf(work), ElementsAre("first/", "first/a", "second/", "second/a", "source/", "source/a"));
+    const auto log = contentOf(at("/var/log/CorvaneExtensionsService.log"));
+    const auto refusal = log.find("CopyFiles failed: no such call");
+    EXPECT_NE(refusal, std::string::npos);
+    EXPECT_EQ(log.find("CopyFiles failed", refusal + 1), std::string::npos);
 }
 
 TEST_F(StandInHelperTest, CopiesManyFilesOnlyWithPlainNamesAndWithinItsPlaces) {

@@ -31,6 +31,10 @@ void RootTest::describe(const std::string& key, const std::string& value) {
         throw std::system_error(errno, std::generic_category(), path);
 }
 
+std::string nameOfCalls(const testing::TestParamInfo<HelperCalls>& info) {
+    return info.param == HelperCalls::Ours ? "OurHelper" : "ProductsHelper";
+}
+
 platform::Account RootTest::addAccount(const std::string& login, uid_t uid) {
     const bool maySwitch = ::geteuid() == 0;
     describe("account", login + ' ' + std::to_string(maySwitch ? uid : ::geteuid()) + ' ' +

@@ -11,6 +11,11 @@
 
 namespace support {
 
+// What the stand-in helper serves: also the calls of our own, or, as the product's own helper does, only the others.
+enum class HelperCalls { Ours, Products };
+
+std::string nameOfCalls(const testing::TestParamInfo<HelperCalls>& info);
+
 // Furnishes the test's throw-away root as a machine with the standard folders and the accounts "root", "ann" and
 // "bob". The process plays ann, and waits made on purpose take a hundredth of their time.
 //
@@ -28,6 +33,10 @@ protected:
 
     // From now on every process of this root takes the account for its own, whatever its user id is.
     static void play(const platform::Account& account) { describe("self", account.login); }
+
+    // From now on every helper of this root serves those calls: in its greeting of a new connection, and in its
+    // answer to each request.
+    static void serve(HelperCalls calls) { describe("helper-own-calls", calls == HelperCalls::Ours ? "yes" : "no"); }
 
     static platform::Account addAccount(const std::string& login, uid_t uid);
 

@@ -39,40 +39,55 @@ protected:
 
 enum class Kind { UsersPavo, MachinesPavo, FolviaPlugin, Fenn, Hylo, Hybrid };
 
-class LifeCycleTest : public InstallTest, public testing::WithParamInterface<std::tuple<Kind, bool>> {
+// An account's work goes through our helper, which serves calls of our own, or through the product's own helper.
+enum class Runner { Root, Account, AccountWithProductsHelper };
+
+class LifeCycleTest : public InstallTest, public testing::WithParamInterface<std::tuple<Kind, Runner>> {
 protected:
-    std::string packageOf(Kind kind) const {
+    LifeCycleTest() {
+        serve(std::get<1>(GetParam()) == Runner::AccountWithProductsHelper ? HelperCalls::Products : HelperCalls::Ours);
+    }
+
+    std::string packageOf(Kind kind, const std::string& major) const {
+        const auto version = major + ".0";
         switch (kind) {
         case Kind::UsersPavo:
-            return tarn({});
+            return tarn({.version = version});
         case Kind::MachinesPavo:
-            return tarn(forAllUsers);
+            return tarn({.version = version, .destination = forAllUsers.destination});
         case Kind::FolviaPlugin:
-            return tarn({.destination = "$folvia/Plug-Ins",
+            return tarn({.version = version,
+                         .destination = "$folvia/Plug-Ins",
                          .product = "name='Folvia' version='18'",
                          .attributes = "plugin-manager-type='all-users'"});
         case Kind::Fenn:
-            return fenn();
+            return fenn(version);
         case Kind::Hylo:
-            return hylo();
+            return hylo("sketch", version + ".0");
         default:
-            return hybrid();
+            return hybrid("native", version + ".0");
         }
     }
 };
 
-TEST_P(LifeCycleTest, InstallsDisablesEnablesAndRemoves) {
+TEST_P(LifeCycleTest, InstallsUpdatesDisablesEnablesAndRemoves) {
     const Kind kind = std::get<0>(GetParam());
-    const bool isRoot = std::get<1>(GetParam());
-    const auto path = packageOf(kind);
-    const char* product = kind == Kind::FolviaPlugin ? "Corvane Folvia" : "Corvane Painter";
+    const bool isRoot = std::get<1>(GetParam()) == Runner::Root;
     const bool isHylo = kind == Kind::Hylo || kind == Kind::Hybrid;
+    const auto path = packageOf(kind, "1");
+    // Plug-ins keep each version beside the others.
+    const auto update = isHylo ? "" : packageOf(kind, "2");
+    const char* product = kind == Kind::FolviaPlugin ? "Corvane Folvia" : "Corvane Painter";
     const auto lifeCycle = [&] {
         ASSERT_EQ(install(path), kSuccess);
         EXPECT_EQ(subError + message, "0");
         expectProgress(Operation::Install, {30, 37, 44, 47, 93, 96, 100});
+        const auto first = handle;
+        ASSERT_EQ(update.empty() ? kSuccess : install(update), kSuccess);
+        EXPECT_EQ(handle, first);
         const auto installed = payloads();
         ASSERT_THAT(installed, SizeIs(1));
+        EXPECT_THAT(contentOf(installed[0]), testing::StartsWith(isHylo ? "1.0" : "2.0"));
         EXPECT_EQ(statusFor(handle, product), 1);
 
         ASSERT_EQ(disable(handle), kSuccess);
@@ -105,7 +120,8 @@ TEST_P(LifeCycleTest, InstallsDisablesEnablesAndRemoves) {
 INSTANTIATE_TEST_SUITE_P(, LifeCycleTest,
                          testing::Combine(testing::Values(Kind::UsersPavo, Kind::MachinesPavo, Kind::FolviaPlugin,
                                                           Kind::Fenn, Kind::Hylo, Kind::Hybrid),
-                                          testing::Bool()));
+                                          testing::Values(Runner::Root, Runner::Account,
+                                                          Runner::AccountWithProductsHelper)));
 
 // Names of up to the longest length that the file system takes, in a user's folder and, through the helper, in the
 // machine's.

@@ -60,10 +60,10 @@ protected:
         return package(id + version + ".hlox", {hyloManifest(id, version, hostCode), {"payload", version}});
     }
 
-    static std::string hybrid(const std::string& id = "native") {
+    static std::string hybrid(const std::string& id = "native", const std::string& version = "1.0.0") {
         const auto addOn = R"(,"requiredPermissions":{"enableAddon":true},"addon":{"name":"core.hyloaddon"})";
-        return package(id + ".hlox",
-                       {hyloManifest(id, "1.0.0", "PT", addOn), {"mac/arm64/core.hyloaddon"}, {"payload", "1.0.0"}});
+        return package(id + version + ".hlox",
+                       {hyloManifest(id, version, "PT", addOn), {"mac/arm64/core.hyloaddon"}, {"payload", version}});
     }
 
     // With an old profile the account counts as converted. Tells whether the user has changed.

@@ -72,23 +72,36 @@ TEST_P(OrdinaryLifeCycleTest, FilesAndRowsFollowEachOperation) {
     expectNoRecords(dbTypeOf(isSystem));
 }
 
-TEST_F(OrdinaryExtensionTest, AUserInstallsIntoRootsFoldersThroughTheHelper) {
+// The same through our helper, which copies a folder's files in one request, and the product's, one request each.
+class HelperRoadTest : public TarnTest, public WithParamInterface<HelperCalls> {
+protected:
+    HelperRoadTest() { serve(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(, HelperRoadTest, Values(HelperCalls::Ours, HelperCalls::Products), nameOfCalls);
+
+TEST_P(HelperRoadTest, AUserInstallsIntoRootsFoldersThroughTheHelper) {
     SKIP_UNLESS_ROOT();
-    const auto path = tarn({.files = "<file source='a.txt' destination='$painter/Ext'/>"});
+    const auto files = "<file source='a.txt' destination='$painter/Ext'/>";
+    const auto first = at("/Users/Shared/first.tarn");
+    std::filesystem::rename(tarn({.files = files}), first);
+    const auto second = tarn({.version = "2.0", .files = files});
     runAs(ann, [&] {
         take(Road::User);
-        ASSERT_EQ(install(path), kSuccess);
+        ASSERT_EQ(install(first), kSuccess);
         EXPECT_EQ(ownerOf(keptPackage(handle)), 0u);
+        ASSERT_EQ(install(second), kSuccess);
         ASSERT_EQ(disable(handle), kSuccess);
+        EXPECT_THAT(treeOf(painterApp), IsEmpty());
         ASSERT_EQ(enable(handle), kSuccess);
-        EXPECT_EQ(contentOf(painterApp + "/Ext/a.txt"), "1.0");
+        EXPECT_EQ(contentOf(painterApp + "/Ext/a.txt"), "2.0");
         ASSERT_EQ(uninstall(handle), kSuccess);
     });
     EXPECT_THAT(treeOf(painterApp), IsEmpty());
 }
 
 // A folder that the helper makes is built whole under a hidden name, its empty folders too, and takes its name once.
-TEST_F(OrdinaryExtensionTest, TheHelperBuildsANewTreeBesideItsPlace) {
+TEST_P(HelperRoadTest, TheHelperBuildsANewTreeBesideItsPlace) {
     SKIP_UNLESS_ROOT();
     const auto path = tarn({.files = "<file source='a.txt' destination='$painter/Ext'/><file source='lib' "
                                      "destination='$painter/Ext'/>"},
@@ -114,7 +127,7 @@ TEST_F(OrdinaryExtensionTest, AFileIntoAWholeFolderOfAnEarlierEntryStays) {
 
 // A folder that the user may search but not list, or not even look at, is written by the helper as one that the
 // user may not write, and a new folder there is built beside its place as anywhere else.
-TEST_F(OrdinaryExtensionTest, TheHelperWritesWhereTheUserMayNotListOrLook) {
+TEST_P(HelperRoadTest, TheHelperWritesWhereTheUserMayNotListOrLook) {
     SKIP_UNLESS_ROOT();
     using enum std::filesystem::perms;
     const auto around = std::filesystem::path(painterApp).parent_path().string();
