@@ -428,6 +428,19 @@ TEST_F(PlacesTest, AMachineWideItemGoesOnlyIntoFoldersThatRootOwns) {
         });
     }
 
+    // A disable takes the folders that the install made, and she may make them again before the enable.
+    std::filesystem::remove_all(corvane);
+    asRoot([&] {
+        ASSERT_EQ(install(path), kSuccess);
+        ASSERT_EQ(disable(handle), kSuccess);
+        ASSERT_FALSE(exists(corvane));
+        makeFolders(ann, 0755);
+        EXPECT_EQ(enable(handle), kErrCreateFolderFailed);
+        EXPECT_STREQ(KivoGetReturnData("msgfilepathsource"), corvane.c_str());
+        EXPECT_EQ(stateOf(handle), ExtensionState::Disabled);
+    });
+    EXPECT_THAT(treeOf(corvane), testing::ElementsAre("Tools/"));
+
     // The folders of a product that an account installed are that account's, below its own.
     const auto product = sample::kPainter.folder();
     for (const auto& item : std::filesystem::recursive_directory_iterator(product))

@@ -11,6 +11,7 @@
 #include "extensions/packages/ExtensionUnpackager.h"
 #include "extensions/packages/FileCopyAnalyzer.h"
 #include "extensions/packages/InstallPlaces.h"
+#include "extensions/packages/MachineFolders.h"
 #include "extensions/packages/Spellings.h"
 #include "files/Entries.h"
 #include "files/FileOperation.h"
@@ -392,10 +393,17 @@ KivoStatus COrdinaryExtension::copyTargetFilesForEnable(const std::string& unzip
     std::optional<HelperPlaces::OwnRights> ownRights;
     if (auto placed = helperPlacedPaths())
         ownRights.emplace(*placed);
+    std::vector<const CDestFileInfo*> restored;
     for (const auto& file : m_installedFiles) {
-        if (outlastsDisable(file) ||
-            places.leavesAlone("copyTargetFilesForEnable", file, m_hasSkippedPaths, CInstallPlaces::Act::Restore) ||
-            (file.m_isShared && CFileOperation::exist(file.m_destination) == kSuccess))
+        if (!outlastsDisable(file) &&
+            !places.leavesAlone("copyTargetFilesForEnable", file, m_hasSkippedPaths, CInstallPlaces::Act::Restore))
+            restored.push_back(&file);
+    }
+    if (const auto status = checkMachineFolders(places, restored); status < 0)
+        return status;
+    for (const auto* restoredFile : restored) {
+        const auto& file = *restoredFile;
+        if (file.m_isShared && CFileOperation::exist(file.m_destination) == kSuccess)
             continue;
         const auto source = spellings.of(unzippedFolder + '/' + file.m_source);
         const auto* owner = homeOwnerOf(file.m_destination, accounts);
@@ -426,6 +434,23 @@ KivoStatus COrdinaryExtension::restoreFor(const CKivoUser& owner, const CDestFil
     if (const auto status = restore(file, source); status < 0)
         return status;
     return giveTo(owner, file.m_destination);
+}
+
+// What an enable puts back goes only where an install would place it now, before anything is put back: the folders
+// that the disable took may have been made again by another account.
+KivoStatus COrdinaryExtension::checkMachineFolders(const CInstallPlaces& places,
+                                                   const std::vector<const CDestFileInfo*>& files) const {
+    if (m_destType != KivoExtensionDestType::Machine && m_destType != KivoExtensionDestType::Mixed)
+        return kSuccess;
+    CMachineFolders folders;
+    for (const auto* file : files) {
+        const auto& destination = file->m_destination;
+        if (HelperPlaces::isInAHome(destination))
+            continue;
+        if (const auto status = folders.check(places.tokenFolderOf(destination), destination); status < 0)
+            return status;
+    }
+    return kSuccess;
 }
 
 KivoStatus COrdinaryExtension::restore(const CDestFileInfo& file, const std::string& source) {

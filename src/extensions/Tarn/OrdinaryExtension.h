@@ -2,12 +2,14 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "extensions/Tarn/TarnExtensionBase.h"
 
 namespace CORVANE_KIVO {
 
 class CFileCopyAnalyzer;
+class CInstallPlaces;
 
 // A package whose files are spread into the folders of the products that it supports.
 class COrdinaryExtension : public CTarnExtensionBase {
@@ -38,6 +40,7 @@ private:
     static std::string makerFolderOf(const CKivoUser& user);
     static KivoStatus createFoldersFor(const CKivoUser& user, const CDestFileInfo& file);
     static KivoStatus giveTo(const CKivoUser& user, const std::string& path);
+    KivoStatus checkMachineFolders(const CInstallPlaces& places, const std::vector<const CDestFileInfo*>& files) const;
     static KivoStatus restore(const CDestFileInfo& file, const std::string& source);
     static KivoStatus restoreFor(const CKivoUser& owner, const CDestFileInfo& file, const std::string& source);
 

@@ -161,6 +161,18 @@ CInstallPlaces::CInstallPlaces(const Products& products, const std::vector<std::
     addWithHolders(m_tokenHolders, m_tokenFolders);
 }
 
+std::string CInstallPlaces::tokenFolderOf(const std::string& path) const {
+    const auto form = CUtility::oneFormOf(path);
+    std::string deepest;
+    for (const auto* folders : {&m_storeFolders, &m_tokenFolders}) {
+        for (const auto& folder : *folders) {
+            if (form && platform::isWithin(*form, folder) && folder.size() > deepest.size())
+                deepest = folder;
+        }
+    }
+    return deepest;
+}
+
 KivoStatus CInstallPlaces::checkStored(const std::string& path, bool isStoreItem, bool isInStore) const {
     const auto form = CUtility::oneFormOf(path);
     if (!form)

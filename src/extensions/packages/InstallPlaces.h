@@ -48,6 +48,9 @@ public:
     // library made it, and is left alone without a word.
     bool leavesAlone(const char* caller, const CDestFileInfo& file, bool& hasSkipped, Act act) const;
 
+    // The deepest folder of the extension's tokens and stores that holds the path, in its one form; empty for none.
+    std::string tokenFolderOf(const std::string& path) const;
+
     // The rule for a destination whose token stands for `tokenFolder`. Unless `refusesLinks` links on the way are
     // left to the copy, which judges a link that the user or a host has made. A refusal is logged and leaves the
     // path in the return data: kErrInvalidDestination, or kErrSymbolicLink for a link on the way.
