@@ -103,16 +103,36 @@ FileResult copyLink(int source, int destination, const std::string& name) {
     return ::symlinkat(target->c_str(), destination, name.c_str()) == 0 ? FileResult() : walkFailure(errno);
 }
 
+// The mode is that of a copy, changed through a descriptor of the file only where it is not so already.
+FileResult moveFile(const HeldFolder& source, const HeldFolder& destination, const FileToCopy& file,
+                    const struct stat& facts) {
+    const auto mode = file.mode & ACCESSPERMS;
+    if (S_ISREG(facts.st_mode) && (facts.st_mode & ALLPERMS) != mode) {
+        const auto moved = openAt(source.get(), file.name.c_str(), O_RDONLY | O_NONBLOCK);
+        if (!moved || ::fchmod(moved.get(), mode) != 0)
+            return walkFailure(errno);
+    }
+    const auto* name = file.name.c_str();
+    return entry_acts::renameWithoutReplacing(source.get(), name, destination.get(), name) ? FileResult()
+                                                                                           : walkFailure(errno);
+}
+
 FileResult copyOne(const HeldFolder& source, const HeldFolder& destination, const FileToCopy& file, Staging staging) {
     if (!isPlainName(file.name))
         return walkFailure(EINVAL);
     struct stat facts {};
     if (::fstatat(source.get(), file.name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) != 0)
         return walkFailure(errno);
+    if (!S_ISLNK(facts.st_mode) && !S_ISREG(facts.st_mode))
+        return walkFailure(EINVAL);
+    // A file with a second name elsewhere would keep it after a move. Two mounts of one file system rename nothing
+    // between them.
+    if (file.isMoved && source.sharesFileSystemWith(destination) && facts.st_nlink == 1) {
+        if (auto moved = moveFile(source, destination, file, facts); moved || moved.code != EXDEV)
+            return moved;
+    }
     if (S_ISLNK(facts.st_mode))
         return copyLink(source.get(), destination.get(), file.name);
-    if (!S_ISREG(facts.st_mode))
-        return walkFailure(EINVAL);
 
     const auto input = openAt(source.get(), file.name.c_str(), O_RDONLY | O_NONBLOCK);
     if (!input)

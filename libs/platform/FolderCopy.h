@@ -51,6 +51,8 @@ public:
     bool isStillAt() const;
     // Whether both stand for the very same folder, open or let go.
     bool isSameAs(const HeldFolder& other) const { return m_identity == other.m_identity; }
+    // Whether both lie on one file system, where an item can move from one to the other by a rename.
+    bool sharesFileSystemWith(const HeldFolder& other) const { return m_identity.first == other.m_identity.first; }
 
     // Lets the descriptor go, so that a call that holds many folders keeps few open; isStillAt() still tells whether
     // the folder lies at its path, and reopen() takes it again only when it does.
@@ -86,6 +88,9 @@ bool isPlainName(std::string_view name);
 struct FileToCopy {
     std::string name;
     mode_t mode = 0;
+    // The source is the caller's own and is not needed afterwards: where both folders lie on one file system it is
+    // renamed into the destination, with the same mode, instead of written a second time.
+    bool isMoved = false;
 };
 
 // How a copy reaches its name.
@@ -101,7 +106,8 @@ enum class Staging {
 // Copies each named regular file or link of `source` into `destination`, in order. Nothing is replaced: a name that
 // exists there fails with EEXIST. Anything else, a folder among them, fails with EINVAL. The first failure stops the
 // copy; what it wrote of that file is removed, and `placed` counts the files before it, which stay. The file's content,
-// its times and `mode` (the set-id bits dropped) are set through the descriptor that wrote it.
+// its times and `mode` (the set-id bits dropped) are set through the descriptor that wrote it. A file that is moved
+// keeps its times and is already whole when it takes its name, in either staging.
 FileResult copyFiles(const HeldFolder& source, const HeldFolder& destination, std::span<const FileToCopy> files,
                      Staging staging, size_t& placed);
 

@@ -708,9 +708,9 @@ KivoStatus checkRoomFor(const std::vector<RoomNeed>& needs) {
     std::map<std::uint64_t, Need> byFileSystem;
     // Files that share a folder share its file system.
     RoomOfFolder roomOfFolder;
-    for (const auto& [folder, bytes, destination] : needs) {
+    for (const auto& [folder, bytes, destination, movedFrom] : needs) {
         const auto room = roomAt(folder, roomOfFolder);
-        if (!room)
+        if (!room || movedFrom == room->fileSystem)
             continue;
         auto& need = byFileSystem[room->fileSystem];
         need.bytes += bytes;

@@ -143,6 +143,8 @@ struct RoomNeed {
     std::string folder;
     std::uint64_t bytes = 0;
     std::string destination;  // what a failure names
+    // The file system that the bytes lie on already, from which they are moved: there they take no more room.
+    std::optional<std::uint64_t> movedFrom = std::nullopt;
 };
 
 // A regular file of `size` bytes, or a link when `isFile` is false, copied to `destination`.

@@ -72,12 +72,12 @@ std::string fileList(const std::vector<platform::FileToCopy>& files) {
     rapidjson::StringBuffer text;
     rapidjson::Writer<rapidjson::StringBuffer> writer(text);
     writer.StartArray();
-    for (const auto& [name, mode] : files) {
+    for (const auto& file : files) {
         writer.StartObject();
         writer.Key(kFileName);
-        writer.String(name.data(), static_cast<rapidjson::SizeType>(name.size()));
+        writer.String(file.name.data(), static_cast<rapidjson::SizeType>(file.name.size()));
         writer.Key(kFileMode);
-        writer.Uint(mode);
+        writer.Uint(file.mode);
         writer.EndObject();
     }
     writer.EndArray();

@@ -1,6 +1,10 @@
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 
 #include "platform/FolderCopy.h"
 #include "support/OutsideFolder.h"
@@ -31,11 +35,12 @@ protected:
 // Once a destination is held, swapping it for a link leads nowhere: each file lands in the folder that was reached, or
 // the copy fails, and the link's target stays as it was. The held folder then no longer lies at its path.
 TEST_F(FolderCopyTest, AFolderSwappedForALinkWhileHeldReceivesNothingOutside) {
-    writeFile(source + "/a", "first");
-    makeLink(source + "/b", "a");
-    const std::vector<FileToCopy> files{{"a", 0755}, {"b", 0}};
-    for (const auto staging : {Staging::Unnamed, Staging::Direct}) {
-        SCOPED_TRACE(staging == Staging::Direct ? "direct" : "unnamed");
+    for (const auto& [staging, isMoved] : {std::pair{Staging::Unnamed, false}, std::pair{Staging::Direct, false},
+                                           std::pair{Staging::Unnamed, true}, std::pair{Staging::Direct, true}}) {
+        SCOPED_TRACE(std::string(staging == Staging::Direct ? "direct" : "unnamed") + (isMoved ? ", moved" : ""));
+        writeFile(source + "/a", "first");
+        makeLink(source + "/b", "a");
+        const std::vector<FileToCopy> files{{"a", 0755, isMoved}, {"b", 0, isMoved}};
         const auto folder = held(destination);
         const auto from = held(source);
         const auto moved = destination + ".moved";
@@ -55,6 +60,53 @@ TEST_F(FolderCopyTest, AFolderSwappedForALinkWhileHeldReceivesNothingOutside) {
         fs::remove(destination);
         fs::remove_all(moved);
         fs::create_directory(destination);
+        fs::remove_all(source);
+        fs::create_directory(source);
+    }
+}
+
+// The caller's own file is renamed into place where both folders lie on one file system, with the copy's mode and its
+// own times; it is copied where they do not, or where the file has a second name that a move would take along.
+TEST_F(FolderCopyTest, MovesTheCallersOwnFilesWithinAFileSystem) {
+    const auto other = makeFolder(at("/other"));
+    const auto bound = makeFolder(at("/bound"));
+    const bool mayMount = ::geteuid() == 0 && ::mount("tmpfs", other.c_str(), "tmpfs", 0, "size=1m") == 0;
+    const std::unique_ptr<const char, int (*)(const char*)> unmount(mayMount ? other.c_str() : nullptr, ::umount);
+    const bool isBound = mayMount && ::mount(destination.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    const std::unique_ptr<const char, int (*)(const char*)> unbind(isBound ? bound.c_str() : nullptr, ::umount);
+    const auto timeOf = [](const std::string& path) { return fs::last_write_time(path); };
+    struct Case {
+        const char* name;
+        std::string destination;
+        bool isLinkedTwice;
+        bool isMoved;
+    };
+    std::vector<Case> cases{{"one file system", destination, false, true}, {"a second name", destination, true, false}};
+    if (mayMount)
+        cases.push_back({"another file system", other, false, false});
+    if (isBound)
+        cases.push_back({"another mount of the same file system", bound, false, false});
+    for (const auto& [name, into, isLinkedTwice, isMoved] : cases) {
+        SCOPED_TRACE(name);
+        writeFile(source + "/a", "content", 04775);
+        writeFile(source + "/b", "same mode", 0644);
+        fs::last_write_time(source + "/a", fs::file_time_type::clock::now() - std::chrono::hours(24));
+        const auto time = timeOf(source + "/a");
+        if (isLinkedTwice)
+            fs::create_hard_link(source + "/a", at("/second"));
+        size_t placed = 0;
+        const std::vector<FileToCopy> files{{"a", 0755, true}, {"b", 0644, true}};
+        ASSERT_TRUE(copyFiles(held(source), held(into), files, Staging::Unnamed, placed));
+        EXPECT_EQ(placed, 2u);
+        EXPECT_EQ(contentOf(into + "/a"), "content");
+        EXPECT_EQ(modeOf(into + "/a") & 07777, 0755u);
+        EXPECT_EQ(timeOf(into + "/a"), time);
+        EXPECT_EQ(fs::exists(source + "/a"), !isMoved);
+        fs::remove_all(source);
+        fs::create_directory(source);
+        fs::remove(at("/second"));
+        fs::remove(into + "/a");
+        fs::remove(into + "/b");
     }
 }
 

@@ -1,7 +1,10 @@
 #include "extensions/Tarn/OrdinaryExtension.h"
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -25,6 +28,7 @@
 #include "foundation/text/Texts.h"
 #include "hostconfig/TrustFileEditor.h"
 #include "platform/Root.h"
+#include "platform/Volumes.h"
 #include "privileged/HelperPlaces.h"
 #include "products/ProductCatalogue.h"
 
@@ -83,21 +87,57 @@ bool mayRequire(KivoExtensionDestType own, KivoExtensionDestType required) {
     return own != Mixed || required != User;
 }
 
-// What the copy needs room for, from what the analysis found: the folders that are only made take none, and one that is
-// copied whole counts with all that it holds.
-KivoStatus checkRoomFor(const DestFiles& files) {
+// The files that the placement moves out of the unpacked package instead of copying them: each that goes to one place
+// only, with the others of its folder, and that no folder copied whole holds.
+std::vector<bool> movedFiles(const DestFiles& copied, bool movesFiles) {
+    std::vector<bool> moved(copied.size());
+    if (!movesFiles)
+        return moved;
+    std::unordered_map<std::string_view, int> uses;
+    std::vector<std::string_view> wholeFolders;
+    for (const auto& file : copied) {
+        if (file.m_isFolder && !isPlainFolder(file))
+            wholeFolders.push_back(file.m_unpackedPath);
+        else if (!file.m_isFolder)
+            ++uses[file.m_unpackedPath];
+    }
+    for (size_t index = 0; index < copied.size(); ++index) {
+        const auto& file = copied[index];
+        moved[index] = isCopiedWithItsFolder(file) && file.m_fileType != KivoContentFileType::Fxrs &&
+                       uses[file.m_unpackedPath] == 1 &&
+                       std::ranges::none_of(wholeFolders, [&](std::string_view folder) {
+                           return platform::isWithin(file.m_unpackedPath, folder);
+                       });
+    }
+    return moved;
+}
+
+// The file system of the unpacked package, from which files are moved.
+std::optional<std::uint64_t> fileSystemOf(const std::string& unzippedFolder) {
+    const auto room = platform::freeSpaceAt(unzippedFolder);
+    return room ? std::optional(room->fileSystem) : std::nullopt;
+}
+
+// What the copy needs room for, from what the analysis found: the folders that are only made take none, one that is
+// copied whole counts with all that it holds, and a file that is moved within its file system takes none.
+KivoStatus checkRoomFor(const DestFiles& files, const std::vector<bool>& moved,
+                        std::optional<std::uint64_t> unpackedOn) {
     std::vector<RoomNeed> needs;
-    std::map<std::string_view, size_t> indexOfFolder;
-    for (const auto& file : files) {
+    std::map<std::pair<std::string_view, bool>, size_t> indexOfFolder;
+    for (size_t index = 0; index < files.size(); ++index) {
+        const auto& file = files[index];
         if (file.m_isFolder) {
             if (!isPlainFolder(file))
                 needs.push_back(roomForCopy(file.m_unpackedPath, file.m_destination));
             continue;
         }
-        const auto [found, isNew] = indexOfFolder.try_emplace(folderOf(file.m_destination), needs.size());
-        const auto need = roomForFile(file.m_destination, file.m_unpackedSize, file.m_isUnpackedFile);
+        const auto [found, isNew] =
+            indexOfFolder.try_emplace({folderOf(file.m_destination), moved[index]}, needs.size());
+        auto need = roomForFile(file.m_destination, file.m_unpackedSize, file.m_isUnpackedFile);
+        if (moved[index])
+            need.movedFrom = unpackedOn;
         if (isNew)
-            needs.push_back(need);
+            needs.push_back(std::move(need));
         else
             needs[found->second].bytes += need.bytes;
     }
@@ -131,14 +171,14 @@ KivoStatus guardCopy(const char* logPrefix, const std::string& source, const std
 class FolderBatch {
 public:
     // Whether the file joins the batch; one of another pair of folders must wait until the batch is flushed.
-    bool add(const CDestFileInfo& file) {
+    bool add(const CDestFileInfo& file, bool isMoved) {
         const auto source = folderOf(file.m_unpackedPath);
         const auto destination = folderOf(file.m_destination);
         if (!m_files.files.empty() && (source != m_files.source || destination != m_files.destination))
             return false;
         if (m_files.files.empty())
             m_files = {std::string(source), std::string(destination), {}};
-        m_files.files.push_back({std::string(nameOf(file.m_destination)), kTarnFileMode});
+        m_files.files.push_back({std::string(nameOf(file.m_destination)), kTarnFileMode, isMoved});
         return true;
     }
 
@@ -240,7 +280,10 @@ KivoStatus COrdinaryExtension::checkBeforeUpdate(const std::string& unzippedFold
     if (const auto status = checkDependencyRule(destType); status < 0)
         return status;
     // Before anything of the earlier version is taken out, which a kill could otherwise leave out.
-    return m_isPreInstalled ? kSuccess : checkRoomFor(m_isEnabled ? files : filesOfDisabled(files));
+    if (m_isPreInstalled)
+        return kSuccess;
+    const auto copied = m_isEnabled ? files : filesOfDisabled(files);
+    return checkRoomFor(copied, movedFiles(copied, movesFiles()), fileSystemOf(unzippedFolder));
 }
 
 KivoStatus COrdinaryExtension::copyTargetFilesForInstall(const std::string& unzippedFolder, const Progress&,
@@ -258,7 +301,7 @@ KivoStatus COrdinaryExtension::copyTargetFilesForInstall(const std::string& unzi
         logTrace("COrdinaryExtension::copyTargetFilesForInstall: no need to copy file for extension %s...", name());
     else if (const auto status = checkDependencyRule(m_destType); status < 0)
         return status;
-    return isInPlace ? kSuccess : installFiles(files, flags);
+    return isInPlace ? kSuccess : installFiles(files, flags, unzippedFolder);
 }
 
 KivoStatus COrdinaryExtension::checkDependencyRule(KivoExtensionDestType destType) const {
@@ -274,11 +317,14 @@ KivoStatus COrdinaryExtension::checkDependencyRule(KivoExtensionDestType destTyp
     return kSuccess;
 }
 
-KivoStatus COrdinaryExtension::installFiles(const DestFiles& files, CopyFlags flags) {
+KivoStatus COrdinaryExtension::installFiles(const DestFiles& files, CopyFlags flags,
+                                            const std::string& unzippedFolder) {
     const auto needed = flags.staysDisabled ? filesOfDisabled(files) : DestFiles{};
     const auto& copied = flags.staysDisabled ? needed : files;
+    const auto moved = movedFiles(copied, movesFiles());
     // An update has checked the room already.
-    if (const auto status = flags.isUpdate ? kSuccess : checkRoomFor(copied); status < 0)
+    if (const auto status = flags.isUpdate ? kSuccess : checkRoomFor(copied, moved, fileSystemOf(unzippedFolder));
+        status < 0)
         return status;
 
     const bool isForAll = m_forAllFlag.isForAll;
@@ -308,13 +354,14 @@ KivoStatus COrdinaryExtension::installFiles(const DestFiles& files, CopyFlags fl
     // The package's order holds, since a later entry may copy a whole folder that an earlier file went into, or the
     // reverse. Whatever is copied by its path finds the folders before it in place.
     FolderBatch batch;
-    for (const auto& file : copied) {
-        if (isCopiedWithItsFolder(file) && batch.add(file))
+    for (size_t index = 0; index < copied.size(); ++index) {
+        const auto& file = copied[index];
+        if (isCopiedWithItsFolder(file) && batch.add(file, moved[index]))
             continue;
         if (const auto status = batch.flush(m_placement); status < 0)
             return status;
         if (isCopiedWithItsFolder(file)) {
-            batch.add(file);
+            batch.add(file, moved[index]);
             continue;
         }
         if (isPlainFolder(file)) {
@@ -330,6 +377,11 @@ KivoStatus COrdinaryExtension::installFiles(const DestFiles& files, CopyFlags fl
     if (const auto status = batch.flush(m_placement); status < 0)
         return status;
     return m_placement.finishFolders();
+}
+
+// Files go by their path, and are copied, where another account gets them or a failed copy may be passed over.
+bool COrdinaryExtension::movesFiles() const {
+    return m_placement.isOpen() && !m_forAllFlag.isForAll && !isMarketplacePanel();
 }
 
 KivoStatus COrdinaryExtension::copyForInstall(const CDestFileInfo& file) {

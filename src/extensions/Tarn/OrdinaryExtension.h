@@ -35,7 +35,9 @@ private:
     KivoStatus readInstalledFiles();
     CFileCopyAnalyzer makeAnalyzer(const std::string& unzippedFolder) const;
     KivoStatus checkDependencyRule(KivoExtensionDestType destType) const;
-    KivoStatus installFiles(const DestFiles& files, CopyFlags flags);
+    KivoStatus installFiles(const DestFiles& files, CopyFlags flags, const std::string& unzippedFolder);
+    // Whether the placement may move the unpacked files into place.
+    bool movesFiles() const;
     KivoStatus copyForInstall(const CDestFileInfo& file);
     static std::string makerFolderOf(const CKivoUser& user);
     static KivoStatus createFoldersFor(const CKivoUser& user, const CDestFileInfo& file);
