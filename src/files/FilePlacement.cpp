@@ -15,6 +15,7 @@
 
 #include "files/FileOperation.h"
 #include "files/FileUtils.h"
+#include "files/MachinePlaces.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
 #include "platform/PathWalk.h"
@@ -180,6 +181,8 @@ KivoStatus CFilePlacement::place(const std::string& source, const std::string& t
     if (!m_isOpen)
         return CFileOperation::copyFile(source, target, true);
     const auto destination = itemPath(target);
+    if (const auto status = checkGuardedPath(parentOf(destination)); status < 0)
+        return status;
     clearLeftBeside(destination);
     const auto copy = besideName(destination, "new").path;
     if (const auto status = CFileOperation::copyFile(source, copy, false); status < 0) {
@@ -199,6 +202,8 @@ KivoStatus CFilePlacement::place(const std::string& source, const std::string& t
 }
 
 KivoStatus CFilePlacement::makeDirectory(const std::string& path) {
+    if (const auto status = m_isOpen ? checkGuardedPath(path) : kSuccess; status < 0)
+        return status;
     std::vector<std::string> missing;
     for (auto folder = fs::path(path).lexically_normal(); m_isOpen && folder.has_relative_path() && !exists(folder);
          folder = folder.parent_path())
@@ -359,6 +364,8 @@ KivoStatus CFilePlacement::reachFolder(const std::string& path, KivoStatus inThe
     });
     if (!isInStage) {
         if (auto held = platform::HeldFolder::reach(path)) {
+            if (const auto status = checkGuarded(path, held->get()); status < 0)
+                return status;
             auto names = held->names();
             // What an ended install set aside may be back under its own name.
             if (names && clearLeftIn(path, *names))
@@ -412,6 +419,38 @@ KivoStatus CFilePlacement::reachFolder(const std::string& path, KivoStatus inThe
     if (const auto status = reachFolder(parentPath, inTheWay, parent); status < 0)
         return status;
     return makeInside(path, *parent, !parent->isMade, folder);
+}
+
+KivoStatus CFilePlacement::checkGuarded(const std::string& path, int folder) const {
+    for (const auto& [token, owner] : m_guarded) {
+        if (path == token || !platform::isWithin(path, token))
+            continue;
+        struct stat facts {};
+        if (::fstat(folder, &facts) == 0 && MachinePlaces::mayHoldItems(facts, owner))
+            return kSuccess;
+        addReturnData(kReturnSourcePath, path);
+        return logAndReturn(kErrCreateFolderFailed,
+                            "CFilePlacement::placeFiles: \"%s\" is another account's, or others may write it, so no "
+                            "machine-wide item goes into it!",
+                            path.c_str());
+    }
+    return kSuccess;
+}
+
+// The deepest folder of the path that is there, for an act by path.
+KivoStatus CFilePlacement::checkGuardedPath(const std::string& path) const {
+    const auto isGuarded = [&](const std::string& folder) {
+        return std::ranges::any_of(m_guarded, [&](const auto& guarded) {
+            return folder != guarded.first && platform::isWithin(folder, guarded.first);
+        });
+    };
+    for (auto folder = itemPath(path); isGuarded(folder); folder = parentOf(folder)) {
+        if (const auto held = platform::HeldFolder::reach(folder))
+            return checkGuarded(folder, held->get());
+        if (errno != ENOENT)
+            break;
+    }
+    return kSuccess;
 }
 
 // A folder of the install's own folder is made at once under its own name. Any other is the first missing one on its
@@ -674,6 +713,7 @@ void CFilePlacement::clear() {
     m_sourceParents.clear();
     m_foldersForHelper.clear();
     m_stages.clear();
+    m_guarded.clear();
 }
 
 RoomNeed roomForFile(const std::string& destination, std::uint64_t size, bool isFile) {

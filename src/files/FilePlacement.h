@@ -57,6 +57,12 @@ public:
     // what it placed, or before it copies anything by its path. The folders are let go.
     KivoStatus finishFolders();
 
+    // From now until the placement ends, each folder that it finds below one of these token folders (each in its one
+    // form, with its owner) must be one that may hold a machine-wide item (MachinePlaces::mayHoldItems), as the
+    // analysis found those that were there: another account may have made one since. Otherwise the act fails with
+    // kErrCreateFolderFailed, the folder in the return data.
+    void guardMachineFolders(const std::map<std::string, uid_t>& tokenOwners) { m_guarded = tokenOwners; }
+
     // Takes an item away; a missing one is success.
     KivoStatus retire(const std::string& path);
 
@@ -103,6 +109,8 @@ private:
         bool isLost = false;  // another folder took its hidden name: nothing is removed there by path
     };
 
+    KivoStatus checkGuarded(const std::string& path, int folder) const;
+    KivoStatus checkGuardedPath(const std::string& path) const;
     KivoStatus reachFolder(const std::string& path, KivoStatus inTheWay, Folder*& folder);
     KivoStatus makeInside(const std::string& path, Folder& parent, bool isStage, Folder*& folder);
     KivoStatus copyInto(const std::string& sourceFolder, const std::string& destination, Folder& folder,
@@ -136,6 +144,7 @@ private:
     std::vector<std::pair<std::string, platform::HeldFolder>> m_sourceParents;  // the most recent last
     std::vector<Folder*> m_heldFolders;           // those with a descriptor, the most recent last
     std::vector<std::string> m_foldersForHelper;  // to be made by it, unless files make them first
+    std::map<std::string, uid_t> m_guarded;
 };
 
 // What a copy needs of the file system that `folder` lies on.

@@ -282,5 +282,40 @@ TEST_F(FilePlacementTest, WhatStandsInTheWayOfAFolderFailsItsMaking) {
     EXPECT_THAT(treeOf(source), ElementsAre("a"));
 }
 
+// The analysis judged the folders that were there below a machine token; one that another account has made since is
+// found where the placement reaches it, by each kind of act, before anything goes into it.
+TEST_F(FilePlacementTest, NoMachineWideItemGoesIntoAFolderThatAnotherAccountMadeSinceTheAnalysis) {
+    SKIP_UNLESS_ROOT();
+    writeFile(source + "/a", "root's");
+    const auto token = makeFolder(work + "/Shared", 01777);
+    const auto hers = token + "/Hers";
+    runAs(ann, [&] { makeFolder(hers + "/Deeper"); });
+    const std::function<KivoStatus(CFilePlacement&)> acts[] = {
+        [&](CFilePlacement& placement) {
+            return placement.placeFiles(source, hers + "/Deeper", {{"a", 0644}});
+        },
+        [&](CFilePlacement& placement) { return placement.makeFolder(hers + "/New"); },
+        [&](CFilePlacement& placement) { return placement.place(source + "/a", hers + "/a"); },
+        [&](CFilePlacement& placement) { return placement.makeDirectory(hers + "/Made/Inner"); },
+    };
+    for (const auto& act : acts) {
+        CFilePlacement placement;
+        placement.open();
+        placement.guardMachineFolders({{token, 0}});
+        EXPECT_EQ(act(placement), kErrCreateFolderFailed);
+        EXPECT_EQ(placement.finishFolders(), kSuccess);
+        placement.rollBack();
+    }
+    EXPECT_THAT(treeOf(hers), ElementsAre("Deeper/"));
+
+    CFilePlacement placement;
+    placement.open();
+    placement.guardMachineFolders({{token, 0}});
+    ASSERT_EQ(placement.placeFiles(source, token + "/Roots", {{"a", 0644}}), kSuccess);
+    EXPECT_EQ(placement.finishFolders(), kSuccess);
+    placement.keep();
+    EXPECT_EQ(contentOf(token + "/Roots/a"), "root's");
+}
+
 }  // namespace
 }  // namespace CORVANE_KIVO

@@ -295,6 +295,7 @@ KivoStatus COrdinaryExtension::copyTargetFilesForInstall(const std::string& unzi
     if (const auto status = analyzer.analyzeFileDestination(flags, m_destType, files);
         status < 0 && !(m_isPreInstalled && status == kErrCreateFolderFailed))
         return logAnalysisFailure(status);
+    m_placement.guardMachineFolders(analyzer.machineTokenFolders());
 
     const bool isInPlace = flags.isPreInstalled || flags.isMigration;
     if (isInPlace || flags.staysDisabled)

@@ -51,10 +51,12 @@ bool CFileCopyAnalyzer::Run::wantsRecord(const CDestFileInfo& record) const {
 }
 
 // What the destination's token stands for is known here only; links are left to the destination list and the copy.
+// Items that are in place already are not placed, and an enable judges its own folders.
 KivoStatus CFileCopyAnalyzer::Run::checkPlace(const CInstallPlaces& places, const std::string& tokenFolder,
                                               const CDestFileInfo& record, bool isMachineWide) {
     const auto status = places.check(tokenFolder, record.m_destination, record.m_isZentuSpecific);
-    return status < 0 || !isMachineWide ? status : machineFolders.check(tokenFolder, record.m_destination);
+    return status < 0 || !isMachineWide || isInPlace() ? status
+                                                       : machineFolders.check(tokenFolder, record.m_destination);
 }
 
 KivoStatus CFileCopyAnalyzer::Run::addChecked(const CDestFileInfo& record) {
@@ -116,7 +118,9 @@ CFileCopyAnalyzer::CFileCopyAnalyzer(CExtPavoInfo pavoInfo, std::shared_ptr<CVir
 KivoStatus CFileCopyAnalyzer::analyzeFileDestination(CopyFlags flags, DestType& destType,
                                                      std::vector<CDestFileInfo>& records) {
     Run run{flags, CDestinationList(records, m_known, false)};
-    return analyze(run, destType);
+    const auto status = analyze(run, destType);
+    m_machineTokenFolders = run.machineFolders.tokenOwners();
+    return status;
 }
 
 KivoStatus CFileCopyAnalyzer::analyzeBeforeUpdate(DestType& destType, std::vector<CDestFileInfo>* records) {

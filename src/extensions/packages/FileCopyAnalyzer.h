@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,9 @@ public:
     // records gathered so far stay.
     KivoStatus analyzeFileDestination(CopyFlags flags, KivoExtensionDestType& destType,
                                       std::vector<CDestFileInfo>& records);
+
+    // The folders of the tokens of the machine-wide items of the last analysis, each with its owner.
+    const std::map<std::string, uid_t>& machineTokenFolders() const { return m_machineTokenFolders; }
 
     // What the analysis of an update will answer once the installed version's files are gone. Root leaves them.
     // `records`, when given, receives what the update will copy.
@@ -153,6 +157,7 @@ private:
     CKnownPaths m_known;
     CInstallPlaces m_places;
     std::vector<UnpackedFolder> m_nestedFolders;
+    std::map<std::string, uid_t> m_machineTokenFolders;
 };
 
 }  // namespace CORVANE_KIVO

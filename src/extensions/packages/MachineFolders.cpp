@@ -1,8 +1,8 @@
 #include "extensions/packages/MachineFolders.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include "files/MachinePlaces.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
 #include "foundation/text/Paths.h"
@@ -10,8 +10,6 @@
 
 namespace CORVANE_KIVO {
 namespace {
-
-constexpr uid_t kSuperuser = 0;
 
 std::string parentOf(const std::string& path) {
     return path.substr(0, path.rfind('/'));
@@ -37,6 +35,7 @@ KivoStatus CMachineFolders::check(const std::string& tokenFolder, const std::str
         if (!held || ::fstat(held->get(), &facts) != 0)
             return kSuccess;
         m_tokenOwner = facts.st_uid;
+        m_tokenOwners.insert_or_assign(*token, facts.st_uid);
         m_way.push_back({*token, std::move(*held)});
     }
     while (m_way.size() > 1 && !platform::isWithin(folder, m_way.back().path))
@@ -54,7 +53,7 @@ KivoStatus CMachineFolders::check(const std::string& tokenFolder, const std::str
                 m_missing = next;
             return kSuccess;
         }
-        if ((S_ISDIR(facts.st_mode) || S_ISLNK(facts.st_mode)) && !mayOwn(facts)) {
+        if ((S_ISDIR(facts.st_mode) || S_ISLNK(facts.st_mode)) && !MachinePlaces::mayHoldItems(facts, m_tokenOwner)) {
             addReturnData(kReturnSourcePath, next);
             return logAndReturn(kErrCreateFolderFailed,
                                 "CFileCopyAnalyzer::analyzeFileDestination: \"%s\" is another account's, or others may "
@@ -67,14 +66,6 @@ KivoStatus CMachineFolders::check(const std::string& tokenFolder, const std::str
         m_way.push_back({next, std::move(*held)});
     }
     return kSuccess;
-}
-
-bool CMachineFolders::mayOwn(const struct stat& facts) const {
-    const bool isOwnersAlone = (facts.st_mode & S_IWOTH) == 0 || (facts.st_mode & S_ISVTX) != 0;
-    const auto self = ::geteuid();
-    const bool isWhosePlace =
-        facts.st_uid == kSuperuser || facts.st_uid == m_tokenOwner || (self != kSuperuser && facts.st_uid == self);
-    return isWhosePlace && (isOwnersAlone || S_ISLNK(facts.st_mode));
 }
 
 }  // namespace CORVANE_KIVO

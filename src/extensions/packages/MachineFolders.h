@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,18 +11,20 @@
 
 namespace CORVANE_KIVO {
 
-// Where an install may place a machine-wide item, which every account runs or reads: each folder that exists on the
-// way below the folder of the item's token belongs to root, or to the account that owns that token's folder, as a
-// product installed by an account owns its own folders, and no other account may write it but under the sticky bit.
-// An ordinary process may also place into its own account's folders, as it writes them itself. Whatever the install
-// makes there is made by root or by the helper, and so is root's. One object serves one analysis: each folder is
-// looked at once while the items come folder by folder.
+// Where an install may place a machine-wide item: each folder that exists on the way below the folder of the item's
+// token must be one that may hold it (MachinePlaces::mayHoldItems). Whatever the install makes there is made by root
+// or by the helper, and so is root's. One object serves one analysis: each folder is looked at once while the items
+// come folder by folder.
 class CMachineFolders {
 public:
     // kErrCreateFolderFailed for the first folder on the way that breaks the rule, logged and in the return data. A
     // path that the place rule refuses, a folder that is missing and what lies below it, and a link or a file in the
     // way, which the analysis and the copy refuse themselves, are passed over.
     KivoStatus check(const std::string& tokenFolder, const std::string& path);
+
+    // The folders of the tokens that were reached, each in its one form with its owner, for the placement to hold
+    // to the same rule what another account may make there meanwhile.
+    const std::map<std::string, uid_t>& tokenOwners() const { return m_tokenOwners; }
 
 private:
     // A folder of the way that was looked at last, held open.
@@ -30,10 +33,9 @@ private:
         platform::HeldFolder folder;
     };
 
-    bool mayOwn(const struct stat& facts) const;
-
     std::vector<Step> m_way;  // from the token's folder down
     uid_t m_tokenOwner = 0;
+    std::map<std::string, uid_t> m_tokenOwners;
     std::string m_missing;  // the first missing folder below the last step, where one was found
 };
 
