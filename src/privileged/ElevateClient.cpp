@@ -341,12 +341,12 @@ KivoStatus CKivoElevateClient::copyOneByOne(const std::string& sourceFolder, con
     };
     const auto source = withoutTrailingSlash(sourceFolder);
     const auto destination = withoutTrailingSlash(destinationFolder);
-    for (const auto& [name, mode] : files) {
-        const auto path = entryOf(source, name);
+    for (const auto& file : files) {
+        const auto path = entryOf(source, file.name);
         struct stat facts {};
         if (::lstat(path.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode))
             return refuse(path, "is no regular file that the process can look at");
-        if ((facts.st_mode & ALLPERMS) != mode)
+        if ((facts.st_mode & ALLPERMS) != file.mode)
             return refuse(path, "has another mode than the copy");
     }
     // From the innermost: those that the copy makes.
