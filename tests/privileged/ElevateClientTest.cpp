@@ -195,6 +195,25 @@ TEST_F(ScriptedPeerTest, SendsTheFilesOfAFolderInOneRequestToAHelperThatNamesThe
     EXPECT_THAT(sent[1], HasSubstr(wire::text("json") + wire::text(list)));
 }
 
+// A go-between that greets as our helper does but answers the call with an error is asked once more, after another
+// launch, as for any request that an error answers, and then gets the files one by one, as it does from then on.
+TEST_F(ScriptedPeerTest, AHelperThatNamesTheCallButAnswersItWithAnErrorGetsTheFilesOneByOne) {
+    const auto error = wire::list({wire::integer(1), wire::map({{"errReason", wire::text("kUnknownCall")}})});
+    const ScriptedHelper peer(
+        [&](const std::string& call) { return call == "CopyFiles" ? error : wire::result(0); },
+        "WXNC" + wire::word(300) + wire::map({{"further-calls", wire::list({wire::text("CopyFiles")})}}));
+    writeFile(x + "/a");
+    for (const char* folder : {"2", "3"})
+        EXPECT_EQ(client().copyFiles(x, x + folder, {{"a", 0644}}, true), kSuccess);
+    std::vector<std::string> calls;
+    // Each begins with a list of two, and then the call's name, whose length the last byte of a word gives.
+    for (const auto& request : peer.requests())
+        calls.push_back(request.substr(16, static_cast<unsigned char>(request[15])));
+    EXPECT_THAT(calls, testing::ElementsAre("TestConnection", "CopyFiles", "TestConnection", "CopyFiles",
+                                            "CreateDirectory", "CopyFile", "CreateDirectory", "CopyFile"));
+    EXPECT_EQ(launcher.launchCount(), 2);
+}
+
 // Any other helper is sent only the calls that every helper serves, and a mode that would open what the helper writes
 // to others is sent to none.
 TEST_F(ScriptedPeerTest, CopiesTheFilesOfAFolderOneByOneForAnyOtherHelper) {
