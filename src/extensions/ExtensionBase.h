@@ -245,6 +245,7 @@ private:
     KivoStatus handleUpdate(ExtIdDbInfo previous, HashManagerDelegate* hashManager);
     KivoStatus finishInterruptedInstall(HashManagerDelegate* hashManager);
     bool areRecordedFilesInPlace() const;
+    void clearReplacedOfRecords() const;
     std::string keptPackageOfInstalledVersion() const;
     void removeUnnamedPackageCopy(const std::string& path, const std::string& storePath);
     KivoStatus removeKeptPackage(const std::string& path);

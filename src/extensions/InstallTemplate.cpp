@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <ranges>
 #include <set>
 
@@ -386,10 +388,27 @@ bool CExtensionBase::areRecordedFilesInPlace() const {
     return isInPlace;
 }
 
-// An install of what is installed already may repeat one that a kill cut short after its records were written: the
-// hosts' lists are written again, and an older version that an interrupted update left live beside this one retires.
+// Only the machine's records may send the helper there; beside a user's own, what the process may not delete stays.
+void CExtensionBase::clearReplacedOfRecords() const {
+    DestFiles recorded;
+    if (database().getInstalledFiles(m_extId, recorded) < 0)
+        return;
+    std::vector<std::string> items;
+    items.reserve(recorded.size());
+    std::ranges::transform(recorded, std::back_inserter(items), &CDestFileInfo::m_destination);
+    std::optional<HelperPlaces::OwnRights> ownRights;
+    if (auto placed = helperPlacedPaths())
+        ownRights.emplace(*placed);
+    CFilePlacement::clearReplaced(items);
+}
+
+// An install of what is installed already may repeat one that a kill cut short after its records were written: what
+// that one set aside of the items that it replaced goes, the hosts' lists are written again, and an older version that
+// an interrupted update left live beside this one retires.
 KivoStatus CExtensionBase::finishInterruptedInstall(HashManagerDelegate* hashManager) {
-    if (m_extType == ExtensionType::Hylo) {
+    if (m_extType != ExtensionType::Hylo) {
+        clearReplacedOfRecords();
+    } else {
         std::vector<std::pair<ExtIdDbInfo, std::string>> live;
         if (const auto status = database().getLivePluginRecords(m_pavoInfo.m_id, {m_extType}, live); status < 0)
             return logFailure(status, "CExtensionBase::install: getLivePluginRecords() failed, status = %d!");

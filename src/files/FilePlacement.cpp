@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "files/FileOperation.h"
 #include "files/FileUtils.h"
@@ -648,6 +649,41 @@ bool CFilePlacement::clearLeftIn(const std::string& folder, const std::vector<st
             putBack(leftPath, left->isSetAside ? folder + '/' + left->item : "");
     }
     return hasCleared;
+}
+
+void CFilePlacement::clearReplaced(const std::vector<std::string>& items) {
+    std::map<std::string, std::set<std::string>, std::less<>> standing;
+    for (const auto& item : items) {
+        const auto path = itemPath(item);
+        if (!isMissing(path))
+            standing[parentOf(path)].insert(nameOf(path));
+    }
+    const auto isReplaced = [](const std::set<std::string>& names, const std::string& name) {
+        return !name.empty() && names.contains(name);
+    };
+    for (const auto& [folder, names] : standing) {
+        std::error_code error;
+        for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+            const auto left = parseBesideName(entry->path().filename().string());
+            if (!left || !hasEnded(left->pid))
+                continue;
+            // A long name was set aside alone in a hidden folder of its own.
+            std::vector<std::string> held;
+            std::error_code heldError;
+            if (left->item.empty()) {
+                for (fs::directory_iterator inner(entry->path(), heldError), last; !heldError && inner != last;
+                     inner.increment(heldError))
+                    held.push_back(inner->path().filename().string());
+            }
+            const bool goes = left->item.empty() ? !heldError && held.size() == 1 && isReplaced(names, held.front())
+                                                 : isReplaced(names, left->item);
+            if (!goes)
+                continue;
+            if (const auto status = CFileOperation::deleteFile(entry->path().string()); status < 0)
+                logError("CFilePlacement::clearReplaced: \"%s\", left by an ended install, stays, status = %d!",
+                         entry->path().c_str(), status);
+        }
+    }
 }
 
 // An item goes back to its name where nothing stands under it; otherwise, or with no name to go to, it is deleted.

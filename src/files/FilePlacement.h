@@ -4,7 +4,8 @@
 // into place once. What stood there, and what the install retires, is only renamed aside. Keeping deletes what was set
 // aside; rolling back removes what was placed, puts the rest back and removes the folders and files that the install
 // made. What a killed process left beside a destination is cleared the next time something is placed there, and what
-// it set aside on the way to an item, folders included, the next time that item is retired.
+// it set aside on the way to an item, folders included, the next time that item is retired; once its records were
+// written, what it set aside of the items that they name goes with a repeat of the install (clearReplaced()).
 #pragma once
 
 #include <cstdint>
@@ -69,6 +70,11 @@ public:
     // Clears what an ended placement left beside the path and beside each folder on its way, so that what it set
     // aside, even with a folder around it, is back under its own name before anyone asks whether the path is there.
     void clearLeftOnWay(const std::string& path);
+
+    // For an install whose records were written: what an ended placement set aside or began beside an item that stands
+    // under its own name again was replaced, and goes. Nothing is put back, since an item that the records no longer
+    // name may be one that the new version dropped.
+    static void clearReplaced(const std::vector<std::string>& items);
 
     // Counts what was set aside in the folder as gone.
     KivoStatus directoryIsEmpty(const std::string& path, bool& isEmpty) const;

@@ -198,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(EachStep, InterruptedCallsTest, testing::ValuesIn(eachS
 class InterruptedMachineUpdateTest : public PackageTest,
                                      public testing::WithParamInterface<std::tuple<Who, const char*>> {
 protected:
-    // Both versions have files in two folders, which the earlier version made; only the earlier one has "old".
+    // Both versions have files in two folders, which the earlier version made; only the earlier one has "old" and the
+    // folder "Retired".
     static std::string version(const std::string& number) {
         std::string files;
         ZipEntries entries;
@@ -210,8 +211,10 @@ protected:
             }
         }
         if (number == "1.0") {
-            files += "<file source='old' destination='$painter/Brushes'/>";
+            files += "<file source='old' destination='$painter/Brushes'/>"
+                     "<file source='gone' destination='$painter/Retired'/>";
             entries.push_back({"old", number});
+            entries.push_back({"gone", number});
         }
         entries.push_back({"package.pavo", "<velmor-extension id='Sets' name='Sets' version='" + number +
                                                "'><products><product name='Painter' version='25'/></products><files>" +
@@ -255,7 +258,16 @@ TEST_P(InterruptedMachineUpdateTest, OneRepeatCompletesTheUpdate) {
         for (const auto& name : names)
             EXPECT_EQ(contentOf((path / name).string()), "2.0") << name;
     }
-    EXPECT_THAT(treeOf(product), testing::Not(testing::Contains(testing::HasSubstr(".kivo-"))));
+    EXPECT_FALSE(exists(product + "/Retired"));
+    // Once the records are written, what the new version dropped cannot be told from what another install set aside,
+    // and stays hidden; all that it replaced goes.
+    auto hidden = treeOf(product);
+    std::erase_if(hidden, [&](const std::string& entry) {
+        return entry.find(".kivo-") == std::string::npos ||
+               (std::string_view(std::get<1>(GetParam())) == "records-committed" &&
+                entry.starts_with(".Retired.kivo-old-"));
+    });
+    EXPECT_THAT(hidden, testing::IsEmpty());
     EXPECT_THAT(query(systemDB, "SELECT ExtVersion FROM Tb_ExtBasicInfo"), testing::ElementsAre("2.0"));
     EXPECT_THAT(query(systemDB, "SELECT FilePath FROM Tb_FilePath WHERE FilePath LIKE '%/old'"), testing::IsEmpty());
 }
@@ -263,7 +275,7 @@ TEST_P(InterruptedMachineUpdateTest, OneRepeatCompletesTheUpdate) {
 INSTANTIATE_TEST_SUITE_P(EachStep, InterruptedMachineUpdateTest,
                          testing::Combine(testing::Values(Who::User, Who::Root),
                                           testing::Values("earlier-version-taken-out", "files-copying",
-                                                          "files-placed")),
+                                                          "records-committed", "files-placed")),
                          [](const auto& test) {
                              std::string name = std::get<0>(test.param) == Who::Root ? "Root_" : "User_";
                              for (const char c : std::string(std::get<1>(test.param)))
