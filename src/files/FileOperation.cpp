@@ -94,8 +94,15 @@ struct Copy {
 
     // With `replace` the old item at the destination leaves only once the copy is complete.
     KivoStatus run(bool replace) const {
-        return isHelped() ? helper().copyFile(source, destination)
-                          : conclude(platform::copyItem(from, to, replace), source);
+        return isHelped() ? helped(source) : conclude(platform::copyItem(from, to, replace), source);
+    }
+
+    // What the helper is refused is told by the name that the caller gave, not by the one that the helper was given.
+    KivoStatus helped(const std::string& helperSource) const {
+        const auto status = helper().copyFile(helperSource, destination);
+        if (const char* told = getReturnData(kReturnSourcePath); status < 0 && told && told == helperSource)
+            addReturnData(kReturnSourcePath, sourceAsNamed);
+        return status;
     }
 
     // Once the process was refused a copy between these folders in this call and the helper made it, the process
@@ -118,7 +125,7 @@ struct Copy {
                 logWarning("File Permission issue. Failed to copy file \"%s\" to \"%s\". Trying again with elevated "
                            "permission.",
                            from.c_str(), to.c_str());
-            const auto status = helper().copyFile(helperSource, destination);
+            const auto status = helped(helperSource);
             if (status >= 0)
                 HelperFolders::noteHelped(folders);
             return status;
@@ -209,7 +216,7 @@ KivoStatus copyFile(const platform::CallersFile& source, const std::string& dest
         return failAt(source.path(), kErrInvalidPath);
     // The helper cannot be handed the descriptor, so it is given the name that the file has now, through no link.
     if (copy.isHelped())
-        return helper().copyFile(source.resolvedPath(), destination);
+        return copy.helped(source.resolvedPath());
     return copy.conclude(platform::copyItem(source.descriptor(), copy.to, true), source.resolvedPath());
 }
 

@@ -268,10 +268,12 @@ Result<bool> validateEULAUpdated(const std::string& packagePath, int extId) try 
     const auto package = platform::CallersFile::open(packagePath);
     if (!package) {
         const bool isUnreadable = errno == EACCES || errno == EPERM;
+        // Hosts are told of an unreadable package by the absolute path that was tried, of the others as they named
+        // them.
         return {refusePackage(isUnreadable ? kErrPackageNotReadable : kErrPathNotFound,
                               isUnreadable ? "validateEULAUpdated: extension file cannot be read"
                                            : "validateEULAUpdated: extension file not found",
-                              packagePath)};
+                              isUnreadable ? absolutePathOf(packagePath) : packagePath)};
     }
     if (packageTypeOf(packagePath) != ExtensionPackageType::Tarn)
         return {refusePackage(kErrUnknownPackageType, "validateEULAUpdated: extension file is not a TARN file",

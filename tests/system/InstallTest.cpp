@@ -187,6 +187,8 @@ TEST_F(InstallTest, ARefusedPackageChangesNothing) {
         {writeFile(at("/Users/Shared/text.HLOX"), "no archive"), kErrArchiveSizesUntrue},
         {package("bare.tarn", {{"payload"}}), kErrDescriptorMissing},
     };
+    const auto locked = writeFile(at("/Users/Shared/locked.tarn"), "");
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
     asUser(ann, [&] {
         std::filesystem::current_path(at("/Users/Shared"));
         for (const auto& [absolute, status] : cases) {
@@ -207,6 +209,9 @@ TEST_F(InstallTest, ARefusedPackageChangesNothing) {
             EXPECT_EQ(KivoIsEULAUpdated(path, kEmptyHandle, &isUpdated), status);
             EXPECT_STREQ(KivoGetReturnData("msgfilepathsource"), path);
         }
+        // Only an unreadable one is named by the path that was tried.
+        EXPECT_EQ(KivoIsEULAUpdated("locked.tarn", kEmptyHandle, &isUpdated), kErrPackageNotReadable);
+        EXPECT_STREQ(KivoGetReturnData("msgfilepathsource"), locked.c_str());
         EXPECT_THAT(treeOf(platform::temporaryFolder()), IsEmpty());
         EXPECT_THAT(payloads(), IsEmpty());
     });
@@ -459,6 +464,24 @@ TEST_F(InstallTest, AnAccountsInstallIntoAMissingMachineFolderMakesIt) {
         EXPECT_THAT(treeOf(at("/Library")), testing::Not(testing::Contains(testing::HasSubstr(".kivo-"))));
         EXPECT_EQ(remove(handle), kSuccess);
         EXPECT_FALSE(exists(at("/Library/Fonts/payload")));
+    });
+}
+
+// What the helper is refused for the host's package is still named as the host named it.
+TEST_F(InstallTest, APackageThatTheHelperMayNotReadIsNamedAsGiven) {
+    SKIP_UNLESS_ROOT();
+    const auto folder = bob.home + "/Public";
+    {
+        const platform::ScopedAccount asOwner(bob);
+        makeFolder(folder);
+    }
+    std::filesystem::copy_file(tarn(forAllUsers), folder + "/brushes.tarn");
+    ::chown((folder + "/brushes.tarn").c_str(), bob.uid, bob.gid);
+    asUser(ann, [] {});
+    asUser(ann, [&] {
+        std::filesystem::current_path(folder);
+        EXPECT_EQ(install("brushes.tarn"), kErrOutsideHelperPlaces);
+        EXPECT_STREQ(KivoGetReturnData("msgfilepathsource"), "brushes.tarn");
     });
 }
 
