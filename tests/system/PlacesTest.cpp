@@ -508,9 +508,17 @@ TEST_F(PlacesTest, ALinkIsJudgedWhereItIsPlaced) {
     });
 }
 
+// Through our helper and through the product's own, which copies a folder's files one request each.
+class HelperRoadTest : public PlacesTest, public testing::WithParamInterface<HelperCalls> {
+protected:
+    HelperRoadTest() { serve(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(, HelperRoadTest, testing::Values(HelperCalls::Ours, HelperCalls::Products), nameOfCalls);
+
 // A mixed extension of an ordinary user places its machine file through the helper, which the machine database records;
 // the helper is later asked for that file only, whatever the user's own database says.
-TEST_F(PlacesTest, AMixedExtensionReachesItsMachineFileThroughTheHelperAndNoOther) {
+TEST_P(HelperRoadTest, AMixedExtensionReachesItsMachineFileThroughTheHelperAndNoOther) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root, for a machine folder that ann may not write herself";
     asRoot([] {});
