@@ -498,9 +498,10 @@ KIVO_EXPORT_DECORATED void onKivoCoreLibDetach();
 
 // Starts the library for the host of that name and version and for the signed-in user, whose identity may be empty.
 // `configVersion` (kConfigVersionSize) receives the version of the remote configuration, and `errorText`
-// (kLongTextSize) the text of an exception. `unused` and `callbacks` are optional. Without the system database the
-// status is kErrSystemDBMissing. A start-up that fails has run KivoTerminate, and may be tried again. A second start-up
-// before KivoTerminate gives kErrDBConnectFailed and leaves the first as it was.
+// (kLongTextSize) the text of an exception. `unused` and `callbacks` are optional. Before initDatabaseForCustomHook has
+// set up the machine the status is kErrCorvaneFolderMissing, or kErrSystemDBMissing once the machine's Corvane folder
+// is there. A start-up that fails has run KivoTerminate, and may be tried again. A second start-up before KivoTerminate
+// gives kErrDBConnectFailed and leaves the first as it was.
 KIVO_EXPORT KivoStatus KivoInit(const char* locale, const char* unused, const char* sourceName,
                                 const char* sourceVersion, const char* sigraGuid, char* configVersion, char* errorText,
                                 const CORVANE_KIVO::KivoInitCallback* callbacks);
