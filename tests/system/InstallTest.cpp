@@ -221,7 +221,8 @@ TEST_F(InstallTest, ARefusedPackageChangesNothing) {
 // The temporary folder is a small file system here, which a package whose entries unpack to more than they declare
 // would fill if its content were written before it is measured.
 TEST_F(InstallTest, APackageThatLiesAboutItsSizesWritesNothing) {
-    SKIP_UNLESS_ROOT();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can mount a small file system";
     const auto temporary = platform::temporaryFolder();
     if (::mount("tmpfs", temporary.c_str(), "tmpfs", 0, "size=16m,mode=0700") != 0)
         GTEST_SKIP() << "this machine lets no one mount a file system";
