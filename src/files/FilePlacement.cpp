@@ -438,16 +438,20 @@ KivoStatus CFilePlacement::checkGuarded(const std::string& path, int folder) con
     return kSuccess;
 }
 
-// The deepest folder of the path that is there, for an act by path.
-KivoStatus CFilePlacement::checkGuardedPath(const std::string& path) const {
+// The deepest folder of the path that is there, for an act by path. One found fit is not looked at again.
+KivoStatus CFilePlacement::checkGuardedPath(const std::string& path) {
     const auto isGuarded = [&](const std::string& folder) {
         return std::ranges::any_of(m_guarded, [&](const auto& guarded) {
             return folder != guarded.first && platform::isWithin(folder, guarded.first);
         });
     };
-    for (auto folder = itemPath(path); isGuarded(folder); folder = parentOf(folder)) {
-        if (const auto held = platform::HeldFolder::reach(folder))
-            return checkGuarded(folder, held->get());
+    for (auto folder = itemPath(path); isGuarded(folder) && !m_fitFolders.contains(folder); folder = parentOf(folder)) {
+        if (const auto held = platform::HeldFolder::reach(folder)) {
+            const auto status = checkGuarded(folder, held->get());
+            if (status >= 0)
+                m_fitFolders.insert(folder);
+            return status;
+        }
         if (errno != ENOENT)
             break;
     }
@@ -750,6 +754,7 @@ void CFilePlacement::clear() {
     m_foldersForHelper.clear();
     m_stages.clear();
     m_guarded.clear();
+    m_fitFolders.clear();
 }
 
 RoomNeed roomForFile(const std::string& destination, std::uint64_t size, bool isFile) {

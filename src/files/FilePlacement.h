@@ -116,7 +116,7 @@ private:
     };
 
     KivoStatus checkGuarded(const std::string& path, int folder) const;
-    KivoStatus checkGuardedPath(const std::string& path) const;
+    KivoStatus checkGuardedPath(const std::string& path);
     KivoStatus reachFolder(const std::string& path, KivoStatus inTheWay, Folder*& folder);
     KivoStatus makeInside(const std::string& path, Folder& parent, bool isStage, Folder*& folder);
     KivoStatus copyInto(const std::string& sourceFolder, const std::string& destination, Folder& folder,
@@ -151,6 +151,7 @@ private:
     std::vector<Folder*> m_heldFolders;           // those with a descriptor, the most recent last
     std::vector<std::string> m_foldersForHelper;  // to be made by it, unless files make them first
     std::map<std::string, uid_t> m_guarded;
+    std::set<std::string> m_fitFolders;  // found fit by path
 };
 
 // What a copy needs of the file system that `folder` lies on.

@@ -37,8 +37,13 @@ bool hasDotDotComponent(const std::string& path) {
 }
 
 std::optional<std::string> oneFormOf(const std::string& path) {
-    if (!path.starts_with('/') || hasDotDotComponent(path))
+    if (!path.starts_with('/') || (path.find("..") != std::string::npos && hasDotDotComponent(path)))
         return std::nullopt;
+    // Most paths have that form already.
+    const bool isPlain = path.find("//") == std::string::npos && path.find("/./") == std::string::npos &&
+                         !path.ends_with("/.") && (path.size() == 1 || !path.ends_with('/'));
+    if (isPlain)
+        return path;
     std::string form;
     form.reserve(path.size());
     for (std::string_view rest = path; !rest.empty();) {
