@@ -29,11 +29,14 @@ KivoStatus CMachineFolders::check(const std::string& tokenFolder, const std::str
     if (m_way.empty() || m_way.front().path != *token) {
         m_way.clear();
         m_missing.clear();
-        // The copy reaches the token's folder by the same walk, and fails where this one fails.
+        // The copy reaches the token's folder by the same walk, and fails where this one fails: nothing below one that
+        // is not reached is looked at again.
         auto held = platform::HeldFolder::reach(*token);
         struct stat facts {};
-        if (!held || ::fstat(held->get(), &facts) != 0)
+        if (!held || ::fstat(held->get(), &facts) != 0) {
+            m_missing = *token;
             return kSuccess;
+        }
         m_tokenOwner = facts.st_uid;
         m_tokenOwners.insert_or_assign(*token, facts.st_uid);
         m_way.push_back({*token, std::move(*held)});

@@ -36,7 +36,7 @@ private:
     std::vector<Step> m_way;  // from the token's folder down
     uid_t m_tokenOwner = 0;
     std::map<std::string, uid_t> m_tokenOwners;
-    std::string m_missing;  // the first missing folder below the last step, where one was found
+    std::string m_missing;  // the first folder found missing, or a token's folder that was not reached
 };
 
 }  // namespace CORVANE_KIVO
