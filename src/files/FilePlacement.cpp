@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -261,9 +262,13 @@ KivoStatus CFilePlacement::copyInto(const std::string& sourceFolder, const std::
     size_t placed = 0;
     const auto result = platform::copyFiles(
         *source, *folder.held, files, folder.isMade ? platform::Staging::Direct : platform::Staging::Unnamed, placed);
-    for (size_t index = 0; index < placed; ++index) {
-        m_written.push_back({destination + '/' + files[index].name});
-        folder.placed.push_back(files[index].name);
+    if (placed > 0) {
+        auto& written = m_written.emplace_back(Written{destination});
+        written.names.reserve(placed);
+        for (size_t index = 0; index < placed; ++index) {
+            written.names.push_back(files[index].name);
+            folder.placed.push_back(files[index].name);
+        }
     }
     if (result)
         return kSuccess;
@@ -282,8 +287,8 @@ KivoStatus CFilePlacement::copyInto(const std::string& sourceFolder, const std::
 KivoStatus CFilePlacement::copyThroughHelper(const std::string& sourceFolder, const std::string& destination,
                                              Folder& folder, const std::vector<platform::FileToCopy>& files) {
     // A helper that fails or falls silent may have linked some of them in already; a missing one is deleted as success.
-    for (const auto& file : files)
-        m_written.push_back({destination + '/' + file.name});
+    auto& written = m_written.emplace_back(Written{destination});
+    std::ranges::transform(files, std::back_inserter(written.names), &platform::FileToCopy::name);
     if (const auto status = helper().copyFiles(sourceFolder, folder.path, files, !folder.exists); status < 0)
         return status;
     noteMade(destination);
@@ -723,14 +728,20 @@ void CFilePlacement::rollBack() {
         return;
     removePlacedThroughFolders();
     // A folder that the install made may have received what others wrote since.
-    for (size_t i = m_written.size(); i-- > 0;) {
-        const auto& isMadeFolder = m_written[i].isMadeFolder;
-        if (isInLostStage(m_written[i].path))
-            continue;
-        const auto path = whereNow(m_written[i].path);
+    const auto remove = [&](const std::string& written, bool isMadeFolder) {
+        if (isInLostStage(written))
+            return;
+        const auto path = whereNow(written);
         bool isEmpty = false;
         if (!isMadeFolder || (CFileOperation::directoryIsEmpty(path, isEmpty) >= 0 && isEmpty))
             CFileOperation::deleteFile(path);
+    };
+    for (size_t i = m_written.size(); i-- > 0;) {
+        const auto& [path, isMadeFolder, names] = m_written[i];
+        for (size_t n = names.size(); n-- > 0;)
+            remove(path + '/' + names[n], false);
+        if (names.empty())
+            remove(path, isMadeFolder);
     }
     for (size_t i = m_setAside.size(); i-- > 0;) {
         const auto& [path, aside, holder] = m_setAside[i];

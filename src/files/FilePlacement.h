@@ -89,6 +89,9 @@ private:
     struct Written {
         std::string path;
         bool isMadeFolder = false;  // which goes only when it is empty again
+        // With these, `path` is the folder into which the files of these names were written, held compactly since
+        // an install may write many thousands.
+        std::vector<std::string> names{};
     };
     struct SetAside {
         std::string path;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 
+#include <Poco/Ascii.h>
 #include <Poco/String.h>
 
 #include "database/KivoDBWrapper.h"
@@ -20,9 +22,25 @@ namespace fs = std::filesystem;
 // A first component shorter than this is never taken alone.
 constexpr std::size_t kShortestFolderPath = 3;
 
+// Whether the path is its own normal form already, as nearly every destination is: no blank at either end, and no
+// empty, "." or ".." component.
+bool isPlainPath(std::string_view path) {
+    const auto isBlank = [](char character) { return Poco::Ascii::isSpace(character); };
+    if (path.empty() || isBlank(path.front()) || isBlank(path.back()))
+        return false;
+    for (size_t start = path.front() == '/' ? 1 : 0; start < path.size();) {
+        const auto end = std::min(path.find('/', start), path.size());
+        const auto component = path.substr(start, end - start);
+        if (component.empty() || component == "." || component == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 // The item that the file operations take the path for.
 std::string itemOf(const std::string& path) {
-    std::string item = fs::path(Poco::trim(path)).lexically_normal();
+    std::string item = isPlainPath(path) ? path : std::string(fs::path(Poco::trim(path)).lexically_normal());
     if (item.ends_with('/'))
         item.pop_back();
     return item;
