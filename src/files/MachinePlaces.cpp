@@ -1,14 +1,10 @@
 #include "files/MachinePlaces.h"
 
-#include <unistd.h>
-
 namespace CORVANE_KIVO::MachinePlaces {
 
 bool mayHoldItems(const struct stat& facts, uid_t tokenOwner) {
     constexpr uid_t kSuperuser = 0;
-    const auto self = ::geteuid();
-    const bool isWhosePlace =
-        facts.st_uid == kSuperuser || facts.st_uid == tokenOwner || (self != kSuperuser && facts.st_uid == self);
+    const bool isWhosePlace = facts.st_uid == kSuperuser || facts.st_uid == tokenOwner;
     const bool isOwnersAlone = (facts.st_mode & S_IWOTH) == 0 || (facts.st_mode & S_ISVTX) != 0;
     return isWhosePlace && (isOwnersAlone || S_ISLNK(facts.st_mode));
 }

@@ -397,7 +397,7 @@ TEST_F(PlacesTest, AMachineWideItemGoesOnlyIntoFoldersThatRootOwns) {
         const platform::Account& owner;
         mode_t mode;
         const platform::Account& installer;
-    } refused[] = {{ann, 0755, superuser}, {superuser, 0777, superuser}, {bob, 0755, ann}};
+    } refused[] = {{ann, 0755, superuser}, {superuser, 0777, superuser}, {bob, 0755, ann}, {ann, 0755, ann}};
     for (const auto& [owner, mode, installer] : refused) {
         SCOPED_TRACE(owner.login + ' ' + std::to_string(mode) + ' ' + installer.login);
         std::filesystem::remove_all(corvane);
