@@ -163,9 +163,15 @@ std::optional<Account> consoleUser() {
 
 namespace {
 
+// Most threads have few groups, which one call tells.
 std::vector<gid_t> groupsOfThread() {
-    std::vector<gid_t> groups(static_cast<size_t>(std::max(::getgroups(0, nullptr), 0)));
-    groups.resize(static_cast<size_t>(std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+    std::vector<gid_t> groups(16);
+    auto count = ::getgroups(static_cast<int>(groups.size()), groups.data());
+    if (count < 0 && errno == EINVAL) {
+        groups.resize(static_cast<size_t>(std::max(::getgroups(0, nullptr), 0)));
+        count = ::getgroups(static_cast<int>(groups.size()), groups.data());
+    }
+    groups.resize(static_cast<size_t>(std::max(count, 0)));
     return groups;
 }
 
@@ -177,24 +183,30 @@ void setGroupsOfThread(const std::vector<gid_t>& groups) {
 
 }  // namespace
 
-// The file-system ids belong to one thread; seteuid would switch every thread of the host. The groups go with the
-// user, or a file of one of the superuser's groups would stay open to the account.
-ScopedAccount::ScopedAccount(Account account)
-    : m_account(std::move(account)),
-      m_outerAccount(std::exchange(scopedAccount, &m_account)),
-      m_outerGroups(groupsOfThread()),
-      m_outerFileGid(static_cast<gid_t>(::setfsgid(m_account.gid))),
-      m_outerFileUid(static_cast<uid_t>(::setfsuid(m_account.uid))) {
-    setGroupsOfThread({});
+// The file-system ids belong to one thread; seteuid would switch every thread of the host.
+ScopedFileUser::ScopedFileUser(const FileUser& user)
+    : m_outerGroups(groupsOfThread()),
+      m_outerFileGid(static_cast<gid_t>(::setfsgid(user.gid))),
+      m_outerFileUid(static_cast<uid_t>(::setfsuid(user.uid))) {
+    setGroupsOfThread(user.groups);
     ++accountChanges;
 }
 
-ScopedAccount::~ScopedAccount() {
+ScopedFileUser::~ScopedFileUser() {
     setGroupsOfThread(m_outerGroups);
     ::setfsuid(m_outerFileUid);
     ::setfsgid(m_outerFileGid);
-    scopedAccount = m_outerAccount;
     ++accountChanges;
+}
+
+// The groups go with the user, or a file of one of the superuser's groups would stay open to the account.
+ScopedAccount::ScopedAccount(Account account)
+    : m_account(std::move(account)),
+      m_outerAccount(std::exchange(scopedAccount, &m_account)),
+      m_fileUser({m_account.uid, m_account.gid, {}}) {}
+
+ScopedAccount::~ScopedAccount() {
+    scopedAccount = m_outerAccount;
 }
 
 unsigned long accountChangesOfThread() {
@@ -211,6 +223,25 @@ std::optional<uid_t> peerUserId(int socket) {
     if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
         return std::nullopt;
     return peer.uid;
+}
+
+std::optional<FileUser> peerFileUser(int socket) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+        return std::nullopt;
+    FileUser user{peer.uid, peer.gid, {}};
+    // Grown once when the process has more groups than the first guess holds.
+    for (user.groups.resize(16);;) {
+        size = static_cast<socklen_t>(user.groups.size() * sizeof(gid_t));
+        if (::getsockopt(socket, SOL_SOCKET, SO_PEERGROUPS, user.groups.data(), &size) == 0)
+            break;
+        if (errno != ERANGE)
+            return std::nullopt;
+        user.groups.resize(size / sizeof(gid_t));
+    }
+    user.groups.resize(size / sizeof(gid_t));
+    return user;
 }
 
 }  // namespace platform

@@ -5,9 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/EntryActs.h"
+#include "platform/ItemIdentity.h"
 #include "platform/PathWalk.h"
 
 namespace platform {
@@ -17,7 +21,7 @@ constexpr size_t kLongestName = 255;
 
 using entry_acts::openAt;
 
-std::optional<std::pair<dev_t, ino_t>> identityOf(const FileDescriptor& folder) {
+std::optional<std::pair<dev_t, ino_t>> folderIdentityOf(const FileDescriptor& folder) {
     struct stat facts {};
     if (::fstat(folder.get(), &facts) != 0)
         return std::nullopt;
@@ -146,6 +150,116 @@ FileResult copyOne(const HeldFolder& source, const HeldFolder& destination, cons
     return {};
 }
 
+// A file to copy on a user's behalf, opened with the user's rights and checked on its descriptor, or the link that
+// stands under its name.
+struct Source {
+    FileDescriptor file;
+    struct stat facts {};
+    std::optional<std::string> linkTarget;
+    int error = 0;
+};
+
+Source openSource(int folder, const std::string& name) {
+    Source source;
+    if (!isPlainName(name)) {
+        source.error = EINVAL;
+        return source;
+    }
+    source.file = openAt(folder, name.c_str(), O_RDONLY | O_NONBLOCK);
+    if (!source.file) {
+        source.error = errno;
+        if (source.error == ELOOP) {
+            source.linkTarget = entry_acts::linkTarget(folder, name.c_str());
+            source.error = source.linkTarget ? 0 : errno;
+        }
+        return source;
+    }
+    if (::fstat(source.file.get(), &source.facts) != 0)
+        source.error = errno;
+    else if (!S_ISREG(source.facts.st_mode))
+        source.error = EINVAL;
+    // A second name may stand for a file that the user could not have named.
+    else if (source.facts.st_nlink > 1)
+        source.error = EMLINK;
+    return source;
+}
+
+// A file of such a copy written unnamed, or a link, which has its name at once, and its identity.
+struct Written {
+    std::unique_ptr<Draft> draft;  // none for a link
+    ItemIdentity identity;
+};
+
+FileResult writeUnnamed(const Source& source, const HeldFolder& destination, const FileToCopy& file, Written& written) {
+    if (source.error != 0)
+        return walkFailure(source.error);
+    if (source.linkTarget) {
+        if (::symlinkat(source.linkTarget->c_str(), destination.get(), file.name.c_str()) != 0)
+            return walkFailure(errno);
+        const auto identity = identityOf(destination.get(), file.name.c_str());
+        if (!identity) {
+            const auto failure = walkFailure(errno);
+            ::unlinkat(destination.get(), file.name.c_str(), 0);
+            return failure;
+        }
+        written.identity = *identity;
+        return {};
+    }
+    written.draft = std::make_unique<Draft>(destination.get(), file.name, Staging::Unnamed);
+    const auto& draft = written.draft->file();
+    if (!draft || !copyContent(source.file, draft, source.facts.st_size) ||
+        !entry_acts::setModeAndTimes(draft, file.mode & source.facts.st_mode, source.facts))
+        return walkFailure(errno);
+    const auto identity = identityOf(draft.get());
+    if (!identity)
+        return walkFailure(errno);
+    written.identity = *identity;
+    return {};
+}
+
+// The sources of a copy on a user's behalf are opened a few at a time, so that it changes whose rights it uses, and
+// tells what it wrote, once for them.
+constexpr size_t kSourcesOpenedTogether = 64;
+
+// Writes the files unnamed, tells their identities, and only then gives them their names. Of the files before a
+// failure, all are told and named.
+FileResult copyOnBehalf(const HeldFolder& source, const HeldFolder& destination, std::span<const FileToCopy> files,
+                        const OnBehalf& onBehalf, size_t& placed) {
+    std::vector<Source> sources;
+    sources.reserve(files.size());
+    {
+        const ScopedFileUser asUser(onBehalf.user);
+        for (const auto& file : files)
+            sources.push_back(openSource(source.get(), file.name));
+    }
+    std::vector<Written> written(files.size());
+    FileResult failure;
+    size_t count = 0;
+    for (; count < files.size(); ++count) {
+        if (failure = writeUnnamed(sources[count], destination, files[count], written[count]); !failure)
+            break;
+    }
+    if (count == 0)
+        return failure;
+    std::vector<ItemIdentity> identities;
+    identities.reserve(count);
+    for (size_t index = 0; index < count; ++index)
+        identities.push_back(written[index].identity);
+    if (onBehalf.beforeNamed && !onBehalf.beforeNamed(files.first(count), identities)) {
+        const int reason = errno;
+        for (size_t index = 0; index < count; ++index) {
+            if (!written[index].draft)
+                ::unlinkat(destination.get(), files[index].name.c_str(), 0);
+        }
+        return walkFailure(reason);
+    }
+    for (placed = 0; placed < count; ++placed) {
+        if (written[placed].draft && !written[placed].draft->takeName())
+            return walkFailure(errno);
+    }
+    return failure;
+}
+
 }  // namespace
 
 HeldFolder::HeldFolder(FileDescriptor folder, std::string path)
@@ -156,7 +270,7 @@ std::optional<HeldFolder> HeldFolder::reach(const std::string& trusted, const st
     if (!place)
         return std::nullopt;
     HeldFolder held(openAt(place->folder(), place->name().c_str(), O_PATH | O_DIRECTORY), path);
-    const auto identity = held.m_folder ? identityOf(held.m_folder) : std::nullopt;
+    const auto identity = held.m_folder ? folderIdentityOf(held.m_folder) : std::nullopt;
     if (!identity)
         return std::nullopt;
     held.m_identity = *identity;
@@ -173,7 +287,7 @@ std::optional<HeldFolder> HeldFolder::open(const std::string& name) const {
         return std::nullopt;
     }
     HeldFolder held(openAt(get(), name.c_str(), O_PATH | O_DIRECTORY), m_path + '/' + name);
-    const auto identity = held.m_folder ? identityOf(held.m_folder) : std::nullopt;
+    const auto identity = held.m_folder ? folderIdentityOf(held.m_folder) : std::nullopt;
     if (!identity)
         return std::nullopt;
     held.m_identity = *identity;
@@ -294,8 +408,19 @@ bool isPlainName(std::string_view name) {
 }
 
 FileResult copyFiles(const HeldFolder& source, const HeldFolder& destination, std::span<const FileToCopy> files,
-                     Staging staging, size_t& placed) {
+                     Staging staging, size_t& placed, const OnBehalf* onBehalf) {
     placed = 0;
+    for (size_t start = 0; onBehalf && start < files.size(); start += kSourcesOpenedTogether) {
+        size_t named = 0;
+        const auto result = copyOnBehalf(source, destination,
+                                         files.subspan(start, std::min(kSourcesOpenedTogether, files.size() - start)),
+                                         *onBehalf, named);
+        placed += named;
+        if (!result)
+            return result;
+    }
+    if (onBehalf)
+        return {};
     for (const auto& file : files) {
         if (const auto result = copyOne(source, destination, file, staging); !result)
             return result;

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,8 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Accounts.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
+#include "platform/ItemIdentity.h"
 
 namespace platform {
 
@@ -103,12 +106,24 @@ enum class Staging {
     Direct,
 };
 
+// A copy made on a user's behalf by a process that has more rights: each source is opened with that user's rights, and
+// must be a regular file with no second name, checked on the descriptor that is then read, or a link, which is copied
+// as a link. A copy's mode is no wider than its source's. The files are written unnamed, whatever the staging, and
+// nothing is moved.
+struct OnBehalf {
+    FileUser user;
+    // Where set, told of each group of files that the copy has written, with their identities, before any of them
+    // takes its name, so that the caller can record what it places before anyone sees it; a link has its name
+    // already. False stops the copy and leaves errno.
+    std::function<bool(std::span<const FileToCopy>, std::span<const ItemIdentity>)> beforeNamed;
+};
+
 // Copies each named regular file or link of `source` into `destination`, in order. Nothing is replaced: a name that
 // exists there fails with EEXIST. Anything else, a folder among them, fails with EINVAL. The first failure stops the
 // copy; what it wrote of that file is removed, and `placed` counts the files before it, which stay. The file's content,
 // its times and `mode` (the set-id bits dropped) are set through the descriptor that wrote it. A file that is moved
 // keeps its times and is already whole when it takes its name, in either staging.
 FileResult copyFiles(const HeldFolder& source, const HeldFolder& destination, std::span<const FileToCopy> files,
-                     Staging staging, size_t& placed);
+                     Staging staging, size_t& placed, const OnBehalf* onBehalf = nullptr);
 
 }  // namespace platform

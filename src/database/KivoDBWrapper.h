@@ -472,12 +472,13 @@ public:
     KivoStatus removeProductExtension(int productId, int userId, std::vector<std::string>& packagePaths);
 
     // ---- What the helper placed for users' extensions (HelperPlacedPaths.cpp) ----
+    // The helper writes that record of the system database itself, from its own acts.
 
-    // Records in the system database that the helper placed these paths for the account's extension.
-    KivoStatus recordHelperPlacedPaths(int userUid, const std::string& extName, const std::set<std::string>& paths);
-
-    // Those recorded; none where the table is missing.
+    // The paths that the helper placed for the account's extension; none where the table is missing.
     Result<std::set<std::string>> getHelperPlacedPaths(int userUid, const std::string& extName) const;
+
+    // Those that it placed for the same extension of other accounts.
+    Result<std::set<std::string>> getHelperPlacedPathsOfOthers(int userUid, const std::string& extName) const;
 
     // Once the extension is gone, the helper may be asked for none of them.
     KivoStatus forgetHelperPlacedPaths(int userUid, const std::string& extName);

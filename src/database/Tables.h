@@ -216,12 +216,4 @@ inline constexpr char kExtCfgEntry[] = R"(CREATE TABLE IF NOT EXISTS 'Tb_ExtCfgE
     PRIMARY KEY (ExtID, HostFile, Entry),
     FOREIGN KEY (ExtID) REFERENCES Tb_ExtBasicInfo (ExtID) ON DELETE CASCADE))";
 
-// The paths that the helper placed for an ordinary user's extension, by the user id of the account: the only ones of
-// that extension for which the helper may be asked later. Only the helper writes it, and makes it where it is missing.
-inline constexpr char kHelperPlacedPath[] = R"(CREATE TABLE IF NOT EXISTS 'Tb_HelperPlacedPath' (
-    'UserUID' INTEGER NOT NULL,
-    'ExtName' TEXT NOT NULL,
-    'FilePath' TEXT NOT NULL,
-    PRIMARY KEY (UserUID, ExtName, FilePath)))";
-
 }  // namespace CORVANE_KIVO::sql::tables

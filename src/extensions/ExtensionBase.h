@@ -15,6 +15,7 @@
 #include "model/ExtPavoInfo.h"
 #include "model/StructDBExtBasicInfo.h"
 #include "model/StructDBExtL10nInfo.h"
+#include "privileged/HelperPlaces.h"
 #include "products/Product.h"
 
 namespace CORVANE_KIVO {
@@ -230,8 +231,8 @@ protected:
     // helper for it: the only ones of its records for which the helper may be asked. Nothing for the machine's.
     std::optional<std::set<std::string>> helperPlacedPaths() const;
 
-    // What the helper was asked to place during this install.
-    std::set<std::string> m_placedByHelper;
+    // The scope in which the helper records what it places for this extension of the calling account.
+    HelperPlaces::ForExtension forHelper() const;
 
 private:
     struct Installation;
@@ -256,7 +257,6 @@ private:
     bool isLeftToAnotherPass(const CDestFileInfo& file, const std::vector<std::string>& homes) const;
     bool liesInAnotherHome(const CDestFileInfo& file, const std::vector<std::string>& homes) const;
     KivoStatus removeOldFilesAndRows();
-    KivoStatus recordPlacedByHelper(const DestFiles& files) const;
     void forgetPlacedByHelper() const;
     KivoStatus removeRetiredRows(const DestFiles& files);
 

@@ -58,32 +58,12 @@ KivoStatus CExtensionBase::updateDbOnInstall(const std::string& storePath, const
         return logAndReturn(saved.status,
                             "CExtensionBase::updateDBOnInstall: saveHash() failed for extId %d, status = %d!", m_extId,
                             saved.status);
-    if (const auto status = recordPlacedByHelper(files); status < 0)
-        return logAndReturn(
-            status, "CExtensionBase::updateDBOnInstall: recordPlacedByHelper() failed for extId %d, status = %d!",
-            m_extId, status);
     if (const auto status = transaction.commit(); status < 0)
         return logAndReturn(status,
                             "CExtensionBase::updateDBOnInstall: , endTransaction failed for extId %d, status = %d!",
                             m_extId, status);
     logTrace("CExtensionBase::updateDBOnInstall: done for extensions %s...", name());
     return kSuccess;
-}
-
-// Of what the helper placed, the items that the records name; an item is named as the helper was asked for it.
-KivoStatus CExtensionBase::recordPlacedByHelper(const DestFiles& files) const {
-    if (m_isSystem || m_placedByHelper.empty())
-        return kSuccess;
-    std::set<std::string> placed;
-    for (const auto& file : files) {
-        auto path = file.m_destination;
-        while (path.size() > 1 && path.ends_with('/'))
-            path.pop_back();
-        if (m_placedByHelper.contains(path))
-            placed.insert(std::move(path));
-    }
-    return database().recordHelperPlacedPaths(static_cast<int>(platform::currentAccount().uid), m_pavoInfo.m_name,
-                                              placed);
 }
 
 std::optional<std::set<std::string>> CExtensionBase::helperPlacedPaths() const {
@@ -94,6 +74,22 @@ std::optional<std::set<std::string>> CExtensionBase::helperPlacedPaths() const {
         logError("CExtensionBase: the paths that the helper placed for %s cannot be read, status = %d!", name(),
                  placed.status);
     return std::move(placed.value);
+}
+
+HelperPlaces::ForExtension CExtensionBase::forHelper() const {
+    std::set<std::string> placed;
+    std::set<std::string> placedForOthers;
+    if (!context().m_isRunningAsRoot) {
+        const auto uid = static_cast<int>(platform::currentAccount().uid);
+        auto own = database().getHelperPlacedPaths(uid, m_pavoInfo.m_name);
+        auto others = database().getHelperPlacedPathsOfOthers(uid, m_pavoInfo.m_name);
+        if (own.failed() || others.failed())
+            logError("CExtensionBase: the paths that the helper placed for %s cannot be read, status = %d!", name(),
+                     own.failed() ? own.status : others.status);
+        placed = std::move(own.value);
+        placedForOthers = std::move(others.value);
+    }
+    return {m_pavoInfo.m_name, placed, placedForOthers};
 }
 
 KivoStatus CExtensionBase::saveInstallRecords(const std::string& storePath, const DestFiles& files) {

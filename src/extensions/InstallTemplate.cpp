@@ -84,17 +84,19 @@ MoroStatus CExtensionBase::install(const InstallRequest& request, UpdateInfo& in
     m_retiredRecords.clear();
     m_addedTrust.clear();
     m_hostEdits = {};
-    const HelperPlaces::NotedChanges placedByHelper;
+    const auto forTheHelper = forHelper();
     auto status = placeFiles(run);
-    m_placedByHelper = placedByHelper.paths();
     if (status >= 0)
         status = recordInstall(run);
     // Once the records are written the placement is kept, and this changes nothing.
     const bool isUndone = status < 0 && m_placement.isOpen();
     m_placement.rollBack();
-    // An update may list again what it took off the earlier version's lists, so only a first install takes back.
-    if (isUndone && !info.isUpdate)
+    // An update may list again what it took off the earlier version's lists, so only a first install takes back. The
+    // helper's rows for what stays, such as a file that the install shares with another account, go with it.
+    if (isUndone && !info.isUpdate) {
         takeBackAddedTrust();
+        forgetPlacedByHelper();
+    }
     if (isUndone && (m_hostEdits.hasAdded || m_hostEdits.hasTakenOut)) {
         if (const auto undone = undoHostEditsOfFailedInstall(m_hostEdits); undone < 0)
             logError("CExtensionBase::install: the hosts' files are not all as they were before the install of "

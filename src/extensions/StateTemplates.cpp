@@ -94,6 +94,7 @@ KivoStatus withDependents(const WalkNames& names, const CExtensionBase& extensio
 }  // namespace
 
 KivoStatus CExtensionBase::enable(Progress progress, int userId) {
+    const auto forTheHelper = forHelper();
     auto state = ExtensionState::Unknown;
     if (const auto status = database().getExtensionStateByIdAndUserId(m_extId, userId, state); status < 0)
         return status;

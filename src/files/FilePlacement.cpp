@@ -232,15 +232,28 @@ KivoStatus CFilePlacement::placeFiles(const std::string& sourceFolder, const std
     if (const auto status = reachFolder(destination, kErrCopyFailed, folder); status < 0)
         return status;
 
+    bool isShared = false;
     for (const auto& file : files) {
         // Where the folder cannot be listed, each name is looked at.
         if (folder->knowsNames ? !folder->names.contains(file.name) : !exists(destination + '/' + file.name))
             continue;
+        // The helper counts what it placed there for another account's same extension as this install's too, where
+        // it holds what the install would place; only its own may be set aside. It is asked at once.
+        if (HelperPlaces::ForExtension::isSharedByOthers(destination + '/' + file.name)) {
+            isShared = true;
+            continue;
+        }
         const auto path = folder->path + '/' + file.name;
         // What the install itself wrote there before is its own to replace.
         const auto status = folder->isMade ? CFileOperation::deleteFile(path) : setAside(destination + '/' + file.name);
         if (status < 0)
             return status;
+        // What the helper set aside for the account keeps its name where another account still uses it.
+        isShared = isShared || (!folder->isMade && exists(destination + '/' + file.name));
+    }
+    if (isShared && folder->held) {
+        std::erase(m_heldFolders, folder);
+        folder->held.reset();
     }
     const auto status = folder->held ? copyInto(sourceFolder, destination, *folder, files)
                                      : copyThroughHelper(sourceFolder, destination, *folder, files);
@@ -482,7 +495,7 @@ KivoStatus CFilePlacement::makeInside(const std::string& path, Folder& parent, b
             logWarning("CFilePlacement::placeFiles: the process may not write \"%s\", the helper makes \"%s\".",
                        parent.path.c_str(), own.c_str());
     }
-    if (isStage && !made.held && !HelperPlaces::wouldAdmit(made.path, HelperPlaces::Reach::Act)) {
+    if (isStage && !made.held && !HelperPlaces::wouldAdmit(made.path, HelperPlaces::Reach::Make)) {
         isStage = false;
         made.path = parent.path + '/' + own;
     }

@@ -41,10 +41,11 @@ public:
 
     // Copies the named files of one folder into another, each under its own name and with its mode. Each folder is
     // reached once for the placement; the few used last stay open, and one that was let go is taken again only where
-    // it is still the same folder. What has such a name at the destination is set aside. A missing
-    // destination is made: the first missing folder on its way is built under a hidden name beside its own, and takes
-    // its name in finishFolders(); where only the helper may make it and the hidden name lies outside its places, it
-    // is made under its own name. Where the process may not write a destination folder, the helper writes it and all
+    // it is still the same folder. What has such a name at the destination is set aside, but for what the helper
+    // placed there for another account's same extension (HelperPlaces::ForExtension), which the helper shares. A
+    // missing destination is made: the first missing folder on its way is built under a hidden name beside its own, and
+    // takes its name in finishFolders(); where only the helper may make it and the hidden name lies outside its places,
+    // it is made under its own name. Where the process may not write a destination folder, the helper writes it and all
     // that the placement makes below it. Outside an open placement this is a copy of each file by its path.
     KivoStatus placeFiles(const std::string& sourceFolder, const std::string& destinationFolder,
                           const std::vector<platform::FileToCopy>& files);

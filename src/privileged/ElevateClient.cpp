@@ -84,6 +84,12 @@ std::string fileList(const std::vector<platform::FileToCopy>& files) {
     return {text.GetString(), text.GetSize()};
 }
 
+// A request that places an item names the extension that it is placed for, where there is one.
+void nameExtension(HelperRequest& request, const std::string& extension) {
+    if (!extension.empty())
+        request.parameters.push_back({kExtensionName, extension});
+}
+
 KivoStatus admitBoth(const char* call, const std::string& source, Reach sourceReach, const std::string& destination,
                      Reach destinationReach) {
     const auto status = admit(call, source, sourceReach);
@@ -276,15 +282,17 @@ KivoStatus CKivoElevateClient::renameFile(const std::string& source, const std::
 
 KivoStatus CKivoElevateClient::copyFile(const std::string& source, const std::string& destination) {
     logTrace("CKivoElevateClient::copyFile");
-    if (const auto status = admitBoth(kCopyFile, source, Reach::Read, destination, Reach::Act); status < 0)
+    if (const auto status = admitBoth(kCopyFile, source, Reach::Read, destination, Reach::Make); status < 0)
         return status;
-    const auto status = change(requestOn(kCopyFile, source, {kDestinationPath, destination}), kErrHelperCopyFailed);
+    auto request = requestOn(kCopyFile, source, {kDestinationPath, destination});
+    const auto extension = HelperPlaces::ForExtension::name();
+    nameExtension(request, extension);
+    const auto status = change(request, kErrHelperCopyFailed);
     if (isRequestFailure(status))
         addReturnData(kReturnDestinationPath, destination);
     return reportPath(status, source);
 }
 
-// A folder that the request makes is admitted as a folder that makeDir makes, so that it is noted with the files.
 KivoStatus CKivoElevateClient::copyFiles(const std::string& sourceFolder, const std::string& destinationFolder,
                                          const std::vector<platform::FileToCopy>& files, bool makesFolder) {
     logTrace("CKivoElevateClient::copyFiles: %zu files", files.size());
@@ -293,9 +301,9 @@ KivoStatus CKivoElevateClient::copyFiles(const std::string& sourceFolder, const 
     std::ranges::transform(files, std::back_inserter(names), &platform::FileToCopy::name);
     if (const auto status = admitEntries(kCopyFiles, sourceFolder, names, Reach::Read); status < 0)
         return status;
-    if (const auto status = makesFolder ? admit(kCopyFiles, destinationFolder, Reach::Act) : kSuccess; status < 0)
+    if (const auto status = makesFolder ? admit(kCopyFiles, destinationFolder, Reach::Make) : kSuccess; status < 0)
         return status;
-    if (const auto status = admitEntries(kCopyFiles, destinationFolder, names, Reach::Act); status < 0)
+    if (const auto status = admitEntries(kCopyFiles, destinationFolder, names, Reach::Make); status < 0)
         return status;
 
     const auto reported = [&](KivoStatus status) {
@@ -315,11 +323,13 @@ KivoStatus CKivoElevateClient::copyFiles(const std::string& sourceFolder, const 
         return reported(copyOneByOne(sourceFolder, destinationFolder, files, makesFolder));
 
     const auto list = fileList(files);
-    const HelperRequest request{kCopyFiles,
-                                {{kSourcePath, sourceFolder},
-                                 {kDestinationPath, destinationFolder},
-                                 {kMakesFolder, makesFolder},
-                                 {kJson, list}}};
+    HelperRequest request{kCopyFiles,
+                          {{kSourcePath, sourceFolder},
+                           {kDestinationPath, destinationFolder},
+                           {kMakesFolder, makesFolder},
+                           {kJson, list}}};
+    const auto extension = HelperPlaces::ForExtension::name();
+    nameExtension(request, extension);
     const auto status = change(request, kErrHelperCopyFailed);
     if (status != kErrHelperCopyFailed || m_hasFallenSilent || !m_started)
         return reported(status);
@@ -369,13 +379,16 @@ KivoStatus CKivoElevateClient::copyOneByOne(const std::string& sourceFolder, con
     }
 
     // The names that the copy has been sent, the one that failed among them: what its failure left there is taken too.
+    const auto extension = HelperPlaces::ForExtension::name();
+    const auto placing = [&](HelperRequest request) {
+        nameExtension(request, extension);
+        return change(request, kErrHelperCopyFailed);
+    };
     size_t sent = 0;
-    auto status = makesFolder ? change(requestOn(kCreateDirectory, destination, {kRecurse, true}), kErrHelperCopyFailed)
-                              : kSuccess;
+    auto status = makesFolder ? placing(requestOn(kCreateDirectory, destination, {kRecurse, true})) : kSuccess;
     while (status == kSuccess && sent < files.size()) {
         const auto& name = files[sent++].name;
-        status = change(requestOn(kCopyFile, entryOf(source, name), {kDestinationPath, entryOf(destination, name)}),
-                        kErrHelperCopyFailed);
+        status = placing(requestOn(kCopyFile, entryOf(source, name), {kDestinationPath, entryOf(destination, name)}));
     }
     if (status == kSuccess)
         return kSuccess;
@@ -417,9 +430,12 @@ KivoStatus CKivoElevateClient::deleteFile(const std::string& path) {
 }
 
 KivoStatus CKivoElevateClient::makeDir(const std::string& path) {
-    if (const auto status = admit(kCreateDirectory, path, Reach::Act); status < 0)
+    if (const auto status = admit(kCreateDirectory, path, Reach::Make); status < 0)
         return status;
-    return reportPath(change(requestOn(kCreateDirectory, path, {kRecurse, true}), kErrHelperCreateFolderFailed), path);
+    auto request = requestOn(kCreateDirectory, path, {kRecurse, true});
+    const auto extension = HelperPlaces::ForExtension::name();
+    nameExtension(request, extension);
+    return reportPath(change(request, kErrHelperCreateFolderFailed), path);
 }
 
 KivoStatus CKivoElevateClient::addExecPermissionForFile(const std::string& path) {

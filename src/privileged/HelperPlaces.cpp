@@ -77,8 +77,8 @@ bool isAProductsProgram(const std::string& path) {
 }
 
 // The shallowest place that holds `path`, so that the most of the way is checked. The process's private temporary
-// folder is one too: the helper fetches there what the process may not read where it lies.
-std::optional<std::string> placeOf(const std::string& path, const Surroundings& around) {
+// folder is none: the helper reads for the process only what the process may read itself.
+std::optional<std::string> placeOf(const std::string& path) {
     const auto& places = context().m_helperPlaces;
     if (isLibrarysOwn(path) || isAProductsProgram(path))
         return std::nullopt;
@@ -90,7 +90,6 @@ std::optional<std::string> placeOf(const std::string& path, const Surroundings& 
     std::ranges::for_each(places.library, consider);
     std::ranges::for_each(places.tokens, consider);
     std::ranges::for_each(places.products, consider);
-    consider(around.temporaryFolder());
     return found;
 }
 
@@ -146,17 +145,22 @@ const char* whyRefused(const std::string& path, Reach reach, const Surroundings&
     const bool isLook = reach == Reach::Look || reach == Reach::Read;
     if (isInAHomeBut(path, isLook ? &around.ownHome : nullptr, around.accounts, around.ownHome))
         return isLook ? "lies in another account's home" : "lies in a home";
-    const auto trusted = isLook ? lookoutOf(path, around) : placeOf(path, around);
+    const auto trusted = isLook ? lookoutOf(path, around) : placeOf(path);
     if (!trusted)
         return "lies in none of the helper's places";
-    return walksWay ? bentWay(*trusted, path, reach == Reach::Read || reach == Reach::Act) : nullptr;
+    const bool isItemChecked = reach == Reach::Read || reach == Reach::Act || reach == Reach::Make;
+    return walksWay ? bentWay(*trusted, path, isItemChecked) : nullptr;
 }
 
-thread_local NotedChanges* notedChanges = nullptr;
+thread_local ForExtension* forExtension = nullptr;
 thread_local OwnRights* ownRights = nullptr;
 
-bool isChange(Reach reach) {
-    return reach == Reach::Act || reach == Reach::Unlink;
+// What the user's own records may name only where the helper placed it: a change, or a new item where something the
+// process can see stands already. Where nothing stands, or the process cannot tell, the helper decides.
+bool isChange(Reach reach, const std::string& path) {
+    struct stat facts {};
+    return reach == Reach::Act || reach == Reach::Unlink ||
+           (reach == Reach::Make && ::lstat(path.c_str(), &facts) == 0);
 }
 
 std::string withoutTrailingSlash(std::string path) {
@@ -167,25 +171,26 @@ std::string withoutTrailingSlash(std::string path) {
 
 }  // namespace
 
-NotedChanges::NotedChanges() : m_outer(notedChanges) {
-    notedChanges = this;
-}
-
-NotedChanges::~NotedChanges() {
-    notedChanges = m_outer;
-}
-
-void NotedChanges::move(const std::string& from, const std::string& to) {
-    std::vector<std::string> moved;
-    for (auto noted = m_paths.lower_bound(from); noted != m_paths.end() && noted->starts_with(from);) {
-        if (noted->size() == from.size() || (*noted)[from.size()] == '/') {
-            moved.push_back(to + noted->substr(from.size()));
-            noted = m_paths.erase(noted);
-        } else {
-            ++noted;
-        }
+ForExtension::ForExtension(std::string name, const std::set<std::string>& placed,
+                           const std::set<std::string>& placedForOthers)
+    : m_name(std::move(name)), m_outer(forExtension) {
+    for (const auto& path : placedForOthers) {
+        if (!placed.contains(path))
+            m_sharedByOthers.insert(withoutTrailingSlash(path));
     }
-    m_paths.insert(moved.begin(), moved.end());
+    forExtension = this;
+}
+
+ForExtension::~ForExtension() {
+    forExtension = m_outer;
+}
+
+std::string ForExtension::name() {
+    return forExtension ? forExtension->m_name : std::string();
+}
+
+bool ForExtension::isSharedByOthers(const std::string& path) {
+    return forExtension && forExtension->m_sharedByOthers.contains(withoutTrailingSlash(path));
 }
 
 OwnRights::OwnRights(const std::set<std::string>& allowed) : m_outer(ownRights) {
@@ -201,13 +206,10 @@ OwnRights::~OwnRights() {
 namespace {
 
 KivoStatus judge(const char* call, const std::string& path, Reach reach, const char* why) {
-    if (!why && isChange(reach) && ownRights && !ownRights->allows(withoutTrailingSlash(path)))
+    if (!why && ownRights && !ownRights->allows(withoutTrailingSlash(path)) && isChange(reach, path))
         why = "comes from the user's own records, and the machine's do not say that the helper placed it";
-    if (!why) {
-        if (notedChanges && isChange(reach))
-            notedChanges->note(withoutTrailingSlash(path));
+    if (!why)
         return kSuccess;
-    }
     addReturnData(kReturnSourcePath, path);
     logError("CKivoElevateClient::%s: the helper is not asked, \"%s\" %s", call, path.c_str(), why);
     return kErrOutsideHelperPlaces;
@@ -221,7 +223,7 @@ KivoStatus admit(const char* call, const std::string& path, Reach reach) {
 
 bool wouldAdmit(const std::string& path, Reach reach) {
     return !whyRefused(path, reach, Surroundings()) &&
-           !(isChange(reach) && ownRights && !ownRights->allows(withoutTrailingSlash(path)));
+           !(ownRights && !ownRights->allows(withoutTrailingSlash(path)) && isChange(reach, path));
 }
 
 KivoStatus admitEntries(const char* call, const std::string& folder, std::span<const std::string> names, Reach reach) {
@@ -243,11 +245,7 @@ KivoStatus admitMove(const char* call, const std::string& source, const std::str
         return status;
     if (ownRights)
         ownRights->allow(withoutTrailingSlash(destination));
-    const auto status = admit(call, destination, Reach::Unlink);
-    // The files that a staged folder received are placed where the rename puts it.
-    if (status >= 0 && notedChanges)
-        notedChanges->move(withoutTrailingSlash(source), withoutTrailingSlash(destination));
-    return status;
+    return admit(call, destination, Reach::Unlink);
 }
 
 // Judged in the one form that the file operations reach; a path that has none may stand for anything.

@@ -17,6 +17,7 @@ enum class Reach {
     Look,    // a question about the item: below the root and in no other account's home
     Read,    // the source of a copy: as Look, and the item itself is no link
     Act,     // a change of the item: inside a place, in no home, and the item itself is no link
+    Make,    // a new item, or a copy over one: as Act, and the helper decides what it may write over
     Unlink,  // a removal or rename, which takes a link as a link: inside a place and in no home
 };
 
@@ -37,28 +38,33 @@ KivoStatus admitEntries(const char* call, const std::string& folder, std::span<c
 // The same for a rename, whose destination a scope of OwnRights allows when it allows the source.
 KivoStatus admitMove(const char* call, const std::string& source, const std::string& destination);
 
-// While one lives, the paths that this thread's requests ask the helper to change are noted in it, so that an install
-// can record what the helper placed for it. Scopes nest; the innermost notes.
-class NotedChanges {
+// While one lives, this thread's requests act for one extension of the calling account: those that place an item name
+// it, so that the helper records what it placed for that extension. It also knows which paths the helper's record
+// names for that extension of this account and of others. Scopes nest.
+class ForExtension {
 public:
-    NotedChanges();
-    ~NotedChanges();
-    NotedChanges(const NotedChanges&) = delete;
-    NotedChanges& operator=(const NotedChanges&) = delete;
+    ForExtension(std::string name, const std::set<std::string>& placed, const std::set<std::string>& placedForOthers);
+    ~ForExtension();
+    ForExtension(const ForExtension&) = delete;
+    ForExtension& operator=(const ForExtension&) = delete;
 
-    const std::set<std::string>& paths() const { return m_paths; }
-    void note(const std::string& path) { m_paths.insert(path); }
-    // What was noted at or below `from` is noted below `to` instead, as a rename leaves it.
-    void move(const std::string& from, const std::string& to);
+    // Empty outside every scope.
+    static std::string name();
+    // Whether the helper placed the item at `path` for the same extension of another account and not for this one: an
+    // install shares it rather than sets it aside, which only the helper's own rows would allow.
+    static bool isSharedByOthers(const std::string& path);
 
 private:
-    std::set<std::string> m_paths;
-    NotedChanges* m_outer;
+    std::string m_name;
+    std::set<std::string> m_sharedByOthers;
+    ForExtension* m_outer;
 };
 
-// While one lives, this thread may ask the helper to change only the paths that it allows: those that the machine
-// database records as placed by the helper for this user's extension. Other paths of a record come from the user's own
-// database, and are acted on with the caller's own rights alone; asking for one gives kErrOutsideHelperPlaces.
+// While one lives, this thread may ask the helper to take away or change only the paths that it allows: those that the
+// machine database records as placed by the helper for this user's extension. Other paths of a record come from the
+// user's own database, and are acted on with the caller's own rights alone; asking for one gives
+// kErrOutsideHelperPlaces. A new item may be asked for where nothing stands, or where the process cannot tell: the
+// helper writes over nothing that it did not place for the user.
 class OwnRights {
 public:
     explicit OwnRights(const std::set<std::string>& allowed);

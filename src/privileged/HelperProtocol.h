@@ -6,6 +6,10 @@ namespace CORVANE_KIVO::helper_protocol {
 // A machine path.
 inline constexpr char kSocketPath[] = "/tmp/com.corvane.kivo7_0.fileoperationserver";
 
+// The stand-in helper's record of what it placed for accounts other than the superuser: a database file of its own
+// beside the system database, with the table Tb_HelperPlacedPath, which only the helper writes.
+inline constexpr char kPlacedRecordFile[] = "HelperPlaced.db";
+
 // Call names.
 inline constexpr char kRenameFile[] = "renameFile";
 inline constexpr char kCopyFile[] = "CopyFile";
@@ -41,6 +45,10 @@ inline constexpr char kMakesFolder[] = "makeFolder";
 inline constexpr char kFileName[] = "name";
 inline constexpr char kFileMode[] = "mode";
 inline constexpr char kHash[] = "hash";
+// Of CopyFile, CopyFiles and CreateDirectory, where the library acts for one of the account's extensions: its name,
+// under which the helper records what it placed. The helper's record is its own, so a helper that does not know the
+// key loses nothing by it.
+inline constexpr char kExtensionName[] = "extension";
 
 // The key of the helper's answer, a number that is negative for a failure or a no.
 inline constexpr char kResults[] = "results";

@@ -61,6 +61,14 @@ struct Request {
         return value->ToStdString();
     }
 
+    // Empty where the request has none.
+    std::string optionalText(const char* key) const {
+        const auto* value = dynamic_cast<IWexaString*>(parameters->Get(IWexaString::UTF8String(key)));
+        return value ? value->ToStdString() : std::string();
+    }
+
+    Peer peer() const { return {user, optionalText(kExtensionName)}; }
+
     bool flag(const char* key) const {
         const auto* value = dynamic_cast<IWexaBool*>(parameters->Get(IWexaString::UTF8String(key)));
         if (!value)
@@ -71,7 +79,7 @@ struct Request {
     std::string call;
     const IWexaMap* parameters;
     const std::function<void()>& quit;
-    uid_t peerUid;
+    const platform::FileUser& user;
 };
 
 using Handler = bool (*)(const Request&);
@@ -81,15 +89,15 @@ bool askAboutPath(const Request& request) {
     return question(request.text(kSourcePath));
 }
 
-template <void (*change)(const std::string&)>
+template <void (*change)(const Peer&, const std::string&)>
 bool changePath(const Request& request) {
-    change(request.text(kSourcePath));
+    change(request.peer(), request.text(kSourcePath));
     return true;
 }
 
-template <void (*transfer)(const std::string&, const std::string&)>
+template <void (*transfer)(const Peer&, const std::string&, const std::string&)>
 bool transferItem(const Request& request) {
-    transfer(request.text(kSourcePath), request.text(kDestinationPath));
+    transfer(request.peer(), request.text(kSourcePath), request.text(kDestinationPath));
     return true;
 }
 
@@ -121,13 +129,13 @@ std::vector<platform::FileToCopy> filesOf(const std::string& list) {
 }
 
 bool copyBatch(const Request& request) {
-    copyFiles(request.text(kSourcePath), request.text(kDestinationPath), filesOf(request.text(kJson)),
+    copyFiles(request.peer(), request.text(kSourcePath), request.text(kDestinationPath), filesOf(request.text(kJson)),
               request.flag(kMakesFolder));
     return true;
 }
 
 bool writeBatch(const Request& request) {
-    return writeToSystemDatabase(request.text(kJson), request.peerUid) >= 0;
+    return writeToSystemDatabase(request.text(kJson), request.user.uid) >= 0;
 }
 
 bool quitServer(const Request& request) {
@@ -192,7 +200,7 @@ int answerTo(const Request& request) {
 }
 
 // False once the client has said that it leaves.
-bool serveRequest(IWexaSerializer* serializer, const std::function<void()>& quit, uid_t peerUid) {
+bool serveRequest(IWexaSerializer* serializer, const std::function<void()>& quit, const platform::FileUser& peer) {
     const ScopedPool pool;
     auto* message = serializer->Deserialize();
     if (message == IWexaNull::Null())
@@ -201,7 +209,7 @@ bool serveRequest(IWexaSerializer* serializer, const std::function<void()>& quit
     const auto* parts = WexaCast<IWexaList>(message);
     // Reading a map reverses the keys that share a bucket. Copying it restores the order that the client hashed.
     const auto* parameters = WexaCast<IWexaMap>(parts->Get(1))->MutableMap();
-    const Request request{WexaCast<IWexaString>(parts->Get(0))->ToStdString(), parameters, quit, peerUid};
+    const Request request{WexaCast<IWexaString>(parts->Get(0))->ToStdString(), parameters, quit, peer};
     if (const auto point = stopPoint(); point == "request " + request.call) {
         ::raise(SIGSTOP);
     } else if (point == "answer " + request.call) {
@@ -235,8 +243,8 @@ void serveConnection(int socket, const std::function<void()>& quit) {
     try {
         if (stopPoint() == "greeting")
             ::raise(SIGSTOP);
-        const auto peerUid = platform::peerUserId(socket);
-        if (!peerUid) {
+        const auto peer = platform::peerFileUser(socket);
+        if (!peer) {
             std::fprintf(stderr, "connection dropped: the client's user is unknown\n");
             return;
         }
@@ -244,7 +252,7 @@ void serveConnection(int socket, const std::function<void()>& quit) {
         auto* serializer = ncomm::NCUtils::Connect(IWexaBufferedReader::Reader(channel, kBufferSize),
                                                    IWexaBufferedWriter::Writer(channel, kBufferSize));
         ncomm::NCUtils::DoHandshake(serializer, greeting());
-        while (serveRequest(serializer, quit, *peerUid)) {
+        while (serveRequest(serializer, quit, *peer)) {
         }
     } catch (const WexaEndOfFile&) {
         // A client may end without a word.

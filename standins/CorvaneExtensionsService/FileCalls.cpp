@@ -4,20 +4,33 @@
 #include <unistd.h>
 
 #include <optional>
+#include <set>
+#include <span>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include <Poco/String.h>
 
+#include "PlacedRecord.h"
+#include "Places.h"
+#include "platform/EntryActs.h"
+#include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
+#include "platform/ItemIdentity.h"
 #include "platform/PathWalk.h"
 #include "platform/Root.h"
 
 namespace helper {
 namespace {
 
+using platform::FileDescriptor;
 using platform::HeldFolder;
+using platform::ItemIdentity;
 using platform::Place;
+using platform::entry_acts::openAt;
+
+constexpr mode_t kMadeFolderMode = S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH;
 
 void require(bool succeeded, const std::string& path, int error = errno) {
     if (!succeeded)
@@ -54,75 +67,397 @@ bool isOfKind(const std::string& path, mode_t kind) {
     return facts && (facts->st_mode & S_IFMT) == kind;
 }
 
-// A folder below the root, reached the same way and held for the acts on its entries.
-HeldFolder heldFolder(const std::string& path) {
+// Whether the helper serves the account with its own rights alone: the superuser, and the helper's own user, who could
+// do all of it without the helper.
+bool isTrusted(const Peer& peer) {
+    return peer.user.uid == 0 || peer.user.uid == ::geteuid();
+}
+
+// While one lives, the thread reaches and opens files with the account's rights, unless the account is trusted.
+class AsPeer {
+public:
+    explicit AsPeer(const Peer& peer) {
+        if (!isTrusted(peer))
+            m_scope.emplace(peer.user);
+    }
+
+private:
+    std::optional<platform::ScopedFileUser> m_scope;
+};
+
+void requirePlace(const std::string& path, const Places& places = Places()) {
+    if (!places.holds(path))
+        throw std::runtime_error(path + ": lies in none of the helper's places");
+}
+
+ItemIdentity identityOf(int folder, const std::string& name, const std::string& path) {
+    const auto identity = platform::identityOf(folder, name.c_str());
+    require(identity.has_value(), path);
+    return *identity;
+}
+
+// A look at the folder from inside it, with the account's rights: one that the account may not search keeps the helper
+// out too, although the helper reached it.
+void requireSearchable(const Peer& peer, int folder, const std::string& path) {
+    const AsPeer asPeer(peer);
+    struct stat facts {};
+    require(::fstatat(folder, ".", &facts, 0) == 0, path);
+}
+
+// An item reached with the account's rights, and what is there.
+struct Item {
+    Place place;
+    std::optional<struct stat> facts;  // none where nothing is
+};
+
+Item reach(const Peer& peer, const std::string& path) {
+    const AsPeer asPeer(peer);
+    auto place = confined(path);
+    const auto facts = platform::factsOf(place);
+    require(facts.has_value() || errno == ENOENT, path);
+    return {std::move(place), facts};
+}
+
+// A folder below the root, reached with the account's rights and held for the acts on its entries.
+HeldFolder heldFolder(const Peer& peer, const std::string& path) {
     requireBelowRoot(path);
+    const AsPeer asPeer(peer);
     auto folder = HeldFolder::reach(platform::root(), path);
     require(folder.has_value(), path);
     return std::move(*folder);
 }
 
-// The destination of a copy of many files. Unless it is kept, it takes away the files that the copy placed, and the
-// folders that it made for them.
-class CopyDestination {
+// What the helper places is never open to others' writes, nor runs with another's rights.
+mode_t safeMode(mode_t mode) {
+    return mode & ACCESSPERMS & ~S_IWOTH;
+}
+
+// Removes what a failed copy left under a name of its own, with all that it holds.
+void removeDraft(int folder, const std::string& name) {
+    if (::unlinkat(folder, name.c_str(), 0) == 0 || errno != EISDIR)
+        return;
+    const auto opened = openAt(folder, name.c_str(), O_RDONLY | O_DIRECTORY);
+    if (const auto entries = opened ? platform::listFolder(opened) : std::nullopt) {
+        for (const auto& entry : *entries)
+            removeDraft(opened.get(), entry.name);
+    }
+    ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+}
+
+// An item to copy for an account, opened with its rights and checked on that descriptor, or the link that stands there.
+struct Source {
+    FileDescriptor item;
+    struct stat facts {};
+    std::optional<std::string> linkTarget;
+};
+
+Source openSource(const Peer& peer, int folder, const std::string& name, const std::string& path) {
+    const AsPeer asPeer(peer);
+    Source source;
+    source.item = openAt(folder, name.c_str(), O_RDONLY | O_NONBLOCK);
+    if (!source.item && errno == ELOOP) {
+        source.linkTarget = platform::entry_acts::linkTarget(folder, name.c_str());
+        require(source.linkTarget.has_value(), path);
+        return source;
+    }
+    require(source.item && ::fstat(source.item.get(), &source.facts) == 0, path);
+    // A second name may stand for a file that the account could not have named.
+    require(!S_ISREG(source.facts.st_mode) || source.facts.st_nlink == 1, path, EMLINK);
+    require(S_ISREG(source.facts.st_mode) || S_ISDIR(source.facts.st_mode), path, ENOTSUP);
+    return source;
+}
+
+// What a copy for an account placed: each item's final path and identity, the outermost last.
+using Placed = std::vector<std::pair<std::string, ItemIdentity>>;
+
+// Copies the entry `name` of `from` to the new entry `to` of `into`, which will lie at `path`.
+void copyEntry(const Peer& peer, int from, const std::string& name, int into, const std::string& to,
+               const std::string& path, Placed& placed) {
+    const auto source = openSource(peer, from, name, path);
+    if (source.linkTarget) {
+        require(::symlinkat(source.linkTarget->c_str(), into, to.c_str()) == 0, path);
+    } else if (S_ISREG(source.facts.st_mode)) {
+        auto copy = openAt(into, to.c_str(), O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
+        require(copy && source.item.copyTo(copy) &&
+                    platform::entry_acts::setModeAndTimes(copy, safeMode(source.facts.st_mode), source.facts) &&
+                    copy.close(),
+                path);
+    } else {
+        require(::mkdirat(into, to.c_str(), S_IRWXU) == 0, path);
+        const auto folder = openAt(into, to.c_str(), O_RDONLY | O_DIRECTORY);
+        const auto entries = platform::listFolder(source.item);
+        require(folder && entries.has_value(), path);
+        for (const auto& entry : *entries)
+            copyEntry(peer, source.item.get(), entry.name, folder.get(), entry.name, path + '/' + entry.name, placed);
+        require(platform::entry_acts::setModeAndTimes(folder, safeMode(source.facts.st_mode), source.facts), path);
+    }
+    placed.emplace_back(path, identityOf(into, to, path));
+}
+
+// Whether the regular file `name` of `folder` holds what the account's source holds, with the mode that the copy would
+// give it.
+bool isSameAsSource(const Peer& peer, int sourceFolder, const std::string& sourceName, int folder,
+                    const std::string& name, const std::string& path) {
+    const auto source = openSource(peer, sourceFolder, sourceName, path);
+    const auto existing = openAt(folder, name.c_str(), O_RDONLY | O_NONBLOCK);
+    struct stat facts {};
+    if (source.linkTarget || !S_ISREG(source.facts.st_mode) || !existing || ::fstat(existing.get(), &facts) != 0 ||
+        !S_ISREG(facts.st_mode) || facts.st_size != source.facts.st_size ||
+        (facts.st_mode & ALLPERMS) != safeMode(source.facts.st_mode))
+        return false;
+    const auto theirs = existing.readToEnd();
+    const auto ours = source.item.readToEnd();
+    return theirs && ours && *theirs == *ours;
+}
+
+// Where an item stands at a copy's destination for an account: the account's own file or link, which the copy
+// replaces and gives back here, or what the helper placed for another account's same extension with the very content
+// of the copy, which is counted as placed for this account and needs no copy. Anything else is refused.
+std::optional<ItemIdentity> takeOver(const Peer& peer, PlacedRecord& record, int sourceFolder,
+                                     const std::string& sourceName, int folder, const std::string& name,
+                                     const std::string& path, bool& isAdopted) {
+    struct stat facts {};
+    require(::fstatat(folder, name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) == 0, path);
+    const auto existing = identityOf(folder, name, path);
+    isAdopted = false;
+    if (!S_ISDIR(facts.st_mode) && record.isPlaced(path, existing))
+        return existing;
+    if (!peer.extension.empty() && record.isPlacedForOthers(peer.extension, path, existing) &&
+        isSameAsSource(peer, sourceFolder, sourceName, folder, name, path)) {
+        record.notePlaced(peer.extension, path, existing);
+        isAdopted = true;
+        return std::nullopt;
+    }
+    throw std::system_error(EEXIST, std::generic_category(), path + ": was not placed for this account");
+}
+
+// Copies the item for an account into a draft beside the destination, and then puts it in place, over the account's own
+// item there if `replaced`. The draft is recorded before it takes its name, so that a killed helper leaves nothing that
+// the account could not take away.
+void placeCopy(const Peer& peer, PlacedRecord& record, int sourceFolder, const std::string& sourceName, int folder,
+               const std::string& name, const std::string& path, const std::optional<ItemIdentity>& replaced) {
+    const auto draft = platform::draftName();
+    const auto draftPath = path.substr(0, path.rfind('/') + 1) + draft;
+    Placed placed;
+    try {
+        copyEntry(peer, sourceFolder, sourceName, folder, draft, draftPath, placed);
+    } catch (...) {
+        removeDraft(folder, draft);
+        throw;
+    }
+    for (const auto& [itemPath, identity] : placed)
+        record.notePlaced(peer.extension, itemPath, identity);
+    record.checkpoint();
+    const auto& item = placed.back().second;
+    if (replaced) {
+        const bool isExchanged = ::renameat2(folder, draft.c_str(), folder, name.c_str(), RENAME_EXCHANGE) == 0 ||
+                                 (errno == EINVAL && ::renameat(folder, draft.c_str(), folder, name.c_str()) == 0);
+        const int reason = errno;
+        removeDraft(folder, draft);
+        require(isExchanged, path, reason);
+        record.noteReplaced(path, *replaced, item);
+    } else if (!platform::entry_acts::renameWithoutReplacing(folder, draft.c_str(), folder, name.c_str())) {
+        const int reason = errno;
+        removeDraft(folder, draft);
+        require(false, path, reason);
+    }
+    record.noteMoved(draftPath, path);
+    record.notePlaced(peer.extension, path, item);
+}
+
+// The folder at a path, reached with the account's rights, and with the folders missing on its way made for the
+// account when it asks. Unless it is kept, it takes away the folders that it made.
+class FolderWay {
 public:
-    CopyDestination(const std::string& path, bool makesFolder, const std::vector<platform::FileToCopy>& files)
-        : m_files(files) {
-        if (!makesFolder) {
-            m_folder = heldFolder(path);
-            return;
-        }
+    enum class Need { Existing, New, Either };
+
+    FolderWay(const Peer& peer, PlacedRecord* record, const std::string& path, Need need) : m_record(record) {
         requireBelowRoot(path);
-        // The deepest folder on the way that exists; the destination itself must not.
+        // The deepest folder on the way that exists, which the account must be able to search.
         auto found = path;
         std::vector<std::string> missing;
-        std::optional<HeldFolder> reached;
-        while (!reached) {
-            const auto end = found.find_last_of('/');
-            missing.push_back(found.substr(end + 1));
-            found = end == 0 ? "/" : found.substr(0, end);
-            requireBelowRoot(found);
-            reached = HeldFolder::reach(platform::root(), found);
-            require(reached.has_value() || errno == ENOENT, found);
+        {
+            const AsPeer asPeer(peer);
+            while (!m_folder) {
+                m_folder = HeldFolder::reach(platform::root(), found);
+                if (m_folder)
+                    break;
+                require(errno == ENOENT && need != Need::Existing, found);
+                const auto end = found.find_last_of('/');
+                missing.push_back(found.substr(end + 1));
+                found = end == 0 ? "/" : found.substr(0, end);
+                requireBelowRoot(found);
+            }
+            struct stat facts {};
+            require(isTrusted(peer) || ::fstatat(m_folder->get(), ".", &facts, 0) == 0, found);
         }
-        m_folder = std::move(reached);
+        require(need != Need::New || !missing.empty(), path, EEXIST);
+        const std::optional<Places> places = record ? std::optional<Places>(std::in_place) : std::nullopt;
         for (size_t index = missing.size(); index-- > 0;) {
             const auto& name = missing[index];
-            auto made = m_folder->make(name, S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH);
-            require(made.has_value(), m_folder->path() + '/' + name);
+            const auto made = m_folder->path() + '/' + name;
+            if (places)
+                requirePlace(made, *places);
+            auto folder = m_folder->make(name, kMadeFolderMode);
+            require(folder.has_value(), made);
+            if (record)
+                record->notePlaced(peer.extension, made, identityOf(folder->get(), "", made));
             m_made.push_back({std::move(*m_folder), name});
-            m_folder = std::move(made);
+            m_folder = std::move(folder);
         }
     }
-    CopyDestination(const CopyDestination&) = delete;
-    CopyDestination& operator=(const CopyDestination&) = delete;
+    FolderWay(const FolderWay&) = delete;
+    FolderWay& operator=(const FolderWay&) = delete;
 
-    ~CopyDestination() {
-        if (m_isKept)
-            return;
-        for (size_t index = 0; index < placed; ++index)
-            ::unlinkat(m_folder->get(), m_files[index].name.c_str(), 0);
-        for (size_t index = m_made.size(); index-- > 0;)
-            ::unlinkat(m_made[index].parent.get(), m_made[index].name.c_str(), AT_REMOVEDIR);
-    }
+    ~FolderWay() { takeBack(); }
 
     const HeldFolder& folder() const { return *m_folder; }
     bool isMade() const { return !m_made.empty(); }
     void keep() { m_isKept = true; }
 
-    size_t placed = 0;
+    // Unless it was kept: the folders that it made go, and so do their rows.
+    void takeBack() {
+        if (m_isKept)
+            return;
+        for (size_t index = m_made.size(); index-- > 0;) {
+            const auto& made = m_made[index];
+            if (::unlinkat(made.parent.get(), made.name.c_str(), AT_REMOVEDIR) == 0 && m_record)
+                m_record->forget(made.parent.path() + '/' + made.name);
+        }
+        m_made.clear();
+    }
 
 private:
-    // A folder that the copy made, by the folder around it.
+    // A folder that it made, by the folder around it.
     struct Made {
         HeldFolder parent;
         std::string name;
     };
 
-    const std::vector<platform::FileToCopy>& m_files;
+    PlacedRecord* m_record;
     std::vector<Made> m_made;  // from the outermost
     std::optional<HeldFolder> m_folder;
     bool m_isKept = false;
+};
+
+// The destination of a copy of many files. Unless it is kept, it takes away the files that the copy placed, and the
+// folders that it made for them.
+class CopyDestination {
+public:
+    CopyDestination(const Peer& peer, PlacedRecord* record, const std::string& path, bool makesFolder,
+                    const std::vector<platform::FileToCopy>& files)
+        : m_way(peer, record, path, makesFolder ? FolderWay::Need::New : FolderWay::Need::Existing),
+          m_record(record),
+          m_files(files) {}
+    CopyDestination(const CopyDestination&) = delete;
+    CopyDestination& operator=(const CopyDestination&) = delete;
+
+    // What it takes back may have been recorded already, so that a kill would not leave it; its rows go with it.
+    ~CopyDestination() {
+        if (m_isKept)
+            return;
+        for (size_t index = 0; index < placed; ++index) {
+            const auto& name = m_files[index].name;
+            if (!m_adopted.contains(index) && ::unlinkat(folder().get(), name.c_str(), 0) == 0 && m_record)
+                m_record->forget(folder().path() + '/' + name);
+        }
+        m_way.takeBack();
+        try {
+            if (m_record)
+                m_record->checkpoint();
+        } catch (const std::exception&) {
+            // The rows name items that are gone, which nothing matches.
+        }
+    }
+
+    const HeldFolder& folder() const { return m_way.folder(); }
+    bool isMade() const { return m_way.isMade(); }
+    // A file that stood there already, which a failure leaves.
+    void adopt(size_t index) { m_adopted.insert(index); }
+    void keep() {
+        m_way.keep();
+        m_isKept = true;
+    }
+
+    size_t placed = 0;
+
+private:
+    FolderWay m_way;
+    PlacedRecord* m_record;
+    const std::vector<platform::FileToCopy>& m_files;
+    std::set<size_t> m_adopted;
+    bool m_isKept = false;
+};
+
+// The item at a path as the account reaches it, which must be there and be what the helper placed for the account.
+struct PlacedItem {
+    PlacedItem(const Peer& peer, PlacedRecord& record, const std::string& path) : item(reach(peer, path)), identity{} {
+        require(item.facts.has_value(), path);
+        identity = identityOf(item.place.folder(), item.place.name(), path);
+        if (!record.isPlaced(path, identity))
+            throw std::runtime_error(path + ": was not placed for this account");
+    }
+
+    Item item;
+    ItemIdentity identity;
+};
+
+// Takes away what the helper placed for the account at the entry `name` of `folder`: a file or link, unless another
+// account still uses it; a folder once all in it that was placed for the account is gone and nothing else is left.
+void takeAway(PlacedRecord& record, int folder, const std::string& name, const std::string& path,
+              const struct stat& facts, const ItemIdentity& identity) {
+    if (record.isUsedByOthers(path, identity))
+        return;
+    if (!S_ISDIR(facts.st_mode)) {
+        require(::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT, path);
+        // A second name of a file that another account uses is the account's own; the item stays under the other.
+        if (facts.st_nlink > 1)
+            record.forgetItem(identity);
+        else
+            record.forget(path);
+        return;
+    }
+    const auto opened = openAt(folder, name.c_str(), O_RDONLY | O_DIRECTORY);
+    const auto entries = opened ? platform::listFolder(opened) : std::nullopt;
+    require(entries.has_value(), path);
+    for (const auto& entry : *entries) {
+        const auto entryPath = path + '/' + entry.name;
+        struct stat entryFacts {};
+        const auto entryIdentity = platform::identityOf(opened.get(), entry.name.c_str());
+        if (entryIdentity && ::fstatat(opened.get(), entry.name.c_str(), &entryFacts, AT_SYMLINK_NOFOLLOW) == 0 &&
+            record.isPlaced(entryPath, *entryIdentity))
+            takeAway(record, opened.get(), entry.name, entryPath, entryFacts, *entryIdentity);
+    }
+    if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0)
+        record.forget(path);
+    else
+        require(errno == ENOTEMPTY || errno == EEXIST, path);
+}
+
+// The item of an account's mode or owner call, which the helper placed for it, opened once: the change goes through
+// that descriptor.
+struct ItemToChange {
+    ItemToChange(const Peer& peer, const std::string& path) {
+        const auto item = reach(peer, path);
+        require(item.facts.has_value(), path);
+        {
+            const AsPeer asPeer(peer);
+            opened = openAt(item.place.folder(), item.place.name().c_str(), O_PATH);
+        }
+        require(opened && ::fstat(opened.get(), &facts) == 0, path);
+        if (S_ISLNK(facts.st_mode) || (S_ISREG(facts.st_mode) && facts.st_nlink > 1))
+            throw std::runtime_error(path + ": is a link");
+        if (!isTrusted(peer)) {
+            PlacedRecord record(peer.user.uid);
+            if (!record.isPlaced(path, identityOf(opened.get(), "", path)))
+                throw std::runtime_error(path + ": was not placed for this account");
+        }
+    }
+
+    void setMode(mode_t mode, const std::string& path) const { require(opened.setMode(mode), path); }
+
+    FileDescriptor opened;
+    struct stat facts {};
 };
 
 struct UnlinkedItem {
@@ -139,6 +474,156 @@ struct UnlinkedItem {
     Place place;
     struct stat facts {};
 };
+
+void copyItemForAccount(const Peer& peer, const std::string& source, const std::string& destination) {
+    requirePlace(destination);
+    if (platform::isWithin(destination, source))
+        throw std::runtime_error(destination + ": lies in what it would be a copy of");
+    const auto from = reach(peer, source);
+    require(from.facts.has_value(), source);
+    const auto to = reach(peer, destination);
+    requireSearchable(peer, to.place.folder(), destination);
+    PlacedRecord record(peer.user.uid);
+    std::optional<ItemIdentity> replaced;
+    if (to.facts) {
+        bool isAdopted = false;
+        replaced = takeOver(peer, record, from.place.folder(), from.place.name(), to.place.folder(), to.place.name(),
+                            destination, isAdopted);
+        if (isAdopted) {
+            record.commit();
+            return;
+        }
+    }
+    placeCopy(peer, record, from.place.folder(), from.place.name(), to.place.folder(), to.place.name(), destination,
+              replaced);
+    record.commit();
+}
+
+// What a killed helper leaves behind is recorded, so that the account's rollback may take it away: the folders that the
+// copy made, and each file before it takes its name.
+void copyFilesForAccount(const Peer& peer, const std::string& sourceFolder, const std::string& destinationFolder,
+                         const std::vector<platform::FileToCopy>& files, bool makesFolder) {
+    const auto source = heldFolder(peer, sourceFolder);
+    PlacedRecord record(peer.user.uid);
+    CopyDestination destination(peer, &record, destinationFolder, makesFolder, files);
+    const auto prefix = destination.folder().path() + '/';
+    const Places places;
+    for (const auto& file : files)
+        requirePlace(prefix + file.name, places);
+    // What stands there already is the account's own to replace, or another's to share.
+    std::set<std::string> existing;
+    if (!destination.isMade()) {
+        const auto names = destination.folder().names();
+        require(names.has_value(), destinationFolder);
+        existing.insert(names->begin(), names->end());
+    }
+
+    std::optional<std::string> recordFailure;
+    const platform::OnBehalf onBehalf{
+        peer.user, [&](std::span<const platform::FileToCopy> written, std::span<const ItemIdentity> identities) {
+            try {
+                for (size_t index = 0; index < written.size(); ++index)
+                    record.notePlaced(peer.extension, prefix + written[index].name, identities[index]);
+                record.checkpoint();
+                return true;
+            } catch (const std::exception& failure) {
+                recordFailure = failure.what();
+                errno = EIO;
+                return false;
+            }
+        }};
+    const std::span all(files);
+    while (destination.placed < files.size()) {
+        const auto& next = files[destination.placed];
+        const auto path = prefix + next.name;
+        if (existing.contains(next.name)) {
+            bool isAdopted = false;
+            const auto replaced =
+                takeOver(peer, record, source.get(), next.name, destination.folder().get(), next.name, path, isAdopted);
+            if (isAdopted)
+                destination.adopt(destination.placed);
+            else
+                placeCopy(peer, record, source.get(), next.name, destination.folder().get(), next.name, path, replaced);
+            ++destination.placed;
+            continue;
+        }
+        size_t count = 1;
+        while (destination.placed + count < files.size() && !existing.contains(files[destination.placed + count].name))
+            ++count;
+        size_t placed = 0;
+        const auto result = platform::copyFiles(source, destination.folder(), all.subspan(destination.placed, count),
+                                                platform::Staging::Unnamed, placed, &onBehalf);
+        destination.placed += placed;
+        if (recordFailure)
+            throw std::runtime_error(*recordFailure);
+        if (!result)
+            require(result, prefix + files[destination.placed].name);
+    }
+    record.commit();
+    destination.keep();
+}
+
+// Deleting what is not there succeeds without a look at the record.
+void deleteForAccount(const Peer& peer, const std::string& path) {
+    const auto item = reach(peer, path);
+    if (!item.facts)
+        return;
+    PlacedRecord record(peer.user.uid);
+    const auto identity = identityOf(item.place.folder(), item.place.name(), path);
+    if (!record.isPlaced(path, identity))
+        throw std::runtime_error(path + ": was not placed for this account");
+    takeAway(record, item.place.folder(), item.place.name(), path, *item.facts, identity);
+    record.commit();
+}
+
+void renameForAccount(const Peer& peer, const std::string& source, const std::string& destination) {
+    requirePlace(destination);
+    PlacedRecord record(peer.user.uid);
+    const PlacedItem from(peer, record, source);
+    const auto to = reach(peer, destination);
+    requireSearchable(peer, to.place.folder(), destination);
+    std::optional<ItemIdentity> replaced;
+    if (to.facts) {
+        replaced = identityOf(to.place.folder(), to.place.name(), destination);
+        if (!record.isPlaced(destination, *replaced))
+            throw std::runtime_error(destination + ": was not placed for this account");
+    }
+    const auto& fromPlace = from.item.place;
+    const auto& toPlace = to.place;
+    // What another account still uses keeps its name for it: the account gets a second name of its own.
+    if (!S_ISDIR(from.item.facts->st_mode) && record.isUsedByOthers(source, from.identity)) {
+        const auto draft = platform::draftName();
+        require(::linkat(fromPlace.folder(), fromPlace.name().c_str(), toPlace.folder(), draft.c_str(), 0) == 0,
+                destination);
+        const bool isNamed =
+            replaced ? ::renameat(toPlace.folder(), draft.c_str(), toPlace.folder(), toPlace.name().c_str()) == 0
+                     : platform::entry_acts::renameWithoutReplacing(toPlace.folder(), draft.c_str(), toPlace.folder(),
+                                                                    toPlace.name().c_str());
+        const int reason = errno;
+        ::unlinkat(toPlace.folder(), draft.c_str(), 0);
+        require(isNamed, destination, reason);
+        if (replaced) {
+            record.forget(destination);
+            record.noteReplaced(destination, *replaced, from.identity);
+        }
+        record.noteLinked(source, destination);
+    } else {
+        require(platform::renameItem(fromPlace, toPlace), source);
+        if (replaced) {
+            record.forget(destination);
+            record.noteReplaced(destination, *replaced, from.identity);
+        }
+        record.noteMoved(source, destination);
+    }
+    record.commit();
+}
+
+void createFoldersForAccount(const Peer& peer, const std::string& path) {
+    PlacedRecord record(peer.user.uid);
+    FolderWay way(peer, &record, path, FolderWay::Need::Either);
+    record.commit();
+    way.keep();
+}
 
 }  // namespace
 
@@ -163,9 +648,13 @@ bool isEmptyFolder(const std::string& path) {
     return names && names->empty();
 }
 
-void copyItem(const std::string& source, const std::string& destination) {
+void copyItem(const Peer& peer, const std::string& source, const std::string& destination) {
     const auto trimmedSource = Poco::trim(source);
     const auto trimmedDestination = Poco::trim(destination);
+    if (!isTrusted(peer)) {
+        copyItemForAccount(peer, trimmedSource, trimmedDestination);
+        return;
+    }
     const auto from = confined(trimmedSource);
     const auto to = confined(trimmedDestination);
     auto result = platform::copyItem(from, to);
@@ -174,14 +663,18 @@ void copyItem(const std::string& source, const std::string& destination) {
     require(result, destination);
 }
 
-void copyFiles(const std::string& sourceFolder, const std::string& destinationFolder,
+void copyFiles(const Peer& peer, const std::string& sourceFolder, const std::string& destinationFolder,
                const std::vector<platform::FileToCopy>& files, bool makesFolder) {
     for (const auto& file : files) {
         if (!platform::isPlainName(file.name))
             throw std::runtime_error(destinationFolder + ": " + file.name + " is not a plain name");
     }
-    const auto source = heldFolder(sourceFolder);
-    CopyDestination destination(destinationFolder, makesFolder, files);
+    if (!isTrusted(peer)) {
+        copyFilesForAccount(peer, sourceFolder, destinationFolder, files, makesFolder);
+        return;
+    }
+    const auto source = heldFolder(peer, sourceFolder);
+    CopyDestination destination(peer, nullptr, destinationFolder, makesFolder, files);
     // Nobody sees the files of a folder that is still under its hidden name, so they take their names at once.
     const auto staging = destination.isMade() ? platform::Staging::Direct : platform::Staging::Unnamed;
     if (const auto result = platform::copyFiles(source, destination.folder(), files, staging, destination.placed);
@@ -190,33 +683,62 @@ void copyFiles(const std::string& sourceFolder, const std::string& destinationFo
     destination.keep();
 }
 
-void deleteItem(const std::string& path) {
-    const auto result = platform::removeItem(confined(Poco::trim(path)));
+void deleteItem(const Peer& peer, const std::string& path) {
+    const auto trimmed = Poco::trim(path);
+    if (!isTrusted(peer)) {
+        deleteForAccount(peer, trimmed);
+        return;
+    }
+    const auto result = platform::removeItem(confined(trimmed));
     require(result || result.error == platform::FileError::NotFound, path, result.code);
 }
 
-void renameItem(const std::string& source, const std::string& destination) {
+void renameItem(const Peer& peer, const std::string& source, const std::string& destination) {
+    if (!isTrusted(peer)) {
+        renameForAccount(peer, source, destination);
+        return;
+    }
     require(platform::renameItem(confined(source), confined(destination)), source);
 }
 
-void createFolders(const std::string& path) {
+void createFolders(const Peer& peer, const std::string& path) {
+    if (!isTrusted(peer)) {
+        createFoldersForAccount(peer, path);
+        return;
+    }
     requireBelowRoot(path);
     require(platform::makeFoldersBelow(platform::root(), path, ACCESSPERMS), path);
 }
 
-void addExecPermission(const std::string& path) {
+void addExecPermission(const Peer& peer, const std::string& path) {
+    if (!isTrusted(peer)) {
+        const ItemToChange item(peer, path);
+        item.setMode((item.facts.st_mode & ACCESSPERMS) | S_IXUSR | S_IXGRP | S_IXOTH, path);
+        return;
+    }
     const UnlinkedItem item(path);
     item.setMode((item.facts.st_mode & ACCESSPERMS) | S_IXUSR | S_IXGRP | S_IXOTH);
 }
 
-void grantFullAccess(const std::string& path) {
+void grantFullAccess(const Peer& peer, const std::string& path) {
+    if (!isTrusted(peer)) {
+        const ItemToChange item(peer, path);
+        platform::clearFlags(reach(peer, path).place);
+        item.setMode(ACCESSPERMS, path);
+        return;
+    }
     const UnlinkedItem item(path);
     platform::clearFlags(item.place);
     item.setMode(ACCESSPERMS);
 }
 
 // Started by an ordinary user, the helper is the superuser only of its own machine.
-void takeOwnership(const std::string& path) {
+void takeOwnership(const Peer& peer, const std::string& path) {
+    if (!isTrusted(peer)) {
+        const ItemToChange item(peer, path);
+        require(::fchownat(item.opened.get(), "", ::geteuid(), item.facts.st_gid, AT_EMPTY_PATH) == 0, path);
+        return;
+    }
     const UnlinkedItem item(path);
     require(platform::changeOwner(item.place, ::geteuid(), item.facts.st_gid, false), path);
 }

@@ -184,7 +184,7 @@ std::vector<RecordStatement> makeStatements() {
         hostEntries.insertIfAbsent("ExtID HostFile Entry", {}),
         hostEntries.remove(byExtension),
 
-        helperPlaced.insertIfAbsent("UserUID ExtName FilePath", {}),
+        // The helper writes that record itself, from its own acts; a batch may only take an account's rows away.
         helperPlaced.remove("UserUID=:UserUID AND ExtName=:ExtName"),
     };
 }

@@ -13,6 +13,7 @@
 #include <rapidjson/document.h>
 #include <sqlite3.h>
 
+#include "PlacedRecord.h"
 #include "RecordStatements.h"
 #include "platform/Folders.h"
 #include "platform/MachineDescription.h"
@@ -74,8 +75,13 @@ public:
         m_connection.reset(connection);
         check(opened);
         check(sqlite3_busy_timeout(connection, kBusyTimeoutMilliseconds));
+        attachRecord();
         // Ordinary users could not read a write-ahead log in root's folder.
-        execute("PRAGMA foreign_keys=OFF; PRAGMA journal_mode=DELETE; BEGIN IMMEDIATE");
+        execute("PRAGMA foreign_keys=OFF; PRAGMA journal_mode=DELETE; PRAGMA placed.journal_mode=TRUNCATE; "
+                "PRAGMA placed.synchronous=OFF; BEGIN IMMEDIATE");
+        prepareRecordTable(connection, "placed");
+        // An older helper kept such a table in the system database, with rows that it took from batches.
+        execute("DROP TABLE IF EXISTS main.Tb_HelperPlacedPath");
     }
 
     void run(const RecordStatement& statement, const Json& row) {
@@ -94,9 +100,6 @@ public:
     // itself, so that the one transaction both applies a batch and notes that it has.
     bool hasApplied(std::string_view batchId) {
         execute("CREATE TABLE IF NOT EXISTS Tb_AppliedBatch(BatchID TEXT PRIMARY KEY NOT NULL)");
-        // The record of what this helper placed for users' extensions is its own, and is made where it is missing.
-        execute("CREATE TABLE IF NOT EXISTS Tb_HelperPlacedPath(UserUID INTEGER NOT NULL, ExtName TEXT NOT NULL, "
-                "FilePath TEXT NOT NULL, PRIMARY KEY (UserUID, ExtName, FilePath))");
         return query("SELECT COUNT(*) FROM Tb_AppliedBatch WHERE BatchID=?", batchId) > 0;
     }
 
@@ -119,6 +122,22 @@ private:
     }
 
     void execute(const char* sql) { check(sqlite3_exec(m_connection.get(), sql, nullptr, nullptr, nullptr)); }
+
+    // The record of what this helper placed for accounts, which batches may take rows away from, beside the system
+    // database; made where it is missing.
+    void attachRecord() {
+        const auto path = recordPath();
+        sqlite3* record = nullptr;
+        const int made = sqlite3_open_v2(path.c_str(), &record,
+                                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+        sqlite3_close(record);
+        check(made);
+        sqlite3_stmt* prepared = nullptr;
+        check(sqlite3_prepare_v2(m_connection.get(), "ATTACH DATABASE ?1 AS placed", -1, &prepared, nullptr));
+        const std::unique_ptr<sqlite3_stmt, Release> statement(prepared);
+        check(sqlite3_bind_text64(prepared, 1, path.data(), path.size(), SQLITE_STATIC, SQLITE_UTF8));
+        check(sqlite3_step(prepared), SQLITE_DONE);
+    }
 
     // Runs a statement with one text parameter, and gives the first column of its first row, 0 without one.
     int query(const char* sql, std::string_view text) {
@@ -153,7 +172,7 @@ void applyRecord(Transaction& transaction, const Json& record, uid_t peerUid) {
     const int table = integerOf(memberOf(record, "table"));
     const int type = integerOf(memberOf(record, "type"));
     const auto applyRow = [&](const Json& row) {
-        // Such a record later sends this helper to act for the user that it names, so no other user may make it.
+        // Only the helper's own acts add to that record; an account may only take its own rows away.
         if (table == kHelperPlacedTable)
             require(peerUid == 0 || integerOf(memberOf(row, "UserUID")) == static_cast<int>(peerUid),
                     "the record names another user than the client's");

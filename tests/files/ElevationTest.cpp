@@ -26,14 +26,16 @@ protected:
 };
 
 TEST_F(ElevationTest, ChangesGoThroughTheHelper) {
-    writeFile(shared + "/plug-in/stale");
+    const auto roots = writeFile(shared + "/roots/stale");
     runAs(ann, [&] {
         const auto source = ann.home + "/plug-in";
         writeFile(source + "/tool", "code", 0755);
         makeLink(source + "/link", "tool");
 
+        // The helper writes over nothing that it did not place for her.
+        EXPECT_LT(copyFile(source, shared + "/roots", true), 0);
         EXPECT_EQ(copyFile(source, shared + "/plug-in", true), kSuccess);
-        EXPECT_THAT(treeOf(shared), ElementsAre("plug-in/", "plug-in/link", "plug-in/tool"));
+        EXPECT_THAT(treeOf(shared + "/plug-in"), ElementsAre("link", "tool"));
         EXPECT_EQ(ownerOf(shared + "/plug-in/tool"), 0);
         EXPECT_EQ(modeOf(shared + "/plug-in/tool"), 0755);
         EXPECT_EQ(isLink(shared + "/plug-in/link"), kSuccess);
@@ -54,7 +56,7 @@ TEST_F(ElevationTest, ChangesGoThroughTheHelper) {
         EXPECT_EQ(client().changeOwnerToRoot(source + "/tool"), kErrOutsideHelperPlaces);
         EXPECT_EQ(ownerOf(source + "/tool"), ann.uid);
     });
-    EXPECT_THAT(treeOf(shared), ElementsAre("a/", "a/b/", "a/final"));
+    EXPECT_THAT(treeOf(shared), ElementsAre("a/", "a/b/", "a/final", "roots/", "roots/stale"));
     EXPECT_EQ(contentOf(shared + "/a/final"), "text");
     EXPECT_EQ(modeOf(shared + "/a"), 0777);
     EXPECT_EQ(launcher.launchCount(), 1);
@@ -108,6 +110,7 @@ TEST_F(ElevationTest, ACallAsksTheHelperAtOnceWhereItActedBefore) {
     EXPECT_THAT(treeOf(folder), ElementsAre("a", "c", "own"));
 }
 
+// What it reads or changes for her, it reaches with her rights: there it neither reads nor changes anything.
 TEST_F(ElevationTest, TheHelperLooksIntoAClosedFolder) {
     const auto file = writeFile(closed + "/file", "content");
     const auto secret = writeFile(closed + "/secret", "content", 0600);
@@ -127,14 +130,14 @@ TEST_F(ElevationTest, TheHelperLooksIntoAClosedFolder) {
         EXPECT_EQ(directoryIsEmpty(closed, isEmpty), kSuccess);
         EXPECT_FALSE(isEmpty);
 
-        EXPECT_EQ(fileNameToContent(file), "content");
+        EXPECT_EQ(fileNameToContent(file), "");
         EXPECT_EQ(fileNameToContent(secret), "");
         EXPECT_THAT(treeOf(platform::temporaryFolder()), IsEmpty());
 
-        EXPECT_EQ(addExecPermissionForFile(file), kSuccess);
+        EXPECT_EQ(addExecPermissionForFile(file), kErrHelperSetModeFailed);
         EXPECT_THAT(validateLinksOnFile(file), testing::FieldsAre(kErrLinkCheckFailed, kErrPocoException, testing::_));
     });
-    EXPECT_EQ(modeOf(file), 0755);
+    EXPECT_EQ(modeOf(file), 0644);
 }
 
 TEST_F(ElevationTest, WithoutAHelperNothingReadsAsAbsentOrDone) {

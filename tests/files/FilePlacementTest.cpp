@@ -211,6 +211,7 @@ TEST_F(FilePlacementTest, AStageSwappedForAnotherFolderFailsThePlacement) {
 }
 
 // A helper killed in the midst of a copy may have given some of the files their names already: a rollback takes them.
+// The helper that is launched again may finish the request, since it writes over what it placed for her, or fail it.
 TEST_F(FilePlacementTest, WhatAHelperKilledInTheMidstOfACopyPlacedIsRolledBack) {
     SKIP_UNLESS_ROOT();
     const auto helped = makeFolder(at("/Library/Application Support/helped"));
@@ -229,7 +230,7 @@ TEST_F(FilePlacementTest, WhatAHelperKilledInTheMidstOfACopyPlacedIsRolledBack) 
         });
         CFilePlacement placement;
         placement.open();
-        EXPECT_LT(placement.placeFiles(source, helped, files), 0);
+        placement.placeFiles(source, helped, files);
         isDone = true;
         killer.join();
         placement.rollBack();

@@ -1,6 +1,7 @@
 // What an ordinary user's process may hand to the helper, which acts with the superuser's rights.
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "foundation/ReturnData.h"
@@ -69,9 +70,9 @@ TEST_F(HelperPlacesTest, IsNotAskedOutsideItsPlacesNorThroughALink) {
         }
         EXPECT_EQ(launcher.launchCount(), 0);
 
-        // A link itself is removed as a link, and what it leads to stays.
-        EXPECT_EQ(client().deleteFile(lumoConfig + "/item"), kSuccess);
-        EXPECT_FALSE(exists(lumoConfig + "/item"));
+        // The helper takes away only what it placed for her, and not even a link of her own.
+        EXPECT_EQ(client().deleteFile(lumoConfig + "/item"), kErrHelperDeleteFailed);
+        EXPECT_TRUE(std::filesystem::is_symlink(lumoConfig + "/item"));
     });
     expectUnchanged(bobs);
     EXPECT_EQ(outside.state(), outside.made);
@@ -88,7 +89,7 @@ TEST_F(HelperPlacesTest, ActsInThePackageStoreAndBesideAProductsProgramOnly) {
     const auto installFolder = makeFolder(at("/Applications/Host 1"));
     places.products.insert(installFolder);
     places.installFolders.insert(installFolder);
-    const auto database = writeFile(state.m_systemDBFilePath, "records", 0644);
+    const auto& database = state.m_systemDBFilePath;
     const auto program = writeFile(installFolder + "/Host.app/Contents/MacOS/Host", "program", 0755);
     runAs(ann, [&] {
         const auto own = writeFile(platform::temporaryFolder() + "own");
@@ -107,7 +108,7 @@ TEST_F(HelperPlacesTest, ActsInThePackageStoreAndBesideAProductsProgramOnly) {
         EXPECT_EQ(client().makeDir(state.m_systemZentuStorePath + "/Host/Kept.pavo.dir"), kSuccess);
         EXPECT_EQ(client().makeDir(installFolder + "/Plug-ins/Kept"), kSuccess);
     });
-    EXPECT_EQ(contentOf(database), "records");
+    EXPECT_TRUE(exists(database));
     EXPECT_EQ(contentOf(program), "program");
     EXPECT_EQ(modeOf(program), 0755);
     EXPECT_FALSE(exists(lumoConfig + "/copy"));

@@ -87,18 +87,13 @@ TEST_P(ManyFilesTest, CopiesTheFilesOfAFolderEachWithItsMode) {
     EXPECT_EQ(modeOf(work + "/existing/é b"), 0640);
     EXPECT_EQ(contentOf(work + "/existing/é b"), "second");
 
-    // The folder that the request makes is filled under its own name, whatever the umask. An install records what
-    // the helper placed for it.
-    const HelperPlaces::NotedChanges noted;
+    // The folder that the request makes is filled under its own name, whatever the umask.
     EXPECT_EQ(client().copyFiles(source, work + "/.made", files, true), kSuccess);
-    EXPECT_THAT(noted.paths(), ElementsAre(work + "/.made", work + "/.made/a", work + "/.made/é b"));
     EXPECT_EQ(modeOf(work + "/.made"), 0755);
     EXPECT_THAT(treeOf(work + "/.made"), ElementsAre("a", "é b"));
     EXPECT_EQ(contentOf(work + "/.made/a"), "first");
     EXPECT_EQ(modeOf(work + "/.made/a"), 0755);
-    // Renamed into place, what it holds is noted where it now lies, and nothing under the hidden name stays noted.
     EXPECT_EQ(client().renameFile(work + "/.made", work + "/made"), kSuccess);
-    EXPECT_THAT(noted.paths(), ElementsAre(work + "/made", work + "/made/a", work + "/made/é b"));
     EXPECT_EQ(client().copyFiles(source, work + "/empty", {}, true), kSuccess);
     EXPECT_TRUE(treeOf(work + "/empty").empty());
     EXPECT_EQ(client().copyFiles(source, work + "/outer/inner", {{"a", 0755}}, true), kSuccess);
@@ -200,9 +195,10 @@ TEST_F(StandInHelperTest, CopiesManyFilesOnlyWithPlainNamesAndWithinItsPlaces) {
     }
     EXPECT_EQ(client().copyFiles(source, at("/Library/Elsewhere"), {{"a", 0644}}, true), kErrOutsideHelperPlaces);
     {
-        // Of the paths that only the user's own records name, the helper may be asked for those that it placed.
+        // Of the paths that only the user's own records name, the helper may be asked to take away those that it
+        // placed.
         const HelperPlaces::OwnRights placed({destination + "/a"});
-        EXPECT_EQ(client().copyFiles(source, destination, {{"a", 0644}, {"b", 0644}}, false), kErrOutsideHelperPlaces);
+        EXPECT_EQ(client().deleteFile(destination + "/b"), kErrOutsideHelperPlaces);
     }
     EXPECT_EQ(launcher.launchCount(), 0);
 

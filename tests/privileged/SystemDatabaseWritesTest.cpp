@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "foundation/LibraryContext.h"
+#include "platform/Accounts.h"
 #include "privileged/records/ElevateDBWrapper.h"
 #include "privileged/records/ExtensionRecords.h"
 #include "privileged/records/SystemRecords.h"
@@ -145,19 +146,38 @@ TEST_F(SystemDatabaseWritesTest, ABatchThatTheHelperCommittedBeforeItEndedIsNotA
     EXPECT_EQ(parameters(), "a=1;");
 }
 
-// What the helper placed for a user later lets that user's calls ask it to act, so another user may not record it.
-TEST_F(SystemDatabaseWritesTest, AUserRecordsWhatTheHelperPlacedOnlyForHerself) {
+// What the helper placed for an account lets that account's calls ask it to take the items away. So a batch adds
+// nothing to that record, and takes away only the rows of the account that sends it. The table that an older helper
+// kept in the system database, with rows that it took from batches, proves nothing, and goes.
+TEST_F(SystemDatabaseWritesTest, ABatchAddsNothingToTheRecordOfPlacedItems) {
     SKIP_UNLESS_ROOT();
+    const auto record = at("/Library/Application Support/Corvane/MORO/Configuration/DB/HelperPlaced.db");
+    query(record, "CREATE TABLE Tb_HelperPlacedPath(UserUID INTEGER NOT NULL, ExtName TEXT NOT NULL, FilePath TEXT "
+                  "NOT NULL, Device INTEGER NOT NULL, Inode INTEGER NOT NULL, Born INTEGER NOT NULL, PRIMARY KEY "
+                  "(UserUID, ExtName, FilePath)); INSERT INTO Tb_HelperPlacedPath VALUES (50001, 'Ext', '/ann''s', 1, "
+                  "2, 3), (50002, 'Ext', '/bob''s', 1, 3, 4)");
+    query(database, "CREATE TABLE Tb_HelperPlacedPath(UserUID, ExtName, FilePath); "
+                    "INSERT INTO Tb_HelperPlacedPath VALUES (50001, 'Ext', '/forged')");
+    const auto row = [](const platform::Account& account, const char* path) {
+        return R"({"data":{"UserUID":)" + std::to_string(account.uid) + R"(,"ExtName":"Ext","FilePath":")" + path +
+               R"("},"database":"Extension","table":20,"type":0})";
+    };
+    const auto batchOf = [&](const std::string& records) {
+        return R"({"ExtensionDBPath":")" + database + R"(","Query":[)" + records + "]}";
+    };
+    const auto parameter = R"({"data":{"ParamName":"a","ParamValue":"1"},"database":"Extension","table":10,"type":0})";
+    // Her process is the first to reach the helper, so that the connection is hers.
     support::runAs(ann, [&] {
-        EXPECT_EQ(batch.write({CHelperPlacedPath::insertion(static_cast<int>(bob.uid), "Ext", "/bob's")}),
+        EXPECT_EQ(client().writeToSystemDB(batchOf(std::string(parameter) + ',' + row(ann, "/ann's too"))),
                   kErrHelperDBWriteFailed);
-        EXPECT_EQ(batch.write({CHelperPlacedPath::insertion(static_cast<int>(ann.uid), "Ext", "/ann's"),
-                               CHelperPlacedPath::deletion(static_cast<int>(bob.uid), "Ext")}),
+        EXPECT_EQ(batch.write({CHelperPlacedPath::deletion(static_cast<int>(bob.uid), "Ext")}),
                   kErrHelperDBWriteFailed);
-        EXPECT_EQ(batch.write({CHelperPlacedPath::insertion(static_cast<int>(ann.uid), "Ext", "/ann's")}), kSuccess);
+        EXPECT_EQ(batch.write({CHelperPlacedPath::deletion(static_cast<int>(ann.uid), "Ext")}), kSuccess);
     });
-    EXPECT_EQ(batch.write({CHelperPlacedPath::insertion(static_cast<int>(bob.uid), "Ext", "/bob's")}), kSuccess);
-    EXPECT_EQ(select("UserUID || FilePath FROM Tb_HelperPlacedPath ORDER BY 1"), "50001/ann's;50002/bob's;");
+    EXPECT_EQ(client().writeToSystemDB(batchOf(row(bob, "/root's"))), kErrHelperDBWriteFailed);
+    EXPECT_EQ(parameters(), "");
+    EXPECT_EQ(query(record, "SELECT UserUID || FilePath FROM Tb_HelperPlacedPath"), "50002/bob's;");
+    EXPECT_EQ(select("COUNT(*) FROM sqlite_master WHERE name='Tb_HelperPlacedPath'"), "0;");
 }
 
 TEST_F(SystemDatabaseWritesTest, TheHelperRefusesWhatIsNoBatchForTheSystemDatabase) {

@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "products/PluginTest.h"
 #include "products/ProductManager.h"
 
@@ -53,18 +55,29 @@ TEST_F(PluginsInfoFileTest, RemovesARecordWithoutAPathAndSaysSo) {
     EXPECT_EQ(rows("Tb_ExtBasicInfo"), Rows{});
 }
 
+// The helper writes the machine's file for her, and then writes over it for her, but over root's for nobody.
 TEST_F(PluginsInfoFileTest, AnOrdinaryUserRewritesTheMachinesFileThroughTheHelper) {
     SKIP_UNLESS_ROOT();
     take(Road::Root);
     store(*painter, {"a"});
-    writeFile(systemFolder + "/PT.json", "old");
+    makeFolder(systemFolder);
     CKivoDBWrapper::terminate();
     runAs(ann, [&] {
         take(Road::Helper);
         EXPECT_EQ(painter->updatePluginsInfoFile(true), MoroStatus{});
+        EXPECT_EQ(painter->updatePluginsInfoFile(true), MoroStatus{});
     });
     EXPECT_EQ(treeOf(systemFolder), Rows{"PT.json"});
     EXPECT_THAT(contentOf(systemFolder + "/PT.json"), HasSubstr(R"("path":"$systemPlugins/External/a_1.0")"));
+
+    // Root's own file takes the place of hers, very likely under the inode number that hers had.
+    std::filesystem::remove(systemFolder + "/PT.json");
+    writeFile(systemFolder + "/PT.json", "root's");
+    runAs(ann, [&] {
+        take(Road::Helper);
+        EXPECT_LT(painter->updatePluginsInfoFile(true).status, 0);
+    });
+    EXPECT_EQ(contentOf(systemFolder + "/PT.json"), "root's");
 }
 
 TEST_F(PluginsInfoFileTest, AFailureKeepsTheOldFileAndNamesItsStep) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,8 @@ protected:
     static constexpr char kSession[] = "session-1";
 
     Dialogue dialogue;
+    // What the host does, in the library's call, each time it is told the progress.
+    std::function<void(int percent)> onProgress;
     ExtIdDbInfo handle = CORVANE_KIVO::kEmptyHandle;
     std::string subError;
     std::string message;
@@ -158,8 +161,11 @@ private:
         Callback callback{};
         callback.context = this;
         callback.progress = [](void* test, Operation operation, int percent) {
-            static_cast<PackageTest*>(test)->dialogue.operation = operation;
-            static_cast<PackageTest*>(test)->dialogue.progress.push_back(percent);
+            auto& self = *static_cast<PackageTest*>(test);
+            self.dialogue.operation = operation;
+            self.dialogue.progress.push_back(percent);
+            if (self.onProgress)
+                self.onProgress(percent);
         };
         callback.quitProducts = [](void* test, CORVANE_KIVO::KivoPointProductQuitEvent, const char* products) {
             if (!ask(test, "quit", products))

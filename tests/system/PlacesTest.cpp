@@ -534,7 +534,9 @@ TEST_P(HelperRoadTest, AMixedExtensionReachesItsMachineFileThroughTheHelperAndNo
     };
     const auto path = packageOf("1.0", "ann's");
     const auto update = packageOf("2.0", "ann's too");
-    const auto placed = [&] { return query(systemDB, "SELECT UserUID, ExtName, FilePath FROM Tb_HelperPlacedPath"); };
+    const auto placed = [&] {
+        return query(helperRecord, "SELECT UserUID, ExtName, FilePath FROM Tb_HelperPlacedPath ORDER BY FilePath");
+    };
     asUser(ann, [&] {
         ASSERT_EQ(install(path), kSuccess);
         EXPECT_EQ(contentOf(machineFile), "ann's");

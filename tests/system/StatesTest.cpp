@@ -36,6 +36,8 @@ TEST_F(StatesTest, HylosSwitchTellsTheHostAndRefusesOtherKinds) {
 
 TEST_F(StatesTest, AHelperThatFallsSilentCostsOneCallAndLeavesTheLockToOthers) {
     asRoot([&] { ASSERT_EQ(install(hylo()), kSuccess); });
+    // The helper writes over root's list of the host for nobody; so the first switch makes one of ann's.
+    std::filesystem::remove(at("/Library/Application Support/Corvane/HYLO/PluginsInfo/v1/PT.json"));
     const auto switchMachinesPlugin = [](ExtensionState state) {
         ExtIdDbInfo found = kEmptyHandle;
         EXPECT_EQ(KivoGetExtensionHandleByName("sketch", &found), kSuccess);

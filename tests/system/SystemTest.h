@@ -76,6 +76,8 @@ protected:
     const std::string localConfig = systemMoro("Configuration/LumoConfig/LumoConfigV2.xml");
     const std::string systemDB = systemMoro("Configuration/DB/MoroSys.db");
     static std::string userDB(const platform::Account& user) { return userMoro(user, "Configuration/DB/MORO.db"); }
+    // What the helper placed for accounts, which it records itself beside the system database.
+    const std::string helperRecord = systemMoro("Configuration/DB/HelperPlaced.db");
 
     HelperLauncher launcher;
     HostRecord host;

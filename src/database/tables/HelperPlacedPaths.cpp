@@ -1,7 +1,12 @@
-// What the privileged helper placed for the extensions of ordinary users, in the system database.
+// What the privileged helper placed for the extensions of ordinary users. The helper keeps that record itself, in a
+// database file of its own beside the system database; a batch may only take an account's rows away.
+#include <sys/stat.h>
+
 #include "database/Frame.h"
 #include "database/KivoDBWrapper.h"
-#include "database/Tables.h"
+#include "foundation/Exceptions.h"
+#include "foundation/LibraryContext.h"
+#include "privileged/HelperProtocol.h"
 #include "privileged/records/ExtensionRecords.h"
 
 namespace CORVANE_KIVO {
@@ -9,51 +14,41 @@ namespace {
 
 constexpr char kTable[] = "Tb_HelperPlacedPath";
 
-}  // namespace
-
-KivoStatus CKivoDBWrapper::recordHelperPlacedPaths(int userUid, const std::string& extName,
-                                                   const std::set<std::string>& paths) {
-    if (paths.empty())
-        return kSuccess;
-    const auto records = [&] {
-        WriteRecords all;
-        all.reserve(paths.size());
-        for (const auto& path : paths)
-            all.push_back(CHelperPlacedPath::insertion(userUid, extName, path));
-        return all;
-    };
-    return writeSystem("recordHelperPlacedPaths", records, [&](sql::Session& session) {
-        session.execute(sql::tables::kHelperPlacedPath);
-        std::vector<sql::Values> rows;
-        rows.reserve(paths.size());
-        for (const auto& path : paths)
-            rows.push_back({userUid, extName, path});
-        session.executeForEach("INSERT OR IGNORE INTO Tb_HelperPlacedPath(UserUID,ExtName,FilePath) VALUES(?,?,?)",
-                               rows);
-    });
-}
-
-Result<std::set<std::string>> CKivoDBWrapper::getHelperPlacedPaths(int userUid, const std::string& extName) const {
+// The paths of the rows that the query selects: none where there is no record, which only a regular file can be.
+Result<std::set<std::string>> placedPaths(const char* step, const std::string& query, const sql::Values& values) {
     Result<std::set<std::string>> result;
-    result.status = readSystem("getHelperPlacedPaths", [&](sql::Session& session) {
-        if (!session.hasTable(kTable))
-            return;
-        for (auto& path : session.selectColumn<std::string>(
-                 "SELECT FilePath FROM Tb_HelperPlacedPath WHERE UserUID=? AND ExtName=?", {userUid, extName}))
-            result.value.insert(std::move(path));
+    const auto path = context().m_systemDBFolderPath + '/' + helper_protocol::kPlacedRecordFile;
+    struct stat facts {};
+    if (::lstat(path.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode))
+        return result;
+    result.status = catchAndLog(step, kErrDBException, [&] {
+        sql::Session session(path);
+        return sql::run(step, &session, [&](sql::Session& record) {
+            if (!record.hasTable(kTable))
+                return;
+            for (auto& found : record.selectColumn<std::string>(query, values))
+                result.value.insert(std::move(found));
+        });
     });
     return result;
 }
 
+}  // namespace
+
+Result<std::set<std::string>> CKivoDBWrapper::getHelperPlacedPaths(int userUid, const std::string& extName) const {
+    return placedPaths("getHelperPlacedPaths", "SELECT FilePath FROM Tb_HelperPlacedPath WHERE UserUID=? AND ExtName=?",
+                       {userUid, extName});
+}
+
+Result<std::set<std::string>> CKivoDBWrapper::getHelperPlacedPathsOfOthers(int userUid,
+                                                                           const std::string& extName) const {
+    return placedPaths("getHelperPlacedPathsOfOthers",
+                       "SELECT FilePath FROM Tb_HelperPlacedPath WHERE UserUID<>? AND ExtName=?", {userUid, extName});
+}
+
+// Only the helper writes the record, so this goes to it in any case.
 KivoStatus CKivoDBWrapper::forgetHelperPlacedPaths(int userUid, const std::string& extName) {
-    const bool isThere = sql::ask("forgetHelperPlacedPaths", m_systemSession.get(), false,
-                                  [](sql::Session& session) { return session.hasTable(kTable); });
-    if (!isThere && !LaunchTezu())
-        return kSuccess;
-    return writeSystem(
-        "forgetHelperPlacedPaths", {CHelperPlacedPath::deletion(userUid, extName)}, [&](sql::Session& session) {
-            session.execute("DELETE FROM Tb_HelperPlacedPath WHERE UserUID=? AND ExtName=?", {userUid, extName});
-        });
+    return sql::queue("forgetHelperPlacedPaths", {CHelperPlacedPath::deletion(userUid, extName)});
 }
 
 }  // namespace CORVANE_KIVO

@@ -246,11 +246,6 @@ CWriteRecord CExtCfgEntry::deletion(int extId) {
     return {RecordTable::ExtCfgEntry, Delete, Data{{"ExtID", extId}, {"HostFile", ""}, {"Entry", ""}}};
 }
 
-CWriteRecord CHelperPlacedPath::insertion(int userUid, const std::string& extName, const std::string& path) {
-    return {RecordTable::HelperPlacedPath, Insert,
-            Data{{"UserUID", userUid}, {"ExtName", extName}, {"FilePath", path}}};
-}
-
 CWriteRecord CHelperPlacedPath::deletion(int userUid, const std::string& extName) {
     return {RecordTable::HelperPlacedPath, Delete, Data{{"UserUID", userUid}, {"ExtName", extName}}};
 }

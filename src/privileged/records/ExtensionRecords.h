@@ -107,9 +107,9 @@ CWriteRecord insertion(int extId, const std::string& hostFile, const std::string
 CWriteRecord deletion(int extId);
 }  // namespace CExtCfgEntry
 
-// A path that the helper placed for an ordinary user's extension, which no one but the helper writes.
+// The paths that the helper placed for an ordinary user's extension. Only the helper adds to that record, from its own
+// acts; a batch may take an account's own rows away.
 namespace CHelperPlacedPath {
-CWriteRecord insertion(int userUid, const std::string& extName, const std::string& path);
 CWriteRecord deletion(int userUid, const std::string& extName);
 }  // namespace CHelperPlacedPath
 

@@ -125,9 +125,10 @@ TEST_F(OrdinaryExtensionTest, AFileIntoAWholeFolderOfAnEarlierEntryStays) {
     EXPECT_THAT(treeOf(painterUser), ElementsAre("Ext/", "Ext/P/", "Ext/P/a.txt", "Ext/P/code.js"));
 }
 
-// A folder that the user may search but not list, or not even look at, is written by the helper as one that the
-// user may not write, and a new folder there is built beside its place as anywhere else.
-TEST_P(HelperRoadTest, TheHelperWritesWhereTheUserMayNotListOrLook) {
+// A folder that the user may search but not list is written by the helper as one that the user may not write, and a
+// new folder there is built beside its place as anywhere else. One that she may not even look at stays closed: the
+// helper reaches what it acts on with her rights.
+TEST_P(HelperRoadTest, TheHelperWritesWhereTheUserMayNotListButNotWhereSheMayNotLook) {
     SKIP_UNLESS_ROOT();
     using enum std::filesystem::perms;
     const auto around = std::filesystem::path(painterApp).parent_path().string();
@@ -135,22 +136,29 @@ TEST_P(HelperRoadTest, TheHelperWritesWhereTheUserMayNotListOrLook) {
         const char* name;
         std::string folder;
         std::filesystem::perms mode;
+        bool isPlaced;
     } cases[] = {
-        {"Unlisted", painterApp, owner_all | group_exec | others_exec},
-        {"Unseen", around, owner_all},
+        {"Unlisted", painterApp, owner_all | group_exec | others_exec, true},
+        {"Unseen", around, owner_all, false},
     };
-    for (const auto& [name, folder, mode] : cases) {
+    for (const auto& [name, folder, mode, isPlaced] : cases) {
         SCOPED_TRACE(name);
         const auto path = tarn(
             {.name = name, .files = "<file source='a.txt' destination='$painter/" + std::string(name) + "/Deep'/>"});
         const auto before = std::filesystem::status(folder).permissions();
         std::filesystem::permissions(folder, mode);
-        runAs(ann, [&] {
+        runAs(ann, [&, isPlaced = isPlaced] {
             take(Road::User);
-            EXPECT_EQ(install(path), kSuccess);
+            if (isPlaced)
+                EXPECT_EQ(install(path), kSuccess);
+            else
+                EXPECT_LT(install(path), 0);
         });
         std::filesystem::permissions(folder, before);
-        EXPECT_THAT(treeOf(painterApp + '/' + name), ElementsAre("Deep/", "Deep/a.txt"));
+        if (isPlaced)
+            EXPECT_THAT(treeOf(painterApp + '/' + name), ElementsAre("Deep/", "Deep/a.txt"));
+        else
+            EXPECT_THAT(treeOf(painterApp), testing::Each(testing::Not(testing::HasSubstr(name))));
     }
 }
 

@@ -1,0 +1,314 @@
+// What the privileged helper does for an ordinary account, tried as she would try it, through the library and past it:
+// it reads with her rights, places only in its places, and takes away or writes over only what it placed for her.
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "privileged/HelperProtocol.h"
+#include "privileged/HelperService.h"
+#include "system/PackageTest.h"
+
+namespace {
+
+using namespace CORVANE_KIVO;
+using namespace CORVANE_KIVO::helper_protocol;
+using namespace support;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+class HelperForAnAccountTest : public PackageTest {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root, for files that the accounts may not read or change";
+        asRoot([] {});
+        guard(machine + "/Root.plugin", 0644, superuser);
+        const auto closed = makeFolder(at("/Library/Application Support/Closed"), 0700);
+        guard(closed + "/secret", 0644, superuser);
+        guard(superuser.home + "/secret", 0600, superuser);
+        const auto bobsFolder = makeFolder(bob.home + "/Documents", 0700);
+        ASSERT_EQ(::chown(bobsFolder.c_str(), bob.uid, bob.gid), 0);
+        guard(bobsFolder + "/letter", 0600, bob);
+    }
+
+    // A file of root's or of bob's that ann may neither change nor read, with a content of its own.
+    struct Guarded {
+        std::string path;
+        std::string content;
+        mode_t mode;
+        uid_t owner;
+        ino_t inode;
+    };
+
+    void guard(const std::string& path, mode_t mode, const platform::Account& owner) {
+        const auto content = "guarded " + std::to_string(guarded.size()) + " of " + owner.login;
+        writeFile(path, content, mode);
+        ASSERT_EQ(::chown(path.c_str(), owner.uid, owner.gid), 0);
+        guarded.push_back({path, content, mode, owner.uid, inodeOf(path)});
+    }
+
+    static ino_t inodeOf(const std::string& path) {
+        struct stat facts {};
+        return ::lstat(path.c_str(), &facts) == 0 ? facts.st_ino : 0;
+    }
+
+    // Each guarded file is as its owner left it, and no other file below the root holds what one of them holds.
+    void expectGuardedUnchanged() const {
+        std::set<ino_t> inodes;
+        for (const auto& file : guarded) {
+            SCOPED_TRACE(file.path);
+            EXPECT_EQ(contentOf(file.path), file.content);
+            EXPECT_EQ(modeOf(file.path), file.mode);
+            EXPECT_EQ(ownerOf(file.path), file.owner);
+            inodes.insert(file.inode);
+        }
+        std::error_code error;
+        for (std::filesystem::recursive_directory_iterator item(platform::root(), error), end; !error && item != end;
+             item.increment(error)) {
+            if (!item->is_regular_file(error) || item->file_size(error) > 4096 ||
+                inodes.contains(inodeOf(item->path())))
+                continue;
+            const auto content = contentOf(item->path());
+            for (const auto& file : guarded)
+                EXPECT_EQ(content.find(file.content), std::string::npos) << item->path() << " holds " << file.path;
+        }
+    }
+
+    // An extension with files in the machine's plug-in folder beside one in the account's own folder. Each machine file
+    // holds its name and the version.
+    static std::string mixed(const std::string& name, const std::string& version = "1.0",
+                             const std::vector<std::string>& machineFiles = {"Mixed.plugin"}) {
+        std::string files = "<file source='payload' destination='$painter_user/" + name + "'/>";
+        ZipEntries entries{{"payload", version}};
+        for (const auto& file : machineFiles) {
+            files += "<file source='";
+            files += file;
+            files += "' destination='$quimbaplug-ins'/>";
+            auto content = name + "'s ";
+            content += file;
+            content += ' ';
+            content += version;
+            entries.push_back({file, content});
+        }
+        entries.push_back({"package.pavo", "<velmor-extension id='" + name + "' name='" + name + "' version='" +
+                                               version +
+                                               "'><products><product name='Painter' version='25'/></products><files>" +
+                                               files + "</files></velmor-extension>"});
+        return package(name + version + ".tarn", entries);
+    }
+
+    // Sends a request from this process straight to the helper, as any local process may; the helper's answer.
+    static int sent(const HelperRequest& request) {
+        EXPECT_EQ(HelperLauncher::launch("", {}), kSuccess);
+        return CHelperService().execute(request, std::chrono::seconds(120)).answer.value_or(0);
+    }
+
+    // Each call runs in a process of its own, which finds the extension by its name.
+    static ExtIdDbInfo handleOf(const char* name) {
+        ExtIdDbInfo found = kEmptyHandle;
+        EXPECT_EQ(KivoGetExtensionHandleByName(name, &found), kSuccess);
+        return found;
+    }
+
+    // Her record of the extension's machine file edited to name another path.
+    void pointRow(const std::string& from, const std::string& to) const {
+        query(userDB(ann), "UPDATE Tb_FilePath SET FilePath='" + to + "' WHERE FilePath='" + from + "'");
+    }
+
+    std::vector<std::string> placedFor(const platform::Account& account) const {
+        return query(helperRecord, "SELECT FilePath FROM Tb_HelperPlacedPath WHERE UserUID=" +
+                                       std::to_string(account.uid) + " ORDER BY FilePath");
+    }
+
+    const std::string machine = at("/Library/Application Support/Corvane/Common/Plug-ins/7.0/Quimba");
+    std::vector<Guarded> guarded;
+};
+
+TEST_F(HelperForAnAccountTest, DoesForHerOnlyWhatHerOwnRightsAndItsOwnActsAllow) {
+    const auto closed = at("/Library/Application Support/Closed");
+    const auto rootsPlugin = machine + "/Root.plugin";
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"a second name of root's file put in place of an unpacked one after its check",
+         [&] {
+             // The kernel here keeps an account from linking a file that it may not write, as the products' own
+             // systems do not; so root makes the links for her, in a folder of hers.
+             const auto stash = makeFolder(ann.home + "/stash", 0700);
+             ASSERT_EQ(::chown(stash.c_str(), ann.uid, ann.gid), 0);
+             const auto path = mixed("Linked");
+             for (const auto& target : {superuser.home + "/secret", rootsPlugin}) {
+                 SCOPED_TRACE(target);
+                 std::filesystem::create_hard_link(target, stash + "/Mixed.plugin");
+                 asUser(ann, [&] {
+                     onProgress = [&](int percent) {
+                         if (percent < 25 || !exists(stash + "/Mixed.plugin"))
+                             return;
+                         for (const auto& entry : treeOf(platform::temporaryFolder())) {
+                             if (entry.ends_with("/Mixed.plugin"))
+                                 std::filesystem::rename(stash + "/Mixed.plugin",
+                                                         platform::temporaryFolder() + '/' + entry);
+                         }
+                     };
+                     EXPECT_LT(install(path), 0);
+                     onProgress = nullptr;
+                     EXPECT_FALSE(exists(stash + "/Mixed.plugin"));
+                 });
+                 EXPECT_FALSE(exists(machine + "/Mixed.plugin"));
+             }
+         }},
+        {"her own requests for what she may not read, and for folders in root's closed one",
+         [&] {
+             const auto hers = at("/Library/Application Support/Hers");
+             const auto mine = at("/Library/Application Support/Mine");
+             inProcessOf(ann, [&] {
+                 const auto copyOf = [](const std::string& from, const std::string& to, const char* name) {
+                     const auto files = std::string(R"([{"name":")") + name + R"(","mode":420}])";
+                     return sent({kCopyFiles,
+                                  {{kSourcePath, from}, {kDestinationPath, to}, {kMakesFolder, true}, {kJson, files}}});
+                 };
+                 EXPECT_LT(copyOf(bob.home + "/Documents", hers, "letter"), 0);
+                 EXPECT_LT(copyOf(closed, hers, "secret"), 0);
+                 EXPECT_LT(sent({kCopyFile, {{kSourcePath, closed + "/secret"}, {kDestinationPath, hers}}}), 0);
+                 EXPECT_LT(sent({kCreateDirectory, {{kSourcePath, closed + "/hers"}, {kRecurse, true}}}), 0);
+                 writeFile(ann.home + "/own", "own");
+                 EXPECT_LT(copyOf(ann.home, closed + "/hers", "own"), 0);
+
+                 // What she may read is copied with no wider mode than its own, and none that others may write.
+                 writeFile(ann.home + "/narrow", "narrow", 0600);
+                 writeFile(ann.home + "/wide", "wide", 0666);
+                 EXPECT_EQ(copyOf(ann.home, mine, "narrow"), 0);
+                 EXPECT_EQ(sent({kCopyFile, {{kSourcePath, ann.home + "/wide"}, {kDestinationPath, mine + "/wide"}}}),
+                           0);
+             });
+             EXPECT_FALSE(exists(hers));
+             EXPECT_THAT(treeOf(closed), ElementsAre("secret"));
+             EXPECT_EQ(modeOf(mine + "/narrow"), 0600);
+             EXPECT_EQ(modeOf(mine + "/wide"), 0664);
+             std::filesystem::remove_all(mine);
+             query(helperRecord, "DELETE FROM Tb_HelperPlacedPath WHERE FilePath LIKE '%/Mine%'");
+         }},
+        {"rows of the helper's record in her own batch",
+         [&] {
+             const auto path = mixed("Forger");
+             asUser(ann, [&] {
+                 ASSERT_EQ(install(path), kSuccess);
+                 const auto batch = R"({"ExtensionDBPath":")" + systemDB +
+                                    R"(","Query":[{"data":{"ParamName":"forged","ParamValue":"1"},"database":)"
+                                    R"("Extension","table":10,"type":0},{"data":{"UserUID":)" +
+                                    std::to_string(ann.uid) + R"(,"ExtName":"Forger","FilePath":")" + rootsPlugin +
+                                    R"("},"database":"Extension","table":20,"type":0}]})";
+                 EXPECT_LT(sent({kWriteToDB, {{kJson, batch}}}), 0);
+                 EXPECT_THAT(placedFor(ann), ElementsAre(machine + "/Mixed.plugin"));
+                 pointRow(machine + "/Mixed.plugin", rootsPlugin);
+                 EXPECT_EQ(remove(handle), kErrStoredPathsSkipped);
+             });
+             EXPECT_THAT(query(systemDB, "SELECT ParamValue FROM Tb_ConfigParam WHERE ParamName='forged'"), IsEmpty());
+             // What her edit left behind is for root to take away.
+             std::filesystem::remove(machine + "/Mixed.plugin");
+         }},
+        {"a folder that the helper made for her first install, which root has filled since",
+         [&] {
+             const auto folder = at("/Library/Application Support/Corvane/Startup Scripts ORLENN/Maker");
+             const auto path =
+                 package("maker.tarn",
+                         {{"package.pavo", "<velmor-extension id='Maker' name='Maker' version='1.0'><products><product "
+                                           "name='Painter' version='25'/></products><files><file source='payload' "
+                                           "destination='$painter_user/Maker'/><file source='Maker.plugin' destination="
+                                           "'$startupscripts/Maker' file-type='plugin'/></files></velmor-extension>"},
+                          {"payload", "1.0"},
+                          {"Maker.plugin/code", "ann's code"}});
+             asUser(ann, [&] { ASSERT_EQ(install(path), kSuccess); });
+             EXPECT_THAT(placedFor(ann), testing::IsSupersetOf({folder, folder + "/Maker.plugin"}));
+             guard(folder + "/Root.script", 0644, superuser);
+             asUser(ann, [&] {
+                 pointRow(folder + "/Maker.plugin", folder);
+                 EXPECT_EQ(disable(handleOf("Maker")), kSuccess);
+                 EXPECT_EQ(remove(handleOf("Maker")), kSuccess);
+             });
+             EXPECT_THAT(treeOf(folder), ElementsAre("Root.script"));
+         }},
+        {"a path that her update retired, where root has put a file of its own",
+         [&] {
+             const auto first = mixed("Retiring", "1.0", {"Kept.plugin", "Retired.plugin"});
+             const auto second = mixed("Retiring", "2.0", {"Kept.plugin"});
+             asUser(ann, [&] {
+                 ASSERT_EQ(install(first), kSuccess);
+                 ASSERT_EQ(install(second), kSuccess);
+             });
+             EXPECT_THAT(placedFor(ann), ElementsAre(machine + "/Kept.plugin"));
+             guard(machine + "/Retired.plugin", 0644, superuser);
+             asUser(ann, [&] {
+                 pointRow(machine + "/Kept.plugin", machine + "/Retired.plugin");
+                 EXPECT_EQ(disable(handleOf("Retiring")), kErrStoredPathsSkipped);
+                 EXPECT_EQ(enable(handleOf("Retiring")), kErrStoredPathsSkipped);
+                 pointRow(machine + "/Retired.plugin", machine + "/Kept.plugin");
+                 EXPECT_EQ(remove(handleOf("Retiring")), kSuccess);
+             });
+             EXPECT_THAT(placedFor(ann), IsEmpty());
+         }},
+        {"her removal of an extension that bob has installed as well",
+         [&] {
+             const auto path = mixed("Shared");
+             const auto shared = machine + "/Mixed.plugin";
+             asUser(ann, [&] { ASSERT_EQ(install(path), kSuccess); });
+             asUser(bob, [&] { ASSERT_EQ(install(path), kSuccess); });
+             const auto before = inodeOf(shared);
+             asUser(ann, [&] { EXPECT_EQ(remove(handleOf("Shared")), kSuccess); });
+             EXPECT_EQ(contentOf(shared), "Shared's Mixed.plugin 1.0");
+             EXPECT_EQ(inodeOf(shared), before);
+             EXPECT_THAT(placedFor(ann), IsEmpty());
+             EXPECT_THAT(placedFor(bob), ElementsAre(shared));
+             asUser(bob, [&] { EXPECT_EQ(remove(handleOf("Shared")), kSuccess); });
+             EXPECT_FALSE(exists(shared));
+             EXPECT_THAT(placedFor(bob), IsEmpty());
+         }},
+    };
+    for (const auto& [what, attack] : cases) {
+        SCOPED_TRACE(what);
+        attack();
+        expectGuardedUnchanged();
+    }
+}
+
+// A mixed extension that both accounts install shares its machine file: each one's changes reach it, and it stays
+// until the last removal.
+TEST_F(HelperForAnAccountTest, TwoAccountsShareTheMachineFileOfOneExtension) {
+    const auto first = mixed("Shared");
+    const auto second = mixed("Shared", "2.0");
+    const auto shared = machine + "/Mixed.plugin";
+    const auto both = [&](const Body& forAnn, const Body& forBob) {
+        asUser(ann, forAnn);
+        asUser(bob, forBob);
+    };
+    both([&] { ASSERT_EQ(install(first), kSuccess); }, [&] { ASSERT_EQ(install(first), kSuccess); });
+    EXPECT_EQ(contentOf(shared), "Shared's Mixed.plugin 1.0");
+    EXPECT_THAT(placedFor(bob), ElementsAre(shared));
+
+    asUser(ann, [&] {
+        EXPECT_EQ(disable(handleOf("Shared")), kSuccess);
+        EXPECT_TRUE(exists(shared)) << "bob uses it";
+        EXPECT_EQ(enable(handleOf("Shared")), kSuccess);
+        EXPECT_EQ(install(second), kSuccess);
+    });
+    EXPECT_EQ(contentOf(shared), "Shared's Mixed.plugin 2.0");
+    asUser(bob, [&] {
+        EXPECT_EQ(install(second), kSuccess);
+        EXPECT_EQ(disable(handleOf("Shared")), kSuccess);
+        EXPECT_TRUE(exists(shared)) << "ann uses it";
+        EXPECT_EQ(enable(handleOf("Shared")), kSuccess);
+    });
+    EXPECT_EQ(contentOf(shared), "Shared's Mixed.plugin 2.0");
+    EXPECT_THAT(placedFor(ann), ElementsAre(shared));
+    EXPECT_THAT(placedFor(bob), ElementsAre(shared));
+
+    asUser(ann, [&] { EXPECT_EQ(remove(handleOf("Shared")), kSuccess); });
+    EXPECT_EQ(contentOf(shared), "Shared's Mixed.plugin 2.0");
+    asUser(bob, [&] { EXPECT_EQ(remove(handleOf("Shared")), kSuccess); });
+    EXPECT_FALSE(exists(shared));
+    EXPECT_THAT(query(helperRecord, "SELECT * FROM Tb_HelperPlacedPath"), IsEmpty());
+    expectGuardedUnchanged();
+}
+
+}  // namespace
