@@ -3,6 +3,7 @@
 // then taken back as a removal takes them back, with the record kept in a real database. Every XML file must then come
 // back byte for byte, and every text file with the same lines, whatever the install answered. An element without an
 // id may be the host's own and so is never taken back: a change that brings one is held only to the text files.
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -174,8 +175,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto& [path, before] = files[index];
         const auto after = contentOf(path);
         const bool isText = kHostFiles[index].kind == Kind::Text;
-        if (isText ? linesOf(after) != linesOf(before) : isXmlHeld && after != before)
+        if (isText ? linesOf(after) != linesOf(before) : isXmlHeld && after != before) {
+            std::fprintf(stderr, "%s did not come back:\n%s\n---- but is:\n%s\n", kHostFiles[index].path,
+                         before.c_str(), after.c_str());
             std::abort();
+        }
     }
     return 0;
 }

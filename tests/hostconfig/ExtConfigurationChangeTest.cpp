@@ -128,6 +128,10 @@ TEST_F(ExtConfigurationChangeTest, TextFilesKeepTheLinesThatAreNoEntries) {
           {{ftp("CSS"), "# z\nAU a b\nHTM  h ? x\n", "# z\nAU a b\nCSS\tC\tF\tT\nHTM\th\t?\tx\n",
             "# z\nAU a b\nHTM\th\t?\tx\n"},
            {ftp("AU"), "AU a b\n# z\n", "AU\tC\tF\tT\n# z\n", "# z\n"},
+           {ftp("CSS") + ftp("BMP") + ftp("ZIP"), "AU a b c\nHTM h ? x\n",
+            "AU\ta\tb\tc\nBMP\tC\tF\tT\nCSS\tC\tF\tT\nHTM\th\t?\tx\nZIP\tC\tF\tT\n", "AU\ta\tb\tc\nHTM\th\t?\tx\n"},
+           {ftp("CSS") + ftp("BMP"), "HTM h ? x\nAU a b c\n", "BMP\tC\tF\tT\nCSS\tC\tF\tT\nHTM\th\t?\tx\nAU\ta\tb\tc\n",
+            "HTM\th\t?\tx\nAU\ta\tb\tc\n"},
            {ftp("a"), "Z\tz\tz\tz\n", "Z\tz\tz\tz\na\tC\tF\tT\n"}});
 }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <regex>
 
 #include "system/PackageTest.h"
@@ -65,6 +66,9 @@ protected:
                      .elements = "<configuration-changes>" + changes + "</configuration-changes>"});
     }
 
+    // What the record keeps of an element: its id, and where it went in.
+    static std::string entry(const std::string& id, const std::string& where) { return id + '\x1f' + where; }
+
     static std::string withoutLayout(const std::string& file) {
         return std::regex_replace(contentOf(file), std::regex(R"(>\s+)"), ">");
     }
@@ -118,6 +122,13 @@ TEST_F(ConfigurationChangesTest, EveryTypeFollowsTheStateOfItsExtension) {
 
         ASSERT_EQ(install(package), kSuccess);
         ASSERT_EQ(disable(handle), kSuccess);
+        ASSERT_EQ(remove(handle), kSuccess);
+        expectApplied(false);
+
+        // A record written before places were kept names each element by its id alone.
+        ASSERT_EQ(install(package), kSuccess);
+        query(userDB(ann), "UPDATE Tb_ExtCfgEntry SET Entry=substr(Entry,1,instr(Entry,char(31))-1) "
+                           "WHERE instr(Entry,char(31))>0");
         ASSERT_EQ(remove(handle), kSuccess);
         expectApplied(false);
     });
@@ -303,7 +314,7 @@ TEST_F(ConfigurationChangesTest, AnOrdinaryUsersExtensionForTheMachineKeepsItsRe
             writeFile(copy, kOwnMenu);
         ASSERT_EQ(install(package), kSuccess);
         ASSERT_TRUE(handle.isSystem);
-        EXPECT_THAT(entries(), ElementsAre("NewItem", "NewItem"));
+        EXPECT_THAT(entries(), ElementsAre(entry("NewItem", "a#File"), entry("NewItem", "a#File")));
         ASSERT_EQ(disable(handle), kSuccess);
         ASSERT_EQ(enable(handle), kSuccess);
         EXPECT_THAT(contentOf(copies[1]), HasSubstr("NewItem"));
@@ -352,7 +363,7 @@ TEST_F(ConfigurationChangesTest, AnExtensionInstalledBeforeTheRecordIsTakenBackA
         EXPECT_THAT(contentOf(copy), AllOf(Not(HasSubstr("Open")), Not(HasSubstr("NewItem"))));
         ASSERT_EQ(enable(handle), kSuccess);
         EXPECT_THAT(query(userDB(ann), "SELECT Entry FROM Tb_ExtCfgEntry WHERE HostFile='" + copy + "'"),
-                    ElementsAre("NewItem", "Open"));
+                    ElementsAre(entry("NewItem", "a#File"), entry("Open", "a#File")));
         ASSERT_EQ(remove(handle), kSuccess);
         EXPECT_THAT(contentOf(copy), Not(HasSubstr("Open")));
         EXPECT_THAT(query(userDB(ann), "SELECT * FROM Tb_ExtCfgEntry"), IsEmpty());
@@ -514,4 +525,51 @@ TEST_F(ConfigurationChangesTest, ChangesWithTooManyElementsAreRefusedBeforeAnyth
         EXPECT_FALSE(exists(ann.home + "/Library/Application Support/Corvane/Brushes"));
     });
     EXPECT_THAT(query(userDB(ann), "SELECT * FROM Tb_ExtBasicInfo"), IsEmpty());
+}
+
+// A removal takes back what the install added, found where it went in, and nothing else: the user's own item of the
+// same id stays, an added menu goes with what the extension's other change put into it, and text merged beside the
+// host's own and an element with an empty id go back exactly.
+TEST_F(ConfigurationChangesTest, ARemovalTakesBackExactlyWhatTheInstallAdded) {
+    static constexpr char kHost[] =
+        "<menus>\n  <menubar id=\"Main\">\n    <menu id=\"Edit\">\n      <menuitem id=\"Undo\"/>\n"
+        "    </menu>\n    <menu id=\"File\">\n      <menuitem id=\"Open\"/>\n    </menu>\n"
+        "  </menubar>\n</menus>\n";
+    static constexpr char kUndo[] = "<menuitem id=\"Undo\"/>";
+    const std::string usersItem = std::string(kUndo) + "\n      <menuitem id=\"x1\"/>";
+    struct Case {
+        const char* changes;
+        std::string host = kHost;
+        bool userAddsX1 = false;  // to the Edit menu, after the install
+    };
+    const Case cases[] = {
+        {"<menu-insert appendTo='File'><menuitem id='x1'/></menu-insert>", kHost, true},
+        {"<menu-insert insertAfter='Open'><menu id='sub'/></menu-insert>"
+         "<menu-insert prependTo='sub'><menuitem id='inner'/></menu-insert>"},
+        {"<menu-insert appendTo='File'><menu id='File'>4separator/><menuitem id='n'/>shown</menu></menu-insert>",
+         "<menus>\n  <menu id=\"File\">\n    <menuitem id=\"Open\"/>*</menu>\n</menus>\n"},
+        {"<menu-insert insertAfter='Open'><menuitem id=''/></menu-insert>"},
+    };
+    const auto copies = copiesOf(kChanges[0].file);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.changes);
+        const auto package = changing(test.changes);
+        auto expected = test.host;
+        asUser(ann, [&] {
+            for (const auto& copy : copies)
+                writeFile(copy, test.host);
+            ASSERT_EQ(install(package), kSuccess);
+            for (const auto& copy : copies) {
+                auto text = contentOf(copy);
+                EXPECT_NE(text, test.host);
+                if (test.userAddsX1)
+                    writeFile(copy, text.replace(text.find(kUndo), std::strlen(kUndo), usersItem));
+            }
+            if (test.userAddsX1)
+                expected.replace(expected.find(kUndo), std::strlen(kUndo), usersItem);
+            ASSERT_EQ(remove(handle), kSuccess);
+            for (const auto& copy : copies)
+                EXPECT_EQ(contentOf(copy), expected);
+        });
+    }
 }

@@ -15,6 +15,8 @@ constexpr char kTable[] = "Tb_ExtCfgEntry";
 // Stands for the record itself, so that an install that added nothing is told from one that kept no record.
 constexpr char kNoFile[] = "";
 
+constexpr size_t kRowsAtOnce = 1000;
+
 }  // namespace
 
 bool CKivoDBWrapper::hasHostEntryTable(sql::Session& session) {
@@ -26,12 +28,16 @@ Result<HostEntries> CKivoDBWrapper::getHostEntries(int extId) const {
     const auto status = read("getHostEntries", [&](sql::Session& session) {
         if (!hasHostEntryTable(session))
             return;
-        for (auto& [file, entry] : session.selectRows<std::string, std::string>(
-                 "SELECT HostFile,Entry FROM Tb_ExtCfgEntry WHERE ExtID=?", {extId})) {
-            result.status = kSuccess;
-            if (file != kNoFile)
-                result.value[file].insert(std::move(entry));
-        }
+        // Row by row, since the rows of a large record would take several times its size.
+        std::string file;
+        std::string entry;
+        session.forEachRow("SELECT HostFile,Entry FROM Tb_ExtCfgEntry WHERE ExtID=?", {extId},
+                           [&](const sql::Row& row) {
+                               row.read(file, entry);
+                               result.status = kSuccess;
+                               if (file != kNoFile)
+                                   result.value[file].insert(std::move(entry));
+                           });
     });
     if (status < 0)
         result.status = status;
@@ -61,11 +67,19 @@ KivoStatus CKivoDBWrapper::saveHostEntries(int extId, const HostEntries& entries
         session.execute(sql::tables::kExtCfgEntry);
         if (replace)
             session.execute("DELETE FROM Tb_ExtCfgEntry WHERE ExtID=?", {extId});
+        // A few rows at a time, since a large record would need several times its size in rows.
+        constexpr char kInsert[] = "INSERT OR IGNORE INTO Tb_ExtCfgEntry(ExtID,HostFile,Entry) VALUES(?,?,?)";
         std::vector<sql::Values> rows{{extId, kNoFile, ""}};
-        for (const auto& [file, ofFile] : entries)
-            for (const auto& entry : ofFile)
+        for (const auto& [file, ofFile] : entries) {
+            for (const auto& entry : ofFile) {
                 rows.push_back({extId, file, entry});
-        session.executeForEach("INSERT OR IGNORE INTO Tb_ExtCfgEntry(ExtID,HostFile,Entry) VALUES(?,?,?)", rows);
+                if (rows.size() == kRowsAtOnce) {
+                    session.executeForEach(kInsert, rows);
+                    rows.clear();
+                }
+            }
+        }
+        session.executeForEach(kInsert, rows);
     });
 }
 

@@ -31,7 +31,7 @@ void CCfgChangeMDBase::parse(const Poco::XML::Element& change) {
     m_xmlLang = change.getAttribute("xml:lang");
 }
 
-KivoStatus CCfgChangeMDBase::install(const ChangeOwner& owner) const {
+KivoStatus CCfgChangeMDBase::install(const ChangeOwner& owner, HostFiles& files) const {
     if (const auto status = check(); status < 0)
         return status;
     const auto products = productsOf(owner);
@@ -39,23 +39,34 @@ KivoStatus CCfgChangeMDBase::install(const ChangeOwner& owner) const {
         return kErrProductNotFound;
     for (const auto& product : products) {
         for (const auto& locale : product->m_locales) {
-            if (const auto status = installFor(*product, locale, owner); status < 0)
+            if (const auto status = installFor(*product, locale, owner, files); status < 0)
                 return status;
         }
     }
     return kSuccess;
 }
 
-KivoStatus CCfgChangeMDBase::unInstall(const ChangeOwner& owner) const {
+KivoStatus CCfgChangeMDBase::unInstall(const ChangeOwner& owner, HostFiles& files) const {
     if (CUtility::hasDotDotComponent(hostFile().path()))
         return kSuccess;
     for (const auto& product : productsOf(owner)) {
         for (const auto& locale : product->m_locales) {
-            if (const auto status = unInstallFor(*product, locale, owner); status < 0)
+            if (const auto status = unInstallFor(*product, locale, owner, files); status < 0)
                 return status;
         }
     }
     return kSuccess;
+}
+
+void CCfgChangeMDBase::nameEntries(const ChangeOwner& owner, HostFiles& files) const {
+    for (const auto& product : productsOf(owner)) {
+        for (const auto& locale : product->m_locales) {
+            if (!appliesTo(locale))
+                continue;
+            if (const auto path = getModifyFilePath(*product, locale, owner); !path.failed())
+                name(files.namers(path.value));
+        }
+    }
 }
 
 KivoStatus CCfgChangeMDBase::check() const {
@@ -67,11 +78,6 @@ std::string CCfgChangeMDBase::getSourceFilePath(const CProduct& product) const {
     std::string folder;
     product.getTokenValue(kTokenWebDesignFolder, folder);
     return platform::resolveIgnoringCase(folder, "configuration/" + hostFile().shippedPath());
-}
-
-KivoStatus CCfgChangeMDBase::reportMissingFile(const std::string& path) {
-    addReturnData(kReturnSourcePath, path);
-    return logAndReturn(kErrPathNotFound, "can not open file: %s", path.c_str());
 }
 
 Products CCfgChangeMDBase::productsOf(const ChangeOwner& owner) const {
@@ -117,31 +123,36 @@ KivoStatus CCfgChangeMDBase::ensureUserCopy(const CProduct& product, const std::
     return CFileOperation::copyFile(source, path, true);
 }
 
-KivoStatus CCfgChangeMDBase::installFor(const CProduct& product, const std::string& locale,
-                                        const ChangeOwner& owner) const {
+KivoStatus CCfgChangeMDBase::installFor(const CProduct& product, const std::string& locale, const ChangeOwner& owner,
+                                        HostFiles& files) const {
     if (!appliesTo(locale))
         return kSuccess;
     const auto path = getModifyFilePath(product, locale, owner);
     if (path.failed())
         return logAndReturn(path.status, "CCfgChangeMDBase::install: %s has no configuration folder",
                             product.m_name.c_str());
-    const ActingAsHomeOwner asOwner(path.value);
-    const auto status = ensureUserCopy(product, path.value);
+    if (!files.isOpen(path.value)) {
+        const ActingAsHomeOwner asOwner(path.value);
+        if (const auto status = ensureUserCopy(product, path.value); status < 0)
+            return status;
+    }
     FileEntries entries(owner.record, path.value);
-    return status < 0 ? status : handleInstallFile(path.value, entries);
+    return handleInstallFile(path.value, entries, files);
 }
 
-KivoStatus CCfgChangeMDBase::unInstallFor(const CProduct& product, const std::string& locale,
-                                          const ChangeOwner& owner) const {
+KivoStatus CCfgChangeMDBase::unInstallFor(const CProduct& product, const std::string& locale, const ChangeOwner& owner,
+                                          HostFiles& files) const {
     if (!appliesTo(locale))
         return kSuccess;
     const auto path = getModifyFilePath(product, locale, owner);
     if (path.failed())
         return kSuccess;
-    const ActingAsHomeOwner asOwner(path.value);
-    if (CFileOperation::exist(path.value) < 0)
-        return kSuccess;
-    return handleUnInstallFile(path.value, FileEntries(owner.record, path.value));
+    if (!files.isOpen(path.value)) {
+        const ActingAsHomeOwner asOwner(path.value);
+        if (CFileOperation::exist(path.value) < 0)
+            return kSuccess;
+    }
+    return handleUnInstallFile(path.value, FileEntries(owner.record, path.value), files);
 }
 
 }  // namespace CORVANE_KIVO

@@ -5,6 +5,7 @@
 #include "foundation/MoroStatus.h"
 #include "hostconfig/changes/CfgType.h"
 #include "hostconfig/changes/ChangeOwner.h"
+#include "hostconfig/changes/HostFiles.h"
 #include "hostconfig/changes/HostRecord.h"
 
 namespace Poco::XML {
@@ -14,8 +15,9 @@ class Element;
 namespace CORVANE_KIVO {
 
 // One change to one host file. It is made in the user's copy of that file, for every locale of every product of the
-// family that has the file; the file that came with the product is only read. A failure ends the walk, and the copies
-// that were edited before it stay so.
+// family that has the file; the file that came with the product is only read. The copies are edited in `files`, which
+// writes them once all changes of the call are made. A failure ends the walk, and the copies that were edited before
+// it stay so.
 class CCfgChangeMDBase {
 public:
     explicit CCfgChangeMDBase(CfgType type) : m_cfgType(type) {}
@@ -27,10 +29,13 @@ public:
     virtual void parse(const Poco::XML::Element& change);
 
     // Makes a missing copy first. kErrProductNotFound when the extension supports no product of the family.
-    KivoStatus install(const ChangeOwner& owner) const;
+    KivoStatus install(const ChangeOwner& owner, HostFiles& files) const;
 
     // Passes over what has no copy.
-    KivoStatus unInstall(const ChangeOwner& owner) const;
+    KivoStatus unInstall(const ChangeOwner& owner, HostFiles& files) const;
+
+    // Before a revert, for each change in its order: tells `files` the entries that it names in each copy.
+    void nameEntries(const ChangeOwner& owner, HostFiles& files) const;
 
     // Whether the change can be made, before any file is touched: kErrPathNotFound when the package names a file
     // outside the configuration folder.
@@ -42,14 +47,13 @@ protected:
     virtual HostFile hostFile() const { return hostFileOf(m_cfgType); }
 
     // `path` is a user's copy that exists, and `entries` its share of the extension's record.
-    virtual KivoStatus handleInstallFile(const std::string& path, FileEntries& entries) const = 0;
-    virtual KivoStatus handleUnInstallFile(const std::string& path, const FileEntries& entries) const = 0;
+    virtual KivoStatus handleInstallFile(const std::string& path, FileEntries& entries, HostFiles& files) const = 0;
+    virtual KivoStatus handleUnInstallFile(const std::string& path, const FileEntries& entries,
+                                           HostFiles& files) const = 0;
+    virtual void name(HostFiles::Namers& /*namers*/) const {}
 
     // The base's is the web-design application's.
     virtual std::string getSourceFilePath(const CProduct& product) const;
-
-    // Logs the path, puts it into the return data, and gives kErrPathNotFound.
-    static KivoStatus reportMissingFile(const std::string& path);
 
 private:
     Products productsOf(const ChangeOwner& owner) const;
@@ -58,8 +62,10 @@ private:
     Result<std::string> getModifyFilePath(const CProduct& product, const std::string& locale,
                                           const ChangeOwner& owner) const;
     KivoStatus ensureUserCopy(const CProduct& product, const std::string& path) const;
-    KivoStatus installFor(const CProduct& product, const std::string& locale, const ChangeOwner& owner) const;
-    KivoStatus unInstallFor(const CProduct& product, const std::string& locale, const ChangeOwner& owner) const;
+    KivoStatus installFor(const CProduct& product, const std::string& locale, const ChangeOwner& owner,
+                          HostFiles& files) const;
+    KivoStatus unInstallFor(const CProduct& product, const std::string& locale, const ChangeOwner& owner,
+                            HostFiles& files) const;
 
     const CfgType m_cfgType;
     std::string m_xmlLang;  // empty for every locale

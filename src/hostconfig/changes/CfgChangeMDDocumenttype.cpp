@@ -1,31 +1,13 @@
 #include "hostconfig/changes/CfgChangeMDDocumenttype.h"
 
 #include <algorithm>
-#include <sstream>
 
-#include <Poco/DOM/DOMWriter.h>
 #include <Poco/Exception.h>
-#include <Poco/XML/XMLWriter.h>
 
-#include "files/FileOperation.h"
-#include "files/FileUtils.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
-#include "foundation/text/PelloroXml.h"
 
 namespace CORVANE_KIVO {
-namespace {
-
-std::string textOf(const xml::Element& root) {
-    Poco::XML::DOMWriter writer;
-    writer.setNewLine(Poco::XML::XMLWriter::NEWLINE_LF);
-    writer.setOptions(Poco::XML::XMLWriter::PRETTY_PRINT);
-    std::ostringstream text;
-    writer.writeNode(text, &root);
-    return text.str();
-}
-
-}  // namespace
 
 void CCfgChangeMDDocumenttype::parse(const xml::Element& change) {
     CCfgChangeMDBase::parse(change);
@@ -33,63 +15,82 @@ void CCfgChangeMDDocumenttype::parse(const xml::Element& change) {
     m_xmlElements = xml::childElements(change);
 }
 
-KivoStatus CCfgChangeMDDocumenttype::handleInstallFile(const std::string& path, FileEntries& entries) const {
-    return editFile("CCfgChangeMDDocumenttype::handleInstallFile", path, entries, [&](xml::Index& index) {
+KivoStatus CCfgChangeMDDocumenttype::handleInstallFile(const std::string& path, FileEntries& entries,
+                                                       HostFiles& files) const {
+    return editFile("CCfgChangeMDDocumenttype::handleInstallFile", path, files, entries, [&](xml::Index& index) {
         insertElements(index, index.root(), nullptr, entries);
         return kWrite;
     });
 }
 
-KivoStatus CCfgChangeMDDocumenttype::handleUnInstallFile(const std::string& path, const FileEntries& entries) const {
-    return editFile("CCfgChangeMDDocumenttype::handleUnInstallFile", path, entries, [&](xml::Index& index) {
-        // Front to back, so that an element that goes takes what lies inside it out of the index.
+KivoStatus CCfgChangeMDDocumenttype::handleUnInstallFile(const std::string& path, const FileEntries& entries,
+                                                         HostFiles& files) const {
+    const auto takeBack = [&](xml::Index& index) {
+        for (auto at = m_xmlElements.size(); at-- > 0;) {
+            const auto* element = m_xmlElements[at];
+            const auto key = xml::findAttribute(*element, xml::kId);
+            if (!key)
+                continue;
+            auto side = sideOfNew();
+            xml::Element* found = nullptr;
+            if (const auto where = entries.addedWhere(*key)) {
+                found = index.findAt(*key, where->place);
+                side = xml::Side::of(where->side);
+            } else {
+                // Merged into an element that the file had, which the install found as the first of its id; or named
+                // by a record of an earlier version, which kept no place and took back that first one too.
+                found = index.findNamed(*key);
+            }
+            if (found)
+                xml::takeBackRecorded(*found, *element, entries, side, index, files.namers(path));
+        }
+    };
+    // Front to back, so that an element that goes takes what lies inside it out of the index.
+    const auto takeBackWhole = [&](xml::Index& index) {
         std::vector<std::pair<xml::Index::Found, const xml::Element*>> found;
         for (const auto* element : m_xmlElements) {
             if (const auto one = index.locate(element->getAttribute(xml::kId)); one.element)
                 found.emplace_back(one, element);
         }
         std::ranges::stable_sort(found, {}, [](const auto& pair) { return pair.first.position; });
-        xml::Removal removal(index);
         for (const auto& [one, element] : found) {
             if (index.find(element->getAttribute(xml::kId)) != one.element)
                 continue;
-            if (entries.isRecorded()) {
-                xml::takeBackRecorded(*one.element, *element, entries, spaceOfNew(), removal);
-            } else {
-                xml::removeTextAfter(*one.element, removal);
-                xml::splitTree(*one.element, *element, removal);
-            }
+            xml::removeTextAfter(index.tree(), *one.element);
+            xml::splitTree(*one.element, *element, index.tree());
         }
-        removal.finish();
+    };
+    return editFile("CCfgChangeMDDocumenttype::handleUnInstallFile", path, files, entries, [&](xml::Index& index) {
+        if (entries.isRecorded())
+            takeBack(index);
+        else
+            takeBackWhole(index);
         return kWrite;
     });
 }
 
-KivoStatus CCfgChangeMDDocumenttype::editFile(const char* operation, const std::string& path,
+void CCfgChangeMDDocumenttype::name(HostFiles::Namers& namers) const {
+    for (const auto* element : m_xmlElements) {
+        for (const auto* node : xml::elementsBelow(*element)) {
+            if (node->hasAttribute(xml::kId))
+                namers.add(node->getAttribute(xml::kId), node);
+        }
+    }
+}
+
+KivoStatus CCfgChangeMDDocumenttype::editFile(const char* operation, const std::string& path, HostFiles& files,
                                               const FileEntries& entries, const Edit& edit,
                                               std::optional<KivoStatus> writeFailure) const try {
-    if (CFileOperation::exist(path) < 0)
-        return reportMissingFile(path);
-
     // Only the animation application writes plain XML.
-    const bool isDialect = type() != CfgType::ToolPanel;
-    auto text = utils::CFileUtils::fileNameToContent(path);
-    const auto document = xml::parse(isDialect ? CUtility::convertPelloroXmlToW3C(text) : text, xml::Namespaces::Off);
-    const auto before = entries.isRecorded() ? textOf(*document->documentElement()) : std::string();
-    xml::Index index(*document->documentElement(), keyOf());
-    if (const auto status = edit(index))
+    const auto opened = files.xml(path, keyOf(), type() != CfgType::ToolPanel);
+    if (opened.failed())
+        return opened.status;
+    if (const auto status = edit(*opened.value->index))
         return *status;
-
-    text = textOf(*document->documentElement());
-    if (entries.isRecorded() && text == before)
-        return kSuccess;
-    const auto status =
-        utils::CFileUtils::writeContentToFile(path, isDialect ? CUtility::convertW3CToPelloroXml(text) : text);
-    if (status >= 0 || !writeFailure)
-        return status;
-    addReturnData(kReturnSourcePath, path);
-    return *writeFailure;
+    files.edited(path, entries.isRecorded(), writeFailure);
+    return kSuccess;
 } catch (const Poco::Exception& exception) {
+    files.spoilt(path);
     addReturnData(kReturnSourcePath, path);
     return logAndReturn(kErrXmlParseFailed, "%s: parse error in file: %s, Poco::Exception : %s", operation,
                         path.c_str(), exception.displayText().c_str());
@@ -97,22 +98,24 @@ KivoStatus CCfgChangeMDDocumenttype::editFile(const char* operation, const std::
 
 void CCfgChangeMDDocumenttype::insertElements(xml::Index& index, Poco::XML::Node& parent, Poco::XML::Node* reference,
                                               FileEntries& entries) const {
-    xml::Insertion insertion(index, parent, reference);
+    const auto place = xml::placeOf(parent, xml::kId);
     for (const auto* element : m_xmlElements) {
+        const auto key = entries.isRecorded() ? xml::findAttribute(*element, xml::kId) : std::nullopt;
         const auto& id = element->getAttribute(xml::kId);
-        if (auto* found = index.find(id)) {
-            entries.found(id);
-            if (entries.isRecorded())
+        if (auto* found = key ? index.findNamed(*key) : index.find(id)) {
+            if (key) {
+                entries.foundElement(*key, xml::placeOf(*index.tree().parent(*found), xml::kId), sideOfNew().code());
                 xml::mergeRecorded(*found, *element, entries, index);
-            else
+            } else {
                 xml::mergeTree(*found, *element, index);
-        } else if (entries.mayAdd(id)) {
-            insertion.add(*element);
-            if (!id.empty())
-                entries.added(id);
+            }
+        } else if (key || entries.mayAddUnnamed()) {
+            xml::Side side;
+            reference = xml::insertCopy(*element, parent, reference, index, &side);
+            if (key)
+                entries.addedElement(*key, place, side.code());
         }
     }
-    insertion.finish();
 }
 
 KivoStatus CCfgChangeMDDocumenttype::reportMissingEntry(const std::string& path, const std::string& entry) {

@@ -19,21 +19,26 @@ public:
     void parse(const xml::Element& change) override;
 
 protected:
-    // An edit that returns a status ends with it, and the file is not written. It finds elements through the index of
-    // the file, whose root is the document's.
+    // An edit that returns a status ends with it, and has left the file as it was. It finds elements through the index
+    // of the file, whose root is the document's.
     using Edit = std::function<std::optional<KivoStatus>(xml::Index& index)>;
     static constexpr auto kWrite = std::nullopt;
 
-    KivoStatus handleInstallFile(const std::string& path, FileEntries& entries) const override;
+    KivoStatus handleInstallFile(const std::string& path, FileEntries& entries, HostFiles& files) const override;
 
-    // Finds the elements by their id, wherever they stand by now; one without an id stays.
-    KivoStatus handleUnInstallFile(const std::string& path, const FileEntries& entries) const override;
+    // Finds each element where the record says that it went in, or else by its id wherever it stands by now; one
+    // without an id stays. The last element goes first, and the last change first, so that each addition is undone in
+    // the state that it left.
+    KivoStatus handleUnInstallFile(const std::string& path, const FileEntries& entries,
+                                   HostFiles& files) const override;
 
-    // Reads, parses, edits and writes. Only the root element is written back, and for an extension that keeps a
-    // record only when the edit changed it. `operation` is for the log, and `writeFailure` takes the place of a failed
+    // Each element with an id, at every depth, in document order.
+    void name(HostFiles::Namers& namers) const override;
+
+    // Edits the file as `files` holds it. `operation` is for the log, and `writeFailure` takes the place of a failed
     // write's own status.
-    KivoStatus editFile(const char* operation, const std::string& path, const FileEntries& entries, const Edit& edit,
-                        std::optional<KivoStatus> writeFailure = {}) const;
+    KivoStatus editFile(const char* operation, const std::string& path, HostFiles& files, const FileEntries& entries,
+                        const Edit& edit, std::optional<KivoStatus> writeFailure = {}) const;
 
     // An element that the file has already is merged where it stands. The others go before `reference`, or to the end
     // when that is null, in reverse order: packages are written for that. One without an id is added by an install
@@ -44,8 +49,9 @@ protected:
     // The attribute that the file knows its elements by.
     virtual std::string keyOf() const { return xml::kId; }
 
-    // Where new elements stand beside their neighbours; see xml::Space.
-    virtual xml::Space spaceOfNew() const { return xml::Space::After; }
+    // Where the writer's line breaks stood beside a new element, for one that a record made before places were kept
+    // holds; see xml::Side.
+    virtual xml::Side sideOfNew() const { return {false, true}; }
 
     // Names the file and the entry in the return data, and gives kErrEntryNotFound.
     static KivoStatus reportMissingEntry(const std::string& path, const std::string& entry);

@@ -12,10 +12,10 @@ constexpr std::pair<const char*, InsertPosition> kPositionAttributes[] = {
 };
 
 // The next element if that is a separator, else the anchor itself.
-Poco::XML::Node& skipSeparator(Poco::XML::Node& anchor) {
-    auto* next = anchor.nextSibling();
+Poco::XML::Node& skipSeparator(const xml::Tree& tree, Poco::XML::Node& anchor) {
+    auto* next = tree.next(anchor);
     while (next && next->nodeType() != Poco::XML::Node::ELEMENT_NODE)
-        next = next->nextSibling();
+        next = tree.next(*next);
     return next && next->nodeName() == "separator" ? *next : anchor;
 }
 
@@ -48,7 +48,8 @@ HostFile CCfgChangeMDMenuInsert::hostFile() const {
     return file;
 }
 
-KivoStatus CCfgChangeMDMenuInsert::handleInstallFile(const std::string& path, FileEntries& entries) const {
+KivoStatus CCfgChangeMDMenuInsert::handleInstallFile(const std::string& path, FileEntries& entries,
+                                                     HostFiles& files) const {
     const auto insert = [&](xml::Index& index) -> std::optional<KivoStatus> {
         if (auto* anchor = index.find(m_positionTarget))
             insertAt(index, *anchor, m_position, entries);
@@ -58,28 +59,30 @@ KivoStatus CCfgChangeMDMenuInsert::handleInstallFile(const std::string& path, Fi
             return reportMissingEntry(path, m_positionTarget);
         return kWrite;
     };
-    return editFile("CCfgChangeMDMenuInsert::handleInstallFile", path, entries, insert);
+    return editFile("CCfgChangeMDMenuInsert::handleInstallFile", path, files, entries, insert);
 }
 
 void CCfgChangeMDMenuInsert::insertAt(xml::Index& index, xml::Element& anchor, InsertPosition position,
                                       FileEntries& entries) const {
+    auto& tree = index.tree();
     switch (position) {
     case InsertPosition::insertBefore:
-        return insertElements(index, *anchor.parentNode(), &anchor, entries);
+        return insertElements(index, *tree.parent(anchor), &anchor, entries);
     case InsertPosition::insertAfter:
-        return insertElements(index, *anchor.parentNode(),
-                              m_skipSeparator ? skipSeparator(anchor).nextSibling() : anchor.nextSibling(), entries);
+        return insertElements(index, *tree.parent(anchor),
+                              tree.next(m_skipSeparator ? skipSeparator(tree, anchor) : anchor), entries);
     case InsertPosition::appendTo:
         return insertElements(index, anchor, nullptr, entries);
     case InsertPosition::prependTo:
-        return insertElements(index, anchor, anchor.firstChild(), entries);
+        return insertElements(index, anchor, tree.first(anchor), entries);
     }
 }
 
-// An item that went into a category or toolbar for want of its anchor went in at the end.
-xml::Space CCfgChangeMDMenuInsert::spaceOfNew() const {
+// For a record that keeps no side. An item that went into a category or toolbar for want of its anchor went in at the
+// end, which such a record does not tell.
+xml::Side CCfgChangeMDMenuInsert::sideOfNew() const {
     const bool followsNeighbour = m_position == InsertPosition::insertAfter || m_position == InsertPosition::prependTo;
-    return followsNeighbour ? xml::Space::Before : xml::Space::After;
+    return {followsNeighbour, !followsNeighbour};
 }
 
 HostFile CCfgChangeMDDataSourceChange::hostFile() const {

@@ -22,9 +22,9 @@ protected:
     HostFile hostFile() const override;
 
     // kErrEntryNotFound when the file has neither the anchor nor the item's category or toolbar.
-    KivoStatus handleInstallFile(const std::string& path, FileEntries& entries) const override;
+    KivoStatus handleInstallFile(const std::string& path, FileEntries& entries, HostFiles& files) const override;
 
-    xml::Space spaceOfNew() const override;
+    xml::Side sideOfNew() const override;
 
 private:
     void insertAt(xml::Index& index, xml::Element& anchor, InsertPosition position, FileEntries& entries) const;

@@ -16,8 +16,8 @@ constexpr char kName[] = "name";
 constexpr char kTokenInstallFolder[] = "$InstallFolder";
 
 // Null when there is none at that index.
-xml::Element* toolAt(const xml::Element& parent, int index) {
-    const auto tools = xml::childElements(parent, kTool);
+xml::Element* toolAt(const xml::Tree& tree, const xml::Element& parent, int index) {
+    const auto tools = tree.elements(parent, kTool);
     return index >= 0 && index < std::ssize(tools) ? tools[static_cast<size_t>(index)] : nullptr;
 }
 
@@ -29,33 +29,34 @@ void setName(xml::Element& element, const std::optional<std::string>& name) {
         element.removeAttribute(kName);
 }
 
-void swapNames(xml::Element& group, xml::Element& tool) {
+void swapNames(xml::Index& index, xml::Element& group, xml::Element& tool) {
     const auto groupName = xml::findAttribute(group, kName);
     setName(group, xml::findAttribute(tool, kName));
     setName(tool, groupName);
+    index.addRenamed(group);
+    index.addRenamed(tool);
 }
 
-// A group that shows the tool stays, and shows its next one. A group that held only the tool is left as empty as it
-// was, without the line breaks that the writer gave the tool.
-void removeTool(const xml::Element& root, xml::Element* tool) {
-    if (auto* next = tool->parentNode() == &root ? toolAt(*tool, 0) : nullptr) {
-        swapNames(*tool, *next);
+// A group that shows the tool stays, and shows its next one. Without the side where the tool went in, a group that
+// held only the tool is left as empty as it was, without the line breaks that the writer gave the tool.
+void removeTool(xml::Index& index, xml::Element* tool, std::optional<xml::Side> side) {
+    auto& tree = index.tree();
+    if (auto* next = tree.parent(*tool) == &index.root() ? toolAt(tree, *tool, 0) : nullptr) {
+        swapNames(index, *tool, *next);
         tool = next;
     }
-    auto& parent = *tool->parentNode();
-    xml::removeTextAfter(*tool);
-    parent.removeChild(tool);
-    if (!xml::childElements(parent).empty())
+    auto& parent = *tree.parent(*tool);
+    xml::takeOut(tree, *tool, side.value_or(xml::Side{false, true}));
+    if (side || !tree.elements(parent).empty())
         return;
-    std::vector<Poco::XML::Node*> blanks;
-    for (auto* child = parent.firstChild(); child; child = child->nextSibling()) {
+    auto* first = tree.first(parent);
+    for (auto* child = first; child; child = tree.next(*child)) {
         if (child->nodeType() != Poco::XML::Node::TEXT_NODE ||
             child->nodeValue().find_first_not_of(" \t\r\n") != std::string::npos)
             return;
-        blanks.push_back(child);
     }
-    for (auto* blank : blanks)
-        parent.removeChild(blank);
+    if (first)
+        tree.remove(*first, *tree.last(parent));
 }
 
 }  // namespace
@@ -68,37 +69,44 @@ void CCfgChangeMDToolPanel::parse(const xml::Element& change) {
     CUtility::convertFromString(m_toolDepth, change.getAttribute("depth"));
 }
 
-KivoStatus CCfgChangeMDToolPanel::handleInstallFile(const std::string& path, FileEntries& entries) const {
+KivoStatus CCfgChangeMDToolPanel::handleInstallFile(const std::string& path, FileEntries& entries,
+                                                    HostFiles& files) const {
     const auto add = [&](xml::Index& index) -> std::optional<KivoStatus> {
-        const auto& root = index.root();
+        auto& tree = index.tree();
+        auto& root = index.root();
         if (m_toolName.empty())
             return kSuccess;
-        if (index.find(m_toolName)) {
-            entries.found(m_toolName);
+        if (auto* found = index.find(m_toolName)) {
+            entries.foundElement(m_toolName, xml::placeOf(*tree.parent(*found), kName), 'a');
             return kSuccess;
         }
         if (!entries.mayAdd(m_toolName))
             return kSuccess;
-        const auto groups = xml::childElements(root, kTool);
+        const auto groups = tree.elements(root, kTool);
         if (groups.empty())
             return reportMissingEntry(path, m_toolName);
-        auto* group = toolAt(root, m_toolPosition);
-        addTo(group ? *group : *groups.back());
-        entries.added(m_toolName);
+        auto* group = toolAt(tree, root, m_toolPosition);
+        auto& into = group ? *group : *groups.back();
+        const auto side = addTo(index, into);
+        entries.addedElement(m_toolName, xml::placeOf(m_toolDepth == 0 ? root : into, kName), side.code());
         return kWrite;
     };
-    return editFile("CCfgChangeMDToolPanel::handleInstallFile", path, entries, add);
+    return editFile("CCfgChangeMDToolPanel::handleInstallFile", path, files, entries, add);
 }
 
-KivoStatus CCfgChangeMDToolPanel::handleUnInstallFile(const std::string& path, const FileEntries& entries) const {
+KivoStatus CCfgChangeMDToolPanel::handleUnInstallFile(const std::string& path, const FileEntries& entries,
+                                                      HostFiles& files) const {
     const auto remove = [&](xml::Index& index) -> std::optional<KivoStatus> {
-        auto* tool = index.find(m_toolName);
-        if (!tool || !entries.mayRemove(m_toolName))
+        const auto where = entries.addedWhere(m_toolName);
+        auto* tool = where ? index.findAt(m_toolName, where->place) : index.find(m_toolName);
+        const auto* namer = files.namers(path).firstOf(m_toolName);
+        if (!tool || !entries.mayRemoveElement(m_toolName, xml::placeOf(*index.tree().parent(*tool), kName)) ||
+            (namer && namer != this))
             return kSuccess;
-        removeTool(index.root(), tool);
+        removeTool(index, tool, where ? std::optional(xml::Side::of(where->side)) : std::nullopt);
         return kWrite;
     };
-    return editFile("CCfgChangeMDToolPanel::handleUnInstallFile", path, entries, remove, kErrAccessDenied);
+    return editFile("CCfgChangeMDToolPanel::handleUnInstallFile", path, files, entries, remove, kErrAccessDenied);
 }
 
 // The application's bundle has the name of the folder that it lies in.
@@ -109,12 +117,16 @@ std::string CCfgChangeMDToolPanel::getSourceFilePath(const CProduct& product) co
     return platform::resolveIgnoringCase(folder, bundle + "/Contents/Common/First Run/" + hostFile().shippedPath());
 }
 
-void CCfgChangeMDToolPanel::addTo(xml::Element& group) const {
+xml::Side CCfgChangeMDToolPanel::addTo(xml::Index& index, xml::Element& group) const {
+    auto& tree = index.tree();
     Poco::AutoPtr<xml::Element> tool = group.ownerDocument()->createElement(kTool);
     tool->setAttribute(kName, m_toolName);
+    const auto side = tree.insert(group, toolAt(tree, group, m_toolDepth > 0 ? m_toolDepth - 1 : m_toolDepth), {tool});
     if (m_toolDepth == 0)
-        swapNames(group, *tool);
-    group.insertBefore(tool, toolAt(group, m_toolDepth > 0 ? m_toolDepth - 1 : m_toolDepth));
+        swapNames(index, group, *tool);
+    else
+        index.add(*tool);
+    return side;
 }
 
 }  // namespace CORVANE_KIVO

@@ -18,12 +18,14 @@ private:
     static constexpr int kLast = 100000;
 
     // Neither writes the file when it is as it should be.
-    KivoStatus handleInstallFile(const std::string& path, FileEntries& entries) const override;
-    KivoStatus handleUnInstallFile(const std::string& path, const FileEntries& entries) const override;
+    KivoStatus handleInstallFile(const std::string& path, FileEntries& entries, HostFiles& files) const override;
+    KivoStatus handleUnInstallFile(const std::string& path, const FileEntries& entries,
+                                   HostFiles& files) const override;
 
+    void name(HostFiles::Namers& namers) const override { namers.add(m_toolName, this); }
     std::string getSourceFilePath(const CProduct& product) const override;
     std::string keyOf() const override { return "name"; }
-    void addTo(xml::Element& group) const;
+    xml::Side addTo(xml::Index& index, xml::Element& group) const;
 
     std::string m_toolName;
     int m_toolPosition = kLast;  // of the group, from 0

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <string_view>
 
 #include <Poco/Exception.h>
@@ -66,6 +68,19 @@ std::unique_ptr<CCfgChangeMDBase> makeChange(CfgType type, const xml::Element& c
     }
 }
 
+// The products of a family, asked once for the call.
+ChangeOwner withProductsKept(const ChangeOwner& owner) {
+    auto kept = owner;
+    kept.productsOf = [productsOf = owner.productsOf,
+                       byFamily = std::make_shared<std::map<std::string, Products>>()](const std::string& family) {
+        auto [found, isNew] = byFamily->try_emplace(family);
+        if (isNew)
+            found->second = productsOf(family);
+        return found->second;
+    };
+    return kept;
+}
+
 }  // namespace
 
 KivoStatus CExtConfigurationChange::parse(const std::string& text) try {
@@ -92,22 +107,32 @@ MoroStatus CExtConfigurationChange::install(const ChangeOwner& owner) const {
         if (const auto status = change->check(); status < 0)
             return {status};
     }
+    const auto kept = withProductsKept(owner);
+    HostFiles files;
+    auto status = kSuccess;
     for (const auto& change : m_changes) {
-        const auto status = change->install(owner);
+        status = change->install(kept, files);
         CGlimroWrapper::getInstance().LogPavoElement(getCFGType(change->type()),
                                                      CUtility::escapePercentage(owner.name));
         if (status < 0)
-            return {status};
+            break;
     }
-    return {};
+    const auto written = files.finish();
+    return {status < 0 ? status : std::min(written, kSuccess)};
 }
 
+// The last change first, each undone in the state that it left, since a later one may have gone into what an earlier
+// one added. What several changes name is taken out by the one that added it.
 KivoStatus CExtConfigurationChange::unInstall(const ChangeOwner& owner) const {
-    for (const auto& change : m_changes) {
-        if (const auto status = change->unInstall(owner); status != kSuccess)
-            return status;
-    }
-    return kSuccess;
+    const auto kept = withProductsKept(owner);
+    HostFiles files;
+    for (const auto& change : m_changes)
+        change->nameEntries(kept, files);
+    auto status = kSuccess;
+    for (auto change = m_changes.rbegin(); change != m_changes.rend() && status == kSuccess; ++change)
+        status = (*change)->unInstall(kept, files);
+    const auto written = files.finish();
+    return status != kSuccess ? status : written;
 }
 
 void CExtConfigurationChange::add(const std::string& containerName, const xml::Element& container,

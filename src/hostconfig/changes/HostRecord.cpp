@@ -1,11 +1,122 @@
 #include "hostconfig/changes/HostRecord.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "foundation/Log.h"
 #include "platform/Root.h"
 
 namespace CORVANE_KIVO {
+namespace {
+
+// No character of an XML document, so no key holds it.
+constexpr char kPlaceMark = '\x1f';
+
+const std::string& textOf(const std::string& entry) {
+    return entry;
+}
+
+template <typename Value>
+const std::string& textOf(const std::pair<const std::string, Value>& entry) {
+    return entry.first;
+}
+
+// Visits the entries of a sorted set or map that name the element of that key: an entry of an earlier version is the
+// key alone, and sorts before those that say where the element went in.
+template <typename Sorted, typename Visit>
+void forEachOf(const Sorted& entries, const std::string& key, const Visit& visit) {
+    for (auto entry = entries.lower_bound(key); entry != entries.end(); ++entry) {
+        const auto& text = textOf(*entry);
+        if (!text.starts_with(key) || (text.size() > key.size() && text[key.size()] > kPlaceMark))
+            return;
+        if (text.size() == key.size() || text[key.size()] == kPlaceMark)
+            visit(*entry);
+    }
+}
+
+std::optional<FileEntries::Where> whereOf(const std::string& entry) {
+    const auto mark = entry.find(kPlaceMark);
+    if (mark == std::string::npos || mark + 1 == entry.size())
+        return std::nullopt;
+    return FileEntries::Where{entry.substr(mark + 2), entry[mark + 1]};
+}
+
+// An old entry stands for the element of its key wherever it is.
+bool isAt(const std::string& entry, const std::string& place) {
+    const auto where = whereOf(entry);
+    return !where || where->place == place;
+}
+
+}  // namespace
+
+std::string FileEntries::elementEntry(const std::string& key, const std::string& place, char side) {
+    return key + kPlaceMark + side + place;
+}
+
+void FileEntries::addedElement(const std::string& key, const std::string& place, char side) {
+    if (!m_record || !m_record->collects())
+        return;
+    auto& file = m_record->m_entries[m_path];
+    std::vector<std::string> earlier;
+    forEachOf(file, key, [&](const std::string& entry) { earlier.push_back(entry); });
+    for (const auto& entry : earlier)
+        file.erase(entry);
+    file.insert(elementEntry(key, place, side));
+}
+
+// Another extension's element becomes this one's too, as that one added it.
+void FileEntries::foundElement(const std::string& key, const std::string& place, char side) {
+    if (!m_record || !m_record->collects())
+        return;
+    std::optional<char> othersSide;
+    bool isHeld = false;
+    forEachOf(m_record->others(m_path), key, [&](const auto& entry) {
+        const auto where = whereOf(entry.first);
+        isHeld = isHeld || !where || where->place == place;
+        if (where && where->place == place)
+            othersSide = where->side;
+    });
+    if (isHeld)
+        addedElement(key, place, othersSide.value_or(side));
+}
+
+bool FileEntries::mayRemoveElement(const std::string& key, const std::string& place) const {
+    if (!m_record)
+        return true;
+    bool isHeld = false;
+    if (const auto file = m_record->m_entries.find(m_path); file != m_record->m_entries.end())
+        forEachOf(file->second, key, [&](const std::string& entry) { isHeld = isHeld || isAt(entry, place); });
+    return isHeld && !isElementHeldByOthers(key, place);
+}
+
+bool FileEntries::isElementHeldByOthers(const std::string& key, const std::string& place) const {
+    if (!m_record)
+        return false;
+    bool isHeld = false;
+    forEachOf(m_record->others(m_path), key,
+              [&](const auto& entry) { isHeld = isHeld || (entry.second && isAt(entry.first, place)); });
+    return isHeld;
+}
+
+std::optional<FileEntries::Where> FileEntries::addedWhere(const std::string& key) const {
+    std::optional<Where> where;
+    if (!m_record)
+        return where;
+    if (const auto file = m_record->m_entries.find(m_path); file != m_record->m_entries.end())
+        forEachOf(file->second, key, [&](const std::string& entry) { where = where ? where : whereOf(entry); });
+    return where;
+}
+
+std::optional<char> FileEntries::sideOf(const std::string& key, const std::string& place) const {
+    if (const auto where = addedWhere(key); where && where->place == place)
+        return where->side;
+    return std::nullopt;
+}
+
+bool FileEntries::mayAddUnnamed() const {
+    return !m_record || m_record->m_use == HostRecord::Use::Apply;
+}
 
 // An element without an id is never taken back, so it is never put back either.
 bool FileEntries::mayAdd(const std::string& entry) const {

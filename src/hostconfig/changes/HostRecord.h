@@ -15,6 +15,10 @@ class HostRecord;
 // element's id, a tool's name, an extension with its description, or the extension of a transfer line.
 class FileEntries {
 public:
+    // An element's entry: its key, and where it went in. One written before places were kept holds the key alone,
+    // and stands for the element of that key wherever it is.
+    static std::string elementEntry(const std::string& key, const std::string& place, char side);
+
     FileEntries(HostRecord* record, std::string path) : m_record(record), m_path(std::move(path)) {}
 
     // Without a record every entry is added and taken back, as it was before records were kept.
@@ -31,6 +35,24 @@ public:
 
     // Another enabled extension's record holds it, so it stays whatever this one's record says.
     bool isHeldByOthers(const std::string& entry) const;
+
+    // The same for an element of an XML file, known by its key and found under a parent that xml::placeOf names so.
+    // What is recorded of it is also where it went in, and the side code of the writer's line breaks there.
+    void addedElement(const std::string& key, const std::string& place, char side);
+    void foundElement(const std::string& key, const std::string& place, char side);
+    bool mayRemoveElement(const std::string& key, const std::string& place) const;
+    bool isElementHeldByOthers(const std::string& key, const std::string& place) const;
+
+    // Where this extension added the element of that key, with the side code.
+    struct Where {
+        std::string place;
+        char side;
+    };
+    std::optional<Where> addedWhere(const std::string& key) const;
+    std::optional<char> sideOf(const std::string& key, const std::string& place) const;
+
+    // An element that has no key is never taken back, so a restore does not put it back either.
+    bool mayAddUnnamed() const;
 
 private:
     HostRecord* m_record;

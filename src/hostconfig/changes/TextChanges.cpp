@@ -1,69 +1,45 @@
 #include "hostconfig/changes/TextChanges.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 #include <Poco/DOM/Element.h>
 #include <Poco/RegularExpression.h>
 #include <Poco/StringTokenizer.h>
 
-#include "files/FileUtils.h"
 #include "foundation/Log.h"
-#include "foundation/ReturnData.h"
 #include "foundation/text/StringUtil.h"
-#include "hostconfig/LineFile.h"
 
 namespace CORVANE_KIVO {
 namespace {
 
 using Texts = std::vector<std::string>;
+using Line = HostFiles::Line;
+using LineAt = std::list<Line>::iterator;
 using utils::CStringUtil::appendStringsWithSeparator;
-
-struct Line {
-    std::string text;
-    std::string ending = "\n";  // only the last line may have none
-};
-
-using Lines = std::vector<Line>;
 
 constexpr char kMappingSeparators[] = " \t\v\f^";
 
-// A lone "\r" ends a line too, as it does in the older Mac files.
-Lines splitLines(std::string_view text) {
-    Lines lines;
-    while (!text.empty()) {
-        const auto length = std::min(text.find_first_of("\r\n"), text.size());
-        const auto ending = text.substr(length, text.substr(length).starts_with("\r\n") ? 2 : 1);
-        lines.push_back({std::string(text.substr(0, length)), std::string(ending)});
-        text.remove_prefix(length + ending.size());
-    }
-    return lines;
+// Has `edit` change the lines of the file as the call holds them, and tells the call that it did.
+template <typename Edit>
+KivoStatus editLines(const std::string& path, const FileEntries& entries, HostFiles& files, const Edit& edit) {
+    const auto opened = files.lines(path);
+    if (opened.failed())
+        return opened.status;
+    edit(*opened.value);
+    files.edited(path, entries.isRecorded());
+    return kSuccess;
 }
 
-// Reads the file, has `edit` change its lines, and writes it; for an extension that keeps a record only when that
-// changed what a line says, so that its line endings stay too.
-template <typename Edit>
-KivoStatus editLines(const std::string& path, const FileEntries& entries, const Edit& edit) {
-    const auto [status, content] = readHostFile(path);
-    if (status < 0) {
-        addReturnData(kReturnSourcePath, path);
-        return status;
-    }
-    std::string text = content.starts_with(kByteOrderMark) ? kByteOrderMark : "";
-    auto lines = splitLines(std::string_view(content).substr(text.size()));
-    const auto textsOf = [](const Lines& all) {
-        Texts texts;
-        for (const auto& line : all)
-            texts.push_back(line.text);
-        return texts;
-    };
-    const auto before = textsOf(lines);
-    edit(lines);
-    if (entries.isRecorded() && textsOf(lines) == before)
-        return kSuccess;
-    for (const auto& line : lines)
-        text += line.text + (line.ending.empty() && &line != &lines.back() ? "\n" : line.ending);
-    return utils::CFileUtils::writeContentToFile(path, text);
+// The file's own index of that kind, made at the first edit of the call.
+template <typename Index>
+Index& indexOf(HostFiles::Lines& file) {
+    if (!file.index)
+        file.index = std::make_unique<Index>(file.lines);
+    return static_cast<Index&>(*file.index);
 }
 
 // A character that would end the line, or split the field that holds it.
@@ -81,73 +57,268 @@ Texts split(const std::string& text, const char* separators) {
     return {parts.begin(), parts.end()};
 }
 
-// The change's own extension counts whatever its characters, or one such as "c++" could never be taken back. So does
-// an empty description, or each install would add one more line that no removal takes back.
-bool isExtensionsEntry(const std::string& text, const std::string& own, const Poco::RegularExpression& usual) {
-    const auto colon = text.find(':');
-    if (colon == std::string::npos || colon == 0)
-        return false;
-    const Poco::StringTokenizer extensions(text.substr(0, colon), ",");
-    return std::all_of(extensions.begin(), extensions.end(),
-                       [&](const auto& one) { return !one.empty() && (one == own || usual.match(one)); });
-}
-
 // The characters of an extension that every change sees as such on a line of others.
 bool isUsual(const std::string& extension) {
     static const Poco::RegularExpression usual(R"([\w -]+)");
     return usual.match(extension);
 }
 
-// The lines of that description, in order. Each entry line is to end in "\n".
-std::vector<Line*> linesDescribing(Lines& lines, const std::string& own, const std::string& description) {
-    const Poco::RegularExpression usual(R"([\w -]+)");
-    std::vector<Line*> described;
-    for (auto& line : lines) {
-        if (isExtensionsEntry(line.text, own, usual)) {
-            line.ending = "\n";
-            if (line.text.substr(line.text.find(':') + 1) == description)
-                described.push_back(&line);
+// The lines of "Extensions.txt" that may be entries, by their description and the extensions that they list. A line
+// is an entry for a change when each of its extensions is usual or the change's own: one such as "c++" could never be
+// taken back otherwise. So is one with an empty description, or each install would add one more line that no removal
+// takes back. Each entry line is to end in "\n".
+class Extensions final : public HostFiles::Lines::Index {
+public:
+    explicit Extensions(std::list<Line>& lines) : m_lines(lines) {
+        for (auto line = lines.begin(); line != lines.end(); ++line)
+            take(line);
+    }
+
+    // The lines that are entries for `own` and list it are the host's, or another extension's.
+    bool lists(const std::string& own, const std::string& description) const {
+        return listing(own, description) != nullptr;
+    }
+
+    // To the first line of the description, or to a line of its own: on a line of others an unusual extension would
+    // hide that line from the changes that added them, and from their reverts.
+    void add(const std::string& own, const std::string& description) {
+        auto* first = isUsual(own) ? firstDescribing(own, description) : nullptr;
+        if (!first) {
+            take(m_lines.insert(m_lines.end(), {own + ':' + description}));
+            return;
+        }
+        first->extensions.push_back(own);
+        m_listing[keyOf(description, own)].insert(first->order);
+        rewrite(*first);
+    }
+
+    // From the line that the install chose: the first of the description that lists it. A line that is left without
+    // any goes.
+    void remove(const std::string& own, const std::string& description) {
+        auto* line = listing(own, description);
+        if (!line)
+            return;
+        std::erase(line->extensions, own);
+        m_listing[keyOf(description, own)].erase(line->order);
+        if (!line->extensions.empty()) {
+            line->unusual.erase(own);
+            rewrite(*line);
+            return;
+        }
+        m_byDescription[line->description].erase(line->order);
+        m_lines.erase(line->line);
+        m_entries.erase(line->order);
+    }
+
+    // What a change with its own extension sees as entries ends in "\n".
+    void endLinesOf(const std::string& own) {
+        for (const auto order : m_byUnusual[own]) {
+            if (const auto found = m_entries.find(order); found != m_entries.end() && isEntryFor(found->second, own))
+                found->second.line->ending = "\n";
         }
     }
-    return described;
-}
 
-Texts extensionsOf(const Line& line) {
-    return split(line.text.substr(0, line.text.find(':')), ",");
-}
+private:
+    struct Entry {
+        LineAt line;
+        size_t order;
+        std::string description;
+        Texts extensions;
+        std::set<std::string> unusual;
+    };
 
-bool lists(const Line& line, const std::string& extension) {
-    const auto extensions = extensionsOf(line);
-    return std::ranges::find(extensions, extension) != extensions.end();
-}
+    static std::string keyOf(const std::string& description, const std::string& extension) {
+        return description + '\0' + extension;
+    }
 
-void setExtensions(Line& line, const Texts& extensions) {
-    line.text.replace(0, line.text.find(':'), appendStringsWithSeparator(extensions, ","));
-}
+    static bool isEntryFor(const Entry& entry, const std::string& own) {
+        return entry.unusual.empty() || (entry.unusual.size() == 1 && *entry.unusual.begin() == own);
+    }
+
+    void take(LineAt line) {
+        const auto& text = line->text;
+        const auto colon = text.find(':');
+        if (colon == std::string::npos || colon == 0)
+            return;
+        const Poco::StringTokenizer tokens(text.substr(0, colon), ",");
+        if (std::ranges::any_of(tokens, [](const auto& token) { return token.empty(); }))
+            return;
+        const auto order = m_count++;
+        auto& entry = m_entries[order] = {line, order, text.substr(colon + 1), {tokens.begin(), tokens.end()}, {}};
+        for (const auto& extension : entry.extensions) {
+            m_listing[keyOf(entry.description, extension)].insert(order);
+            if (!isUsual(extension))
+                entry.unusual.insert(extension);
+        }
+        m_byDescription[entry.description].insert(order);
+        if (entry.unusual.empty())
+            line->ending = "\n";
+        else if (entry.unusual.size() == 1)
+            m_byUnusual[*entry.unusual.begin()].push_back(order);
+    }
+
+    Entry* listing(const std::string& own, const std::string& description) {
+        const auto found = m_listing.find(keyOf(description, own));
+        if (found == m_listing.end())
+            return nullptr;
+        for (const auto order : found->second) {
+            if (auto& entry = m_entries.at(order); isEntryFor(entry, own))
+                return &entry;
+        }
+        return nullptr;
+    }
+
+    const Entry* listing(const std::string& own, const std::string& description) const {
+        return const_cast<Extensions&>(*this).listing(own,
+                                                      description);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+    }
+
+    Entry* firstDescribing(const std::string& own, const std::string& description) {
+        for (const auto order : m_byDescription[description]) {
+            if (auto& entry = m_entries.at(order); isEntryFor(entry, own))
+                return &entry;
+        }
+        return nullptr;
+    }
+
+    void rewrite(Entry& entry) {
+        auto& text = entry.line->text;
+        text.replace(0, text.find(':'), appendStringsWithSeparator(entry.extensions, ","));
+        if (entry.unusual.empty())
+            entry.line->ending = "\n";
+    }
+
+    std::list<Line>& m_lines;
+    std::map<size_t, Entry> m_entries;  // by their order in the file
+    std::unordered_map<std::string, std::set<size_t>> m_byDescription;
+    std::unordered_map<std::string, std::set<size_t>> m_listing;  // by description and extension
+    std::unordered_map<std::string, std::vector<size_t>> m_byUnusual;
+    size_t m_count = 0;
+};
 
 std::string firstFieldOf(const std::string& line) {
     const auto fields = split(line, kMappingSeparators);
     return fields.empty() ? "" : fields.front();
 }
 
-// Drops every line whose first field is the extension, whatever follows it. The result is the extension's place: the
-// index of the first such line or of the first entry that sorts after it.
-size_t dropMapping(Lines& lines, const std::string& extension) {
-    const Poco::RegularExpression entry(R"([\w?!-]+(?:[\s^]+[\w?!-]+){3})");
-    auto place = lines.size();
-    Lines kept;
-    for (auto& line : lines) {
-        const auto fields = split(line.text, kMappingSeparators);
-        const bool isOwn = !fields.empty() && fields.front() == extension;
-        const bool isEntry = entry.match(line.text);
-        if (isOwn || (isEntry && fields.front() > extension))
-            place = std::min(place, kept.size());
-        if (!isOwn)
-            kept.push_back(isEntry ? Line{appendStringsWithSeparator(fields, "\t")} : std::move(line));
-    }
-    lines = std::move(kept);
-    return place;
+bool isMapping(const std::string& line) {
+    static const Poco::RegularExpression entry(R"([\w?!-]+(?:[\s^]+[\w?!-]+){3})");
+    return entry.match(line);
 }
+
+// The lines of "FTPExtensionMapMac.txt" by their first field, and the entries in the order of their extensions while
+// the file keeps them sorted, as the host writes it, so that a place is found without a walk along the file.
+class Mappings final : public HostFiles::Lines::Index {
+public:
+    explicit Mappings(std::list<Line>& lines) : m_lines(lines) {
+        for (auto line = lines.begin(); line != lines.end(); ++line)
+            take(line);
+        m_isSorted = isSorted();
+    }
+
+    bool has(const std::string& extension) const {
+        const auto found = m_byFirstField.find(extension);
+        return !extension.empty() && found != m_byFirstField.end() && !found->second.empty();
+    }
+
+    // Drops every line whose first field is the extension, whatever follows it, and writes the entries with tabs.
+    // The result is the extension's place: the first such line or the first entry that sorts after it.
+    LineAt drop(const std::string& extension) {
+        layOut();
+        if (!has(extension) && m_isSorted) {
+            const auto after = m_sorted.upper_bound(extension);
+            return after == m_sorted.end() ? m_lines.end() : after->second;
+        }
+        auto place = m_lines.end();
+        for (auto line = m_lines.begin(); line != m_lines.end();) {
+            const auto first = firstFieldOf(line->text);
+            const bool isOwn = !first.empty() && first == extension;
+            if (place == m_lines.end() && (isOwn || (isMapping(line->text) && first > extension)))
+                place = line;
+            if (!isOwn) {
+                ++line;
+                continue;
+            }
+            const auto own = line++;
+            if (place == own)
+                place = line;
+            forget(own);
+            m_lines.erase(own);
+        }
+        return place;
+    }
+
+    void insert(LineAt place, const std::string& text) {
+        const auto line = m_lines.insert(place, {text});
+        take(line);
+        m_isSorted = m_isSorted && fits(line);
+    }
+
+private:
+    void take(LineAt line) {
+        const auto first = firstFieldOf(line->text);
+        m_byFirstField[first].push_back(line);
+        if (isMapping(line->text))
+            m_sorted.emplace(first, line);
+    }
+
+    void forget(LineAt line) {
+        const auto first = firstFieldOf(line->text);
+        std::erase(m_byFirstField[first], line);
+        for (auto [one, end] = m_sorted.equal_range(first); one != end; ++one) {
+            if (one->second == line) {
+                m_sorted.erase(one);
+                break;
+            }
+        }
+    }
+
+    // Whether an entry stands between those that sort before it and those that sort after it.
+    bool fits(LineAt line) const {
+        const auto extension = firstFieldOf(line->text);
+        for (auto before = line; before != m_lines.begin();) {
+            if (isMapping((--before)->text)) {
+                if (firstFieldOf(before->text) > extension)
+                    return false;
+                break;
+            }
+        }
+        for (auto after = std::next(line); after != m_lines.end(); ++after) {
+            if (isMapping(after->text))
+                return firstFieldOf(after->text) >= extension;
+        }
+        return true;
+    }
+
+    // Whether the entries stand in the order of their extensions.
+    bool isSorted() const {
+        auto sorted = m_sorted.begin();
+        for (auto line = m_lines.begin(); line != m_lines.end(); ++line) {
+            if (sorted != m_sorted.end() && sorted->second == line)
+                ++sorted;
+            else if (isMapping(line->text))
+                return false;
+        }
+        return true;
+    }
+
+    // Once for the call, as the first edit of each change would.
+    void layOut() {
+        if (m_isLaidOut)
+            return;
+        m_isLaidOut = true;
+        for (auto& line : m_lines) {
+            if (isMapping(line.text))
+                line = {appendStringsWithSeparator(split(line.text, kMappingSeparators), "\t")};
+        }
+    }
+
+    std::list<Line>& m_lines;
+    std::unordered_map<std::string, std::vector<LineAt>> m_byFirstField;
+    std::multimap<std::string, LineAt> m_sorted;
+    bool m_isSorted = true;
+    bool m_isLaidOut = false;
+};
 
 }  // namespace
 
@@ -164,48 +335,33 @@ KivoStatus CCfgChangeMDExtension::check() const {
     return breaksLine(m_description) ? refuseField("description", m_description) : kSuccess;
 }
 
-// The extension goes to one line only, the first of its description, so that the revert knows which line to take it
-// from. A line of that description that lists it already is the host's, or another extension's. One of other
-// characters, such as "c++", gets a line of its own: on a line of others, it would hide that line from the changes
-// that added them, and from their reverts.
-KivoStatus CCfgChangeMDExtension::handleInstallFile(const std::string& path, FileEntries& entries) const {
+// The extension goes to one line only, so that the revert knows which line to take it from.
+KivoStatus CCfgChangeMDExtension::handleInstallFile(const std::string& path, FileEntries& entries,
+                                                    HostFiles& files) const {
     if (m_extension.empty())
         return kSuccess;
-    return editLines(path, entries, [&](Lines& lines) {
-        const auto described = linesDescribing(lines, m_extension, m_description);
-        if (std::ranges::any_of(described, [&](const Line* line) { return lists(*line, m_extension); })) {
+    return editLines(path, entries, files, [&](HostFiles::Lines& file) {
+        auto& extensions = indexOf<Extensions>(file);
+        extensions.endLinesOf(m_extension);
+        if (extensions.lists(m_extension, m_description)) {
             entries.found(entry());
             return;
         }
         if (!entries.mayAdd(entry()))
             return;
-        if (described.empty() || !isUsual(m_extension)) {
-            lines.push_back({entry()});
-        } else {
-            auto extensions = extensionsOf(*described.front());
-            extensions.push_back(m_extension);
-            setExtensions(*described.front(), extensions);
-        }
+        extensions.add(m_extension, m_description);
         entries.added(entry());
     });
 }
 
-// From the line that the install chose: the first of the description that lists the extension. A line that is left
-// without any goes.
-KivoStatus CCfgChangeMDExtension::handleUnInstallFile(const std::string& path, const FileEntries& entries) const {
+KivoStatus CCfgChangeMDExtension::handleUnInstallFile(const std::string& path, const FileEntries& entries,
+                                                      HostFiles& files) const {
     if (!entries.mayRemove(entry()))
         return kSuccess;
-    return editLines(path, entries, [&](Lines& lines) {
-        const auto described = linesDescribing(lines, m_extension, m_description);
-        const auto line = std::ranges::find_if(described, [&](const Line* one) { return lists(*one, m_extension); });
-        if (line == described.end())
-            return;
-        auto extensions = extensionsOf(**line);
-        std::erase(extensions, m_extension);
-        if (extensions.empty())
-            lines.erase(lines.begin() + (*line - lines.data()));
-        else
-            setExtensions(**line, extensions);
+    return editLines(path, entries, files, [&](HostFiles::Lines& file) {
+        auto& extensions = indexOf<Extensions>(file);
+        extensions.endLinesOf(m_extension);
+        extensions.remove(m_extension, m_description);
     });
 }
 
@@ -228,29 +384,31 @@ KivoStatus CCfgChangeMDExtensionMap::check() const {
     return kSuccess;
 }
 
-KivoStatus CCfgChangeMDExtensionMap::handleInstallFile(const std::string& path, FileEntries& entries) const {
+KivoStatus CCfgChangeMDExtensionMap::handleInstallFile(const std::string& path, FileEntries& entries,
+                                                       HostFiles& files) const {
     if (m_extension.empty())
         return kSuccess;
-    const Line mapping{m_extension + '\t' + m_macCreator + '\t' + m_macFileType + '\t' + m_type};
-    return editLines(path, entries, [&](Lines& lines) {
+    const auto mapping = m_extension + '\t' + m_macCreator + '\t' + m_macFileType + '\t' + m_type;
+    return editLines(path, entries, files, [&](HostFiles::Lines& file) {
+        auto& mappings = indexOf<Mappings>(file);
         if (entries.isRecorded()) {
-            if (std::ranges::any_of(lines, [&](const Line& line) { return firstFieldOf(line.text) == m_extension; })) {
+            if (mappings.has(m_extension)) {
                 entries.found(m_extension);
                 return;
             }
             if (!entries.mayAdd(m_extension))
                 return;
         }
-        const auto place = static_cast<std::ptrdiff_t>(dropMapping(lines, m_extension));
-        lines.insert(lines.begin() + place, mapping);
+        mappings.insert(mappings.drop(m_extension), mapping);
         entries.added(m_extension);
     });
 }
 
-KivoStatus CCfgChangeMDExtensionMap::handleUnInstallFile(const std::string& path, const FileEntries& entries) const {
+KivoStatus CCfgChangeMDExtensionMap::handleUnInstallFile(const std::string& path, const FileEntries& entries,
+                                                         HostFiles& files) const {
     if (!entries.mayRemove(m_extension))
         return kSuccess;
-    return editLines(path, entries, [&](Lines& lines) { dropMapping(lines, m_extension); });
+    return editLines(path, entries, files, [&](HostFiles::Lines& file) { indexOf<Mappings>(file).drop(m_extension); });
 }
 
 }  // namespace CORVANE_KIVO

@@ -18,8 +18,9 @@ public:
 private:
     // kErrInvalidPath for an extension or a description that would break its line.
     KivoStatus check() const override;
-    KivoStatus handleInstallFile(const std::string& path, FileEntries& entries) const override;
-    KivoStatus handleUnInstallFile(const std::string& path, const FileEntries& entries) const override;
+    KivoStatus handleInstallFile(const std::string& path, FileEntries& entries, HostFiles& files) const override;
+    KivoStatus handleUnInstallFile(const std::string& path, const FileEntries& entries,
+                                   HostFiles& files) const override;
 
     // As the record knows it.
     std::string entry() const { return m_extension + ':' + m_description; }
@@ -40,8 +41,9 @@ public:
 private:
     // kErrInvalidPath for a field that would break its line.
     KivoStatus check() const override;
-    KivoStatus handleInstallFile(const std::string& path, FileEntries& entries) const override;
-    KivoStatus handleUnInstallFile(const std::string& path, const FileEntries& entries) const override;
+    KivoStatus handleInstallFile(const std::string& path, FileEntries& entries, HostFiles& files) const override;
+    KivoStatus handleUnInstallFile(const std::string& path, const FileEntries& entries,
+                                   HostFiles& files) const override;
 
     std::string m_extension;
     std::string m_type;
