@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Work.h"
@@ -19,8 +20,8 @@
 namespace {
 
 constexpr double kMostMegabytes = 64;
-// A change of many menu items needs a tree of them and one of the host's file that holds them, so its rows come last
-// and have a bound of their own.
+// A change of many menu items needs a tree of them and one of the host's file that holds them, so its rows and those
+// of many changes come last and have a bound of their own.
 constexpr double kMostMegabytesWithMenus = 96;
 constexpr int kRepetitions = 5;
 constexpr int kRepetitionsOfTheLargest = 3;
@@ -125,9 +126,35 @@ std::vector<Row> rowsOfWork(bool withHelper) {
     return rows;
 }
 
+// Each change of these packages edits an item of its own in a host file of as many items. KIVO_BENCH_CHANGES names the
+// two counts.
+std::vector<Row> rowsOfChanges() {
+    const char* named = std::getenv("KIVO_BENCH_CHANGES");
+    std::istringstream counts(named ? named : "2500 10000");
+    std::string fewer;
+    std::string more;
+    counts >> fewer >> more;
+    std::vector<Row> rows;
+    for (const auto& [name, path] :
+         {std::pair{"menus", "Menus/Menus.xml"}, std::pair{"extensions", "Extensions.txt"}}) {
+        const std::string kind = name;
+        const std::string file = path;
+        const auto timing = [kind, file](const std::string& count) {
+            return [=] { return bench::changeAndTakeBack(kind + count, file); };
+        };
+        auto work = "install+remove " + more;
+        work += " changes of " + file;
+        rows.push_back({work, fewer + " changes", 5, timing(more), timing(fewer)});
+    }
+    return rows;
+}
+
 std::vector<Row> rowsOfMenus() {
-    return {{"install+remove menus64000.tarn", "install+remove menus4000.tarn", 20,
-             with(bench::installAndRemove, "menus64000.tarn"), with(bench::installAndRemove, "menus4000.tarn")}};
+    auto rows = rowsOfChanges();
+    rows.insert(rows.begin(),
+                {"install+remove menus64000.tarn", "install+remove menus4000.tarn", 20,
+                 with(bench::installAndRemove, "menus64000.tarn"), with(bench::installAndRemove, "menus4000.tarn")});
+    return rows;
 }
 
 double peakMegabytes() {

@@ -257,6 +257,18 @@ double hashFloor(const std::string& package) {
     return seconds;
 }
 
+double changeAndTakeBack(const std::string& host, const std::string& file) {
+    const auto original = contentOf(below("/sources/hosts/" + host));
+    const fs::path copy =
+        below("/Users/demo/Library/Application Support/Corvane/Pelloro 21/en_US/Configuration/" + file);
+    fs::create_directories(copy.parent_path());
+    std::ofstream(copy, std::ios::binary | std::ios::trunc) << original;
+    const auto seconds = installAndRemove("changes-" + host + ".tarn");
+    if (contentOf(copy) != original)
+        throw std::runtime_error("the removal of changes-" + host + ".tarn left " + copy.string() + " changed");
+    return seconds;
+}
+
 void fillWithPlugIns(int count) {
     static int installed = 0;
     for (; installed < count; ++installed)

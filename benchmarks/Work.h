@@ -48,6 +48,11 @@ double strictInstallFloor(const Placement& placement);
 double removalFloor(const std::string& package);
 double hashFloor(const std::string& package);
 
+// Installs and removes the package "changes-<host>.tarn" of configuration changes to the web-design application, whose
+// user's copy of `file` (below its folder of configuration) is first the file "hosts/<host>" of the machine's folder
+// "sources", and must be that file again after the removal.
+double changeAndTakeBack(const std::string& host, const std::string& file);
+
 // Installs small plug-ins until there are that many.
 void fillWithPlugIns(int count);
 
