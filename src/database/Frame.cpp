@@ -40,8 +40,13 @@ KivoStatus runInTransaction(const Step& step, Session* session, const Work& work
     return catching(step, kWriterWording, [&] { return session->transact([&] { return work(*session); }); });
 }
 
+KivoStatus Records::send() const {
+    auto& batch = CKivoElevateDBWrapper::getInstance();
+    return m_make ? batch.write(m_make()) : batch.writeEach(m_stream);
+}
+
 KivoStatus queue(const Step& step, const Records& records) {
-    return catching(step, kWriterWording, [&] { return CKivoElevateDBWrapper::getInstance().write(records()); });
+    return catching(step, kWriterWording, [&] { return records.send(); });
 }
 
 bool ask(const char* wording, Session* session, bool onFailure, const std::function<bool(Session&)>& question) {

@@ -68,17 +68,22 @@ private:
 };
 
 // The same change as records for the privileged helper: a short list, or a function that makes them only when they
-// are needed. That function may read the database.
+// are needed. That function may read the database. A writer of many rows hands each record to a sink as it makes it,
+// so that they are never all held at once.
 class Records {
 public:
     Records(std::initializer_list<CWriteRecord> records) : m_make([list = WriteRecords(records)] { return list; }) {}
     template <std::invocable Function>
     Records(Function make) : m_make(std::move(make)) {}
+    template <std::invocable<const RecordSink&> Function>
+    Records(Function stream) : m_stream(std::move(stream)) {}
 
-    WriteRecords operator()() const { return m_make(); }
+    // Hands them to the open batch, or at once to the helper.
+    KivoStatus send() const;
 
 private:
     std::function<WriteRecords()> m_make;
+    std::function<void(const RecordSink&)> m_stream;
 };
 
 // In all three no exception gets out: it is logged and gives kErrDBException. The first two answer

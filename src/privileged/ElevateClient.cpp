@@ -35,8 +35,17 @@ constexpr std::chrono::seconds kLongestSilence(120);
 // batch, which it notes in the same transaction as the batch.
 constexpr std::chrono::seconds kLongestSilenceAfterSilence(10);
 
+bool flagOf(const HelperRequest& request, const char* key) {
+    return std::ranges::any_of(request.parameters, [&](const HelperRequest::Parameter& parameter) {
+        const auto* flag = std::get_if<bool>(&parameter.value);
+        return std::string_view(parameter.key) == key && flag && *flag;
+    });
+}
+
+// What commits a batch; the helper tells a batch that it has committed when it gets it again.
 bool isBatch(const HelperRequest& request) {
-    return std::string_view(request.call) == kWriteToDB;
+    const std::string_view call = request.call;
+    return call == kWriteToDB || (call == kWriteToDBPart && flagOf(request, kLastPart) && !flagOf(request, kAbort));
 }
 
 HelperRequest requestOn(const char* call, const std::string& path) {
@@ -453,6 +462,26 @@ KivoStatus CKivoElevateClient::grantFullAccessToAllUsers(const std::string& path
 KivoStatus CKivoElevateClient::writeToSystemDB(const std::string& json) {
     logDebug("CKivoElevateClient::writeToSystemDB, JSON : %s", json.c_str());
     return logOutcome(change({kWriteToDB, {{kJson, json}}}, kErrHelperDBWriteFailed), "writeToSystemDB");
+}
+
+bool CKivoElevateClient::takesBatchesInParts() const {
+    return m_started && m_service && m_service->serves(kWriteToDBPart);
+}
+
+KivoStatus CKivoElevateClient::writePartToSystemDB(const std::string& json, int part, bool isLast) {
+    logDebug("CKivoElevateClient::writePartToSystemDB, part %d%s", part, isLast ? ", the last" : "");
+    const auto number = std::to_string(part);
+    const HelperRequest request{kWriteToDBPart, {{kJson, json}, {kPart, number}, {kLastPart, isLast}, {kAbort, false}}};
+    return logOutcome(change(request, kErrHelperDBWriteFailed), "writePartToSystemDB");
+}
+
+// A helper that has gone or been let go rolled the batch back with the connection, so none is launched for this.
+void CKivoElevateClient::abortPartsOfSystemDB(const std::string& json) {
+    if (!m_started || !m_service)
+        return;
+    const HelperRequest request{kWriteToDBPart, {{kJson, json}, {kPart, "0"}, {kLastPart, true}, {kAbort, true}}};
+    if (!executeRequestWrapper(request, false))
+        logError("CKivoElevateClient::abortPartsOfSystemDB: the helper did not answer");
 }
 
 KivoStatus CKivoElevateClient::changeOwnerToRoot(const std::string& path) {

@@ -68,6 +68,12 @@ public:
     KivoStatus addExecPermissionForFile(const std::string& path);
     KivoStatus grantFullAccessToAllUsers(const std::string& path);
     KivoStatus writeToSystemDB(const std::string& json);
+    // Whether the helper that answered last takes a batch in parts; before any answer it does not.
+    bool takesBatchesInParts() const;
+    // One part of a batch, the last of which commits it; any failure leaves none of the batch applied. An abort drops
+    // what the earlier parts applied.
+    KivoStatus writePartToSystemDB(const std::string& json, int part, bool isLast);
+    void abortPartsOfSystemDB(const std::string& json);
 
     // A missing path and a symbolic link are refused without a request.
     KivoStatus changeOwnerToRoot(const std::string& path);

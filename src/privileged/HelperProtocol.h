@@ -31,6 +31,10 @@ inline constexpr char kQuitServer[] = "QuitServer";
 // map with which it greets each connection, under kFurtherCalls as a list of texts; the library sends one to no other
 // helper, and does the same work there with the calls above.
 inline constexpr char kCopyFiles[] = "CopyFiles";
+// Another: one part of a batch of records for the system database, under kJson as WriteToDB has it, all of whose parts
+// the helper applies in one transaction that the last part commits. A part that fails, an abort, and the end of the
+// connection that the parts came on roll back all that the batch applied.
+inline constexpr char kWriteToDBPart[] = "WriteToDBPart";
 inline constexpr char kFurtherCalls[] = "further-calls";
 
 // The keys of a request's parameters.
@@ -44,6 +48,10 @@ inline constexpr char kJson[] = "json";
 inline constexpr char kMakesFolder[] = "makeFolder";
 inline constexpr char kFileName[] = "name";
 inline constexpr char kFileMode[] = "mode";
+// Of WriteToDBPart: the part's number from 0 as a text, and whether it is the last one, or one that drops the batch.
+inline constexpr char kPart[] = "part";
+inline constexpr char kLastPart[] = "last";
+inline constexpr char kAbort[] = "abort";
 inline constexpr char kHash[] = "hash";
 // Of CopyFile, CopyFiles and CreateDirectory, where the library acts for one of the account's extensions: its name,
 // under which the helper records what it placed. The helper's record is its own, so a helper that does not know the

@@ -80,6 +80,7 @@ struct Request {
     const IWexaMap* parameters;
     const std::function<void()>& quit;
     const platform::FileUser& user;
+    const void* connection;  // the same for every request of one connection, and for no other
 };
 
 using Handler = bool (*)(const Request&);
@@ -138,13 +139,19 @@ bool writeBatch(const Request& request) {
     return writeToSystemDatabase(request.text(kJson), request.user.uid) >= 0;
 }
 
+bool writeBatchPart(const Request& request) {
+    const BatchPart part{std::stoi(request.text(kPart)), request.flag(kLastPart), request.flag(kAbort),
+                         request.connection};
+    return writePartToSystemDatabase(request.text(kJson), part, request.user.uid) >= 0;
+}
+
 bool quitServer(const Request& request) {
     request.quit();
     return true;
 }
 
 Handler handlerOf(const std::string& call) {
-    static const std::map<std::string, Handler> ownHandlers{{kCopyFiles, copyBatch}};
+    static const std::map<std::string, Handler> ownHandlers{{kCopyFiles, copyBatch}, {kWriteToDBPart, writeBatchPart}};
     static const std::map<std::string, Handler> handlers{
         {kTestConnection, [](const Request&) { return true; }},
         {kQuitServer, quitServer},
@@ -173,7 +180,7 @@ Handler handlerOf(const std::string& call) {
 IWexaMap* greeting() {
     auto* info = ncomm::NCUtils::HandshakeInfo()->MutableMap();
     if (servesOwnCalls())
-        info->Set(Literal(kFurtherCalls), IWexaList::ListWithArgs(Literal(kCopyFiles)));
+        info->Set(Literal(kFurtherCalls), IWexaList::ListWithArgs(Literal(kCopyFiles), Literal(kWriteToDBPart)));
     return info;
 }
 
@@ -200,7 +207,8 @@ int answerTo(const Request& request) {
 }
 
 // False once the client has said that it leaves.
-bool serveRequest(IWexaSerializer* serializer, const std::function<void()>& quit, const platform::FileUser& peer) {
+bool serveRequest(IWexaSerializer* serializer, const std::function<void()>& quit, const platform::FileUser& peer,
+                  const void* connection) {
     const ScopedPool pool;
     auto* message = serializer->Deserialize();
     if (message == IWexaNull::Null())
@@ -209,7 +217,7 @@ bool serveRequest(IWexaSerializer* serializer, const std::function<void()>& quit
     const auto* parts = WexaCast<IWexaList>(message);
     // Reading a map reverses the keys that share a bucket. Copying it restores the order that the client hashed.
     const auto* parameters = WexaCast<IWexaMap>(parts->Get(1))->MutableMap();
-    const Request request{WexaCast<IWexaString>(parts->Get(0))->ToStdString(), parameters, quit, peer};
+    const Request request{WexaCast<IWexaString>(parts->Get(0))->ToStdString(), parameters, quit, peer, connection};
     if (const auto point = stopPoint(); point == "request " + request.call) {
         ::raise(SIGSTOP);
     } else if (point == "answer " + request.call) {
@@ -252,7 +260,11 @@ void serveConnection(int socket, const std::function<void()>& quit) {
         auto* serializer = ncomm::NCUtils::Connect(IWexaBufferedReader::Reader(channel, kBufferSize),
                                                    IWexaBufferedWriter::Writer(channel, kBufferSize));
         ncomm::NCUtils::DoHandshake(serializer, greeting());
-        while (serveRequest(serializer, quit, *peer)) {
+        // What a batch in parts applied goes with the connection that brought it, unless its last part came.
+        const struct Batches {
+            ~Batches() { dropBatchesOf(this); }
+        } batches;
+        while (serveRequest(serializer, quit, *peer, &batches)) {
         }
     } catch (const WexaEndOfFile&) {
         // A client may end without a word.

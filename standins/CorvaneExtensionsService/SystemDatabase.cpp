@@ -6,6 +6,8 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -68,7 +70,9 @@ const RecordStatement& statementFor(int table, int type, const Json& row) {
 // A connection with one transaction, which is rolled back unless it is committed.
 class Transaction {
 public:
-    explicit Transaction(const std::string& path) {
+    // One that stays open between requests keeps its changes in memory until it commits: written into the file
+    // before, they would lock out the client, which reads the database between the parts.
+    explicit Transaction(const std::string& path, bool staysOpen = false) {
         sqlite3* connection = nullptr;
         const int opened =
             sqlite3_open_v2(path.c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
@@ -76,6 +80,8 @@ public:
         check(opened);
         check(sqlite3_busy_timeout(connection, kBusyTimeoutMilliseconds));
         attachRecord();
+        if (staysOpen)
+            execute("PRAGMA cache_spill=OFF");
         // Ordinary users could not read a write-ahead log in root's folder.
         execute("PRAGMA foreign_keys=OFF; PRAGMA journal_mode=DELETE; PRAGMA placed.journal_mode=TRUNCATE; "
                 "PRAGMA placed.synchronous=OFF; BEGIN IMMEDIATE");
@@ -185,13 +191,34 @@ void applyRecord(Transaction& transaction, const Json& record, uid_t peerUid) {
         applyRow(data);
 }
 
-void applyRequest(const Json& request, uid_t peerUid) {
-    const auto path = platform::standardFolder(platform::MachineFolder::ApplicationSupport) +
-                      "/Corvane/MORO/Configuration/DB/MoroSys.db";
+// The machine's system database, which the request must name.
+std::string databaseOf(const Json& request) {
+    auto path = platform::standardFolder(platform::MachineFolder::ApplicationSupport) +
+                "/Corvane/MORO/Configuration/DB/MoroSys.db";
     require(std::filesystem::path(textOf(memberOf(request, "ExtensionDBPath"))).lexically_normal() == path,
             "the path is not the system database's");
+    return path;
+}
+
+const Json& recordsOf(const Json& request) {
     const auto& records = memberOf(request, "Query");
     require(records.IsArray(), "the query is no array");
+    return records;
+}
+
+// Plays a helper that ends, or falls silent for a while, between its commit and its answer.
+void afterCommit() {
+    const platform::MachineDescription description;
+    if (description.value("helper-exits-after-commit") == "yes")
+        std::_Exit(EXIT_SUCCESS);
+    if (unsigned seconds = 0;
+        Poco::NumberParser::tryParseUnsigned(description.value("helper-pauses-after-commit"), seconds))
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+}
+
+void applyRequest(const Json& request, uid_t peerUid) {
+    const auto path = databaseOf(request);
+    const auto& records = recordsOf(request);
 
     // A client that lost the connection sends its batch again, and one that the helper had committed must not be
     // applied twice. A batch without an id, from an older client, is applied as before.
@@ -205,28 +232,95 @@ void applyRequest(const Json& request, uid_t peerUid) {
     if (!batchId.empty())
         transaction.noteApplied(batchId);
     transaction.commit();
-    // Plays a helper that ends, or falls silent for a while, between its commit and its answer.
-    const platform::MachineDescription description;
-    if (description.value("helper-exits-after-commit") == "yes")
-        std::_Exit(EXIT_SUCCESS);
-    if (unsigned seconds = 0;
-        Poco::NumberParser::tryParseUnsigned(description.value("helper-pauses-after-commit"), seconds))
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    afterCommit();
+}
+
+// The batches whose first parts have come and whose last has not, by id. Each is taken out while a part of it is
+// applied, so that the lock is never held for the database's work; only the connection that brought its first part
+// may take it.
+struct OpenBatch {
+    std::unique_ptr<Transaction> transaction;
+    int nextPart = 0;
+    const void* connection = nullptr;
+};
+std::mutex openBatchesGuard;
+std::map<std::string, OpenBatch, std::less<>> openBatches;
+
+std::optional<OpenBatch> takeOpenBatch(std::string_view batchId, const void* connection) {
+    const std::scoped_lock lock(openBatchesGuard);
+    const auto found = openBatches.find(batchId);
+    if (found == openBatches.end())
+        return std::nullopt;
+    require(found->second.connection == connection, "the batch is another connection's");
+    auto batch = std::move(found->second);
+    openBatches.erase(found);
+    return batch;
+}
+
+void applyPart(const Json& request, const BatchPart& part, uid_t peerUid) {
+    const auto path = databaseOf(request);
+    const auto batchId = textOf(memberOf(request, "BatchID"));
+    require(!batchId.empty(), "a batch in parts needs an id");
+    auto batch = takeOpenBatch(batchId, part.connection);
+    if (part.isAbort)
+        return;
+    if (!batch && part.number > 0) {
+        require(part.isLast && Transaction(path).hasApplied(batchId), "no such batch is open");
+        return;
+    }
+    if (!batch) {
+        batch = OpenBatch{std::make_unique<Transaction>(path, true), 0, part.connection};
+        require(!batch->transaction->hasApplied(batchId), "the batch has been applied already");
+    }
+    require(batch->nextPart == part.number, "the part does not follow");
+    for (const auto& record : recordsOf(request).GetArray())
+        applyRecord(*batch->transaction, record, peerUid);
+    if (!part.isLast) {
+        ++batch->nextPart;
+        const std::scoped_lock lock(openBatchesGuard);
+        openBatches.emplace(batchId, std::move(*batch));
+        return;
+    }
+    batch->transaction->noteApplied(batchId);
+    batch->transaction->commit();
+    afterCommit();
+}
+
+CORVANE_KIVO::KivoStatus reportedFailure(const std::exception& failure, const char* call) {
+    std::cerr << call << ": " << failure.what() << '\n';
+    return CORVANE_KIVO::kErrHelperDBWriteFailed;
+}
+
+rapidjson::Document parsed(std::string_view json) {
+    rapidjson::Document request;
+    require(!request.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size()).HasParseError(),
+            "the request is not JSON");
+    return request;
 }
 
 }  // namespace
 
 CORVANE_KIVO::KivoStatus writeToSystemDatabase(std::string_view json, uid_t peerUid) {
     try {
-        rapidjson::Document request;
-        require(!request.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size()).HasParseError(),
-                "the request is not JSON");
-        applyRequest(request, peerUid);
+        applyRequest(parsed(json), peerUid);
         return CORVANE_KIVO::kSuccess;
     } catch (const std::exception& failure) {
-        std::cerr << "WriteToDB: " << failure.what() << '\n';
-        return CORVANE_KIVO::kErrHelperDBWriteFailed;
+        return reportedFailure(failure, "WriteToDB");
     }
+}
+
+CORVANE_KIVO::KivoStatus writePartToSystemDatabase(std::string_view json, const BatchPart& part, uid_t peerUid) {
+    try {
+        applyPart(parsed(json), part, peerUid);
+        return CORVANE_KIVO::kSuccess;
+    } catch (const std::exception& failure) {
+        return reportedFailure(failure, "WriteToDBPart");
+    }
+}
+
+void dropBatchesOf(const void* connection) {
+    const std::scoped_lock lock(openBatchesGuard);
+    std::erase_if(openBatches, [&](const auto& batch) { return batch.second.connection == connection; });
 }
 
 }  // namespace helper

@@ -15,4 +15,19 @@ namespace helper {
 // threads may call it at once.
 CORVANE_KIVO::KivoStatus writeToSystemDatabase(std::string_view json, uid_t peerUid);
 
+// One part of a "WriteToDBPart" batch, which its connection sends.
+struct BatchPart {
+    int number = 0;
+    bool isLast = false;
+    bool isAbort = false;
+    const void* connection = nullptr;
+};
+
+// Serves "WriteToDBPart" as "WriteToDB", with the records of one batch in several requests of one connection, applied
+// in one transaction that the last part commits. A part that fails or comes out of turn, and an abort, roll back all
+// that the batch applied; so does dropBatchesOf(), when the connection ends. A last part of a batch that is no longer
+// open is answered as WriteToDB answers a batch sent again: 0 where it was committed.
+CORVANE_KIVO::KivoStatus writePartToSystemDatabase(std::string_view json, const BatchPart& part, uid_t peerUid);
+void dropBatchesOf(const void* connection);
+
 }  // namespace helper

@@ -130,6 +130,83 @@ TEST_F(SystemDatabaseWritesTest, ALargeBatchGetsThePredictedFileIds) {
               std::to_string(kFiles) + ";");
 }
 
+// A batch of a few MiB goes in parts, all of which one transaction of the helper applies: a part that fails, a drop and
+// the end of the client leave none of it, and a helper that takes no parts gets it whole.
+TEST_F(SystemDatabaseWritesTest, ABatchInPartsIsAppliedWholeOrNotAtAll) {
+    constexpr int kFiles = 3000;
+    const auto writeLarge = [&] {
+        KivoStatus status = kSuccess;
+        for (int id = 1; id <= kFiles && status == kSuccess; ++id)
+            status =
+                batch.write({CFilePath::insertion({.m_destination = std::string(1000, 'x') + std::to_string(id)}, id)});
+        return status;
+    };
+    const auto refused = [&] { return batch.write({CExtFileMap::insertion(1, 1), CExtFileMap::insertion(1, 1)}); };
+    const auto stored = [&] { return select("COUNT(*) FROM Tb_FilePath"); };
+    ASSERT_EQ(set("first", "1"), kSuccess);
+
+    batch.openBatch();
+    ASSERT_EQ(writeLarge(), kSuccess);
+    EXPECT_EQ(stored(), "0;");
+    EXPECT_EQ(batch.closeBatch(), kSuccess);
+    EXPECT_EQ(stored(), std::to_string(kFiles) + ";");
+    query(database, "DELETE FROM Tb_FilePath");
+
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } failures[] = {
+        {"refused in the first part",
+         [&] {
+             EXPECT_EQ(refused(), kSuccess);
+             EXPECT_EQ(writeLarge(), kErrHelperDBWriteFailed);
+             EXPECT_EQ(set("later", "1"), kErrHelperDBWriteFailed);
+             EXPECT_EQ(batch.closeBatch(), kErrHelperDBWriteFailed);
+         }},
+        {"refused in the last part",
+         [&] {
+             EXPECT_EQ(writeLarge(), kSuccess);
+             EXPECT_EQ(refused(), kSuccess);
+             EXPECT_EQ(batch.closeBatch(), kErrHelperDBWriteFailed);
+         }},
+        {"dropped after parts went",
+         [&] {
+             EXPECT_EQ(writeLarge(), kSuccess);
+             batch.dropBatch();
+         }},
+        {"ended after parts went",
+         [&] {
+             EXPECT_EQ(writeLarge(), kSuccess);
+             CKivoElevateDBWrapper::terminate();
+         }},
+        {"the helper quits after parts went",
+         [&] {
+             EXPECT_EQ(writeLarge(), kSuccess);
+             client().quitServer();
+             batch.dropBatch();
+         }},
+    };
+    for (const auto& [name, run] : failures) {
+        SCOPED_TRACE(name);
+        batch.openBatch();
+        run();
+        EXPECT_FALSE(batch.isTransaction());
+        EXPECT_EQ(stored(), "0;");
+        EXPECT_EQ(set("after", name), kSuccess);
+    }
+
+    describe("helper-own-calls", "no");
+    client().quitServer();
+    batch.openBatch();
+    EXPECT_EQ(refused(), kSuccess);
+    EXPECT_EQ(writeLarge(), kSuccess);
+    EXPECT_EQ(batch.closeBatch(), kErrHelperDBWriteFailed);
+    batch.openBatch();
+    EXPECT_EQ(writeLarge(), kSuccess);
+    EXPECT_EQ(batch.closeBatch(), kSuccess);
+    EXPECT_EQ(stored(), std::to_string(kFiles) + ";");
+}
+
 TEST_F(SystemDatabaseWritesTest, ABatchThatTheHelperCommittedBeforeItEndedIsNotAppliedAgain) {
     describe("helper-exits-after-commit", "yes");
     batch.openBatch();

@@ -193,6 +193,37 @@ std::vector<Interruption> eachStep() {
 
 INSTANTIATE_TEST_SUITE_P(EachStep, InterruptedCallsTest, testing::ValuesIn(eachStep()));
 
+// A user's install into the machine's folders has so many records that they go to the helper in parts. A kill after the
+// first part leaves none of them, nor the database locked, and the repeat records them all.
+TEST_F(PackageTest, AKillBetweenThePartsOfTheRecordsLeavesNoneOfThem) {
+    SKIP_UNLESS_ROOT();
+    constexpr int kFiles = 4000;
+    ZipEntries entries;
+    for (int index = 0; index < kFiles; ++index)
+        entries.push_back({"payload/" + std::to_string(index), "x"});
+    entries.push_back({"package.pavo", "<velmor-extension id='Many' name='Many' version='1.0'><products><product "
+                                       "name='Painter' version='25'/></products><files><file source='payload/' "
+                                       "destination='$painter/Many'/></files></velmor-extension>"});
+    const auto many = package("Many.tarn", entries);
+    const auto rows = [&] { return query(systemDB, "SELECT COUNT(*) FROM Tb_FilePath WHERE IsFolder=0"); };
+    asRoot([] {});
+    const auto before = rows();
+
+    describe("stop-at", "records-part-sent");
+    play(ann);
+    const int ended = waitStatusOf(ann, [&] {
+        ASSERT_EQ(init(kSyncAgent), kSuccess);
+        install(many);
+    });
+    ASSERT_TRUE(WIFSIGNALED(ended) && WTERMSIG(ended) == SIGKILL) << "ended with " << ended;
+    EXPECT_EQ(rows(), before);
+
+    describe("stop-at", "nowhere");
+    asUser(ann, [&] { EXPECT_EQ(install(many), kSuccess); });
+    EXPECT_EQ(treeOf(sample::kPainter.folder() + "/Many").size(), static_cast<size_t>(kFiles));
+    EXPECT_EQ(rows().at(0), std::to_string(std::stoi(before.at(0)) + kFiles));
+}
+
 // An update of files in the machine's folders, which sets the earlier version aside, folders and all, before it copies
 // the new one: a kill at any of its steps is repaired by one repeat.
 class InterruptedMachineUpdateTest : public PackageTest,

@@ -60,16 +60,14 @@ std::vector<PathRow> findPathRows(sql::Session& session, const std::vector<CDest
     return rows;
 }
 
-WriteRecords recordsOfFiles(sql::Session& session, int extId, const std::vector<CDestFileInfo>& files) {
-    WriteRecords records;
+void recordsOfFiles(sql::Session& session, int extId, const std::vector<CDestFileInfo>& files, const RecordSink& add) {
     if (session.count("SELECT count(*) FROM Tb_ExtFileMap WHERE ExtID=?", {extId}) > 0)
-        records.push_back(CExtFileMap::deletion(extId, kAnyId));
+        add(CExtFileMap::deletion(extId, kAnyId));
     for (const auto& [file, fileId, isNew] : findPathRows(session, files)) {
         if (isNew)
-            records.push_back(CFilePath::insertion(*file));
-        records.push_back(CExtFileMap::insertion(extId, *fileId));
+            add(CFilePath::insertion(*file));
+        add(CExtFileMap::insertion(extId, *fileId));
     }
-    return records;
 }
 
 // The values of a few rows at a time, so that those of a large install are never held all at once.
@@ -122,7 +120,7 @@ KivoStatus CKivoDBWrapper::saveInstalledFiles(int extId, const std::vector<CDest
     if (!m_session)
         return kErrDBNoSession;
     return write(
-        "saveInstalledFiles", [&] { return recordsOfFiles(*m_session, extId, files); },
+        "saveInstalledFiles", [&](const RecordSink& add) { recordsOfFiles(*m_session, extId, files, add); },
         [&](sql::Session& session) { storeFiles(session, extId, files); });
 }
 

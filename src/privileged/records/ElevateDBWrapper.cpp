@@ -7,6 +7,7 @@
 #include "brindle/JsonEncode.h"
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
+#include "platform/System.h"
 #include "privileged/ElevateClient.h"
 
 namespace CORVANE_KIVO {
@@ -14,8 +15,24 @@ namespace {
 
 // Turns at least one record, each followed by ",", into an array.
 std::string asArray(std::string records) {
+    if (records.empty())
+        return "[]";
     records.back() = ']';
     return '[' + std::move(records);
+}
+
+// Records that wait for so long go to a helper that takes them as a part of their batch.
+constexpr size_t kPartBytes = 256 << 10;
+
+std::string newBatchId() {
+    return Poco::UUIDGenerator::defaultGenerator().createRandom().toString();
+}
+
+// The batch's id lets the helper know a batch that it committed before the connection broke, when the client sends it
+// again; a helper that knows no ids passes over it.
+std::string envelopeOf(const std::string& batchId, const std::string& query) {
+    const auto path = brindle::serialize::JsonEncode(context().m_systemDBFilePath);
+    return R"({"BatchID":")" + batchId + R"(","ExtensionDBPath":)" + path + R"(,"Query":)" + query + '}';
 }
 
 }  // namespace
@@ -29,13 +46,8 @@ void CKivoElevateDBWrapper::terminate() {
     getInstance().dropBatch();
 }
 
-// The batch's id lets the helper know a batch that it committed before the connection broke, when the client sends it
-// again; a helper that knows no ids passes over it.
 KivoStatus CKivoElevateDBWrapper::LaunchElevateProcess(const std::string& query) {
-    const auto path = brindle::serialize::JsonEncode(context().m_systemDBFilePath);
-    const auto batchId = Poco::UUIDGenerator::defaultGenerator().createRandom().toString();
-    return CKivoElevateClient::getInstance().writeToSystemDB(R"({"BatchID":")" + batchId + R"(","ExtensionDBPath":)" +
-                                                             path + R"(,"Query":)" + query + '}');
+    return CKivoElevateClient::getInstance().writeToSystemDB(envelopeOf(newBatchId(), query));
 }
 
 void CKivoElevateDBWrapper::openBatch() {
@@ -50,26 +62,82 @@ KivoStatus CKivoElevateDBWrapper::write(const WriteRecords& records) {
 
     if (!m_isTransaction && !text.empty())
         return LaunchElevateProcess(asArray(std::move(text)));
+    if (m_failure < 0)
+        return m_failure;
     m_transactionJson += text;
-    return kSuccess;
+    return sendPartIfDue();
+}
+
+KivoStatus CKivoElevateDBWrapper::writeEach(const std::function<void(const RecordSink&)>& produce) {
+    if (!m_isTransaction) {
+        WriteRecords records;
+        produce([&](const CWriteRecord& record) { records.push_back(record); });
+        return write(records);
+    }
+    if (m_failure < 0)
+        return m_failure;
+    const auto kept = m_transactionJson.size();
+    const auto partsBefore = m_partsSent;
+    try {
+        produce([&](const CWriteRecord& record) {
+            if (m_failure < 0)
+                return;
+            m_transactionJson.append(record.getJsonString()).push_back(',');
+            sendPartIfDue();
+        });
+    } catch (...) {
+        if (m_partsSent == partsBefore)
+            m_transactionJson.resize(kept);
+        else
+            m_failure = kErrHelperDBWriteFailed;
+        throw;
+    }
+    return m_failure;
+}
+
+KivoStatus CKivoElevateDBWrapper::sendPartIfDue() {
+    if (m_transactionJson.size() < kPartBytes || !CKivoElevateClient::getInstance().takesBatchesInParts())
+        return kSuccess;
+    return sendPart(false);
+}
+
+KivoStatus CKivoElevateDBWrapper::sendPart(bool isLast) {
+    if (m_batchId.empty())
+        m_batchId = newBatchId();
+    const auto status = CKivoElevateClient::getInstance().writePartToSystemDB(
+        envelopeOf(m_batchId, asArray(std::exchange(m_transactionJson, {}))), m_partsSent++, isLast);
+    m_failure = status;
+    if (status >= 0 && !isLast)
+        platform::checkpoint("records-part-sent");
+    return status;
 }
 
 KivoStatus CKivoElevateDBWrapper::closeBatch() {
     if (!std::exchange(m_isTransaction, false))
         return kSuccess;
     logTrace("CKivoDBWrapper::endTransactionOnSystemDB, Transaction on system ends in Tezu");
-    if (m_transactionJson.empty())
+    KivoStatus status = kSuccess;
+    if (m_partsSent > 0)
+        status = m_failure < 0 ? m_failure : sendPart(true);
+    else if (!m_transactionJson.empty())
+        status = LaunchElevateProcess(asArray(std::exchange(m_transactionJson, {})));
+    else
         return kSuccess;
-
-    const auto status = LaunchElevateProcess(asArray(std::exchange(m_transactionJson, {})));
     logDebug(status == kSuccess ? "System Transaction successfull" : "System Transaction failed");
+    dropBatch();
     return status;
 }
 
 void CKivoElevateDBWrapper::dropBatch() {
+    // A part that failed, and the last one, leave the helper with nothing of the batch open.
+    if (m_partsSent > 0 && m_failure >= 0 && m_isTransaction)
+        CKivoElevateClient::getInstance().abortPartsOfSystemDB(envelopeOf(m_batchId, "[]"));
     m_isTransaction = false;
     m_transactionJson.clear();
     m_transactionJson.shrink_to_fit();
+    m_batchId.clear();
+    m_partsSent = 0;
+    m_failure = kSuccess;
 }
 
 }  // namespace CORVANE_KIVO

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,5 +55,8 @@ private:
 };
 
 using WriteRecords = std::vector<CWriteRecord>;
+
+// Takes each record of a writer of many rows as it is made.
+using RecordSink = std::function<void(const CWriteRecord&)>;
 
 }  // namespace CORVANE_KIVO
