@@ -71,7 +71,9 @@ const RecordStatement& statementFor(int table, int type, const Json& row) {
 class Transaction {
 public:
     // One that stays open between requests keeps its changes in memory until it commits: written into the file
-    // before, they would lock out the client, which reads the database between the parts.
+    // before, they would lock out the client, which reads the database between the parts. It locks a database only
+    // when it first writes there, so that the record of placed items stays free for the helper's other work until the
+    // last part.
     explicit Transaction(const std::string& path, bool staysOpen = false) {
         sqlite3* connection = nullptr;
         const int opened =
@@ -84,8 +86,9 @@ public:
             execute("PRAGMA cache_spill=OFF");
         // Ordinary users could not read a write-ahead log in root's folder.
         execute("PRAGMA foreign_keys=OFF; PRAGMA journal_mode=DELETE; PRAGMA placed.journal_mode=TRUNCATE; "
-                "PRAGMA placed.synchronous=OFF; BEGIN IMMEDIATE");
+                "PRAGMA placed.synchronous=OFF");
         prepareRecordTable(connection, "placed");
+        execute(staysOpen ? "BEGIN" : "BEGIN IMMEDIATE");
         // An older helper kept such a table in the system database, with rows that it took from batches.
         execute("DROP TABLE IF EXISTS main.Tb_HelperPlacedPath");
     }
@@ -242,6 +245,8 @@ struct OpenBatch {
     std::unique_ptr<Transaction> transaction;
     int nextPart = 0;
     const void* connection = nullptr;
+    // Its records of the placed items, which the last part applies.
+    rapidjson::Document later{rapidjson::kArrayType};
 };
 std::mutex openBatchesGuard;
 std::map<std::string, OpenBatch, std::less<>> openBatches;
@@ -273,14 +278,21 @@ void applyPart(const Json& request, const BatchPart& part, uid_t peerUid) {
         require(!batch->transaction->hasApplied(batchId), "the batch has been applied already");
     }
     require(batch->nextPart == part.number, "the part does not follow");
-    for (const auto& record : recordsOf(request).GetArray())
-        applyRecord(*batch->transaction, record, peerUid);
+    auto& later = batch->later;
+    for (const auto& record : recordsOf(request).GetArray()) {
+        if (part.isLast || integerOf(memberOf(record, "table")) != kHelperPlacedTable)
+            applyRecord(*batch->transaction, record, peerUid);
+        else
+            later.PushBack(Json(record, later.GetAllocator()), later.GetAllocator());
+    }
     if (!part.isLast) {
         ++batch->nextPart;
         const std::scoped_lock lock(openBatchesGuard);
         openBatches.emplace(batchId, std::move(*batch));
         return;
     }
+    for (const auto& record : later.GetArray())
+        applyRecord(*batch->transaction, record, peerUid);
     batch->transaction->noteApplied(batchId);
     batch->transaction->commit();
     afterCommit();

@@ -194,7 +194,8 @@ std::vector<Interruption> eachStep() {
 INSTANTIATE_TEST_SUITE_P(EachStep, InterruptedCallsTest, testing::ValuesIn(eachStep()));
 
 // A user's install into the machine's folders has so many records that they go to the helper in parts. A kill after the
-// first part leaves none of them, nor the database locked, and the repeat records them all.
+// first part leaves none of them, nor the database locked, and the repeat records them all. The removal's parts leave
+// the helper free to take away what it placed.
 TEST_F(PackageTest, AKillBetweenThePartsOfTheRecordsLeavesNoneOfThem) {
     SKIP_UNLESS_ROOT();
     constexpr int kFiles = 4000;
@@ -222,6 +223,12 @@ TEST_F(PackageTest, AKillBetweenThePartsOfTheRecordsLeavesNoneOfThem) {
     asUser(ann, [&] { EXPECT_EQ(install(many), kSuccess); });
     EXPECT_EQ(treeOf(sample::kPainter.folder() + "/Many").size(), static_cast<size_t>(kFiles));
     EXPECT_EQ(rows().at(0), std::to_string(std::stoi(before.at(0)) + kFiles));
+
+    const ExtIdDbInfo installed{
+        .isSystem = true,
+        .extID = std::stoi(query(systemDB, "SELECT ExtID FROM Tb_ExtBasicInfo WHERE ExtName='Many'").at(0))};
+    asUser(ann, [&] { EXPECT_EQ(remove(installed), kSuccess); });
+    EXPECT_EQ(rows(), before);
 }
 
 // An update of files in the machine's folders, which sets the earlier version aside, folders and all, before it copies
