@@ -19,6 +19,7 @@
 #include "model/SharedFiles.h"
 #include "model/StructDBExtBasicInfo.h"
 #include "model/StructDBExtL10nInfo.h"
+#include "platform/ItemIdentity.h"
 
 namespace CORVANE_KIVO {
 
@@ -476,6 +477,10 @@ public:
 
     // The paths that the helper placed for the account's extension; none where the table is missing.
     Result<std::set<std::string>> getHelperPlacedPaths(int userUid, const std::string& extName) const;
+
+    // The same with the identity of the item that the helper placed at each path.
+    Result<std::map<std::string, platform::ItemIdentity>> getHelperPlacedItems(int userUid,
+                                                                               const std::string& extName) const;
 
     // Those that it placed for the same extension of other accounts.
     Result<std::set<std::string>> getHelperPlacedPathsOfOthers(int userUid, const std::string& extName) const;

@@ -194,8 +194,8 @@ std::vector<Interruption> eachStep() {
 INSTANTIATE_TEST_SUITE_P(EachStep, InterruptedCallsTest, testing::ValuesIn(eachStep()));
 
 // A user's install into the machine's folders has so many records that they go to the helper in parts. A kill after the
-// first part leaves none of them, nor the database locked, and the repeat records them all. The removal's parts leave
-// the helper free to take away what it placed.
+// first part leaves none of them, nor the database locked, and the repeat records them all, the folder that the killed
+// install made among them. The removal's parts leave the helper free to take away what it placed, that folder too.
 TEST_F(PackageTest, AKillBetweenThePartsOfTheRecordsLeavesNoneOfThem) {
     SKIP_UNLESS_ROOT();
     constexpr int kFiles = 4000;
@@ -207,8 +207,13 @@ TEST_F(PackageTest, AKillBetweenThePartsOfTheRecordsLeavesNoneOfThem) {
                                        "destination='$painter/Many'/></files></velmor-extension>"});
     const auto many = package("Many.tarn", entries);
     const auto rows = [&] { return query(systemDB, "SELECT COUNT(*) FROM Tb_FilePath WHERE IsFolder=0"); };
+    const auto placed = [&] {
+        return exists(helperRecord) ? query(helperRecord, "SELECT UserUID, ExtName, FilePath FROM Tb_HelperPlacedPath")
+                                    : std::vector<std::string>{};
+    };
     asRoot([] {});
     const auto before = rows();
+    const auto placedBefore = placed();
 
     describe("stop-at", "records-part-sent");
     play(ann);
@@ -229,6 +234,8 @@ TEST_F(PackageTest, AKillBetweenThePartsOfTheRecordsLeavesNoneOfThem) {
         .extID = std::stoi(query(systemDB, "SELECT ExtID FROM Tb_ExtBasicInfo WHERE ExtName='Many'").at(0))};
     asUser(ann, [&] { EXPECT_EQ(remove(installed), kSuccess); });
     EXPECT_EQ(rows(), before);
+    EXPECT_FALSE(exists(sample::kPainter.folder() + "/Many"));
+    EXPECT_EQ(placed(), placedBefore);
 }
 
 // An update of files in the machine's folders, which sets the earlier version aside, folders and all, before it copies

@@ -2,6 +2,9 @@
 // database file of its own beside the system database; a batch may only take an account's rows away.
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <functional>
+
 #include "database/Frame.h"
 #include "database/KivoDBWrapper.h"
 #include "foundation/Exceptions.h"
@@ -14,21 +17,27 @@ namespace {
 
 constexpr char kTable[] = "Tb_HelperPlacedPath";
 
-// The paths of the rows that the query selects: none where there is no record, which only a regular file can be.
-Result<std::set<std::string>> placedPaths(const char* step, const std::string& query, const sql::Values& values) {
-    Result<std::set<std::string>> result;
+// Runs `read` on the record; nothing is read where there is none, which only a regular file can be.
+KivoStatus readRecord(const char* step, const std::function<void(sql::Session&)>& read) {
     const auto path = context().m_systemDBFolderPath + '/' + helper_protocol::kPlacedRecordFile;
     struct stat facts {};
     if (::lstat(path.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode))
-        return result;
-    result.status = catchAndLog(step, kErrDBException, [&] {
+        return kSuccess;
+    return catchAndLog(step, kErrDBException, [&] {
         sql::Session session(path);
         return sql::run(step, &session, [&](sql::Session& record) {
-            if (!record.hasTable(kTable))
-                return;
-            for (auto& found : record.selectColumn<std::string>(query, values))
-                result.value.insert(std::move(found));
+            if (record.hasTable(kTable))
+                read(record);
         });
+    });
+}
+
+// The paths of the rows that the query selects.
+Result<std::set<std::string>> placedPaths(const char* step, const std::string& query, const sql::Values& values) {
+    Result<std::set<std::string>> result;
+    result.status = readRecord(step, [&](sql::Session& record) {
+        for (auto& found : record.selectColumn<std::string>(query, values))
+            result.value.insert(std::move(found));
     });
     return result;
 }
@@ -44,6 +53,26 @@ Result<std::set<std::string>> CKivoDBWrapper::getHelperPlacedPathsOfOthers(int u
                                                                            const std::string& extName) const {
     return placedPaths("getHelperPlacedPathsOfOthers",
                        "SELECT FilePath FROM Tb_HelperPlacedPath WHERE UserUID<>? AND ExtName=?", {userUid, extName});
+}
+
+// The helper keeps the bits of the unsigned ids in SQLite's signed integers.
+Result<std::map<std::string, platform::ItemIdentity>> CKivoDBWrapper::getHelperPlacedItems(
+    int userUid, const std::string& extName) const {
+    Result<std::map<std::string, platform::ItemIdentity>> result;
+    result.status = readRecord("getHelperPlacedItems", [&](sql::Session& record) {
+        record.forEachRow("SELECT FilePath, Device, Inode, Born FROM Tb_HelperPlacedPath WHERE UserUID=? AND ExtName=?",
+                          {userUid, extName}, [&](const sql::Row& row) {
+                              std::string path;
+                              std::int64_t device = 0;
+                              std::int64_t inode = 0;
+                              std::int64_t born = 0;
+                              row.read(path, device, inode, born);
+                              result.value[std::move(path)] = {static_cast<dev_t>(static_cast<std::uint64_t>(device)),
+                                                               static_cast<ino_t>(static_cast<std::uint64_t>(inode)),
+                                                               born};
+                          });
+    });
+    return result;
 }
 
 // Only the helper writes the record, so this goes to it in any case.

@@ -1,5 +1,7 @@
 #include "extensions/packages/DestinationList.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string_view>
@@ -9,9 +11,11 @@
 
 #include "database/KivoDBWrapper.h"
 #include "files/FileOperation.h"
+#include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
 #include "foundation/text/StringUtil.h"
+#include "platform/Accounts.h"
 #include "platform/FolderCopy.h"
 
 namespace CORVANE_KIVO {
@@ -83,10 +87,14 @@ KivoStatus refuseFolder(const std::string& folder) {
 
 }  // namespace
 
-CKnownPaths::CKnownPaths(const std::vector<CDestFileInfo>& installedFiles) {
+CKnownPaths::CKnownPaths(const std::vector<CDestFileInfo>& installedFiles, const std::string& extensionName) {
     for (const auto& record : installedFiles)
         (isWholeFolder(record) ? m_ownWholeFolders : m_ownPaths).insert(keyOf(record.m_destination));
     initCreatedFolders();
+    // Only an ordinary account has the helper place items for it.
+    if (!context().m_isRunningAsRoot && !extensionName.empty())
+        m_helperPlaced =
+            database().getHelperPlacedItems(static_cast<int>(platform::currentAccount().uid), extensionName).value;
 }
 
 void CKnownPaths::initCreatedFolders() {
@@ -98,7 +106,13 @@ void CKnownPaths::initCreatedFolders() {
 }
 
 bool CKnownPaths::isFolderCreatedByKivo(const std::string& path) const {
-    return m_createdFolders.contains(utils::CStringUtil::toLower(path));
+    if (m_createdFolders.contains(utils::CStringUtil::toLower(path)))
+        return true;
+    const auto placed = m_helperPlaced.find(itemOf(path));
+    if (placed == m_helperPlaced.end())
+        return false;
+    const auto identity = platform::identityOf(AT_FDCWD, placed->first.c_str());
+    return identity && *identity == placed->second;
 }
 
 bool CKnownPaths::isOwn(const std::string& path) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -9,17 +10,21 @@
 #include "KivoCoreLib.h"
 #include "extensions/packages/Spellings.h"
 #include "model/DestFileInfo.h"
+#include "platform/ItemIdentity.h"
 
 namespace CORVANE_KIVO {
 
 // What the databases say of the items on disk. Letter case does not matter.
 class CKnownPaths {
 public:
-    // `installedFiles` are the records of the version of the extension that is installed already.
-    explicit CKnownPaths(const std::vector<CDestFileInfo>& installedFiles);
+    // `installedFiles` are the records of the version of the extension `extensionName` that is installed already.
+    CKnownPaths(const std::vector<CDestFileInfo>& installedFiles, const std::string& extensionName);
 
     // Reads anew which folders the library has made, for any extension.
     void initCreatedFolders();
+    // Whether the records name the folder as one that the library made, or the helper's record names that very folder
+    // as one that it made for this extension of the calling account: a killed install leaves such a folder with no
+    // record of its own, and the repeat must record it for the removal to take it away.
     bool isFolderCreatedByKivo(const std::string& path) const;
 
     // Whether the installed version has a record of the item, or of a folder around it that it copied as a whole.
@@ -30,6 +35,7 @@ public:
 
 private:
     std::unordered_set<std::string> m_createdFolders;
+    std::map<std::string, platform::ItemIdentity> m_helperPlaced;  // by the helper's exact path
     std::unordered_set<std::string> m_ownPaths;
     std::unordered_set<std::string> m_ownWholeFolders;
 };

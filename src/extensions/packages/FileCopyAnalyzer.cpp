@@ -109,7 +109,7 @@ CFileCopyAnalyzer::CFileCopyAnalyzer(CExtPavoInfo pavoInfo, std::shared_ptr<CVir
       m_unpackedFolder(std::move(unpackedFolder)),
       m_forOtherUser(forOtherUser),
       m_otherUserHome(std::move(otherUserHome)),
-      m_known(installedFiles),
+      m_known(installedFiles, m_pavoInfo.m_name),
       m_places(m_products, {m_otherUserHome}) {
     if (!m_unpackedFolder.empty() && !m_unpackedFolder.ends_with('/'))
         m_unpackedFolder += '/';
