@@ -249,6 +249,7 @@ private:
     void clearReplacedOfRecords() const;
     std::string keptPackageOfInstalledVersion() const;
     void removeUnnamedPackageCopy(const std::string& path, const std::string& storePath);
+    void removeCopiesOfKilledInstalls(const std::string& storePath);
     KivoStatus removeKeptPackage(const std::string& path);
     KivoStatus saveInstallRecords(const std::string& storePath, const DestFiles& files);
     KivoStatus saveInstalledFiles(const DestFiles& files);

@@ -13,6 +13,7 @@
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
 #include "hostconfig/TrustFileEditor.h"
+#include "platform/Accounts.h"
 #include "platform/Folders.h"
 #include "platform/System.h"
 #include "privileged/HelperPlaces.h"
@@ -38,6 +39,19 @@ bool liesInUpdateFolder(const std::string& packagePath) {
 
 void sendExtensionProductMismatchAnalytics() {
     getAnalyticsInstance()->sendData("extensionProductMismatch", EventSubType::Complete);
+}
+
+// A copy of the same package as the one at `storePath`, kept beside it at another second.
+bool isOtherCopyOfPackage(const std::string& path, const std::string& storePath) {
+    const auto stamp = storePath.rfind('_');
+    const auto suffix = storePath.rfind('.');
+    if (stamp == std::string::npos || suffix == std::string::npos || suffix <= stamp + 1 ||
+        path.size() != storePath.size() || path == storePath)
+        return false;
+    return path.compare(0, stamp + 1, storePath, 0, stamp + 1) == 0 &&
+           path.compare(suffix, std::string::npos, storePath, suffix, std::string::npos) == 0 &&
+           std::all_of(path.begin() + static_cast<std::ptrdiff_t>(stamp) + 1,
+                       path.begin() + static_cast<std::ptrdiff_t>(suffix), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -288,6 +302,7 @@ KivoStatus CExtensionBase::recordInstall(const Installation& run) {
     m_forAllFlag.hasRetiredUnhomed = m_forAllFlag.isForAll;
     platform::checkpoint("records-written");
     removeUnnamedPackageCopy(previousCopy, storePath);
+    removeCopiesOfKilledInstalls(storePath);
     if (const auto status = updatePluginsInfoFileForProducts(UpdatePluginsInfoFileReason::Install); status < 0)
         return logAndReturn(
             status,
@@ -338,6 +353,19 @@ void CExtensionBase::removeUnnamedPackageCopy(const std::string& path, const std
     if (const auto status = removeKeptPackage(path); status < 0)
         logError("CExtensionBase::install: the earlier version's package copy %s stays, status is %d!", path.c_str(),
                  status);
+}
+
+// An install of this account that was killed before its records were written kept its own copy of the package, which
+// no record names. The helper's record alone tells that copy from one that another account or extension keeps.
+void CExtensionBase::removeCopiesOfKilledInstalls(const std::string& storePath) {
+    if (context().m_isRunningAsRoot || storePath.empty())
+        return;
+    const auto placed =
+        database().getHelperPlacedPaths(static_cast<int>(platform::currentAccount().uid), m_pavoInfo.m_name);
+    for (const auto& path : placed.value) {
+        if (isOtherCopyOfPackage(path, storePath))
+            removeUnnamedPackageCopy(path, storePath);
+    }
 }
 
 // A running host must unload the old version first, and reports when it has. Otherwise that version goes at once.

@@ -9,6 +9,7 @@ namespace {
 
 using namespace CORVANE_KIVO;
 using namespace support;
+using testing::IsEmpty;
 using testing::SizeIs;
 
 enum class Call { Install, Update, Removal };
@@ -195,7 +196,8 @@ INSTANTIATE_TEST_SUITE_P(EachStep, InterruptedCallsTest, testing::ValuesIn(eachS
 
 // A user's install into the machine's folders has so many records that they go to the helper in parts. A kill after the
 // first part leaves none of them, nor the database locked, and the repeat records them all, the folder that the killed
-// install made among them. The removal's parts leave the helper free to take away what it placed, that folder too.
+// install made among them, and keeps no copy of the package but its own. The removal's parts leave the helper free to
+// take away what it placed, that folder too.
 TEST_F(PackageTest, AKillBetweenThePartsOfTheRecordsLeavesNoneOfThem) {
     SKIP_UNLESS_ROOT();
     constexpr int kFiles = 4000;
@@ -228,6 +230,9 @@ TEST_F(PackageTest, AKillBetweenThePartsOfTheRecordsLeavesNoneOfThem) {
     asUser(ann, [&] { EXPECT_EQ(install(many), kSuccess); });
     EXPECT_EQ(treeOf(sample::kPainter.folder() + "/Many").size(), static_cast<size_t>(kFiles));
     EXPECT_EQ(rows().at(0), std::to_string(std::stoi(before.at(0)) + kFiles));
+    // The killed install's copy of the package is no longer kept.
+    const auto store = systemMoro("ZENTU Store/Painter");
+    EXPECT_THAT(treeOf(store), SizeIs(1));
 
     const ExtIdDbInfo installed{
         .isSystem = true,
@@ -235,6 +240,7 @@ TEST_F(PackageTest, AKillBetweenThePartsOfTheRecordsLeavesNoneOfThem) {
     asUser(ann, [&] { EXPECT_EQ(remove(installed), kSuccess); });
     EXPECT_EQ(rows(), before);
     EXPECT_FALSE(exists(sample::kPainter.folder() + "/Many"));
+    EXPECT_THAT(treeOf(store), IsEmpty());
     EXPECT_EQ(placed(), placedBefore);
 }
 
