@@ -1,4 +1,7 @@
+#include <chrono>
 #include <filesystem>
+#include <regex>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -205,6 +208,31 @@ TEST_F(SystemDatabaseWritesTest, ABatchInPartsIsAppliedWholeOrNotAtAll) {
     EXPECT_EQ(writeLarge(), kSuccess);
     EXPECT_EQ(batch.closeBatch(), kSuccess);
     EXPECT_EQ(stored(), std::to_string(kFiles) + ";");
+}
+
+// One writer's many records go in parts as well, so that they are never held as one text: the helper counts its
+// requests by call in its log when it ends.
+TEST_F(SystemDatabaseWritesTest, OneWriteOfManyRecordsGoesInParts) {
+    constexpr int kFiles = 3000;
+    WriteRecords records;
+    for (int id = 1; id <= kFiles; ++id)
+        records.push_back(CFilePath::insertion({.m_destination = std::string(1000, 'x') + std::to_string(id)}, id));
+    ASSERT_EQ(set("first", "1"), kSuccess);
+    batch.openBatch();
+    ASSERT_EQ(batch.write(records), kSuccess);
+    EXPECT_EQ(select("COUNT(*) FROM Tb_FilePath"), "0;");
+    ASSERT_EQ(batch.closeBatch(), kSuccess);
+    EXPECT_EQ(select("COUNT(*) FROM Tb_FilePath"), std::to_string(kFiles) + ";");
+
+    client().quitServer();
+    std::string log;
+    for (int tries = 0; tries < 100 && log.find("served") == std::string::npos; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        log = support::contentOf(at("/var/log/CorvaneExtensionsService.log"));
+    }
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_search(log, parts, std::regex("WriteToDBPart ([0-9]+)"))) << log;
+    EXPECT_GT(std::stoi(parts[1]), 4) << log;
 }
 
 TEST_F(SystemDatabaseWritesTest, ABatchThatTheHelperCommittedBeforeItEndedIsNotAppliedAgain) {

@@ -1,5 +1,6 @@
 #include "privileged/records/ElevateDBWrapper.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <Poco/UUIDGenerator.h>
@@ -56,16 +57,13 @@ void CKivoElevateDBWrapper::openBatch() {
 }
 
 KivoStatus CKivoElevateDBWrapper::write(const WriteRecords& records) {
+    // In a batch they join the waiting records one by one, so that a long list goes in parts like any other.
+    if (m_isTransaction)
+        return writeEach([&](const RecordSink& add) { std::ranges::for_each(records, add); });
     std::string text;
     for (const auto& record : records)
         text.append(record.getJsonString()).push_back(',');
-
-    if (!m_isTransaction && !text.empty())
-        return LaunchElevateProcess(asArray(std::move(text)));
-    if (m_failure < 0)
-        return m_failure;
-    m_transactionJson += text;
-    return sendPartIfDue();
+    return text.empty() ? kSuccess : LaunchElevateProcess(asArray(std::move(text)));
 }
 
 KivoStatus CKivoElevateDBWrapper::writeEach(const std::function<void(const RecordSink&)>& produce) {
