@@ -345,6 +345,19 @@ FileResult HeldFolder::rename(const std::string& from, const std::string& to) co
                                                                                       : walkFailure(errno);
 }
 
+FileResult HeldFolder::moveTo(const std::string& name, const HeldFolder& destination,
+                              const std::string& newName) const {
+    if (!isPlainName(name) || !isPlainName(newName))
+        return walkFailure(EINVAL);
+    return entry_acts::renameWithoutReplacing(get(), name.c_str(), destination.get(), newName.c_str())
+               ? FileResult()
+               : walkFailure(errno);
+}
+
+bool HeldFolder::mayChange() const {
+    return ::faccessat(get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 FileResult HeldFolder::remove(const std::string& name) const {
     if (!isPlainName(name))
         return walkFailure(EINVAL);
@@ -400,6 +413,58 @@ std::optional<std::vector<LinkInTree>> linksIn(const HeldFolder& folder) {
     if (!addLinksIn(folder, "", links))
         return std::nullopt;
     return links;
+}
+
+namespace {
+
+bool isFolderOfShape(const FileDescriptor& folder, dev_t fileSystem, const TreeShape& shape) {
+    struct stat facts {};
+    return ::fstat(folder.get(), &facts) == 0 && S_ISDIR(facts.st_mode) && facts.st_dev == fileSystem &&
+           (facts.st_mode & ALLPERMS) == shape.folderMode;
+}
+
+// Counts what it found of the shape, and fails at the first entry that is not in it.
+bool matchShape(const FileDescriptor& folder, dev_t fileSystem, std::string& prefix, const TreeShape& shape,
+                size_t& found) {
+    const auto entries = listFolder(folder);
+    if (!entries)
+        return false;
+    for (const auto& [name, kind] : *entries) {
+        const auto length = prefix.size();
+        prefix += name;
+        struct stat facts {};
+        bool matches = false;
+        // The listing tells each entry's kind where the file system keeps it there.
+        const bool isFolder = kind == DT_DIR || (kind == DT_UNKNOWN && shape.folders.contains(prefix));
+        if (isFolder && shape.folders.contains(prefix)) {
+            const auto inner = openAt(folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY);
+            prefix += '/';
+            matches = inner && isFolderOfShape(inner, fileSystem, shape) &&
+                      matchShape(inner, fileSystem, prefix, shape, found);
+        } else if (!isFolder) {
+            matches = (kind == DT_REG || kind == DT_UNKNOWN) && shape.files.contains(prefix) &&
+                      ::fstatat(folder.get(), name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      S_ISREG(facts.st_mode) && facts.st_nlink == 1 && facts.st_dev == fileSystem &&
+                      (facts.st_mode & ALLPERMS) == shape.fileMode;
+        }
+        prefix.resize(length);
+        if (!matches)
+            return false;
+        ++found;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool hasShape(const HeldFolder& top, const TreeShape& shape) {
+    const auto own = openAt(top.get(), ".", O_RDONLY | O_DIRECTORY);
+    struct stat facts {};
+    if (!own || ::fstat(own.get(), &facts) != 0 || !isFolderOfShape(own, facts.st_dev, shape))
+        return false;
+    std::string prefix;
+    size_t found = 0;
+    return matchShape(own, facts.st_dev, prefix, shape, found) && found == shape.folders.size() + shape.files.size();
 }
 
 bool isPlainName(std::string_view name) {

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,13 @@ public:
     // Gives the entry `from` the name `to` in this folder. Nothing is replaced: an entry named `to` is EEXIST, also
     // where the file system cannot rename without replacing and only a look comes first.
     FileResult rename(const std::string& from, const std::string& to) const;
+
+    // Gives the entry `name` of this folder the name `newName` in `destination`, which must lie on the same mount of
+    // the file system (EXDEV otherwise), without replacing anything there (EEXIST).
+    FileResult moveTo(const std::string& name, const HeldFolder& destination, const std::string& newName) const;
+
+    // Whether the process may add entries to this folder and take them away, as the system judges it now.
+    bool mayChange() const;
 
     // Removes the file or link `name` of this folder; a missing one is success.
     FileResult remove(const std::string& name) const;
@@ -82,6 +90,20 @@ struct LinkInTree {
 // The links in the tree of the folder, none followed; nothing when a folder of the tree cannot be listed. Only the
 // folders are looked at one by one, where the file system tells each entry's kind in the listing.
 std::optional<std::vector<LinkInTree>> linksIn(const HeldFolder& folder);
+
+// What a tree must hold to be moved whole: exactly these folders and files, by their paths below its top, all on the
+// top's file system. Each folder, the top too, has `folderMode`; each file is a regular file with `fileMode` and no
+// second name.
+struct TreeShape {
+    std::unordered_set<std::string_view> folders;
+    std::unordered_set<std::string_view> files;
+    mode_t folderMode = 0;
+    mode_t fileMode = 0;
+};
+
+// Whether the tree has that shape: a link, a device, a missing or an extra entry, another mode or a mount inside it
+// gives false, as does a folder that cannot be listed. Only the files are looked at one by one.
+bool hasShape(const HeldFolder& top, const TreeShape& shape);
 
 // A name that can only stand for an entry of the folder itself: not empty, not "." or "..", no "/" and no NUL, and
 // no longer than a file system takes.

@@ -308,6 +308,57 @@ KivoStatus CFilePlacement::copyThroughHelper(const std::string& sourceFolder, co
     return kSuccess;
 }
 
+std::optional<KivoStatus> CFilePlacement::moveTree(Tree tree) {
+    const auto destination = itemPath(tree.destination);
+    const auto source = itemPath(tree.source);
+    if (!m_isOpen || m_folders.contains(destination))
+        return std::nullopt;
+    const auto parentPath = parentOf(destination);
+    const auto own = nameOf(destination);
+    Folder* parent = nullptr;
+    // The tree is only walked where it may go.
+    if (reachFolder(parentPath, kErrCreateFolderFailed, parent) < 0 || !parent->held || !parent->knowsNames ||
+        parent->names.contains(own) || !isOpen(*parent) || !parent->held->mayChange())
+        return std::nullopt;
+    const auto sourceParent = platform::HeldFolder::reach(parentOf(source));
+    const auto top = sourceParent ? sourceParent->open(nameOf(source)) : std::nullopt;
+    if (!top || !top->sharesFileSystemWith(*parent->held))
+        return std::nullopt;
+    platform::TreeShape shape{{}, {}, kMadeFolderMode, tree.fileMode};
+    shape.folders.insert(tree.folders.begin(), tree.folders.end());
+    shape.files.insert(tree.files.begin(), tree.files.end());
+    if (shape.folders.size() != tree.folders.size() || shape.files.size() != tree.files.size() ||
+        !platform::hasShape(*top, shape))
+        return std::nullopt;
+
+    // As a folder that placeFiles() makes: under its own name inside a folder that the install made, and beside its
+    // place under a hidden name elsewhere. Two mounts of one file system rename nothing between them, nor a folder
+    // where another is mounted; a name that someone took meanwhile is theirs.
+    const auto name = parent->isMade ? own : nameOf(besideName(destination, "new").path);
+    if (const auto moved = sourceParent->moveTo(nameOf(source), *parent->held, name); !moved)
+        return moved.code == EXDEV || moved.code == EBUSY || moved.code == EEXIST || isRefusal(moved.code)
+                   ? std::nullopt
+                   : std::optional(failedCopy(source, destination, moved));
+    const auto path = parent->path + '/' + name;
+    parent->names.insert(own);
+    auto held = parent->held->open(name);
+    if (!held || !held->isSameAs(*top)) {
+        addReturnData(kReturnDestinationPath, destination);
+        return logAndReturn(kErrCopyFailed, "CFilePlacement::placeFiles: \"%s\" was replaced as it was moved!",
+                            path.c_str());
+    }
+    if (!parent->isMade)
+        m_stages.push_back({destination, path, parentPath});
+    m_written.push_back({destination, true});
+    for (const auto& folder : tree.folders)
+        m_written.push_back({std::string(destination).append(1, '/').append(folder), true});
+    m_written.push_back(Written{destination, false, std::move(tree.files)});
+    auto& made = m_folders.emplace(destination, Folder{std::move(held), path, parentPath, true}).first->second;
+    keepFew(made);
+    platform::checkpoint("files-copying");
+    return kSuccess;
+}
+
 KivoStatus CFilePlacement::makeFolder(const std::string& path) {
     if (!m_isOpen)
         return makeDirectory(path);

@@ -50,6 +50,24 @@ public:
     KivoStatus placeFiles(const std::string& sourceFolder, const std::string& destinationFolder,
                           const std::vector<platform::FileToCopy>& files);
 
+    // A folder of the caller's own that is to become a new destination folder whole, with these folders and files below
+    // it, by their paths relative to both, folders before what they hold.
+    struct Tree {
+        std::string source;
+        std::string destination;
+        std::vector<std::string> folders;
+        std::vector<std::string> files;
+        mode_t fileMode = 0;  // which each file has, as placeFiles() would give it
+    };
+
+    // Moves the tree in one rename to a hidden name beside the destination, which takes its own name in
+    // finishFolders(), or to its own name inside a folder that the placement made, as placeFiles() builds a folder,
+    // and records each folder and file in it. No status, and nothing moved, where the placement is not open, the
+    // destination is there, the process may not write the folder around it, the tree lies on another file system or
+    // mount, or it holds other than it says or other modes (platform::hasShape): the caller then places what it holds
+    // by placeFiles().
+    std::optional<KivoStatus> moveTree(Tree tree);
+
     // Makes a folder as placeFiles() does, with nothing in it. Where the helper makes it, it is made in
     // finishFolders() unless files go there first.
     KivoStatus makeFolder(const std::string& path);

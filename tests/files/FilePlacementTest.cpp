@@ -147,6 +147,56 @@ TEST_F(FilePlacementTest, AMadeFolderAppearsWholeAndARollbackTakesItAway) {
     EXPECT_THAT(treeOf(work), ElementsAre("New/", "New/a", "New/b", "a"));
 }
 
+// A folder of the caller's that is moved whole to a new place shows there under its name only once the folders are
+// finished, as a made one; inside a folder that the placement made it takes its own name at once. A rollback takes it
+// away, and nothing hidden stays. A place that is taken, or a tree that holds more than it says, is left to the copy.
+TEST_F(FilePlacementTest, ATreeMovedWholeAppearsWhenFinishedAndARollbackTakesItAway) {
+    const auto tree = [&](const std::string& destination) {
+        fs::remove_all(source + "/tree");
+        makeFolder(source + "/tree/sub");
+        writeFile(source + "/tree/a", "a", 0755);
+        writeFile(source + "/tree/sub/b", "b", 0755);
+        return CFilePlacement::Tree{source + "/tree", destination, {"sub"}, {"a", "sub/b"}, 0755};
+    };
+    const auto hidden = ".New.kivo-new-" + std::to_string(::getpid()) + '-';
+    for (const bool finishes : {false, true}) {
+        SCOPED_TRACE(finishes ? "finished" : "unfinished");
+        CFilePlacement placement;
+        placement.open();
+        ASSERT_EQ(placement.moveTree(tree(work + "/New")), std::optional(kSuccess));
+        EXPECT_FALSE(exists(source + "/tree"));
+        EXPECT_THAT(treeOf(work), ElementsAre(testing::StartsWith(hidden), testing::EndsWith("/a"),
+                                              testing::EndsWith("/sub/"), testing::EndsWith("/sub/b")));
+        if (finishes) {
+            ASSERT_EQ(placement.finishFolders(), kSuccess);
+            EXPECT_THAT(treeOf(work), ElementsAre("New/", "New/a", "New/sub/", "New/sub/b"));
+        }
+        placement.rollBack();
+        EXPECT_THAT(treeOf(work), testing::IsEmpty());
+    }
+
+    CFilePlacement placement;
+    placement.open();
+    ASSERT_EQ(placement.makeFolder(work + "/Made"), kSuccess);
+    ASSERT_EQ(placement.moveTree(tree(work + "/Made/New")), std::optional(kSuccess));
+    EXPECT_THAT(treeOf(work), ElementsAre(testing::StartsWith(".Made.kivo-new-"), testing::EndsWith("/New/"),
+                                          testing::EndsWith("/New/a"), testing::EndsWith("/New/sub/"),
+                                          testing::EndsWith("/New/sub/b")));
+    ASSERT_EQ(placement.finishFolders(), kSuccess);
+    placement.keep();
+    EXPECT_THAT(treeOf(work), ElementsAre("Made/", "Made/New/", "Made/New/a", "Made/New/sub/", "Made/New/sub/b"));
+    EXPECT_EQ(contentOf(work + "/Made/New/sub/b"), "b");
+
+    placement.open();
+    EXPECT_EQ(placement.moveTree(tree(work + "/Made/New")), std::nullopt);
+    auto holdsMore = tree(work + "/Other");
+    writeFile(source + "/tree/sub/c", "c", 0755);
+    EXPECT_EQ(placement.moveTree(holdsMore), std::nullopt);
+    placement.rollBack();
+    EXPECT_THAT(treeOf(source + "/tree"), ElementsAre("a", "sub/", "sub/b", "sub/c"));
+    EXPECT_THAT(treeOf(work), ElementsAre("Made/", "Made/New/", "Made/New/a", "Made/New/sub/", "Made/New/sub/b"));
+}
+
 // A folder that a killed placement was building is cleared by the next placement beside it, and what it set aside is
 // back before the next one replaces it. One that has taken the folder's name in the meantime keeps the made one out.
 TEST_F(FilePlacementTest, TheNextPlacementClearsAFolderThatAKilledOneWasBuilding) {

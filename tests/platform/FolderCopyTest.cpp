@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "platform/FolderCopy.h"
@@ -141,6 +142,56 @@ TEST_F(FolderCopyTest, ListsAndRenamesWithoutReplacing) {
     ASSERT_TRUE(folder.rename("file", "renamed"));
     EXPECT_THAT(treeOf(destination), ElementsAre("folder/", "link", "renamed"));
     EXPECT_THAT(treeOf(destination + "/folder"), IsEmpty());
+}
+
+// A tree is moved whole only where it holds exactly what its caller says, as plain files of one name and the modes
+// asked for; anything else, a link or a mount included, tells it to copy file by file.
+TEST_F(FolderCopyTest, TellsATreeOfTheShapeThatItSaysFromAnyOther) {
+    const auto tree = source + "/tree";
+    const auto mount = tree + "/a/b";
+    bool isMounted = false;
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool hasShape;
+    };
+    const std::vector<Case> cases{
+        {"as said", [] {}, true},
+        {"an extra file", [&] { writeFile(tree + "/a/extra", "", 0755); }, false},
+        {"an extra folder", [&] { makeFolder(tree + "/a/b/extra"); }, false},
+        {"a missing file", [&] { fs::remove(tree + "/a/b/h"); }, false},
+        {"a link for a file", [&] { fs::remove(tree + "/a/g"), makeLink(tree + "/a/g", "../f"); }, false},
+        {"a link for a folder", [&] { fs::remove_all(mount), makeLink(mount, "."); }, false},
+        {"a second name", [&] { fs::create_hard_link(tree + "/f", at("/second")); }, false},
+        {"a pipe", [&] { fs::remove(tree + "/f"), ::mkfifo((tree + "/f").c_str(), 0755); }, false},
+        {"another file mode", [&] { fs::permissions(tree + "/a/g", fs::perms(0644)); }, false},
+        {"a set-id bit", [&] { ::chmod((tree + "/a/g").c_str(), 04755); }, false},
+        {"another folder mode", [&] { ::chmod(mount.c_str(), 0700); }, false},
+        {"another top mode", [&] { ::chmod(tree.c_str(), 0775); }, false},
+        {"a mount inside",
+         [&] {
+             isMounted = ::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=1m,mode=0755") == 0;
+             writeFile(mount + "/h", "", 0755);
+         },
+         false},
+    };
+    const TreeShape shape{{"a", "a/b"}, {"f", "a/g", "a/b/h"}, 0755, 0755};
+    for (const auto& [name, change, expected] : cases) {
+        SCOPED_TRACE(name);
+        makeFolder(tree);
+        makeFolder(tree + "/a");
+        makeFolder(mount);
+        ::chmod(tree.c_str(), 0755);
+        for (const auto* file : {"/f", "/a/g", "/a/b/h"})
+            writeFile(tree + file, file, 0755);
+        change();
+        // Without the right to mount, the tree stays as said.
+        EXPECT_EQ(hasShape(held(tree), shape), expected || (name == std::string_view("a mount inside") && !isMounted));
+        if (std::exchange(isMounted, false))
+            ::umount2(mount.c_str(), MNT_DETACH);
+        fs::remove_all(tree);
+        fs::remove(at("/second"));
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "system/PackageTest.h"
@@ -175,6 +176,116 @@ TEST_F(InstallTest, ThePackagesOwnModesStopNothing) {
         EXPECT_EQ(modeOf(folder + "/closed"), 0755);
         EXPECT_EQ(modeOf(folder + "/closed/payload"), 0755);
     });
+}
+
+// A folder that the install makes from one folder of the package is moved there whole, where that folder holds just
+// what goes there; one that holds more, or a link, is placed file by file. Either way the same files, modes and records
+// result, nothing hidden is left, and an update and a removal follow.
+TEST_F(InstallTest, ANewFolderOfThePackageIsPlacedWholeWhereItHoldsJustWhatGoesThere) {
+    struct Case {
+        const char* name;
+        Texts payload;      // below "payload/"; "@" marks a link to the first file
+        const char* files;  // the descriptor's files
+        bool isWhole;
+    };
+    const auto all = "<file source='payload/' destination='$painter_user/Whole'/>";
+    const std::vector<Case> cases{
+        {"a new folder", {"a", "b", "c"}, all, true},
+        {"a nested tree", {"0/0/a", "0/0/b", "0/1/c", "1/d", "e"}, all, true},
+        {"a folder that holds more",
+         {"a", "b", "c"},
+         "<file source='payload/a' destination='$painter_user/Whole'/>"
+         "<file source='payload/b' destination='$painter_user/Whole'/>",
+         false},
+        {"a tree with a link", {"0/a", "0/@l", "b"}, all, false},
+        {"a file that goes twice",
+         {"a", "b"},
+         "<file source='payload/' destination='$painter_user/Whole'/>"
+         "<file source='payload/a' destination='$painter_user/Twice'/>",
+         false},
+    };
+    const auto corvane = ann.home + "/Library/Application Support/Corvane/Painter 25";
+    const auto folder = corvane + "/Whole";
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const std::string name = testCase.name;
+        const auto& payload = testCase.payload;
+        const std::string files = testCase.files;
+        const bool isWhole = testCase.isWhole;
+        const auto version = [&](const std::string& number) {
+            auto descriptor = "<velmor-extension id='Whole' name='Whole' version='" + number +
+                              "'><products><product name='Painter' version='25'/></products><files>";
+            descriptor.append(files).append("</files></velmor-extension>");
+            ZipEntries entries{{"package.pavo", descriptor}};
+            for (const auto& item : payload) {
+                const auto at = item.find('@');
+                if (at == std::string::npos)
+                    entries.push_back({"payload/" + item, std::string(number).append(1, ' ').append(item)});
+                else
+                    entries.push_back(zipLink("payload/" + item.substr(0, at) + item.substr(at + 1), "../b"));
+            }
+            return package("Whole" + number + '-' + std::to_string(name.size()) + ".tarn", entries);
+        };
+        // Whether the unpacked package still held its folder once the files were placed.
+        std::optional<bool> keptPayload;
+        onProgress = [&](int) {
+            for (const auto& entry : std::filesystem::directory_iterator(platform::temporaryFolder())) {
+                if (entry.path().filename().string().starts_with("TMP_"))
+                    keptPayload = exists(entry.path() / "payload");
+            }
+        };
+        const std::map<std::string, std::string> versions{{"1.0", version("1.0")}, {"2.0", version("2.0")}};
+        asUser(ann, [&] {
+            for (const auto& [number, packagePath] : versions) {
+                SCOPED_TRACE(number);
+                keptPayload.reset();
+                ASSERT_EQ(install(packagePath), kSuccess);
+                EXPECT_EQ(keptPayload, std::optional(!isWhole));
+                Texts placed;
+                for (const auto& entry : treeOf(corvane)) {
+                    if (entry.starts_with("Whole/") || entry.find(".kivo-") != std::string::npos)
+                        placed.push_back(entry);
+                }
+                Texts expected{"Whole/"};
+                for (const auto& item : payload) {
+                    auto path = std::filesystem::path("Whole") /
+                                (item.find('@') == std::string::npos
+                                     ? item
+                                     : item.substr(0, item.find('@')) + item.substr(item.find('@') + 1));
+                    for (auto parent = path.parent_path(); parent != "Whole"; parent = parent.parent_path())
+                        expected.push_back(parent.string() + '/');
+                    if (files.find("payload/'") != std::string::npos ||
+                        files.find("payload/" + item + "'") != std::string::npos)
+                        expected.push_back(path.string());
+                }
+                std::ranges::sort(expected);
+                expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+                EXPECT_EQ(placed, expected);
+                for (const auto& entry : expected) {
+                    const auto path = std::string(corvane).append(1, '/').append(entry);
+                    if (entry.ends_with('/') || std::filesystem::is_symlink(path)) {
+                        EXPECT_EQ(modeOf(path), entry.ends_with('/') ? 0755 : 0777) << entry;
+                        continue;
+                    }
+                    EXPECT_EQ(contentOf(path), number + (' ' + entry.substr(6))) << entry;
+                    EXPECT_EQ(modeOf(path), 0755) << entry;
+                }
+                EXPECT_EQ(modeOf(folder), 0755);
+                // Each folder and file has its record, the folders that the install made too.
+                Texts recorded;
+                for (const auto& row :
+                     query(userDB(ann), "SELECT FilePath || IIF(IsFolder, '/', '') FROM "
+                                        "Tb_FilePath WHERE FilePath LIKE '%/Whole' OR FilePath LIKE '%/Whole/%'"))
+                    recorded.push_back(row.substr(corvane.size() + 1));
+                std::ranges::sort(recorded);
+                EXPECT_EQ(recorded, expected);
+            }
+            ASSERT_EQ(remove(handle), kSuccess);
+            EXPECT_FALSE(exists(folder));
+            EXPECT_THAT(query(userDB(ann), "SELECT FilePath FROM Tb_FilePath"), IsEmpty());
+        });
+        onProgress = nullptr;
+    }
 }
 
 // The host is told of its package as it named it, also by a path relative to its current folder.

@@ -244,6 +244,69 @@ TEST_F(PackageTest, AKillBetweenThePartsOfTheRecordsLeavesNoneOfThem) {
     EXPECT_EQ(placed(), placedBefore);
 }
 
+// A new folder that went whole beside its place, killed before it took its name: the unpacked package no longer holds
+// it and the hidden folder holds all of it. One repeat installs it and leaves nothing hidden; an update and a removal
+// follow.
+TEST_F(PackageTest, AKillBeforeAFolderThatWentWholeTakesItsNameIsRepairedByOneRepeat) {
+    const Texts files{"0/a", "0/b", "1/c"};
+    const auto version = [&](const std::string& number) {
+        ZipEntries entries{{"package.pavo", "<velmor-extension id='Whole' name='Whole' version='" + number +
+                                                "'><products><product name='Painter' version='25'/></products><files>"
+                                                "<file source='payload/' destination='$painter_user/Whole'/></files>"
+                                                "</velmor-extension>"}};
+        for (const auto& file : files)
+            entries.push_back({"payload/" + file, number});
+        return package("Whole" + number + ".tarn", entries);
+    };
+    const auto first = version("1.0");
+    const auto second = version("2.0");
+    const auto corvane = ann.home + "/Library/Application Support/Corvane";
+    const auto folder = corvane + "/Painter 25/Whole";
+    const auto hidden = [&] {
+        auto entries = exists(corvane) ? treeOf(corvane) : Texts{};
+        std::erase_if(entries, [](const std::string& entry) { return entry.find(".kivo-") == std::string::npos; });
+        return entries;
+    };
+    const auto expectInstalled = [&](const std::string& number) {
+        EXPECT_EQ(treeOf(folder), (Texts{"0/", "0/a", "0/b", "1/", "1/c"}));
+        for (const auto& file : files)
+            EXPECT_EQ(contentOf(std::string(folder).append(1, '/').append(file)), number) << file;
+        EXPECT_THAT(hidden(), testing::IsEmpty());
+    };
+
+    asUser(ann, [] {});
+    describe("stop-at", "files-copying");
+    play(ann);
+    const int ended = waitStatusOf(ann, [&] {
+        ASSERT_EQ(init(kSyncAgent), kSuccess);
+        install(first);
+    });
+    ASSERT_TRUE(WIFSIGNALED(ended) && WTERMSIG(ended) == SIGKILL) << "ended with " << ended;
+    EXPECT_THAT(hidden(), testing::Contains(testing::EndsWith("/Whole/1/c")));
+    asUser(ann, [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(platform::temporaryFolder())) {
+            if (entry.path().filename().string().starts_with("TMP_")) {
+                EXPECT_TRUE(exists(entry.path() / "package.pavo"));
+                EXPECT_FALSE(exists(entry.path() / "payload"));
+            }
+        }
+    });
+
+    describe("stop-at", "nowhere");
+    asUser(ann, [&] { ASSERT_EQ(install(first), kSuccess); });
+    expectInstalled("1.0");
+    EXPECT_THAT(query(userDB(ann), "SELECT COUNT(*) FROM Tb_FilePath WHERE FilePath LIKE '%/Whole/%'"),
+                testing::ElementsAre("5"));
+    asUser(ann, [&] {
+        ASSERT_EQ(install(second), kSuccess);
+        expectInstalled("2.0");
+        ASSERT_EQ(remove(handle), kSuccess);
+    });
+    EXPECT_FALSE(exists(folder));
+    EXPECT_THAT(hidden(), testing::IsEmpty());
+    EXPECT_THAT(query(userDB(ann), "SELECT FilePath FROM Tb_FilePath"), testing::IsEmpty());
+}
+
 // An update of files in the machine's folders, which sets the earlier version aside, folders and all, before it copies
 // the new one: a kill at any of its steps is repaired by one repeat.
 class InterruptedMachineUpdateTest : public PackageTest,

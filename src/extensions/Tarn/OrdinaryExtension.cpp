@@ -112,6 +112,142 @@ std::vector<bool> movedFiles(const DestFiles& copied, bool movesFiles) {
     return moved;
 }
 
+std::string_view withoutSlash(std::string_view path) {
+    while (path.size() > 1 && path.ends_with('/'))
+        path.remove_suffix(1);
+    return path;
+}
+
+// Empty for a path of one component.
+std::string_view parentOf(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+// The folders that the install makes and that may come whole from one folder of the unpacked package, by the index of
+// their records: each record below such a folder is a plain folder, or a file that is moved from the same place below
+// that unpacked folder, and no other record reads that folder, what it holds or a folder around it.
+class WholeFolders {
+public:
+    WholeFolders(const DestFiles& copied, const std::vector<bool>& moved) : m_copied(copied) {
+        for (size_t index = 0; index < copied.size(); ++index) {
+            if (isPlainFolder(copied[index])) {
+                m_folders.emplace(withoutSlash(copied[index].m_destination), index);
+                m_candidates.try_emplace(index);
+            }
+        }
+        for (size_t index = 0; index < copied.size(); ++index)
+            addToFoldersAround(index, moved[index]);
+        std::erase_if(m_candidates, [](const auto& entry) { return entry.second.isSpoilt || !entry.second.hasFile; });
+        spoilReadElsewhere();
+    }
+
+    // The tree of the folder of this record, where it may go whole.
+    std::optional<CFilePlacement::Tree> treeAt(size_t index) const {
+        const auto found = m_candidates.find(index);
+        if (found == m_candidates.end())
+            return std::nullopt;
+        const auto destination = withoutSlash(m_copied[index].m_destination);
+        CFilePlacement::Tree tree{std::string(found->second.source), std::string(destination), {}, {}, kTarnFileMode};
+        for (const auto below : found->second.below) {
+            const auto relative = withoutSlash(m_copied[below].m_destination).substr(destination.size() + 1);
+            (isPlainFolder(m_copied[below]) ? tree.folders : tree.files).emplace_back(relative);
+        }
+        return tree;
+    }
+
+    void noteMoved(size_t index) { m_moved.insert(index); }
+
+    // Whether the record lies in a folder that went whole.
+    bool isInMoved(size_t index) const {
+        if (m_moved.empty())
+            return false;
+        for (auto folder = parentOf(withoutSlash(m_copied[index].m_destination)); !folder.empty();
+             folder = parentOf(folder)) {
+            if (const auto found = m_folders.find(folder); found != m_folders.end() && m_moved.contains(found->second))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    struct Candidate {
+        std::string_view source;
+        bool hasFile = false;
+        bool isSpoilt = false;
+        std::vector<size_t> below{};  // the records below it, in order
+    };
+
+    static void spoil(Candidate& candidate) {
+        candidate.isSpoilt = true;
+        candidate.below = {};
+    }
+
+    void addToFoldersAround(size_t index, bool isMoved) {
+        const auto& file = m_copied[index];
+        const auto destination = withoutSlash(file.m_destination);
+        for (auto folder = parentOf(destination); !folder.empty(); folder = parentOf(folder)) {
+            const auto found = m_folders.find(folder);
+            if (found == m_folders.end())
+                continue;
+            auto& candidate = m_candidates[found->second];
+            if (candidate.isSpoilt)
+                continue;
+            candidate.below.push_back(index);
+            if (isPlainFolder(file))
+                continue;
+            const auto relative = destination.substr(folder.size() + 1);
+            const std::string_view unpacked = file.m_unpackedPath;
+            if (!isMoved || unpacked.size() <= relative.size() || !unpacked.ends_with(relative) ||
+                unpacked[unpacked.size() - relative.size() - 1] != '/') {
+                spoil(candidate);
+                continue;
+            }
+            const auto source = unpacked.substr(0, unpacked.size() - relative.size() - 1);
+            if (candidate.hasFile && candidate.source != source)
+                spoil(candidate);
+            candidate.source = source;
+            candidate.hasFile = true;
+        }
+    }
+
+    // A record that reads from a candidate's unpacked folder for a place outside the candidate's destination, or that
+    // reads a folder around it, needs what the move would take away.
+    void spoilReadElsewhere() {
+        std::unordered_map<std::string_view, std::vector<size_t>> bySource;
+        for (const auto& [index, candidate] : m_candidates)
+            bySource[candidate.source].push_back(index);
+        std::unordered_set<std::string_view> read;
+        for (const auto& file : m_copied) {
+            const auto path = withoutSlash(file.m_unpackedPath);
+            if (isPlainFolder(file) || path.empty())
+                continue;
+            read.insert(path);
+            for (auto item = path; !item.empty(); item = parentOf(item)) {
+                const auto found = bySource.find(item);
+                if (found == bySource.end())
+                    continue;
+                for (const auto index : found->second) {
+                    if (!platform::isWithin(file.m_destination, m_copied[index].m_destination))
+                        spoil(m_candidates[index]);
+                }
+            }
+        }
+        for (auto& [index, candidate] : m_candidates) {
+            for (auto item = parentOf(candidate.source); !item.empty(); item = parentOf(item)) {
+                if (read.contains(item))
+                    spoil(candidate);
+            }
+        }
+        std::erase_if(m_candidates, [](const auto& entry) { return entry.second.isSpoilt; });
+    }
+
+    const DestFiles& m_copied;
+    std::unordered_map<std::string_view, size_t> m_folders;  // the plain folders, by destination
+    std::unordered_map<size_t, Candidate> m_candidates;
+    std::unordered_set<size_t> m_moved;
+};
+
 // The file system of the unpacked package, from which files are moved.
 std::optional<std::uint64_t> fileSystemOf(const std::string& unzippedFolder) {
     const auto room = platform::freeSpaceAt(unzippedFolder);
@@ -354,9 +490,23 @@ KivoStatus COrdinaryExtension::installFiles(const DestFiles& files, CopyFlags fl
 
     // The package's order holds, since a later entry may copy a whole folder that an earlier file went into, or the
     // reverse. Whatever is copied by its path finds the folders before it in place.
+    WholeFolders wholeFolders(copied, moved);
     FolderBatch batch;
     for (size_t index = 0; index < copied.size(); ++index) {
         const auto& file = copied[index];
+        if (wholeFolders.isInMoved(index))
+            continue;
+        if (auto tree = wholeFolders.treeAt(index)) {
+            if (const auto status = batch.flush(m_placement); status < 0)
+                return status;
+            const auto placed = m_placement.moveTree(std::move(*tree));
+            if (placed && *placed < 0)
+                return *placed;
+            if (placed) {
+                wholeFolders.noteMoved(index);
+                continue;
+            }
+        }
         if (isCopiedWithItsFolder(file) && batch.add(file, moved[index]))
             continue;
         if (const auto status = batch.flush(m_placement); status < 0)
