@@ -262,6 +262,12 @@ std::optional<OpenBatch> takeOpenBatch(std::string_view batchId, const void* con
     return batch;
 }
 
+// A connection has one batch open at a time, so that a client holds at most one transaction of the helper's.
+bool hasOpenBatch(const void* connection) {
+    const std::scoped_lock lock(openBatchesGuard);
+    return std::ranges::any_of(openBatches, [&](const auto& open) { return open.second.connection == connection; });
+}
+
 void applyPart(const Json& request, const BatchPart& part, uid_t peerUid) {
     const auto path = databaseOf(request);
     const auto batchId = textOf(memberOf(request, "BatchID"));
@@ -274,6 +280,7 @@ void applyPart(const Json& request, const BatchPart& part, uid_t peerUid) {
         return;
     }
     if (!batch) {
+        require(!hasOpenBatch(part.connection), "the connection has a batch open already");
         batch = OpenBatch{std::make_unique<Transaction>(path, true), 0, part.connection};
         require(!batch->transaction->hasApplied(batchId), "the batch has been applied already");
     }
@@ -288,7 +295,7 @@ void applyPart(const Json& request, const BatchPart& part, uid_t peerUid) {
     if (!part.isLast) {
         ++batch->nextPart;
         const std::scoped_lock lock(openBatchesGuard);
-        openBatches.emplace(batchId, std::move(*batch));
+        require(openBatches.try_emplace(std::string(batchId), std::move(*batch)).second, "another batch has that id");
         return;
     }
     for (const auto& record : later.GetArray())

@@ -145,6 +145,13 @@ TEST_F(SystemDatabaseWritesTest, ABatchInPartsIsAppliedWholeOrNotAtAll) {
         return status;
     };
     const auto refused = [&] { return batch.write({CExtFileMap::insertion(1, 1), CExtFileMap::insertion(1, 1)}); };
+    const auto failingWriter = [&] {
+        return batch.writeEach([&](const RecordSink& add) {
+            for (int id = 1; id <= kFiles; ++id)
+                add(CFilePath::insertion({.m_destination = std::string(1000, 'x') + std::to_string(id)}, id));
+            throw std::runtime_error("the rows cannot be read");
+        });
+    };
     const auto stored = [&] { return select("COUNT(*) FROM Tb_FilePath"); };
     ASSERT_EQ(set("first", "1"), kSuccess);
 
@@ -181,6 +188,17 @@ TEST_F(SystemDatabaseWritesTest, ABatchInPartsIsAppliedWholeOrNotAtAll) {
          [&] {
              EXPECT_EQ(writeLarge(), kSuccess);
              CKivoElevateDBWrapper::terminate();
+         }},
+        // Nothing of the batch may stay open in the helper, where it would lock out every other writer.
+        {"the writer fails after parts went, then the batch is closed",
+         [&] {
+             EXPECT_THROW(failingWriter(), std::runtime_error);
+             EXPECT_EQ(batch.closeBatch(), kErrHelperDBWriteFailed);
+         }},
+        {"the writer fails after parts went, then the batch is dropped",
+         [&] {
+             EXPECT_THROW(failingWriter(), std::runtime_error);
+             batch.dropBatch();
          }},
         {"the helper quits after parts went",
          [&] {

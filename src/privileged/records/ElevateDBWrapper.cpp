@@ -122,13 +122,15 @@ KivoStatus CKivoElevateDBWrapper::closeBatch() {
     else
         return kSuccess;
     logDebug(status == kSuccess ? "System Transaction successfull" : "System Transaction failed");
+    m_isTransaction = status < 0;
     dropBatch();
     return status;
 }
 
 void CKivoElevateDBWrapper::dropBatch() {
-    // A part that failed, and the last one, leave the helper with nothing of the batch open.
-    if (m_partsSent > 0 && m_failure >= 0 && m_isTransaction)
+    // Whatever failed, on either side, the helper may still hold what the earlier parts applied, and with it the
+    // database's lock; one that holds nothing of the batch answers the abort all the same.
+    if (m_partsSent > 0 && m_isTransaction)
         CKivoElevateClient::getInstance().abortPartsOfSystemDB(envelopeOf(m_batchId, "[]"));
     m_isTransaction = false;
     m_transactionJson.clear();
