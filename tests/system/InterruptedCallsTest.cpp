@@ -1,5 +1,4 @@
 #include <cctype>
-#include <csignal>
 #include <filesystem>
 #include <regex>
 
@@ -143,15 +142,7 @@ TEST_P(InterruptedCallsTest, RepeatingTheCallLeavesOneLiveRecordThatTheHostsList
         return install(call == Call::Install ? first : second);
     };
 
-    describe("stop-at", point);
-    play(caller());
-    const int ended = waitStatusOf(caller(), [&] {
-        ASSERT_EQ(init(isRoot() ? kInstallerAgent : kSyncAgent), kSuccess);
-        run();
-    });
-    ASSERT_TRUE(WIFSIGNALED(ended) && WTERMSIG(ended) == SIGKILL) << "ended with " << ended;
-
-    describe("stop-at", "nowhere");
+    ASSERT_TRUE(killedAt(point, caller(), isRoot() ? kInstallerAgent : kSyncAgent, [&] { run(); }));
     inCall([&] {
         const auto status = run();
         EXPECT_TRUE(status == kSuccess || (call == Call::Removal && status == kErrExtensionNotFound)) << status;
@@ -217,16 +208,9 @@ TEST_F(PackageTest, AKillBetweenThePartsOfTheRecordsLeavesNoneOfThem) {
     const auto before = rows();
     const auto placedBefore = placed();
 
-    describe("stop-at", "records-part-sent");
-    play(ann);
-    const int ended = waitStatusOf(ann, [&] {
-        ASSERT_EQ(init(kSyncAgent), kSuccess);
-        install(many);
-    });
-    ASSERT_TRUE(WIFSIGNALED(ended) && WTERMSIG(ended) == SIGKILL) << "ended with " << ended;
+    ASSERT_TRUE(killedAt("records-part-sent", ann, kSyncAgent, [&] { install(many); }));
     EXPECT_EQ(rows(), before);
 
-    describe("stop-at", "nowhere");
     asUser(ann, [&] { EXPECT_EQ(install(many), kSuccess); });
     EXPECT_EQ(treeOf(sample::kPainter.folder() + "/Many").size(), static_cast<size_t>(kFiles));
     EXPECT_EQ(rows().at(0), std::to_string(std::stoi(before.at(0)) + kFiles));
@@ -275,13 +259,7 @@ TEST_F(PackageTest, AKillBeforeAFolderThatWentWholeTakesItsNameIsRepairedByOneRe
     };
 
     asUser(ann, [] {});
-    describe("stop-at", "files-copying");
-    play(ann);
-    const int ended = waitStatusOf(ann, [&] {
-        ASSERT_EQ(init(kSyncAgent), kSuccess);
-        install(first);
-    });
-    ASSERT_TRUE(WIFSIGNALED(ended) && WTERMSIG(ended) == SIGKILL) << "ended with " << ended;
+    ASSERT_TRUE(killedAt("files-copying", ann, kSyncAgent, [&] { install(first); }));
     EXPECT_THAT(hidden(), testing::Contains(testing::EndsWith("/Whole/1/c")));
     asUser(ann, [&] {
         for (const auto& entry : std::filesystem::directory_iterator(platform::temporaryFolder())) {
@@ -292,7 +270,6 @@ TEST_F(PackageTest, AKillBeforeAFolderThatWentWholeTakesItsNameIsRepairedByOneRe
         }
     });
 
-    describe("stop-at", "nowhere");
     asUser(ann, [&] { ASSERT_EQ(install(first), kSuccess); });
     expectInstalled("1.0");
     EXPECT_THAT(query(userDB(ann), "SELECT COUNT(*) FROM Tb_FilePath WHERE FilePath LIKE '%/Whole/%'"),
@@ -350,15 +327,7 @@ TEST_P(InterruptedMachineUpdateTest, OneRepeatCompletesTheUpdate) {
         caller(), [&] { ASSERT_EQ(install(first), kSuccess); }, source());
     ASSERT_EQ(contentOf(product + "/Brushes/old"), "1.0");
 
-    describe("stop-at", std::get<1>(GetParam()));
-    play(caller());
-    const int ended = waitStatusOf(caller(), [&] {
-        ASSERT_EQ(init(source()), kSuccess);
-        install(second);
-    });
-    ASSERT_TRUE(WIFSIGNALED(ended) && WTERMSIG(ended) == SIGKILL) << "ended with " << ended;
-
-    describe("stop-at", "nowhere");
+    ASSERT_TRUE(killedAt(std::get<1>(GetParam()), caller(), source(), [&] { install(second); }));
     asUser(
         caller(), [&] { EXPECT_EQ(install(second), kSuccess); }, source());
     for (const auto* folder : {"Brushes", "Patterns"}) {

@@ -1,10 +1,14 @@
 #include "system/SystemTest.h"
 
 #include <dlfcn.h>
+#include <sys/wait.h>
 
+#include <csignal>
 #include <stdexcept>
 
 #include <sqlite3.h>
+
+#include "support/ChildProcesses.h"
 
 namespace support {
 
@@ -91,6 +95,20 @@ void SystemTest::asUser(const platform::Account& user, const Body& body, const c
 void SystemTest::inProcessOf(const platform::Account& account, const Body& body) {
     play(account);
     runAs(account, body);
+}
+
+testing::AssertionResult SystemTest::killedAt(const std::string& point, const platform::Account& account,
+                                              const char* source, const Body& body) {
+    describe("stop-at", point);
+    play(account);
+    const int ended = waitStatusOf(account, [&] {
+        ASSERT_EQ(init(source), kSuccess);
+        body();
+    });
+    describe("stop-at", "nowhere");
+    if (WIFSIGNALED(ended) && WTERMSIG(ended) == SIGKILL)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "ended with " << ended;
 }
 
 void SystemTest::runCustomHook() {

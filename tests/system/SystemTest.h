@@ -53,6 +53,11 @@ protected:
     // The same without any start-up.
     static void inProcessOf(const platform::Account& account, const Body& body);
 
+    // Runs the body after KivoInit in a process of the account, which the stop point kills there; later calls then
+    // run to their end. A failure where the process ended otherwise.
+    testing::AssertionResult killedAt(const std::string& point, const platform::Account& account, const char* source,
+                                      const Body& body);
+
     // Runs the installer's custom hook as root.
     void runCustomHook();
 
