@@ -484,6 +484,15 @@ void CKivoElevateClient::abortPartsOfSystemDB(const std::string& json) {
         logError("CKivoElevateClient::abortPartsOfSystemDB: the helper did not answer");
 }
 
+bool CKivoElevateClient::answersAfterRefusal() const {
+    return m_started && m_service && !m_hasFallenSilent;
+}
+
+void CKivoElevateClient::noteBatchesInPartsUnserved() {
+    if (m_service)
+        m_service->noteUnserved(kWriteToDBPart);
+}
+
 KivoStatus CKivoElevateClient::changeOwnerToRoot(const std::string& path) {
     logDebug("changeOwnerToRoot");
     struct stat facts {};

@@ -74,6 +74,11 @@ public:
     // what the earlier parts applied.
     KivoStatus writePartToSystemDB(const std::string& json, int part, bool isLast);
     void abortPartsOfSystemDB(const std::string& json);
+    // After the helper refused the first part of a batch: whether it still answers, so that the batch may go whole to
+    // tell whether the call was refused or the records. A helper that then takes the whole batch names the call but
+    // passes it on to one that does not serve it, and gets batches whole from then on.
+    bool answersAfterRefusal() const;
+    void noteBatchesInPartsUnserved();
 
     // A missing path and a symbolic link are refused without a request.
     KivoStatus changeOwnerToRoot(const std::string& path);

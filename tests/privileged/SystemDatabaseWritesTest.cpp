@@ -166,11 +166,12 @@ TEST_F(SystemDatabaseWritesTest, ABatchInPartsIsAppliedWholeOrNotAtAll) {
         const char* name;
         std::function<void()> run;
     } failures[] = {
+        // The batch then goes whole, which the helper refuses too.
         {"refused in the first part",
          [&] {
              EXPECT_EQ(refused(), kSuccess);
-             EXPECT_EQ(writeLarge(), kErrHelperDBWriteFailed);
-             EXPECT_EQ(set("later", "1"), kErrHelperDBWriteFailed);
+             EXPECT_EQ(writeLarge(), kSuccess);
+             EXPECT_EQ(set("later", "1"), kSuccess);
              EXPECT_EQ(batch.closeBatch(), kErrHelperDBWriteFailed);
          }},
         {"refused in the last part",
@@ -251,6 +252,30 @@ TEST_F(SystemDatabaseWritesTest, OneWriteOfManyRecordsGoesInParts) {
     std::smatch parts;
     ASSERT_TRUE(std::regex_search(log, parts, std::regex("WriteToDBPart ([0-9]+)"))) << log;
     EXPECT_GT(std::stoi(parts[1]), 4) << log;
+}
+
+// A helper that names the call of parts and then refuses it, as a go-between that passes on only the product's calls
+// would, gets the batch whole, and no part again.
+TEST_F(SystemDatabaseWritesTest, AHelperThatNamesPartsButRefusesThemGetsTheBatchWhole) {
+    constexpr int kFiles = 3000;
+    const auto writeLarge = [&](int first) {
+        WriteRecords records;
+        for (int id = first; id < first + kFiles; ++id)
+            records.push_back(CFilePath::insertion({.m_destination = std::string(1000, 'x') + std::to_string(id)}, id));
+        return batch.write(records);
+    };
+    ASSERT_EQ(set("first", "1"), kSuccess);
+    serve(support::HelperCalls::Products);
+    for (const int first : {1, 1 + kFiles}) {
+        batch.openBatch();
+        ASSERT_EQ(writeLarge(first), kSuccess);
+        ASSERT_EQ(batch.closeBatch(), kSuccess);
+    }
+    EXPECT_EQ(select("COUNT(*) FROM Tb_FilePath"), std::to_string(2 * kFiles) + ";");
+    const auto log = support::contentOf(at("/var/log/CorvaneExtensionsService.log"));
+    const auto refusal = log.find("WriteToDBPart failed: no such call");
+    EXPECT_NE(refusal, std::string::npos) << log;
+    EXPECT_EQ(log.find("WriteToDBPart failed", refusal + 1), std::string::npos) << log;
 }
 
 TEST_F(SystemDatabaseWritesTest, ABatchThatTheHelperCommittedBeforeItEndedIsNotAppliedAgain) {

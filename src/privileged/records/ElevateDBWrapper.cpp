@@ -94,7 +94,7 @@ KivoStatus CKivoElevateDBWrapper::writeEach(const std::function<void(const Recor
 }
 
 KivoStatus CKivoElevateDBWrapper::sendPartIfDue() {
-    if (m_transactionJson.size() < kPartBytes || !CKivoElevateClient::getInstance().takesBatchesInParts())
+    if (m_isWhole || m_transactionJson.size() < kPartBytes || !CKivoElevateClient::getInstance().takesBatchesInParts())
         return kSuccess;
     return sendPart(false);
 }
@@ -102,8 +102,18 @@ KivoStatus CKivoElevateDBWrapper::sendPartIfDue() {
 KivoStatus CKivoElevateDBWrapper::sendPart(bool isLast) {
     if (m_batchId.empty())
         m_batchId = newBatchId();
-    const auto status = CKivoElevateClient::getInstance().writePartToSystemDB(
-        envelopeOf(m_batchId, asArray(std::exchange(m_transactionJson, {}))), m_partsSent++, isLast);
+    auto& client = CKivoElevateClient::getInstance();
+    auto records = std::exchange(m_transactionJson, {});
+    const auto status = client.writePartToSystemDB(envelopeOf(m_batchId, asArray(records)), m_partsSent, isLast);
+    // A first part that was refused applied nothing. A helper may name the call and pass it on to one that does not
+    // serve it, so the batch waits to go whole, which tells whether the call failed or the records.
+    if (status < 0 && m_partsSent == 0 && client.answersAfterRefusal()) {
+        logWarning("CKivoElevateDBWrapper: the first part of a batch failed, the batch goes whole");
+        m_transactionJson = std::move(records);
+        m_isWhole = true;
+        return kSuccess;
+    }
+    ++m_partsSent;
     m_failure = status;
     if (status >= 0 && !isLast)
         platform::checkpoint("records-part-sent");
@@ -121,6 +131,10 @@ KivoStatus CKivoElevateDBWrapper::closeBatch() {
         status = LaunchElevateProcess(asArray(std::exchange(m_transactionJson, {})));
     else
         return kSuccess;
+    if (m_isWhole && status == kSuccess) {
+        logWarning("CKivoElevateDBWrapper: the helper took whole the batch whose part it refused");
+        CKivoElevateClient::getInstance().noteBatchesInPartsUnserved();
+    }
     logDebug(status == kSuccess ? "System Transaction successfull" : "System Transaction failed");
     m_isTransaction = status < 0;
     dropBatch();
@@ -137,6 +151,7 @@ void CKivoElevateDBWrapper::dropBatch() {
     m_transactionJson.shrink_to_fit();
     m_batchId.clear();
     m_partsSent = 0;
+    m_isWhole = false;
     m_failure = kSuccess;
 }
 

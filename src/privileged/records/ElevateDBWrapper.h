@@ -54,6 +54,7 @@ private:
     std::string m_transactionJson;  // the waiting records, each followed by ","
     std::string m_batchId;          // of the open batch, once a part of it has gone
     int m_partsSent = 0;
+    bool m_isWhole = false;           // where the helper refused the batch's first part, it goes whole
     KivoStatus m_failure = kSuccess;  // of a part, which fails the open batch
 };
 
