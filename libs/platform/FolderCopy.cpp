@@ -107,6 +107,12 @@ FileResult copyLink(int source, int destination, const std::string& name) {
     return ::symlinkat(target->c_str(), destination, name.c_str()) == 0 ? FileResult() : walkFailure(errno);
 }
 
+FileResult rename(const HeldFolder& source, const HeldFolder& destination, const std::string& name) {
+    return entry_acts::renameWithoutReplacing(source.get(), name.c_str(), destination.get(), name.c_str())
+               ? FileResult()
+               : walkFailure(errno);
+}
+
 // The mode is that of a copy, changed through a descriptor of the file only where it is not so already.
 FileResult moveFile(const HeldFolder& source, const HeldFolder& destination, const FileToCopy& file,
                     const struct stat& facts) {
@@ -116,14 +122,17 @@ FileResult moveFile(const HeldFolder& source, const HeldFolder& destination, con
         if (!moved || ::fchmod(moved.get(), mode) != 0)
             return walkFailure(errno);
     }
-    const auto* name = file.name.c_str();
-    return entry_acts::renameWithoutReplacing(source.get(), name, destination.get(), name) ? FileResult()
-                                                                                           : walkFailure(errno);
+    return rename(source, destination, file.name);
 }
 
 FileResult copyOne(const HeldFolder& source, const HeldFolder& destination, const FileToCopy& file, Staging staging) {
     if (!isPlainName(file.name))
         return walkFailure(EINVAL);
+    // Two mounts of one file system rename nothing between them: the file is then looked at and copied.
+    if (file.isMoved && file.isSeen && source.sharesFileSystemWith(destination)) {
+        if (auto moved = rename(source, destination, file.name); moved || moved.code != EXDEV)
+            return moved;
+    }
     struct stat facts {};
     if (::fstatat(source.get(), file.name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) != 0)
         return walkFailure(errno);

@@ -116,6 +116,9 @@ struct FileToCopy {
     // The source is the caller's own and is not needed afterwards: where both folders lie on one file system it is
     // renamed into the destination, with the same mode, instead of written a second time.
     bool isMoved = false;
+    // With isMoved: the caller has just found the source a regular file with one name and with the mode that a copy
+    // gets, in a folder that only it writes, so that the move takes it without a look of its own.
+    bool isSeen = false;
 };
 
 // How a copy reaches its name.

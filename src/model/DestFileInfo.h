@@ -30,6 +30,8 @@ struct CDestFileInfo {
     int m_fileId = -1;                 // until it is stored
     std::uint64_t m_unpackedSize = 0;  // of a regular file, as the analysis found it; not stored
     bool m_isUnpackedFile = false;     // a regular file, and not a link, as the analysis found it; not stored
+    // The permission bits of a regular file with one name, as the analysis found it, and 0 for any other; not stored.
+    std::uint16_t m_unpackedMode = 0;
 };
 
 }  // namespace CORVANE_KIVO

@@ -67,7 +67,8 @@ TEST_F(FolderCopyTest, AFolderSwappedForALinkWhileHeldReceivesNothingOutside) {
 }
 
 // The caller's own file is renamed into place where both folders lie on one file system, with the copy's mode and its
-// own times; it is copied where they do not, or where the file has a second name that a move would take along.
+// own times; it is copied where they do not, or where the file has a second name that a move would take along. One
+// that the caller has looked at already goes the same ways.
 TEST_F(FolderCopyTest, MovesTheCallersOwnFilesWithinAFileSystem) {
     const auto other = makeFolder(at("/other"));
     const auto bound = makeFolder(at("/bound"));
@@ -87,27 +88,31 @@ TEST_F(FolderCopyTest, MovesTheCallersOwnFilesWithinAFileSystem) {
         cases.push_back({"another file system", other, false, false});
     if (isBound)
         cases.push_back({"another mount of the same file system", bound, false, false});
-    for (const auto& [name, into, isLinkedTwice, isMoved] : cases) {
-        SCOPED_TRACE(name);
-        writeFile(source + "/a", "content", 04775);
-        writeFile(source + "/b", "same mode", 0644);
-        fs::last_write_time(source + "/a", fs::file_time_type::clock::now() - std::chrono::hours(24));
-        const auto time = timeOf(source + "/a");
-        if (isLinkedTwice)
-            fs::create_hard_link(source + "/a", at("/second"));
-        size_t placed = 0;
-        const std::vector<FileToCopy> files{{"a", 0755, true}, {"b", 0644, true}};
-        ASSERT_TRUE(copyFiles(held(source), held(into), files, Staging::Unnamed, placed));
-        EXPECT_EQ(placed, 2u);
-        EXPECT_EQ(contentOf(into + "/a"), "content");
-        EXPECT_EQ(modeOf(into + "/a") & 07777, 0755u);
-        EXPECT_EQ(timeOf(into + "/a"), time);
-        EXPECT_EQ(fs::exists(source + "/a"), !isMoved);
-        fs::remove_all(source);
-        fs::create_directory(source);
-        fs::remove(at("/second"));
-        fs::remove(into + "/a");
-        fs::remove(into + "/b");
+    for (const bool isSeen : {false, true}) {
+        for (const auto& [name, into, isLinkedTwice, isMoved] : cases) {
+            if (isSeen && isLinkedTwice)
+                continue;
+            SCOPED_TRACE(std::string(name) + (isSeen ? ", looked at by the caller" : ""));
+            writeFile(source + "/a", "content", isSeen ? 0755 : 04775);
+            writeFile(source + "/b", "same mode", 0644);
+            fs::last_write_time(source + "/a", fs::file_time_type::clock::now() - std::chrono::hours(24));
+            const auto time = timeOf(source + "/a");
+            if (isLinkedTwice)
+                fs::create_hard_link(source + "/a", at("/second"));
+            size_t placed = 0;
+            const std::vector<FileToCopy> files{{"a", 0755, true, isSeen}, {"b", 0644, true, isSeen}};
+            ASSERT_TRUE(copyFiles(held(source), held(into), files, Staging::Unnamed, placed));
+            EXPECT_EQ(placed, 2u);
+            EXPECT_EQ(contentOf(into + "/a"), "content");
+            EXPECT_EQ(modeOf(into + "/a") & 07777, 0755u);
+            EXPECT_EQ(timeOf(into + "/a"), time);
+            EXPECT_EQ(fs::exists(source + "/a"), !isMoved);
+            fs::remove_all(source);
+            fs::create_directory(source);
+            fs::remove(at("/second"));
+            fs::remove(into + "/a");
+            fs::remove(into + "/b");
+        }
     }
 }
 

@@ -314,7 +314,9 @@ public:
             return false;
         if (m_files.files.empty())
             m_files = {std::string(source), std::string(destination), {}};
-        m_files.files.push_back({std::string(nameOf(file.m_destination)), kTarnFileMode, isMoved});
+        // The unpacked folder is the process's own, and the analysis has just looked at each file in it.
+        m_files.files.push_back(
+            {std::string(nameOf(file.m_destination)), kTarnFileMode, isMoved, file.m_unpackedMode == kTarnFileMode});
         return true;
     }
 

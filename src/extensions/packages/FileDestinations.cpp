@@ -376,6 +376,8 @@ KivoStatus CFileCopyAnalyzer::addExpanded(Run& run, const Entry& entry, const st
     if (file != nullptr) {
         record.m_isUnpackedFile = S_ISREG(file->st_mode);
         record.m_unpackedSize = file->st_size;
+        if (record.m_isUnpackedFile && file->st_nlink == 1)
+            record.m_unpackedMode = file->st_mode & ALLPERMS;
     }
     const bool isLink = file != nullptr && S_ISLNK(file->st_mode);
     if (!entry.isForStore) {
