@@ -213,6 +213,10 @@ unsigned long accountChangesOfThread() {
     return accountChanges;
 }
 
+FileUser fileUserOfThread() {
+    return {static_cast<uid_t>(::setfsuid(-1)), static_cast<gid_t>(::setfsgid(-1)), groupsOfThread()};
+}
+
 bool actsAsAnotherUser() {
     return static_cast<uid_t>(::setfsuid(-1)) != ::geteuid();
 }

@@ -69,6 +69,9 @@ private:
 // thread reaches files as while that stays.
 unsigned long accountChangesOfThread();
 
+// Whom the calling thread reaches files as: another thread that works for it takes the same rights.
+FileUser fileUserOfThread();
+
 // Whether the calling thread reaches files as another user than the process's own, inside a ScopedFileUser.
 bool actsAsAnotherUser();
 

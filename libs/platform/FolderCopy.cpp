@@ -13,6 +13,7 @@
 #include "platform/EntryActs.h"
 #include "platform/ItemIdentity.h"
 #include "platform/PathWalk.h"
+#include "platform/SideBySide.h"
 
 namespace platform {
 namespace {
@@ -228,26 +229,43 @@ FileResult writeUnnamed(const Source& source, const HeldFolder& destination, con
 
 // The sources of a copy on a user's behalf are opened a few at a time, so that it changes whose rights it uses, and
 // tells what it wrote, once for them.
-constexpr size_t kSourcesOpenedTogether = 64;
+constexpr size_t kSourcesOpenedTogether = 128;
+
+// A thread of a copy on a user's behalf takes at least so many files.
+constexpr size_t kFilesPerThread = 16;
+
+// The first file whose step failed, or the count of the files.
+size_t firstFailed(const std::vector<FileResult>& results) {
+    return static_cast<size_t>(std::ranges::find_if(results, [](const FileResult& result) { return !result; }) -
+                               results.begin());
+}
 
 // Writes the files unnamed, tells their identities, and only then gives them their names. Of the files before a
-// failure, all are told and named.
+// failure, all are told and named; none after it is.
 FileResult copyOnBehalf(const HeldFolder& source, const HeldFolder& destination, std::span<const FileToCopy> files,
                         const OnBehalf& onBehalf, size_t& placed) {
-    std::vector<Source> sources;
-    sources.reserve(files.size());
-    {
-        const ScopedFileUser asUser(onBehalf.user);
-        for (const auto& file : files)
-            sources.push_back(openSource(source.get(), file.name));
-    }
+    // Each thread opens its sources with the user's rights, and writes its copies with its own.
+    std::vector<Source> sources(files.size());
     std::vector<Written> written(files.size());
-    FileResult failure;
-    size_t count = 0;
-    for (; count < files.size(); ++count) {
-        if (failure = writeUnnamed(sources[count], destination, files[count], written[count]); !failure)
-            break;
+    std::vector<FileResult> results(files.size());
+    sideBySide(files.size(), kFilesPerThread, [&](size_t first, size_t end) {
+        {
+            const ScopedFileUser asUser(onBehalf.user);
+            for (auto index = first; index < end; ++index)
+                sources[index] = openSource(source.get(), files[index].name);
+        }
+        for (auto index = first; index < end; ++index)
+            results[index] = writeUnnamed(sources[index], destination, files[index], written[index]);
+    });
+    // The files after the first failure are set back to what they would be had the copy stopped there. A link has its
+    // name as soon as it is written, a draft once it is named.
+    const auto count = firstFailed(results);
+    const auto unname = [&](size_t index) { ::unlinkat(destination.get(), files[index].name.c_str(), 0); };
+    for (size_t index = count + 1; index < files.size(); ++index) {
+        if (results[index] && !written[index].draft)
+            unname(index);
     }
+    const auto failure = count < files.size() ? results[count] : FileResult();
     if (count == 0)
         return failure;
     std::vector<ItemIdentity> identities;
@@ -258,10 +276,11 @@ FileResult copyOnBehalf(const HeldFolder& source, const HeldFolder& destination,
         const int reason = errno;
         for (size_t index = 0; index < count; ++index) {
             if (!written[index].draft)
-                ::unlinkat(destination.get(), files[index].name.c_str(), 0);
+                unname(index);
         }
         return walkFailure(reason);
     }
+    // The names go in one at a time: the folder takes them so in any case.
     for (placed = 0; placed < count; ++placed) {
         if (written[placed].draft && !written[placed].draft->takeName())
             return walkFailure(errno);

@@ -23,6 +23,7 @@
 #include "platform/Accounts.h"
 #include "platform/EntryActs.h"
 #include "platform/Root.h"
+#include "platform/SideBySide.h"
 
 namespace platform {
 namespace {
@@ -392,6 +393,8 @@ FileResult copyEntry(const Entry& source, const Entry& destination) {
     return failure(source, ENOTSUP);
 }
 
+constexpr size_t kEntriesPerThread = 64;
+
 // A folder that its listing told apart is emptied at once, without first being tried as a file and as an empty folder.
 FileResult removeEntry(const Entry& entry, unsigned char kind = DT_UNKNOWN) {
     auto folder = kind == DT_DIR ? entry.openFolder() : FileDescriptor();
@@ -410,10 +413,20 @@ FileResult removeEntry(const Entry& entry, unsigned char kind = DT_UNKNOWN) {
     const auto entries = folder ? listFolder(folder) : std::nullopt;
     if (!entries)
         return failure(entry);
-    for (const auto& [name, kindOfEntry] : *entries) {
-        if (const auto result = removeEntry({folder.get(), name.c_str()}, kindOfEntry); !result)
-            return result;
-    }
+    // The entries of a large folder go on a few threads; of their failures, the first in the listing is told.
+    std::vector<FileResult> failures(entries->size() / kEntriesPerThread + 1);
+    sideBySide(entries->size(), kEntriesPerThread, [&](size_t first, size_t end) {
+        for (auto index = first; index < end; ++index) {
+            const auto& [name, kindOfEntry] = (*entries)[index];
+            if (const auto result = removeEntry({folder.get(), name.c_str()}, kindOfEntry); !result) {
+                failures[first / kEntriesPerThread] = result;
+                return;
+            }
+        }
+    });
+    if (const auto failed = std::ranges::find_if(failures, [](const FileResult& result) { return !result; });
+        failed != failures.end())
+        return *failed;
     return outcome(::unlinkat(entry.folder, entry.name, AT_REMOVEDIR) == 0, entry);
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "platform/FolderCopy.h"
 #include "support/OutsideFolder.h"
@@ -113,6 +114,67 @@ TEST_F(FolderCopyTest, MovesTheCallersOwnFilesWithinAFileSystem) {
             fs::remove(into + "/a");
             fs::remove(into + "/b");
         }
+    }
+}
+
+// On a user's behalf, the files are read with the user's rights, told before any takes its name, and named in order up
+// to the first that fails. A file that the user may not read stops the copy before anything after it is told or left
+// behind. A name taken meanwhile stops the naming: what stays after it is only what was told, the links that have their
+// names as soon as they are made.
+TEST_F(FolderCopyTest, OnAUsersBehalfPlacesTheFilesBeforeTheFirstThatFailsAndNothingUntold) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can act as another user";
+    constexpr size_t kCount = 300;
+    const auto isLink = [](size_t index) { return index % 50 == 7; };
+    for (const auto& [name, failing] :
+         {std::pair{"unreadable", size_t{100}}, std::pair{"taken", size_t{150}}, std::pair{"none", kCount}}) {
+        SCOPED_TRACE(name);
+        const bool isUnreadable = name == std::string("unreadable");
+        std::vector<FileToCopy> files;
+        for (size_t index = 0; index < kCount; ++index) {
+            const auto file = std::to_string(index);
+            if (isLink(index))
+                makeLink(source + '/' + file, "0");
+            else
+                writeFile(source + '/' + file, file, index == failing && isUnreadable ? 0600 : 0644);
+            files.push_back({file, 0755});
+        }
+        if (failing < kCount && !isUnreadable)
+            writeFile(destination + '/' + std::to_string(failing), "theirs");
+        std::set<std::string> told;
+        const OnBehalf onBehalf{{ann.uid, ann.gid, {}},
+                                [&](std::span<const FileToCopy> written, std::span<const ItemIdentity> identities) {
+                                    EXPECT_EQ(written.size(), identities.size());
+                                    for (const auto& file : written)
+                                        told.insert(file.name);
+                                    return true;
+                                }};
+        size_t placed = 0;
+        const auto result = copyFiles(held(source), held(destination), files, Staging::Unnamed, placed, &onBehalf);
+        EXPECT_EQ(static_cast<bool>(result), failing == kCount);
+        EXPECT_EQ(placed, failing);
+        if (isUnreadable) {
+            EXPECT_EQ(told.size(), failing);
+        }
+        for (size_t index = 0; index < kCount; ++index) {
+            const auto file = std::to_string(index);
+            const auto path = destination + '/' + file;
+            if (index == failing && !isUnreadable) {
+                EXPECT_EQ(contentOf(path), "theirs");
+            } else if (index < failing) {
+                EXPECT_TRUE(told.contains(file)) << index;
+                ASSERT_TRUE(fs::exists(fs::symlink_status(path))) << index;
+                if (!isLink(index)) {
+                    EXPECT_EQ(contentOf(path), file);
+                }
+            } else if (!isLink(index) || !told.contains(file)) {
+                EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << index;
+            }
+        }
+        fs::remove_all(source);
+        fs::remove_all(destination);
+        fs::create_directory(source);
+        fs::create_directory(destination);
     }
 }
 
