@@ -730,6 +730,11 @@ FileResult removeItem(const Place& place) {
     return removeEntry(entryOf(place));
 }
 
+FileResult removeUnlessFolder(const Place& place) {
+    const auto entry = entryOf(place);
+    return outcome(::unlinkat(entry.folder, entry.name, 0) == 0, entry);
+}
+
 FileResult renameItem(const Place& from, const Place& to) {
     return outcome(::renameat(from.folder(), from.name().c_str(), to.folder(), to.name().c_str()) == 0, entryOf(from));
 }

@@ -109,6 +109,8 @@ FileResult copyItem(const Place& source, const Place& destination, bool replace 
 FileResult copyItem(const FileDescriptor& source, const Place& destination, bool replace = false);
 // Never descends through a link: a link is removed as a link.
 FileResult removeItem(const Place& place);
+// Removes the item in one step unless it is a folder, which stays (EISDIR).
+FileResult removeUnlessFolder(const Place& place);
 FileResult renameItem(const Place& from, const Place& to);
 // Refuses a link (ELOOP) and a file with a second name (EMLINK), which may stand for one anywhere. With `recursive`
 // the folder's content follows, and the walk stops at the first such item below, changing nothing beyond it.

@@ -128,6 +128,23 @@ public:
         return status < 0 ? failOn(file, "CFileOperation::deleteFile", status) : kSuccess;
     }
 
+    // For a removal: whether an item was there where the extension may have put it and went, or stayed as the helper
+    // refused it. A file's item goes in one step, and a folder that has taken its place stays as one out of place.
+    Result<bool> removeInPlace(const CDestFileInfo& file, bool ownsFolder, bool& hasSkipped) const {
+        const bool isFileItem = !file.m_isFolder && file.m_destination.starts_with('/') && !m_placement;
+        if (isFileItem && isOutOfPlace(file, hasSkipped, CInstallPlaces::Act::RemoveFile))
+            return {kSuccess, false};
+        if (const auto step = isFileItem ? CFileOperation::deleteUnlessFolder(file.m_destination) : std::nullopt) {
+            if (*step == kErrNotAFile)
+                CInstallPlaces::leaveFolderAlone(m_caller, file, hasSkipped);
+            return {kSuccess, *step == kSuccess};
+        }
+        if (const auto present = isPresentInPlace(file, hasSkipped); !present.value)
+            return present;
+        const auto status = remove(file, ownsFolder, hasSkipped);
+        return {status, status >= 0};
+    }
+
     // The served home that the file lies in; empty for none.
     std::string homeOf(const CDestFileInfo& file) const {
         std::string found;
@@ -391,11 +408,10 @@ KivoStatus CExtensionBase::processFileOperationForUninstall(const Progress& prog
         (walk.isMappedByOthers(file) ? unneededMappings : unneededRows).push_back(file.m_fileId);
         if (walk.isLeftAlone(file))
             return kSuccess;
-        if (const auto present = walk.isPresentInPlace(file, m_hasSkippedPaths); !present.value)
-            return present.status;
-        const auto status =
-            walk.remove(file, m_extType != ExtensionType::Pavo || isPanelOrPlugIn(file), m_hasSkippedPaths);
-        return status < 0 ? status : walk.distrustWhereListed(file, m_user.m_homeFolder);
+        const bool ownsFolder = m_extType != ExtensionType::Pavo || isPanelOrPlugIn(file);
+        if (const auto removed = walk.removeInPlace(file, ownsFolder, m_hasSkippedPaths); !removed.value)
+            return removed.status;
+        return walk.distrustWhereListed(file, m_user.m_homeFolder);
     });
     if (walked < 0)
         return walked;

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <Poco/Exception.h>
 #include <Poco/File.h>
 #include <Poco/String.h>
@@ -267,6 +269,20 @@ KivoStatus deleteFound(const std::string& path) {
     if (result.error == FileError::AccessDenied)
         return helper().deleteFile(path);
     return failAt(path, result.error == FileError::Locked ? kErrFileLocked : kErrDeleteFailed);
+}
+
+std::optional<KivoStatus> deleteUnlessFolder(const std::string& path) {
+    const auto item = itemPath(path);
+    if (item.empty())
+        return std::nullopt;
+    const auto result = platform::removeUnlessFolder(item);
+    if (result)
+        return kSuccess;
+    if (result.code == ENOENT)
+        return failAt(path, kErrPathNotFound);
+    if (result.code == EISDIR)
+        return kErrNotAFile;
+    return std::nullopt;
 }
 
 KivoStatus makeDirectory(const std::string& path) {

@@ -4,6 +4,7 @@
 // time, never through a link: an item below a link is not there for the tests, and the acts on it fail.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -43,6 +44,12 @@ KivoStatus deleteFileIfExist(const std::string& path);
 
 // The same for an item that `exist` has just found, which is not looked for again.
 KivoStatus deleteFound(const std::string& path);
+
+// Deletes in one step the item at the trimmed path unless it is a folder, for a walk that needs no look at it first:
+// kSuccess when one went, kErrPathNotFound (as from exist) when none was there, and kErrNotAFile for a folder, which
+// stays. Empty when the step failed otherwise and deleted nothing: exist and deleteFound, which may ask the helper,
+// then decide.
+std::optional<KivoStatus> deleteUnlessFolder(const std::string& path);
 
 // Makes the folder and its missing parents. An existing folder is success; a link to one is not.
 KivoStatus makeDirectory(const std::string& path);

@@ -254,13 +254,15 @@ bool isProductsProgram(const std::string& path, const std::string& installFolder
     const auto pathForm = CUtility::oneFormOf(path);
     if (!folderForm || !pathForm)
         return folderForm.has_value();
-    const auto folder = utils::CStringUtil::toLower(*folderForm);
-    const auto key = utils::CStringUtil::toLower(*pathForm);
-    if (!platform::isWithin(key, folder))
+    return isProductsProgramKey(utils::CStringUtil::toLower(*pathForm), utils::CStringUtil::toLower(*folderForm));
+}
+
+bool isProductsProgramKey(std::string_view key, std::string_view installFolderKey) {
+    if (!platform::isWithin(key, installFolderKey))
         return false;
-    if (key.size() == folder.size())
+    if (key.size() == installFolderKey.size())
         return true;
-    const auto start = folder.size() + 1;
+    const auto start = installFolderKey.size() + 1;
     return key.substr(start, key.find('/', start) - start).ends_with(".app");
 }
 

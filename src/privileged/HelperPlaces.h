@@ -6,6 +6,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "KivoCoreLib.h"
@@ -83,6 +84,8 @@ private:
 // Whether `path` is a product's install folder, whose name `installFolder` is, or lies in a program bundle in it.
 // Letter case does not matter.
 bool isProductsProgram(const std::string& path, const std::string& installFolder);
+// The same for a path and a folder that are each in their one form and in lower case already.
+bool isProductsProgramKey(std::string_view key, std::string_view installFolderKey);
 
 // Whether `path` lies in the home folder of one of the machine's accounts.
 bool isInAHome(const std::string& path);

@@ -196,6 +196,27 @@ TEST_F(PlacesTest, ARemovalLeavesAStoredPathOutsideTheExtensionsPlacesAlone) {
     EXPECT_EQ(outside.state(), outside.made);
 }
 
+// A file's row never names a folder: one that has taken the installed file's place stays, with what it holds, whether
+// the files go in a removal or in a disable.
+TEST_F(PlacesTest, AFolderInTheInstalledFilesPlaceIsLeftAlone) {
+    for (const bool isRemoval : {true, false}) {
+        SCOPED_TRACE(isRemoval ? "removal" : "disable");
+        const auto path = tarn({});
+        asUser(ann, [&] {
+            ASSERT_EQ(install(path), kSuccess);
+            const auto installed = payloads();
+            ASSERT_THAT(installed, SizeIs(1));
+            std::filesystem::remove(installed[0]);
+            const auto inside = writeFile(installed[0] + "/inside", "ann's");
+            EXPECT_EQ(isRemoval ? remove(handle) : disable(handle), kErrStoredPathsSkipped);
+            EXPECT_STREQ(KivoGetReturnData("msgfilepathsource"), installed[0].c_str());
+            EXPECT_EQ(contentOf(inside), "ann's");
+            std::filesystem::remove_all(installed[0]);
+            EXPECT_EQ(remove(handle), isRemoval ? kErrExtensionNotFound : kSuccess);
+        });
+    }
+}
+
 // What a stored path may name is decided by the extension's own kind and destination, never by the row: edited to name
 // what belongs to root, to a product or to another account, it is left alone on every road, and the helper, which would
 // have the rights, is not asked.

@@ -123,6 +123,12 @@ bool isFolderAt(const std::string& path) {
     return facts && S_ISDIR(facts->st_mode);
 }
 
+void leaveStoredPathAlone(const char* caller, const CDestFileInfo& file, KivoStatus status, bool& hasSkipped) {
+    logWarning("CExtensionBase::%s: stored path %s is left alone, status = %d!", caller, file.m_destination.c_str(),
+               status);
+    hasSkipped = true;
+}
+
 KivoStatus refuse(KivoStatus status, const char* reason, const std::string& path) {
     addReturnData(kReturnSourcePath, path);
     return logAndReturn(status, "CInstallPlaces::check: \"%s\" %s!", path.c_str(), reason);
@@ -159,6 +165,8 @@ CInstallPlaces::CInstallPlaces(const Products& products, const std::vector<std::
         addWithHolders(m_guardedHolders, *list);
     keepForDestType(m_tokenFolders, homes, destType);
     addWithHolders(m_tokenHolders, m_tokenFolders);
+    for (auto& folder : m_installFolders)
+        folder = toLower(folder);
 }
 
 std::string CInstallPlaces::tokenFolderOf(const std::string& path) const {
@@ -202,17 +210,20 @@ bool CInstallPlaces::leavesAlone(const char* caller, const CDestFileInfo& file, 
         return true;
     }
     const bool mayBeInStore = file.m_isZentuSpecific || isMadeForFiles;
-    auto status = checkStored(file.m_destination, mayBeInStore, isInStore);
-    if (status >= 0 && act != Act::Restore && !file.m_isFolder && isFolderAt(*form)) {
-        addReturnData(kReturnSourcePath, file.m_destination);
-        status = kErrNotAFile;
+    const auto status = checkStored(file.m_destination, mayBeInStore, isInStore);
+    if (status >= 0 && act != Act::Restore && act != Act::RemoveFile && !file.m_isFolder && isFolderAt(*form)) {
+        leaveFolderAlone(caller, file, hasSkipped);
+        return true;
     }
     if (status >= 0)
         return false;
-    logWarning("CExtensionBase::%s: stored path %s is left alone, status = %d!", caller, file.m_destination.c_str(),
-               status);
-    hasSkipped = true;
+    leaveStoredPathAlone(caller, file, status, hasSkipped);
     return true;
+}
+
+void CInstallPlaces::leaveFolderAlone(const char* caller, const CDestFileInfo& file, bool& hasSkipped) {
+    addReturnData(kReturnSourcePath, file.m_destination);
+    leaveStoredPathAlone(caller, file, kErrNotAFile, hasSkipped);
 }
 
 // Each text is compared in the one form that the file operations reach; the return data keeps the path as it came.
@@ -233,7 +244,7 @@ KivoStatus CInstallPlaces::check(const std::string& tokenFolder, const std::stri
                       "is or holds a folder of a token, of the library's store, of a product or a home", path);
     if (isLibrarys(key, isStoreItem))
         return refuse(kErrInvalidDestination, "lies in the library's own store", path);
-    if (isProducts(*form))
+    if (isProducts(key))
         return refuse(kErrInvalidDestination, "is a product's install folder or lies in its program", path);
 
     // The item itself may be a link, which is replaced or removed as a link; a folder missing on the way leaves
@@ -248,9 +259,9 @@ bool CInstallPlaces::isLibrarys(const std::string& key, bool isStoreItem) const 
     return std::ranges::any_of(m_ownFolders, holds) || (!isStoreItem && std::ranges::any_of(m_ownStoreFolders, holds));
 }
 
-bool CInstallPlaces::isProducts(const std::string& path) const {
+bool CInstallPlaces::isProducts(const std::string& key) const {
     return std::ranges::any_of(
-        m_installFolders, [&](const std::string& folder) { return HelperPlaces::isProductsProgram(path, folder); });
+        m_installFolders, [&](const std::string& folder) { return HelperPlaces::isProductsProgramKey(key, folder); });
 }
 
 }  // namespace CORVANE_KIVO

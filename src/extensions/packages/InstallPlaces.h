@@ -37,6 +37,7 @@ public:
 
     enum class Act {
         Remove,       // a removal, disable or update takes the item away
+        RemoveFile,   // a removal takes a file's item away by a step that refuses a folder, so none is sought first
         Restore,      // an enable or a restore puts it back, and refuses a folder in place of a file itself
         KeptPackage,  // a call reads or removes the extension's own kept package
     };
@@ -47,6 +48,10 @@ public:
     // one around the extension's own part of a package store; the folder of a token itself is recorded when the
     // library made it, and is left alone without a word.
     bool leavesAlone(const char* caller, const CDestFileInfo& file, bool& hasSkipped, Act act) const;
+
+    // For a file's record whose path a folder has taken, found by the step of Act::RemoveFile: the same as leavesAlone
+    // does for one that it finds.
+    static void leaveFolderAlone(const char* caller, const CDestFileInfo& file, bool& hasSkipped);
 
     // The deepest folder of the extension's tokens and stores that holds the path, in its one form; empty for none.
     std::string tokenFolderOf(const std::string& path) const;
@@ -60,14 +65,14 @@ public:
 private:
     // `key` is the path's one form in lower case.
     bool isLibrarys(const std::string& key, bool isStoreItem) const;
-    bool isProducts(const std::string& path) const;
+    bool isProducts(const std::string& key) const;
 
     // Each folder in its one form.
     std::vector<std::string> m_tokenFolders;
     std::vector<std::string> m_storeFolders;
     std::vector<std::string> m_ownFolders;  // in lower case
     std::vector<std::string> m_ownStoreFolders;
-    std::vector<std::string> m_installFolders;
+    std::vector<std::string> m_installFolders;  // in lower case
     // In lower case: the folders of the extension's tokens and those above them; and those of all tokens, the
     // library, the products and the homes with all above them.
     std::unordered_set<std::string> m_tokenHolders;
