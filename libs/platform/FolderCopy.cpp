@@ -2,10 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,6 +65,9 @@ public:
             open(draftName());
         }
     }
+    // A file that is written already, and takes its name as an unnamed one does.
+    Draft(int folder, const std::string& name, FileDescriptor written)
+        : m_folder(folder), m_name(name), m_file(std::move(written)) {}
     Draft(const Draft&) = delete;
     Draft& operator=(const Draft&) = delete;
 
@@ -198,9 +205,47 @@ Source openSource(int folder, const std::string& name) {
 struct Written {
     std::unique_ptr<Draft> draft;  // none for a link
     ItemIdentity identity;
+    bool isSource = false;  // the user's own file became the copy
 };
 
-FileResult writeUnnamed(const Source& source, const HeldFolder& destination, const FileToCopy& file, Written& written) {
+// A user's file that the user no longer needs becomes the copy itself where nobody else can write into it any more.
+// Once it is the process's own, with the copy's mode and without extended attributes (an access list among them), the
+// user may no longer open it for writing; a write lease, which the system grants only while no other descriptor of the
+// file is open, shows that nobody holds it open from before. It still has its one name. Where anything fails, the file
+// is copied as any other; the user's folder keeps it until the user takes it away.
+bool becomesTheCopy(const Source& source, const FileToCopy& file) {
+    const int descriptor = source.file.get();
+    if (::fchown(descriptor, ::geteuid(), static_cast<gid_t>(::setfsgid(-1))) != 0 ||
+        ::fchmod(descriptor, file.mode & source.facts.st_mode & ACCESSPERMS) != 0)
+        return false;
+    std::array<char, 4096> names{};
+    const auto size = ::flistxattr(descriptor, names.data(), names.size());
+    if (size < 0 && errno != ENOTSUP)
+        return false;
+    for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(names.data() + at)) + 1) {
+        if (::fremovexattr(descriptor, names.data() + at) != 0)
+            return false;
+    }
+    if (::fcntl(descriptor, F_SETLEASE, F_WRLCK) != 0)
+        return false;
+    ::fcntl(descriptor, F_SETLEASE, F_UNLCK);
+    struct stat facts {};
+    return ::fstat(descriptor, &facts) == 0 && facts.st_nlink == 1 && facts.st_uid == ::geteuid() &&
+           (facts.st_mode & (S_ISUID | S_ISGID)) == 0;
+}
+
+// The user may take the names of its files away from the folder: it may write the folder, and no sticky bit keeps the
+// names of files that are no longer the user's.
+bool mayTakeNamesAway(const HeldFolder& folder, const FileUser& user) {
+    struct stat facts {};
+    if (::fstat(folder.get(), &facts) != 0 || (facts.st_mode & S_ISVTX) != 0)
+        return false;
+    const ScopedFileUser asUser(user);
+    return ::faccessat(folder.get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+FileResult writeUnnamed(Source& source, const HeldFolder& destination, const FileToCopy& file, bool mayTakeSource,
+                        Written& written) {
     if (source.error != 0)
         return walkFailure(source.error);
     if (source.linkTarget) {
@@ -213,6 +258,15 @@ FileResult writeUnnamed(const Source& source, const HeldFolder& destination, con
             return failure;
         }
         written.identity = *identity;
+        return {};
+    }
+    if (mayTakeSource && becomesTheCopy(source, file)) {
+        const auto identity = identityOf(source.file.get());
+        if (!identity)
+            return walkFailure(errno);
+        written.identity = *identity;
+        written.isSource = true;
+        written.draft = std::make_unique<Draft>(destination.get(), file.name, std::move(source.file));
         return {};
     }
     written.draft = std::make_unique<Draft>(destination.get(), file.name, Staging::Unnamed);
@@ -245,6 +299,8 @@ size_t firstFailed(const std::vector<FileResult>& results) {
 FileResult copyOnBehalf(const HeldFolder& source, const HeldFolder& destination, std::span<const FileToCopy> files,
                         const OnBehalf& onBehalf, size_t& placed) {
     // Each thread opens its sources with the user's rights, and writes its copies with its own.
+    const bool mayTakeSources = std::ranges::any_of(files, &FileToCopy::isMoved) &&
+                                source.sharesFileSystemWith(destination) && mayTakeNamesAway(source, onBehalf.user);
     std::vector<Source> sources(files.size());
     std::vector<Written> written(files.size());
     std::vector<FileResult> results(files.size());
@@ -255,7 +311,8 @@ FileResult copyOnBehalf(const HeldFolder& source, const HeldFolder& destination,
                 sources[index] = openSource(source.get(), files[index].name);
         }
         for (auto index = first; index < end; ++index)
-            results[index] = writeUnnamed(sources[index], destination, files[index], written[index]);
+            results[index] = writeUnnamed(sources[index], destination, files[index],
+                                          mayTakeSources && files[index].isMoved, written[index]);
     });
     // The files after the first failure are set back to what they would be had the copy stopped there. A link has its
     // name as soon as it is written, a draft once it is named.
@@ -281,11 +338,22 @@ FileResult copyOnBehalf(const HeldFolder& source, const HeldFolder& destination,
         return walkFailure(reason);
     }
     // The names go in one at a time: the folder takes them so in any case.
+    FileResult named;
     for (placed = 0; placed < count; ++placed) {
-        if (written[placed].draft && !written[placed].draft->takeName())
-            return walkFailure(errno);
+        if (written[placed].draft && !written[placed].draft->takeName()) {
+            named = walkFailure(errno);
+            break;
+        }
     }
-    return failure;
+    // A user's file that became the copy loses the user's name for it, with the user's rights, where that name still
+    // stands for it. Each takes the folder's lock, as each name did.
+    const ScopedFileUser asUser(onBehalf.user);
+    for (size_t index = 0; index < placed; ++index) {
+        const auto* name = files[index].name.c_str();
+        if (written[index].isSource && identityOf(source.get(), name) == written[index].identity)
+            ::unlinkat(source.get(), name, 0);
+    }
+    return named ? failure : named;
 }
 
 }  // namespace

@@ -87,6 +87,10 @@ std::string fileList(const std::vector<platform::FileToCopy>& files) {
         writer.String(file.name.data(), static_cast<rapidjson::SizeType>(file.name.size()));
         writer.Key(kFileMode);
         writer.Uint(file.mode);
+        if (file.isMoved) {
+            writer.Key(kFileMoved);
+            writer.Bool(true);
+        }
         writer.EndObject();
     }
     writer.EndArray();

@@ -44,10 +44,12 @@ inline constexpr char kForceDelete[] = "forceDelete";
 inline constexpr char kRecurse[] = "recurse";
 inline constexpr char kJson[] = "json";
 // Of CopyFiles: whether the destination folder is made first, and under kJson the files, an array of objects with
-// their plain names and their modes.
+// their plain names and their modes, and true under kFileMoved where the account no longer needs its file, so that the
+// file itself may become the copy.
 inline constexpr char kMakesFolder[] = "makeFolder";
 inline constexpr char kFileName[] = "name";
 inline constexpr char kFileMode[] = "mode";
+inline constexpr char kFileMoved[] = "moved";
 // Of WriteToDBPart: the part's number from 0 as a text, and whether it is the last one, or one that drops the batch.
 inline constexpr char kPart[] = "part";
 inline constexpr char kLastPart[] = "last";

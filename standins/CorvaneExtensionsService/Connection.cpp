@@ -124,7 +124,8 @@ std::vector<platform::FileToCopy> filesOf(const std::string& list) {
         // What the helper writes for a peer is never open to others' writes, nor runs with another's rights.
         if ((mode->GetUint() & (S_IWGRP | S_IWOTH | S_ISUID | S_ISGID | S_ISVTX)) != 0)
             throw std::runtime_error("a file asks for a mode that others may write or that changes rights");
-        files.push_back({{name->GetString(), name->GetStringLength()}, mode->GetUint()});
+        const auto* moved = memberOf(file, kFileMoved);
+        files.push_back({{name->GetString(), name->GetStringLength()}, mode->GetUint(), moved && moved->IsTrue()});
     }
     return files;
 }

@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -170,6 +172,55 @@ TEST_F(FolderCopyTest, OnAUsersBehalfPlacesTheFilesBeforeTheFirstThatFailsAndNot
             } else if (!isLink(index) || !told.contains(file)) {
                 EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << index;
             }
+        }
+        fs::remove_all(source);
+        fs::remove_all(destination);
+        fs::create_directory(source);
+        fs::create_directory(destination);
+    }
+}
+
+// A user's file that the user no longer needs becomes the copy itself only where nobody can write into it afterwards:
+// it becomes the process's own, with the copy's mode and none of its extended attributes, and loses the user's name.
+// Held open by anyone, asked for as a copy, or in a folder where the user could not take its name away, it is copied,
+// and a write through a descriptor that was open before reaches only the user's file.
+TEST_F(FolderCopyTest, OnAUsersBehalfTheUsersFileBecomesTheCopyOnlyWhereNobodyCanWriteIntoIt) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can act as another user";
+    struct Case {
+        const char* name;
+        bool isMoved;
+        bool isHeldOpen;
+        mode_t folderMode;
+        bool becomesTheCopy;
+    };
+    for (const auto& [name, isMoved, isHeldOpen, folderMode, becomesTheCopy] :
+         {Case{"no longer needed", true, false, 0755, true}, Case{"held open for writing", true, true, 0755, false},
+          Case{"still needed", false, false, 0755, false}, Case{"in a sticky folder", true, false, 01777, false}}) {
+        SCOPED_TRACE(name);
+        const auto file = writeFile(source + "/a", "content", 0755);
+        ::chown(source.c_str(), ann.uid, ann.gid);
+        ::chmod(source.c_str(), folderMode);
+        ::chown(file.c_str(), ann.uid, ann.gid);
+        const bool hasAttribute = ::setxattr(file.c_str(), "user.note", "x", 1, 0) == 0;
+        const int writer = isHeldOpen ? ::open(file.c_str(), O_WRONLY) : -1;
+        const OnBehalf onBehalf{{ann.uid, ann.gid, {}}, {}};
+        size_t placed = 0;
+        const std::vector<FileToCopy> files{{"a", 0755, isMoved}};
+        ASSERT_TRUE(copyFiles(held(source), held(destination), files, Staging::Unnamed, placed, &onBehalf));
+        const auto copy = destination + "/a";
+        EXPECT_EQ(contentOf(copy), "content");
+        EXPECT_EQ(ownerOf(copy), ::geteuid());
+        EXPECT_EQ(modeOf(copy) & 07777, 0755u);
+        EXPECT_EQ(fs::hard_link_count(copy), 1u);
+        EXPECT_EQ(fs::exists(file), !becomesTheCopy);
+        if (hasAttribute) {
+            EXPECT_LT(::getxattr(copy.c_str(), "user.note", nullptr, 0), 0);
+        }
+        if (writer >= 0) {
+            EXPECT_EQ(::pwrite(writer, "changed", 7, 0), 7);
+            ::close(writer);
+            EXPECT_EQ(contentOf(copy), "content");
         }
         fs::remove_all(source);
         fs::remove_all(destination);
