@@ -72,10 +72,6 @@ FileResult removeItem(const std::string& path) {
     return atPlace(path, [](const Place& place) { return removeItem(place); });
 }
 
-FileResult removeUnlessFolder(const std::string& path) {
-    return atPlace(path, [](const Place& place) { return removeUnlessFolder(place); });
-}
-
 FileResult makeFolders(const std::string& path, mode_t mode) {
     return makeFoldersBelow(trustedFolderFor(path), path, mode);
 }

@@ -33,8 +33,6 @@ FileResult copyItem(const FileDescriptor& source, const std::string& destination
 
 // Never descends through a link: a link is removed as a link.
 FileResult removeItem(const std::string& path);
-// Removes the item in one step unless it is a folder, which stays (EISDIR).
-FileResult removeUnlessFolder(const std::string& path);
 
 // Makes the folder and its missing parents with `mode` less the umask.
 FileResult makeFolders(const std::string& path, mode_t mode = ACCESSPERMS);

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -733,6 +734,27 @@ FileResult removeItem(const Place& place) {
 FileResult removeUnlessFolder(const Place& place) {
     const auto entry = entryOf(place);
     return outcome(::unlinkat(entry.folder, entry.name, 0) == 0, entry);
+}
+
+bool RemovalsUnlessFolders::add(const std::string& path) {
+    auto place = Place::reach(path);
+    m_results.push_back(place ? FileResult() : walkFailure(errno));
+    if (place && std::ranges::find(m_folders, place->folder()) == m_folders.end())
+        m_folders.push_back(place->folder());
+    m_places.push_back(std::move(place));
+    return m_folders.size() >= kMostFoldersAtOnce || m_places.size() >= kMostItemsAtOnce;
+}
+
+std::vector<FileResult> RemovalsUnlessFolders::removeAll() {
+    sideBySide(m_places.size(), kEntriesPerThread, [&](size_t first, size_t end) {
+        for (auto index = first; index < end; ++index) {
+            if (m_places[index])
+                m_results[index] = removeUnlessFolder(*m_places[index]);
+        }
+    });
+    m_places.clear();
+    m_folders.clear();
+    return std::exchange(m_results, {});
 }
 
 FileResult renameItem(const Place& from, const Place& to) {

@@ -111,6 +111,26 @@ FileResult copyItem(const FileDescriptor& source, const Place& destination, bool
 FileResult removeItem(const Place& place);
 // Removes the item in one step unless it is a folder, which stays (EISDIR).
 FileResult removeUnlessFolder(const Place& place);
+
+// Items to remove in one step each unless a folder, as removeUnlessFolder does: each is reached when it is added, from
+// the folder that the library trusts for it, and those added go together on a few threads. Each place that waits holds
+// its folder open, so only a few folders and items wait at a time.
+class RemovalsUnlessFolders {
+public:
+    // True when those that wait are to go before any more is added.
+    bool add(const std::string& path);
+
+    // The results in the order of the items, which are let go: the failure of the walk for one that it did not reach.
+    std::vector<FileResult> removeAll();
+
+private:
+    static constexpr size_t kMostFoldersAtOnce = 32;
+    static constexpr size_t kMostItemsAtOnce = 1024;
+
+    std::vector<std::optional<Place>> m_places;
+    std::vector<FileResult> m_results;
+    std::vector<int> m_folders;
+};
 FileResult renameItem(const Place& from, const Place& to);
 // Refuses a link (ELOOP) and a file with a second name (EMLINK), which may stand for one anywhere. With `recursive`
 // the folder's content follows, and the walk stops at the first such item below, changing nothing beyond it.

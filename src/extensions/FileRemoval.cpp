@@ -1,5 +1,8 @@
 // The three walks that take an extension's files away: for an update, a disable and a removal.
 #include <algorithm>
+#include <functional>
+#include <unordered_set>
+#include <utility>
 
 #include "database/KivoDBWrapper.h"
 #include "extensions/ExtensionBase.h"
@@ -128,22 +131,15 @@ public:
         return status < 0 ? failOn(file, "CFileOperation::deleteFile", status) : kSuccess;
     }
 
-    // For a removal: whether an item was there where the extension may have put it and went, or stayed as the helper
-    // refused it. A file's item goes in one step, and a folder that has taken its place stays as one out of place.
-    Result<bool> removeInPlace(const CDestFileInfo& file, bool ownsFolder, bool& hasSkipped) const {
-        const bool isFileItem = !file.m_isFolder && file.m_destination.starts_with('/') && !m_placement;
-        if (isFileItem && isOutOfPlace(file, hasSkipped, CInstallPlaces::Act::RemoveFile))
-            return {kSuccess, false};
-        if (const auto step = isFileItem ? CFileOperation::deleteUnlessFolder(file.m_destination) : std::nullopt) {
-            if (*step == kErrNotAFile)
-                CInstallPlaces::leaveFolderAlone(m_caller, file, hasSkipped);
-            return {kSuccess, *step == kSuccess};
-        }
+    // The walk's own way for a file whose item did not go in one step: a look, and then the deletion.
+    Result<bool> removeAsFound(const CDestFileInfo& file, bool& hasSkipped) const {
         if (const auto present = isPresentInPlace(file, hasSkipped); !present.value)
             return present;
-        const auto status = remove(file, ownsFolder, hasSkipped);
+        const auto status = remove(file, false, hasSkipped);
         return {status, status >= 0};
     }
+
+    const char* caller() const { return m_caller; }
 
     // The served home that the file lies in; empty for none.
     std::string homeOf(const CDestFileInfo& file) const {
@@ -221,6 +217,72 @@ private:
     DestFiles m_files;
     SharedFiles m_shared;
     std::optional<HelperPlaces::OwnRights> m_ownRights;
+};
+
+// The files of a removal whose items go in one step wait here, so that their steps run on a few threads. A file is
+// judged by the place rule where the walk meets it, and nothing else of the walk is touched before the files that wait
+// are gone: the walk calls removeWaiting before any other item and at its end. What each file leaves in the return
+// data and the log follows the walk's order.
+class OneStepRemovals {
+public:
+    // `afterRemoval` follows the removal of each item that was there.
+    OneStepRemovals(const FileWalk& walk, std::function<KivoStatus(const CDestFileInfo&)> afterRemoval)
+        : m_walk(walk), m_afterRemoval(std::move(afterRemoval)) {}
+
+    // A file's item, at a path of its own; any other goes the walk's own way.
+    static bool takes(const CDestFileInfo& file) { return !file.m_isFolder && file.m_destination.starts_with('/'); }
+
+    KivoStatus add(const CDestFileInfo& file, bool& hasSkipped) {
+        if (m_walk.isOutOfPlace(file, hasSkipped, CInstallPlaces::Act::RemoveFile)) {
+            const char* told = getReturnData(kReturnSourcePath);
+            const std::string refused = told ? told : "";
+            const auto status = removeWaiting(hasSkipped);
+            if (status >= 0 && told)
+                addReturnData(kReturnSourcePath, refused);
+            return status;
+        }
+        // A path that a record before names as well goes after that one's, which finds the item.
+        if (!m_paths.insert(file.m_destination).second) {
+            if (const auto status = removeWaiting(hasSkipped); status < 0)
+                return status;
+            m_paths.insert(file.m_destination);
+        }
+        m_waiting.push_back(&file);
+        return m_deletions.add(file.m_destination) ? removeWaiting(hasSkipped) : kSuccess;
+    }
+
+    // Stops at the first failure, as the walk does; the steps of the files after it have been taken all the same.
+    KivoStatus removeWaiting(bool& hasSkipped) {
+        const auto waiting = std::exchange(m_waiting, {});
+        m_paths.clear();
+        const auto steps = m_deletions.deleteAll();
+        for (size_t index = 0; index < waiting.size(); ++index) {
+            const auto& file = *waiting[index];
+            const auto removed =
+                steps[index] ? told(file, *steps[index], hasSkipped) : m_walk.removeAsFound(file, hasSkipped);
+            if (removed.failed())
+                return removed.status;
+            if (const auto status = removed.value ? m_afterRemoval(file) : kSuccess; status < 0)
+                return status;
+        }
+        return kSuccess;
+    }
+
+private:
+    // The same as the walk's look at the item would have told: a missing file as from exist, a folder as out of place.
+    Result<bool> told(const CDestFileInfo& file, KivoStatus step, bool& hasSkipped) const {
+        if (step != kSuccess)
+            addReturnData(kReturnSourcePath, file.m_destination);
+        if (step == kErrNotAFile)
+            CInstallPlaces::leaveFolderAlone(m_walk.caller(), file, hasSkipped);
+        return {kSuccess, step == kSuccess};
+    }
+
+    const FileWalk& m_walk;
+    std::function<KivoStatus(const CDestFileInfo&)> m_afterRemoval;
+    std::vector<const CDestFileInfo*> m_waiting;
+    std::unordered_set<std::string> m_paths;
+    CFileOperation::OneStepDeletions m_deletions;
 };
 
 }  // namespace
@@ -400,6 +462,10 @@ KivoStatus CExtensionBase::processFileOperationForUninstall(const Progress& prog
     std::vector<int> unneededRows;
     std::vector<int> unneededMappings;
     const platform::HeldFolders folders;
+    const auto distrust = [&](const CDestFileInfo& file) {
+        return walk.distrustWhereListed(file, m_user.m_homeFolder);
+    };
+    OneStepRemovals oneStep(walk, distrust);
     const auto walked = walk.forEach(progress, [&](const CDestFileInfo& file) {
         if (walk.isSystemFile(file))
             unneededRows.push_back(file.m_fileId);
@@ -408,13 +474,18 @@ KivoStatus CExtensionBase::processFileOperationForUninstall(const Progress& prog
         (walk.isMappedByOthers(file) ? unneededMappings : unneededRows).push_back(file.m_fileId);
         if (walk.isLeftAlone(file))
             return kSuccess;
-        const bool ownsFolder = m_extType != ExtensionType::Pavo || isPanelOrPlugIn(file);
-        if (const auto removed = walk.removeInPlace(file, ownsFolder, m_hasSkippedPaths); !removed.value)
-            return removed.status;
-        return walk.distrustWhereListed(file, m_user.m_homeFolder);
+        if (OneStepRemovals::takes(file))
+            return oneStep.add(file, m_hasSkippedPaths);
+        if (const auto status = oneStep.removeWaiting(m_hasSkippedPaths); status < 0)
+            return status;
+        if (const auto present = walk.isPresentInPlace(file, m_hasSkippedPaths); !present.value)
+            return present.status;
+        const auto status =
+            walk.remove(file, m_extType != ExtensionType::Pavo || isPanelOrPlugIn(file), m_hasSkippedPaths);
+        return status < 0 ? status : distrust(file);
     });
-    if (walked < 0)
-        return walked;
+    if (const auto status = walked < 0 ? walked : oneStep.removeWaiting(m_hasSkippedPaths); status < 0)
+        return status;
     if (const auto status = walk.confirmFolders(folders); status < 0)
         return status;
 

@@ -71,6 +71,17 @@ KivoStatus isOfKind(const std::string& path, const Kind& kind) {
     return failAt(path, status);
 }
 
+// What one step of OneStepDeletions tells.
+std::optional<KivoStatus> outcomeOfStep(platform::FileResult result) {
+    if (result)
+        return kSuccess;
+    if (result.code == ENOENT)
+        return kErrPathNotFound;
+    if (result.code == EISDIR)
+        return kErrNotAFile;
+    return std::nullopt;
+}
+
 // An item that the walk cannot reach, for a link on the way or a "." or ".." in the path, may well be there.
 bool isAbsent(const std::string& path, KivoStatus presence) {
     if (presence != kErrPathNotFound)
@@ -271,18 +282,16 @@ KivoStatus deleteFound(const std::string& path) {
     return failAt(path, result.error == FileError::Locked ? kErrFileLocked : kErrDeleteFailed);
 }
 
-std::optional<KivoStatus> deleteUnlessFolder(const std::string& path) {
-    const auto item = itemPath(path);
-    if (item.empty())
-        return std::nullopt;
-    const auto result = platform::removeUnlessFolder(item);
-    if (result)
-        return kSuccess;
-    if (result.code == ENOENT)
-        return failAt(path, kErrPathNotFound);
-    if (result.code == EISDIR)
-        return kErrNotAFile;
-    return std::nullopt;
+// An empty item, which trimming would turn into the folder around, is reached by no walk.
+bool OneStepDeletions::add(const std::string& path) {
+    return m_removals.add(itemPath(path));
+}
+
+std::vector<std::optional<KivoStatus>> OneStepDeletions::deleteAll() {
+    std::vector<std::optional<KivoStatus>> outcomes;
+    for (const auto& result : m_removals.removeAll())
+        outcomes.push_back(outcomeOfStep(result));
+    return outcomes;
 }
 
 KivoStatus makeDirectory(const std::string& path) {

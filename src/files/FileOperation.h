@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "KivoCoreLib.h"
 #include "foundation/MoroStatus.h"
+#include "platform/PathWalk.h"
 
 namespace platform {
 class CallersFile;
@@ -45,11 +47,22 @@ KivoStatus deleteFileIfExist(const std::string& path);
 // The same for an item that `exist` has just found, which is not looked for again.
 KivoStatus deleteFound(const std::string& path);
 
-// Deletes in one step the item at the trimmed path unless it is a folder, for a walk that needs no look at it first:
-// kSuccess when one went, kErrPathNotFound (as from exist) when none was there, and kErrNotAFile for a folder, which
-// stays. Empty when the step failed otherwise and deleted nothing: exist and deleteFound, which may ask the helper,
-// then decide.
-std::optional<KivoStatus> deleteUnlessFolder(const std::string& path);
+// Deletes in one step the item at each trimmed path unless it is a folder, for a walk that needs no look at them first:
+// each path is reached when it is added, and the steps of those added run together on a few threads. This one leaves
+// no return data: the walk tells what each path gave, in its own order.
+class OneStepDeletions {
+public:
+    // True when those that wait are to go before any more is added.
+    bool add(const std::string& path);
+
+    // For each path in the order added: kSuccess when its item went, kErrPathNotFound when none was there, and
+    // kErrNotAFile for a folder, which stays. Empty when the step failed otherwise and deleted nothing: exist and
+    // deleteFound, which may ask the helper, then decide.
+    std::vector<std::optional<KivoStatus>> deleteAll();
+
+private:
+    platform::RemovalsUnlessFolders m_removals;
+};
 
 // Makes the folder and its missing parents. An existing folder is success; a link to one is not.
 KivoStatus makeDirectory(const std::string& path);

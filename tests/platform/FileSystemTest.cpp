@@ -58,19 +58,6 @@ TEST_F(FileSystemTest, NeverActsThroughALink) {
     EXPECT_EQ(modeOf(kept), 0644U);
 }
 
-TEST_F(FileSystemTest, RemovesAnythingButAFolderInOneStep) {
-    const auto kept = writeFile(at("/outside/kept"));
-    const auto folder = writeFile(at("/tree/folder/inner"));
-
-    EXPECT_TRUE(removeUnlessFolder(writeFile(at("/tree/file"))));
-    EXPECT_TRUE(removeUnlessFolder(makeLink(at("/tree/link"), at("/outside"))));
-    EXPECT_EQ(removeUnlessFolder(at("/tree/folder")).code, EISDIR);
-    EXPECT_EQ(removeUnlessFolder(at("/tree/file")).error, FileError::NotFound);
-    EXPECT_EQ(removeUnlessFolder(makeLink(at("/tree/alias"), at("/outside")) + "/kept").code, ELOOP);
-    EXPECT_THAT(treeOf(at("/tree")), ElementsAre("alias", "folder/", "folder/inner"));
-    EXPECT_TRUE(exists(kept));
-}
-
 TEST_F(FileSystemTest, AnyoneMayClearTheFlagsOfAnItemThatExists) {
     const auto file = writeFile(at("/file"), "", 0600);
     runAs(ann, [&] { EXPECT_TRUE(clearFileFlags(file)); });

@@ -169,6 +169,37 @@ TEST_F(PathWalkTest, ActsOnALinkItselfAndNeverThroughIt) {
     EXPECT_EQ(outside.state(), outside.made);
 }
 
+// Of many folders, so that the items go in several parts, and within a scope that holds the folders.
+TEST_F(PathWalkTest, RemovesAnythingButAFolderInOneStepEach) {
+    std::vector<std::string> paths;
+    for (int folder = 0; folder < 40; ++folder) {
+        for (int file = 0; file < 40; ++file)
+            paths.push_back(writeFile(product + "/" + std::to_string(folder) + "/" + std::to_string(file)));
+    }
+    const auto count = paths.size();
+    makeLink(product + "/Linked", outside.path);
+    paths.insert(paths.end(), {makeLink(product + "/link", outside.path), makeFolder(product + "/folder"),
+                               paths.front(), product + "/Linked/kept", product + "/./x"});
+
+    const HeldFolders held;
+    RemovalsUnlessFolders removals;
+    std::vector<FileResult> results;
+    for (const auto& path : paths) {
+        if (removals.add(path))
+            std::ranges::move(removals.removeAll(), std::back_inserter(results));
+    }
+    std::ranges::move(removals.removeAll(), std::back_inserter(results));
+    ASSERT_EQ(results.size(), paths.size());
+    EXPECT_TRUE(std::all_of(results.begin(), results.begin() + count + 1, [](FileResult result) { return result; }));
+    const std::vector<int> failures{results[count + 1].code, results[count + 2].code, results[count + 3].code,
+                                    results[count + 4].code};
+    EXPECT_THAT(failures, ElementsAre(EISDIR, ENOENT, ELOOP, EINVAL));
+    EXPECT_EQ(outside.state(), outside.made);
+    for (int folder = 0; folder < 40; ++folder)
+        fs::remove(product + "/" + std::to_string(folder));
+    EXPECT_THAT(treeOf(product), ElementsAre("Linked", "folder/"));
+}
+
 TEST_F(PathWalkTest, SetsAModeOnlyOnAFileWithOneName) {
     const auto hard = product + "/hard";
     std::filesystem::create_hard_link(outside.file, hard);
