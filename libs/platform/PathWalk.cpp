@@ -746,7 +746,7 @@ bool RemovalsUnlessFolders::add(const std::string& path) {
 }
 
 std::vector<FileResult> RemovalsUnlessFolders::removeAll() {
-    sideBySide(m_places.size(), kEntriesPerThread, [&](size_t first, size_t end) {
+    sideBySide(m_places.size(), kItemsPerThread, [&](size_t first, size_t end) {
         for (auto index = first; index < end; ++index) {
             if (m_places[index])
                 m_results[index] = removeUnlessFolder(*m_places[index]);

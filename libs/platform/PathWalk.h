@@ -126,6 +126,8 @@ public:
 private:
     static constexpr size_t kMostFoldersAtOnce = 32;
     static constexpr size_t kMostItemsAtOnce = 1024;
+    // The removals in one folder take turns at its lock: beyond about four threads the others mostly wait for it.
+    static constexpr size_t kItemsPerThread = 256;
 
     std::vector<std::optional<Place>> m_places;
     std::vector<FileResult> m_results;
