@@ -478,6 +478,10 @@ public:
     // The paths that the helper placed for the account's extension; none where the table is missing.
     Result<std::set<std::string>> getHelperPlacedPaths(int userUid, const std::string& extName) const;
 
+    // Only those that begin with these bytes, for a caller that needs few of many.
+    Result<std::set<std::string>> getHelperPlacedPathsStartingWith(int userUid, const std::string& extName,
+                                                                   const std::string& prefix) const;
+
     // The same with the identity of the item that the helper placed at each path.
     Result<std::map<std::string, platform::ItemIdentity>> getHelperPlacedItems(int userUid,
                                                                                const std::string& extName) const;

@@ -358,10 +358,12 @@ void CExtensionBase::removeUnnamedPackageCopy(const std::string& path, const std
 // An install of this account that was killed before its records were written kept its own copy of the package, which
 // no record names. The helper's record alone tells that copy from one that another account or extension keeps.
 void CExtensionBase::removeCopiesOfKilledInstalls(const std::string& storePath) {
-    if (context().m_isRunningAsRoot || storePath.empty())
+    const auto stamp = storePath.rfind('_');
+    if (context().m_isRunningAsRoot || stamp == std::string::npos)
         return;
-    const auto placed =
-        database().getHelperPlacedPaths(static_cast<int>(platform::currentAccount().uid), m_pavoInfo.m_name);
+    // Only the copies of the package are read, of all that the helper placed for the extension.
+    const auto placed = database().getHelperPlacedPathsStartingWith(static_cast<int>(platform::currentAccount().uid),
+                                                                    m_pavoInfo.m_name, storePath.substr(0, stamp + 1));
     for (const auto& path : placed.value) {
         if (isOtherCopyOfPackage(path, storePath))
             removeUnnamedPackageCopy(path, storePath);

@@ -301,6 +301,7 @@ KivoStatus CFilePlacement::copyThroughHelper(const std::string& sourceFolder, co
                                              Folder& folder, const std::vector<platform::FileToCopy>& files) {
     // A helper that fails or falls silent may have linked some of them in already; a missing one is deleted as success.
     auto& written = m_written.emplace_back(Written{destination});
+    written.names.reserve(files.size());
     std::ranges::transform(files, std::back_inserter(written.names), &platform::FileToCopy::name);
     if (const auto status = helper().copyFiles(sourceFolder, folder.path, files, !folder.exists); status < 0)
         return status;

@@ -2,6 +2,9 @@
 #include <numeric>
 
 #include "database/Scopes.h"
+#include "database/Session.h"
+#include "foundation/LibraryContext.h"
+#include "privileged/HelperProtocol.h"
 #include "support/DatabaseTest.h"
 
 namespace CORVANE_KIVO {
@@ -84,6 +87,24 @@ TEST_F(FilePathsTest, AnExtensionsPathIsChangedAndRead) {
     EXPECT_EQ(path, "");
     EXPECT_THAT(rows("Tb_FilePath ORDER BY FileID", "FilePath"),
                 ElementsAre("/Own/Ä", "/shared", support::kAwkwardText, "/foreign"));
+}
+
+// The helper's paths that begin with the bytes asked for, whatever characters they make, and only the account's own.
+TEST_F(FilePathsTest, TheHelpersPathsAreFoundByTheBytesTheyBeginWith) {
+    {
+        sql::Session record(context().m_systemDBFolderPath + '/' + helper_protocol::kPlacedRecordFile);
+        record.execute(
+            "CREATE TABLE Tb_HelperPlacedPath(UserUID INTEGER NOT NULL, ExtName TEXT NOT NULL, FilePath TEXT "
+            "NOT NULL, Device INTEGER NOT NULL, Inode INTEGER NOT NULL, Born INTEGER NOT NULL)");
+        for (const auto& [uid, name, path] :
+             {std::tuple{7, "Ext", "/Störe/Ext_1.tarn"}, std::tuple{7, "Ext", "/Störe/Ext_2.tarn"},
+              std::tuple{7, "Ext", "/Störe/Ext.tarn"}, std::tuple{7, "Ext", "/store/Ext_3.tarn"},
+              std::tuple{8, "Ext", "/Störe/Ext_4.tarn"}, std::tuple{7, "Other", "/Störe/Ext_5.tarn"}})
+            record.execute("INSERT INTO Tb_HelperPlacedPath VALUES(?,?,?,0,0,0)", {uid, name, path});
+    }
+    const auto found = database().getHelperPlacedPathsStartingWith(7, "Ext", "/Störe/Ext_");
+    EXPECT_EQ(found.status, kSuccess);
+    EXPECT_THAT(found.value, ElementsAre("/Störe/Ext_1.tarn", "/Störe/Ext_2.tarn"));
 }
 
 TEST_F(FilePathsTest, CreatedFoldersComeFromBothDatabasesButNotForRoot) {

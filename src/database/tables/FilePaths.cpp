@@ -30,7 +30,8 @@ Mappings mappingsOf(sql::Session& session, const std::vector<int>& fileIds) {
     return mappings;
 }
 
-WriteRecords withDeletionsOf(const Mappings& mappings, WriteRecords records = {}) {
+WriteRecords withDeletionsOf(const Mappings& mappings) {
+    WriteRecords records;
     for (const auto& [extId, fileId] : mappings)
         records.push_back(CExtFileMap::deletion(extId, fileId));
     return records;
@@ -121,13 +122,15 @@ KivoStatus CKivoDBWrapper::removeFilePath(int fileId) {
 KivoStatus CKivoDBWrapper::removeFilePaths(const std::vector<int>& fileIds) {
     if (!m_session)
         return kErrDBNoSession;
-    const auto records = [&] {
-        WriteRecords paths;
+    // Handed over one by one, as a removal may take many thousands; the table is read before the first goes.
+    const auto records = [&](const RecordSink& add) {
+        const auto mappings = mappingsOf(*m_session, fileIds);
         for (const int fileId : fileIds) {
             if (namesOneRow(fileId))
-                paths.push_back(CFilePath::deletion(fileId));
+                add(CFilePath::deletion(fileId));
         }
-        return withDeletionsOf(mappingsOf(*m_session, fileIds), std::move(paths));
+        for (const auto& [extId, fileId] : mappings)
+            add(CExtFileMap::deletion(extId, fileId));
     };
     // One statement for each table, however many the rows: SQLite reads the ids from one bound array.
     std::string idArray = "[";

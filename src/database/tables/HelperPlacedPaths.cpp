@@ -49,6 +49,15 @@ Result<std::set<std::string>> CKivoDBWrapper::getHelperPlacedPaths(int userUid, 
                        {userUid, extName});
 }
 
+// The bytes are compared, as a text's substr() would count its characters.
+Result<std::set<std::string>> CKivoDBWrapper::getHelperPlacedPathsStartingWith(int userUid, const std::string& extName,
+                                                                               const std::string& prefix) const {
+    return placedPaths("getHelperPlacedPathsStartingWith",
+                       "SELECT FilePath FROM Tb_HelperPlacedPath WHERE UserUID=? AND ExtName=? AND "
+                       "substr(CAST(FilePath AS BLOB),1,?)=CAST(? AS BLOB)",
+                       {userUid, extName, prefix.size(), prefix});
+}
+
 Result<std::set<std::string>> CKivoDBWrapper::getHelperPlacedPathsOfOthers(int userUid,
                                                                            const std::string& extName) const {
     return placedPaths("getHelperPlacedPathsOfOthers",

@@ -142,8 +142,9 @@ public:
         spoilReadElsewhere();
     }
 
-    // The tree of the folder of this record, where it may go whole.
-    std::optional<CFilePlacement::Tree> treeAt(size_t index) const {
+    // The tree of the folder of this record, where it may go whole. It is asked for once: the records of a deep tree
+    // are listed once for each folder around them, and go as soon as they are not needed.
+    std::optional<CFilePlacement::Tree> takeTreeAt(size_t index) {
         const auto found = m_candidates.find(index);
         if (found == m_candidates.end())
             return std::nullopt;
@@ -153,6 +154,7 @@ public:
             const auto relative = withoutSlash(m_copied[below].m_destination).substr(destination.size() + 1);
             (isPlainFolder(m_copied[below]) ? tree.folders : tree.files).emplace_back(relative);
         }
+        m_candidates.erase(found);
         return tree;
     }
 
@@ -498,7 +500,7 @@ KivoStatus COrdinaryExtension::installFiles(const DestFiles& files, CopyFlags fl
         const auto& file = copied[index];
         if (wholeFolders.isInMoved(index))
             continue;
-        if (auto tree = wholeFolders.treeAt(index)) {
+        if (auto tree = wholeFolders.takeTreeAt(index)) {
             if (const auto status = batch.flush(m_placement); status < 0)
                 return status;
             const auto placed = m_placement.moveTree(std::move(*tree));

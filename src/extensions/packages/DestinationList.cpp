@@ -54,6 +54,10 @@ std::string keyOf(const std::string& path) {
     return utils::CStringUtil::toLower(itemOf(path));
 }
 
+std::size_t hashOf(const std::string& key) {
+    return std::hash<std::string>{}(key);
+}
+
 // The folders above the path, outermost first.
 std::vector<std::string> foldersAbove(const std::string& path) {
     std::vector<std::string> folders;
@@ -127,7 +131,15 @@ bool CKnownPaths::isInOwnWholeFolder(const std::string& path) const {
 CDestinationList::CDestinationList(std::vector<CDestFileInfo>& records, const CKnownPaths& known, bool oldVersionGoes)
     : m_records(records), m_known(known), m_oldVersionGoes(oldVersionGoes) {
     for (std::size_t index = 0; index < m_records.size(); ++index)
-        m_indexByDestination.emplace(keyOf(m_records[index].m_destination), index);
+        m_indexByDestination.emplace(hashOf(keyOf(m_records[index].m_destination)), index);
+}
+
+bool CDestinationList::anyWithKey(const std::string& key, const auto& visit) const {
+    const auto [first, last] = m_indexByDestination.equal_range(hashOf(key));
+    return std::any_of(first, last, [&](const auto& indexed) {
+        const auto& record = m_records[indexed.second];
+        return keyOf(record.m_destination) == key && visit(record);
+    });
 }
 
 KivoStatus CDestinationList::addFileAndFolderInfo(CDestFileInfo record) {
@@ -156,12 +168,13 @@ KivoStatus CDestinationList::addFileAndFolderInfo(CDestFileInfo record) {
 // The products' disk would keep one of the two, while the records hold both.
 std::string CDestinationList::caseTwinOf(const std::string& destination) const {
     const auto item = itemOf(destination);
-    const auto [first, last] = m_indexByDestination.equal_range(keyOf(destination));
-    for (auto indexed = first; indexed != last; ++indexed) {
-        if (const auto& other = m_records[indexed->second].m_destination; itemOf(other) != item)
-            return other;
-    }
-    return {};
+    std::string twin;
+    anyWithKey(keyOf(destination), [&](const CDestFileInfo& other) {
+        if (itemOf(other.m_destination) != item)
+            twin = other.m_destination;
+        return !twin.empty();
+    });
+    return twin;
 }
 
 KivoStatus CDestinationList::checkNoFolderIsLost(const CDestFileInfo& record, bool isInGeneralFolder,
@@ -190,11 +203,10 @@ KivoStatus CDestinationList::checkRecordsAgree() {
         if (!checked.insert(needed).second)
             continue;
         for (const auto& folder : foldersAbove(needed + '/')) {
-            const auto [first, last] = m_indexByDestination.equal_range(keyOf(folder));
-            const auto blocks = [&](const auto& indexed) {
-                return blocksFolder(m_records[indexed.second], needed.substr(folder.size()));
+            const auto blocks = [&](const CDestFileInfo& item) {
+                return blocksFolder(item, needed.substr(folder.size()));
             };
-            if (std::any_of(first, last, blocks))
+            if (anyWithKey(keyOf(folder), blocks))
                 return refuseFolder(needed);
         }
     }
@@ -299,12 +311,11 @@ bool CDestinationList::blocksFolder(const CDestFileInfo& item, const std::string
 }
 
 bool CDestinationList::isListed(const CDestFileInfo& record) const {
-    const auto [first, last] = m_indexByDestination.equal_range(keyOf(record.m_destination));
-    return std::any_of(first, last, [&](const auto& indexed) { return m_records[indexed.second] == record; });
+    return anyWithKey(keyOf(record.m_destination), [&](const CDestFileInfo& other) { return other == record; });
 }
 
 void CDestinationList::append(CDestFileInfo record) {
-    m_indexByDestination.emplace(keyOf(record.m_destination), m_records.size());
+    m_indexByDestination.emplace(hashOf(keyOf(record.m_destination)), m_records.size());
     m_records.push_back(std::move(record));
 }
 

@@ -75,12 +75,15 @@ private:
     bool isListed(const CDestFileInfo& record) const;
     std::string caseTwinOf(const std::string& destination) const;
     void append(CDestFileInfo record);
+    // Calls `visit` with each record whose destination has this key, until it returns true.
+    bool anyWithKey(const std::string& key, const auto& visit) const;
 
     std::vector<CDestFileInfo>& m_records;
     const CKnownPaths& m_known;
     const bool m_oldVersionGoes;
     CSpellings m_spellings;
-    std::unordered_multimap<std::string, std::size_t> m_indexByDestination;
+    // The records by the hash of their destination's key, which each lookup checks: an install may list many thousands.
+    std::unordered_multimap<std::size_t, std::size_t> m_indexByDestination;
     std::unordered_set<std::string> m_addedFolders;   // also those that turned out to need no record
     std::unordered_set<std::string> m_absentFolders;  // found missing during the analysis
     // The folders in each folder that holds a file's destination, each listed once; none where it cannot be listed.
