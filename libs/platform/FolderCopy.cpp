@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -68,6 +70,12 @@ public:
     // A file that is written already, and takes its name as an unnamed one does.
     Draft(int folder, const std::string& name, FileDescriptor written)
         : m_folder(folder), m_name(name), m_file(std::move(written)) {}
+    // A link, made under a hidden name of the form that the next placement clears after a kill, and renamed.
+    Draft(int folder, const std::string& name, const std::string& target)
+        : m_folder(folder), m_name(name), m_isHidden(true) {
+        if (auto hidden = draftName(); ::symlinkat(target.c_str(), folder, hidden.c_str()) == 0)
+            m_ownName = std::move(hidden);
+    }
     Draft(const Draft&) = delete;
     Draft& operator=(const Draft&) = delete;
 
@@ -77,6 +85,8 @@ public:
     }
 
     const FileDescriptor& file() const { return m_file; }
+    // The name that it has in the folder until it takes its own, empty while it has none.
+    const std::string& ownName() const { return m_ownName; }
 
     // The descriptor is closed last, so that a write that the system could not finish fails the copy.
     bool takeName() {
@@ -89,7 +99,7 @@ public:
                 return false;
             m_ownName = m_name;
         }
-        m_isKept = m_file.close();
+        m_isKept = !m_file || m_file.close();
         return m_isKept;
     }
 
@@ -208,30 +218,44 @@ struct Written {
     bool isSource = false;  // the user's own file became the copy
 };
 
+// The user's file as it was, where it did not become the copy: its owner and its mode. Its extended attributes are
+// gone, as a copy would not have them either.
+void giveBack(int descriptor, const struct stat& facts) {
+    [[maybe_unused]] const bool isOwned = ::fchown(descriptor, facts.st_uid, facts.st_gid) == 0;
+    [[maybe_unused]] const bool hasMode = ::fchmod(descriptor, facts.st_mode & ALLPERMS) == 0;
+}
+
 // A user's file that the user no longer needs becomes the copy itself where nobody else can write into it any more.
 // Once it is the process's own, with the copy's mode and without extended attributes (an access list among them), the
 // user may no longer open it for writing; a write lease, which the system grants only while no other descriptor of the
-// file is open, shows that nobody holds it open from before. It still has its one name. Where anything fails, the file
-// is copied as any other; the user's folder keeps it until the user takes it away.
+// file is open, shows that nobody holds it open from before. The signal that an open sends to the lease's holder is
+// one that the process ignores. It still has its one name. Where anything fails, the file gets its owner and mode back
+// and is copied as any other.
 bool becomesTheCopy(const Source& source, const FileToCopy& file) {
     const int descriptor = source.file.get();
-    if (::fchown(descriptor, ::geteuid(), static_cast<gid_t>(::setfsgid(-1))) != 0 ||
-        ::fchmod(descriptor, file.mode & source.facts.st_mode & ACCESSPERMS) != 0)
+    if (::fchown(descriptor, ::geteuid(), static_cast<gid_t>(::setfsgid(-1))) != 0)
         return false;
-    std::array<char, 4096> names{};
-    const auto size = ::flistxattr(descriptor, names.data(), names.size());
-    if (size < 0 && errno != ENOTSUP)
-        return false;
-    for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(names.data() + at)) + 1) {
-        if (::fremovexattr(descriptor, names.data() + at) != 0)
+    const auto isTaken = [&] {
+        if (::fchmod(descriptor, file.mode & source.facts.st_mode & ACCESSPERMS) != 0)
             return false;
-    }
-    if (::fcntl(descriptor, F_SETLEASE, F_WRLCK) != 0)
-        return false;
-    ::fcntl(descriptor, F_SETLEASE, F_UNLCK);
-    struct stat facts {};
-    return ::fstat(descriptor, &facts) == 0 && facts.st_nlink == 1 && facts.st_uid == ::geteuid() &&
-           (facts.st_mode & (S_ISUID | S_ISGID)) == 0;
+        std::array<char, 4096> names{};
+        const auto size = ::flistxattr(descriptor, names.data(), names.size());
+        if (size < 0 && errno != ENOTSUP)
+            return false;
+        for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(names.data() + at)) + 1) {
+            if (::fremovexattr(descriptor, names.data() + at) != 0)
+                return false;
+        }
+        if (::fcntl(descriptor, F_SETSIG, SIGURG) != 0 || ::fcntl(descriptor, F_SETLEASE, F_WRLCK) != 0)
+            return false;
+        ::fcntl(descriptor, F_SETLEASE, F_UNLCK);
+        struct stat facts {};
+        return ::fstat(descriptor, &facts) == 0 && facts.st_nlink == 1 && facts.st_uid == ::geteuid() &&
+               (facts.st_mode & (S_ISUID | S_ISGID)) == 0;
+    }();
+    if (!isTaken)
+        giveBack(descriptor, source.facts);
+    return isTaken;
 }
 
 // The user may take the names of its files away from the folder: it may write the folder, and no sticky bit keeps the
@@ -244,19 +268,28 @@ bool mayTakeNamesAway(const HeldFolder& folder, const FileUser& user) {
     return ::faccessat(folder.get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+// A file is linked only within one mount, which two mounts of one file system are not.
+bool sharesMount(const HeldFolder& one, const HeldFolder& other) {
+    const auto mountOf = [](const HeldFolder& folder) -> std::optional<std::uint64_t> {
+        struct statx facts {};
+        if (::statx(folder.get(), "", AT_EMPTY_PATH, STATX_MNT_ID, &facts) != 0 || (facts.stx_mask & STATX_MNT_ID) == 0)
+            return std::nullopt;
+        return facts.stx_mnt_id;
+    };
+    const auto mount = mountOf(one);
+    return mount && mount == mountOf(other);
+}
+
 FileResult writeUnnamed(Source& source, const HeldFolder& destination, const FileToCopy& file, bool mayTakeSource,
                         Written& written) {
     if (source.error != 0)
         return walkFailure(source.error);
     if (source.linkTarget) {
-        if (::symlinkat(source.linkTarget->c_str(), destination.get(), file.name.c_str()) != 0)
+        written.draft = std::make_unique<Draft>(destination.get(), file.name, *source.linkTarget);
+        const auto& hidden = written.draft->ownName();
+        const auto identity = hidden.empty() ? std::nullopt : identityOf(destination.get(), hidden.c_str());
+        if (!identity)
             return walkFailure(errno);
-        const auto identity = identityOf(destination.get(), file.name.c_str());
-        if (!identity) {
-            const auto failure = walkFailure(errno);
-            ::unlinkat(destination.get(), file.name.c_str(), 0);
-            return failure;
-        }
         written.identity = *identity;
         return {};
     }
@@ -298,9 +331,10 @@ size_t firstFailed(const std::vector<FileResult>& results) {
 // failure, all are told and named; none after it is.
 FileResult copyOnBehalf(const HeldFolder& source, const HeldFolder& destination, std::span<const FileToCopy> files,
                         const OnBehalf& onBehalf, size_t& placed) {
-    // Each thread opens its sources with the user's rights, and writes its copies with its own.
-    const bool mayTakeSources = std::ranges::any_of(files, &FileToCopy::isMoved) &&
-                                source.sharesFileSystemWith(destination) && mayTakeNamesAway(source, onBehalf.user);
+    const bool mayTakeSources = std::ranges::any_of(files, &FileToCopy::isMoved) && sharesMount(source, destination) &&
+                                mayTakeNamesAway(source, onBehalf.user);
+    // Each thread opens its sources with the user's rights, and writes its copies with its own. Only the user's own
+    // file may become the copy.
     std::vector<Source> sources(files.size());
     std::vector<Written> written(files.size());
     std::vector<FileResult> results(files.size());
@@ -310,41 +344,44 @@ FileResult copyOnBehalf(const HeldFolder& source, const HeldFolder& destination,
             for (auto index = first; index < end; ++index)
                 sources[index] = openSource(source.get(), files[index].name);
         }
-        for (auto index = first; index < end; ++index)
-            results[index] = writeUnnamed(sources[index], destination, files[index],
-                                          mayTakeSources && files[index].isMoved, written[index]);
+        for (auto index = first; index < end; ++index) {
+            const bool mayTake =
+                mayTakeSources && files[index].isMoved && sources[index].facts.st_uid == onBehalf.user.uid;
+            results[index] = writeUnnamed(sources[index], destination, files[index], mayTake, written[index]);
+        }
     });
-    // The files after the first failure are set back to what they would be had the copy stopped there. A link has its
-    // name as soon as it is written, a draft once it is named.
+    // What no file after the first failure wrote stays without a name, and a user's file that did not become the copy
+    // goes back to the user as it was.
     const auto count = firstFailed(results);
-    const auto unname = [&](size_t index) { ::unlinkat(destination.get(), files[index].name.c_str(), 0); };
-    for (size_t index = count + 1; index < files.size(); ++index) {
-        if (results[index] && !written[index].draft)
-            unname(index);
-    }
+    const auto giveBackFrom = [&](size_t first) {
+        for (auto index = first; index < files.size(); ++index) {
+            if (written[index].isSource)
+                giveBack(written[index].draft->file().get(), sources[index].facts);
+        }
+    };
     const auto failure = count < files.size() ? results[count] : FileResult();
-    if (count == 0)
+    if (count == 0) {
+        giveBackFrom(0);
         return failure;
+    }
     std::vector<ItemIdentity> identities;
     identities.reserve(count);
     for (size_t index = 0; index < count; ++index)
         identities.push_back(written[index].identity);
     if (onBehalf.beforeNamed && !onBehalf.beforeNamed(files.first(count), identities)) {
         const int reason = errno;
-        for (size_t index = 0; index < count; ++index) {
-            if (!written[index].draft)
-                unname(index);
-        }
+        giveBackFrom(0);
         return walkFailure(reason);
     }
     // The names go in one at a time: the folder takes them so in any case.
     FileResult named;
     for (placed = 0; placed < count; ++placed) {
-        if (written[placed].draft && !written[placed].draft->takeName()) {
+        if (!written[placed].draft->takeName()) {
             named = walkFailure(errno);
             break;
         }
     }
+    giveBackFrom(placed);
     // A user's file that became the copy loses the user's name for it, with the user's rights, where that name still
     // stands for it. Each takes the folder's lock, as each name did.
     const ScopedFileUser asUser(onBehalf.user);

@@ -4,11 +4,13 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "platform/FolderCopy.h"
 #include "support/OutsideFolder.h"
@@ -120,9 +122,8 @@ TEST_F(FolderCopyTest, MovesTheCallersOwnFilesWithinAFileSystem) {
 }
 
 // On a user's behalf, the files are read with the user's rights, told before any takes its name, and named in order up
-// to the first that fails. A file that the user may not read stops the copy before anything after it is told or left
-// behind. A name taken meanwhile stops the naming: what stays after it is only what was told, the links that have their
-// names as soon as they are made.
+// to the first that fails. A file that the user may not read stops the copy before anything after it is told; a name
+// taken meanwhile stops the naming. Nothing after the failure has a name, links included, and no hidden name stays.
 TEST_F(FolderCopyTest, OnAUsersBehalfPlacesTheFilesBeforeTheFirstThatFailsAndNothingUntold) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only the superuser can act as another user";
@@ -169,10 +170,11 @@ TEST_F(FolderCopyTest, OnAUsersBehalfPlacesTheFilesBeforeTheFirstThatFailsAndNot
                 if (!isLink(index)) {
                     EXPECT_EQ(contentOf(path), file);
                 }
-            } else if (!isLink(index) || !told.contains(file)) {
+            } else {
                 EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << index;
             }
         }
+        EXPECT_EQ(treeOf(destination).size(), isUnreadable ? failing : std::min(failing + 1, kCount));
         fs::remove_all(source);
         fs::remove_all(destination);
         fs::create_directory(source);
@@ -187,33 +189,49 @@ TEST_F(FolderCopyTest, OnAUsersBehalfPlacesTheFilesBeforeTheFirstThatFailsAndNot
 TEST_F(FolderCopyTest, OnAUsersBehalfTheUsersFileBecomesTheCopyOnlyWhereNobodyCanWriteIntoIt) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only the superuser can act as another user";
+    const auto bound = makeFolder(at("/bound"));
     struct Case {
         const char* name;
         bool isMoved;
         bool isHeldOpen;
         mode_t folderMode;
+        uid_t owner;
+        std::string into;
         bool becomesTheCopy;
     };
-    for (const auto& [name, isMoved, isHeldOpen, folderMode, becomesTheCopy] :
-         {Case{"no longer needed", true, false, 0755, true}, Case{"held open for writing", true, true, 0755, false},
-          Case{"still needed", false, false, 0755, false}, Case{"in a sticky folder", true, false, 01777, false}}) {
+    std::vector<Case> cases{{"no longer needed", true, false, 0755, ann.uid, destination, true},
+                            {"held open for writing", true, true, 0755, ann.uid, destination, false},
+                            {"still needed", false, false, 0755, ann.uid, destination, false},
+                            {"in a sticky folder", true, false, 01777, ann.uid, destination, false},
+                            {"another user's", true, false, 0777, bob.uid, destination, false}};
+    cases.push_back({"on another mount of the file system", true, false, 0755, ann.uid, bound, false});
+    for (const auto& [name, isMoved, isHeldOpen, folderMode, owner, into, becomesTheCopy] : cases) {
         SCOPED_TRACE(name);
+        const bool isBound =
+            into == bound && ::mount(destination.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        const std::unique_ptr<const char, int (*)(const char*)> unbind(isBound ? bound.c_str() : nullptr, ::umount);
+        if (into == bound && !isBound)
+            continue;
         const auto file = writeFile(source + "/a", "content", 0755);
         ::chown(source.c_str(), ann.uid, ann.gid);
         ::chmod(source.c_str(), folderMode);
-        ::chown(file.c_str(), ann.uid, ann.gid);
+        ::chown(file.c_str(), owner, owner);
         const bool hasAttribute = ::setxattr(file.c_str(), "user.note", "x", 1, 0) == 0;
         const int writer = isHeldOpen ? ::open(file.c_str(), O_WRONLY) : -1;
         const OnBehalf onBehalf{{ann.uid, ann.gid, {}}, {}};
         size_t placed = 0;
         const std::vector<FileToCopy> files{{"a", 0755, isMoved}};
-        ASSERT_TRUE(copyFiles(held(source), held(destination), files, Staging::Unnamed, placed, &onBehalf));
+        const auto result = copyFiles(held(source), held(into), files, Staging::Unnamed, placed, &onBehalf);
+        ASSERT_TRUE(result) << result.code;
         const auto copy = destination + "/a";
         EXPECT_EQ(contentOf(copy), "content");
         EXPECT_EQ(ownerOf(copy), ::geteuid());
         EXPECT_EQ(modeOf(copy) & 07777, 0755u);
         EXPECT_EQ(fs::hard_link_count(copy), 1u);
         EXPECT_EQ(fs::exists(file), !becomesTheCopy);
+        if (!becomesTheCopy) {
+            EXPECT_EQ(ownerOf(file), owner);
+        }
         if (hasAttribute) {
             EXPECT_LT(::getxattr(copy.c_str(), "user.note", nullptr, 0), 0);
         }
@@ -226,6 +244,42 @@ TEST_F(FolderCopyTest, OnAUsersBehalfTheUsersFileBecomesTheCopyOnlyWhereNobodyCa
         fs::remove_all(destination);
         fs::create_directory(source);
         fs::create_directory(destination);
+    }
+}
+
+// Whoever opens a file while it is leased sends the lease's holder a signal, which must not end the process.
+TEST_F(FolderCopyTest, OnAUsersBehalfAnOpenOfTheUsersFileMeanwhileEndsNothing) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can act as another user";
+    constexpr size_t kCount = 400;
+    ::chown(source.c_str(), ann.uid, ann.gid);
+    for (int round = 0; round < 10; ++round) {
+        std::vector<FileToCopy> files;
+        for (size_t index = 0; index < kCount; ++index) {
+            const auto file = writeFile(source + '/' + std::to_string(index), "content", 0644);
+            ::chown(file.c_str(), ann.uid, ann.gid);
+            files.push_back({std::to_string(index), 0755, true});
+        }
+        std::atomic<bool> isDone = false;
+        std::vector<std::jthread> openers;
+        for (size_t opener = 0; opener < 4; ++opener) {
+            openers.emplace_back([&, opener] {
+                while (!isDone) {
+                    for (auto index = opener; index < kCount; index += 4)
+                        ::close(::open((source + '/' + std::to_string(index)).c_str(), O_RDONLY | O_NONBLOCK));
+                }
+            });
+        }
+        const OnBehalf onBehalf{{ann.uid, ann.gid, {}}, {}};
+        size_t placed = 0;
+        EXPECT_TRUE(copyFiles(held(source), held(destination), files, Staging::Unnamed, placed, &onBehalf));
+        isDone = true;
+        openers.clear();
+        EXPECT_EQ(treeOf(destination).size(), kCount);
+        fs::remove_all(destination);
+        fs::create_directory(destination);
+        for (const auto& entry : fs::directory_iterator(source))
+            fs::remove(entry.path());
     }
 }
 
