@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -63,8 +64,14 @@ void sideBySide(size_t count, size_t leastPerThread, const std::function<void(si
     {
         std::vector<std::jthread> others;
         others.reserve(ranges - 1);
-        for (size_t range = 1; range < ranges; ++range)
-            others.emplace_back(runRange, range);
+        // A range whose thread the system will not start runs on the calling one.
+        for (size_t range = 1; range < ranges; ++range) {
+            try {
+                others.emplace_back(runRange, range);
+            } catch (const std::system_error&) {
+                runRange(range);
+            }
+        }
         runRange(0);
     }
     for (const auto& failure : failures) {

@@ -225,7 +225,8 @@ private:
 // data and the log follows the walk's order.
 class OneStepRemovals {
 public:
-    // `afterRemoval` follows the removal of each item that was there.
+    // `afterRemoval` follows the removal of each item that was there, and comes for one that was gone already, as an
+    // earlier removal that failed or was killed may have taken it away before its own.
     OneStepRemovals(const FileWalk& walk, std::function<KivoStatus(const CDestFileInfo&)> afterRemoval)
         : m_walk(walk), m_afterRemoval(std::move(afterRemoval)) {}
 
@@ -262,7 +263,8 @@ public:
                 steps[index] ? told(file, *steps[index], hasSkipped) : m_walk.removeAsFound(file, hasSkipped);
             if (removed.failed())
                 return removed.status;
-            if (const auto status = removed.value ? m_afterRemoval(file) : kSuccess; status < 0)
+            const bool isGone = removed.value || steps[index] == kErrPathNotFound;
+            if (const auto status = isGone ? m_afterRemoval(file) : kSuccess; status < 0)
                 return status;
         }
         return kSuccess;

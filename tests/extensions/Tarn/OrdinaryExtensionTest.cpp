@@ -433,6 +433,25 @@ TEST_F(OrdinaryExtensionTest, ADisabledExtensionIsUpdatedForALaterEnable) {
     EXPECT_EQ(contentOf(nested), "2.0");
 }
 
+// A trusted file that an earlier removal took away before it could leave the trust list, one that failed or was
+// killed, leaves it when the removal is repeated; the other files' entries go as ever.
+TEST_F(OrdinaryExtensionTest, ARemovalTakesAFileThatIsGoneAlreadyOffTheTrustList) {
+    const auto path = tarn({.files = R"(<file source='a.htm' destination='$painter_user' addToTrustFile='true'/>
+                                        <file source='b.htm' destination='$painter_user' addToTrustFile='true'/>)"},
+                           {{"a.htm"}, {"b.htm"}});
+    ASSERT_EQ(install(path), kSuccess);
+    const auto trustFile =
+        at("/Users/ann/Library/Preferences/Velmor/Vantor Player/#Security/VantorPlayerTrust/CorvaneTesmar.cfg");
+    ASSERT_THAT(contentOf(trustFile), HasSubstr(painterUser + "/a.htm"));
+    std::filesystem::remove(painterUser + "/a.htm");
+    ASSERT_EQ(uninstall(handle), kSuccess);
+    EXPECT_FALSE(exists(painterUser + "/b.htm"));
+    if (exists(trustFile)) {
+        EXPECT_THAT(contentOf(trustFile), Not(HasSubstr(painterUser + "/a.htm")));
+        EXPECT_THAT(contentOf(trustFile), Not(HasSubstr(painterUser + "/b.htm")));
+    }
+}
+
 TEST_F(OrdinaryExtensionTest, EnableRestoresWithoutHarmingWhatCameSince) {
     const auto path = tarn({.files = R"(<file source='a.htm' destination='$painter_user' addToTrustFile='true'/>
                                         <file source='both.txt' destination='$painter_user' shared='true'/>
