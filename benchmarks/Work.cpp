@@ -114,14 +114,16 @@ std::string contentOf(const fs::path& file) {
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
-// The regular files below a folder by their relative paths, with their modes. Folders are not listed.
-std::map<fs::path, fs::perms> filesBelow(const fs::path& folder) {
-    std::map<fs::path, fs::perms> files;
+// The regular files below a folder by their relative paths, with their modes. Folders are not listed. The paths are
+// plain texts, which take far less room than paths split into their parts: the check is part of the host whose
+// peak memory the bench measures.
+std::map<std::string, fs::perms> filesBelow(const fs::path& folder) {
+    std::map<std::string, fs::perms> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (entry.path().filename().string().starts_with('.'))
             throw std::runtime_error("a hidden name is left: " + entry.path().string());
         if (entry.is_regular_file())
-            files.emplace(entry.path().lexically_relative(folder), entry.status().permissions());
+            files.emplace(entry.path().lexically_relative(folder).native(), entry.status().permissions());
         else if (!entry.is_directory())
             throw std::runtime_error("neither file nor folder: " + entry.path().string());
     }
@@ -144,9 +146,9 @@ void checkInstalled(const Placement& placement) {
                                  std::to_string(expected.size()));
     for (const auto& [path, mode] : installed) {
         if (!expected.contains(path))
-            throw std::runtime_error(placement.package + " left " + path.string() + ", which it does not hold");
+            throw std::runtime_error(placement.package + " left " + path + ", which it does not hold");
         if (mode != kInstalledMode)
-            throw std::runtime_error(placement.package + " left " + path.string() + " with the mode " +
+            throw std::runtime_error(placement.package + " left " + path + " with the mode " +
                                      std::to_string(static_cast<unsigned>(mode)));
     }
     const auto step = std::max<std::ptrdiff_t>(1, static_cast<std::ptrdiff_t>(expected.size()) / kContentSamples);

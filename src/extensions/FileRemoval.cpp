@@ -32,7 +32,7 @@ public:
              CFilePlacement* placement = nullptr)
         : m_caller(caller), m_places(products, homes, destType), m_homes(homes), m_placement(placement) {
         if (helperPlaced)
-            m_ownRights.emplace(*helperPlaced);
+            m_ownRights.emplace(std::move(*helperPlaced));
     }
 
     KivoStatus load(int extId) {

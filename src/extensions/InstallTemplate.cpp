@@ -430,7 +430,7 @@ void CExtensionBase::clearReplacedOfRecords() const {
     std::ranges::transform(recorded, std::back_inserter(items), &CDestFileInfo::m_destination);
     std::optional<HelperPlaces::OwnRights> ownRights;
     if (auto placed = helperPlacedPaths())
-        ownRights.emplace(*placed);
+        ownRights.emplace(std::move(*placed));
     CFilePlacement::clearReplaced(items);
 }
 

@@ -193,9 +193,12 @@ bool ForExtension::isSharedByOthers(const std::string& path) {
     return forExtension && forExtension->m_sharedByOthers.contains(withoutTrailingSlash(path));
 }
 
-OwnRights::OwnRights(const std::set<std::string>& allowed) : m_outer(ownRights) {
-    for (const auto& path : allowed)
-        m_allowed.insert(withoutTrailingSlash(path));
+OwnRights::OwnRights(std::set<std::string> allowed) : m_outer(ownRights) {
+    while (!allowed.empty()) {
+        auto node = allowed.extract(allowed.begin());
+        node.value() = withoutTrailingSlash(std::move(node.value()));
+        m_allowed.insert(std::move(node));
+    }
     ownRights = this;
 }
 

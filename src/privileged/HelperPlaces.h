@@ -68,7 +68,8 @@ private:
 // helper writes over nothing that it did not place for the user.
 class OwnRights {
 public:
-    explicit OwnRights(const std::set<std::string>& allowed);
+    // The paths are taken over, as a removal may hold many thousands.
+    explicit OwnRights(std::set<std::string> allowed);
     ~OwnRights();
     OwnRights(const OwnRights&) = delete;
     OwnRights& operator=(const OwnRights&) = delete;

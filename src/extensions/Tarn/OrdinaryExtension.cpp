@@ -599,7 +599,7 @@ KivoStatus COrdinaryExtension::copyTargetFilesForEnable(const std::string& unzip
         context().m_isRunningAsRoot ? utils::CFileUtils::fetchAllMachineUsersInfo().value : std::vector<CKivoUser>{};
     std::optional<HelperPlaces::OwnRights> ownRights;
     if (auto placed = helperPlacedPaths())
-        ownRights.emplace(*placed);
+        ownRights.emplace(std::move(*placed));
     std::vector<const CDestFileInfo*> restored;
     for (const auto& file : m_installedFiles) {
         if (!outlastsDisable(file) &&
