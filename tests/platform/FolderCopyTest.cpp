@@ -33,6 +33,14 @@ protected:
         return std::move(*folder);
     }
 
+    // Both folders again as the fixture made them, for the next case of a table.
+    void makeAfresh() const {
+        for (const auto& folder : {source, destination}) {
+            fs::remove_all(folder);
+            fs::create_directory(folder);
+        }
+    }
+
     const OutsideFolder outside;
     const std::string source = makeFolder(at("/source"));
     const std::string destination = makeFolder(at("/Users/ann/Library/Application Support/Corvane/Host/Presets"));
@@ -175,10 +183,7 @@ TEST_F(FolderCopyTest, OnAUsersBehalfPlacesTheFilesBeforeTheFirstThatFailsAndNot
             }
         }
         EXPECT_EQ(treeOf(destination).size(), isUnreadable ? failing : std::min(failing + 1, kCount));
-        fs::remove_all(source);
-        fs::remove_all(destination);
-        fs::create_directory(source);
-        fs::create_directory(destination);
+        makeAfresh();
     }
 }
 
@@ -240,10 +245,7 @@ TEST_F(FolderCopyTest, OnAUsersBehalfTheUsersFileBecomesTheCopyOnlyWhereNobodyCa
             ::close(writer);
             EXPECT_EQ(contentOf(copy), "content");
         }
-        fs::remove_all(source);
-        fs::remove_all(destination);
-        fs::create_directory(source);
-        fs::create_directory(destination);
+        makeAfresh();
     }
 }
 
