@@ -150,15 +150,21 @@ KivoStatus CExtensionBase::saveInstalledFiles(const DestFiles& files) {
     return database().saveInstalledFiles(m_extId, all);
 }
 
-// A path of the earlier version that the new one writes again keeps its row.
+// A path of the earlier version that the new one writes again keeps its row. Only the retired paths are indexed: a
+// first install, however large, retires none.
 KivoStatus CExtensionBase::removeRetiredRows(const DestFiles& files) {
-    std::unordered_set<std::string> kept;
+    const auto retiredRecords = std::exchange(m_retiredRecords, {});
+    if (retiredRecords.empty())
+        return kSuccess;
+    std::unordered_set<std::string> retired;
+    for (const auto& record : retiredRecords)
+        retired.insert(utils::CStringUtil::toLower(record.m_destination));
     for (const auto& file : files)
-        kept.insert(utils::CStringUtil::toLower(file.m_destination));
+        retired.erase(utils::CStringUtil::toLower(file.m_destination));
     std::vector<int> unneeded;
-    for (const auto& retired : std::exchange(m_retiredRecords, {})) {
-        if (!kept.contains(utils::CStringUtil::toLower(retired.m_destination)))
-            unneeded.push_back(retired.m_fileId);
+    for (const auto& record : retiredRecords) {
+        if (retired.contains(utils::CStringUtil::toLower(record.m_destination)))
+            unneeded.push_back(record.m_fileId);
     }
     return unneeded.empty() ? kSuccess : database().removeFilePaths(unneeded);
 }
