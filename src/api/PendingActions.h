@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "database/KivoDBWrapper.h"
@@ -26,7 +27,8 @@ inline MoroStatus runPendingActions(const char* exportName, bool refreshesProduc
 }
 
 // The record of the handle's extension, whose database becomes the current one. A handle whose record is gone, perhaps
-// removed by another process since the caller found it, gives kErrExtensionNotFound.
+// removed by another process since the caller found it, gives kErrExtensionNotFound. Its configuration changes, which
+// may run to megabytes and which the operation reads again for itself, are left out.
 inline Result<CStructDBExtBasicInfo> readRecordOf(ExtIdDbInfo handle, const char* exportName) {
     database().setExtensionDBSession(handle.isSystem);
     Result<CStructDBExtBasicInfo> record;
@@ -35,6 +37,7 @@ inline Result<CStructDBExtBasicInfo> readRecordOf(ExtIdDbInfo handle, const char
     record.status = database().getExtBasicInfoById(handle.extID, record.value, productIds, &isStored);
     if (record.status >= 0 && !isStored)
         record.status = kErrExtensionNotFound;
+    std::string().swap(record.value.ConfigChanges);
     if (record.status < 0)
         logError("%s:getExtBasicInfoById  failed to fetch extension info with error %d!", exportName, record.status);
     return record;

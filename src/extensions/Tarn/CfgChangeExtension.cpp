@@ -52,11 +52,15 @@ KivoStatus CCfgChangeExtension::parseCfgChange(bool fromDB) {
             return status;
     }
     const auto& text = fromDB ? record.ConfigChanges : m_pavoInfo.m_configChanges;
-    if (text.empty() || text == m_parsedText)
+    const bool isDescriptors = text == m_pavoInfo.m_configChanges;
+    if (text.empty() || (isDescriptors ? m_hasParsedDescriptor : text == m_parsedText))
         return kSuccess;
+    m_hasParsedDescriptor = false;
     m_parsedText.reset();
     const auto status = m_configurationChange.parse(text);
-    if (status >= 0)
+    if (status >= 0 && isDescriptors)
+        m_hasParsedDescriptor = true;
+    else if (status >= 0)
         m_parsedText = text;
     return status;
 }

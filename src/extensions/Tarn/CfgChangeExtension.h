@@ -38,7 +38,10 @@ private:
     ChangeOwner asPackageOwner(HostRecord& record) const;
 
     CExtConfigurationChange m_configurationChange;
-    std::optional<std::string> m_parsedText;  // what m_configurationChange holds, so that it is not parsed again
+    // What m_configurationChange holds, so that it is not parsed again: the descriptor's own changes, which may run to
+    // megabytes and are not copied, or another text.
+    bool m_hasParsedDescriptor = false;
+    std::optional<std::string> m_parsedText;
     std::optional<HostRecord> m_installRecord;
 };
 
