@@ -2,17 +2,49 @@
 
 #include <algorithm>
 
+#include <Poco/AutoPtr.h>
+#include <Poco/DOM/NodeAppender.h>
 #include <Poco/Exception.h>
 
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
 
 namespace CORVANE_KIVO {
+namespace {
+
+// How many children the document may keep in its pool of those that it gave up.
+constexpr size_t kPoolSize = 4096;
+
+// Only the elements of a change are read, never what lies between them. That goes, since the document would hold it
+// for as long as the change lives: a large change has a text between each two of its elements. The document keeps
+// what its nodes give up in a pool, which is emptied as it goes, and the elements go back in their order.
+void keepOnlyElements(const std::vector<xml::Element*>& elements) {
+    if (elements.empty())
+        return;
+    auto& change = static_cast<xml::Element&>(*elements.front()->parentNode());
+    std::vector<Poco::AutoPtr<xml::Node>> kept;
+    kept.reserve(elements.size());
+    for (auto* element : elements)
+        kept.emplace_back(element, true);
+    auto& pool = change.ownerDocument()->autoReleasePool();
+    for (size_t count = 1; auto* child = change.firstChild(); ++count) {
+        change.removeChild(child);
+        if (count % kPoolSize == 0)
+            pool.release();
+    }
+    pool.release();
+    Poco::XML::NodeAppender appender(&change);
+    for (auto& element : kept)
+        appender.appendChild(element.get());
+}
+
+}  // namespace
 
 void CCfgChangeMDDocumenttype::parse(const xml::Element& change) {
     CCfgChangeMDBase::parse(change);
     m_changeDocument.assign(change.ownerDocument(), true);
     m_xmlElements = xml::childElements(change);
+    keepOnlyElements(m_xmlElements);
 }
 
 KivoStatus CCfgChangeMDDocumenttype::handleInstallFile(const std::string& path, FileEntries& entries,
