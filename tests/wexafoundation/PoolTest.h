@@ -10,7 +10,7 @@ namespace wexafoundation {
 // A test that runs inside an autorelease pool.
 class PoolTest : public support::RootTest {
 protected:
-    // A string that holds UTF-16 units, unlike a literal.
+    // A string decoded from UTF-8, as the serializer makes them.
     static IWexaString* string(const std::string& text) { return IWexaString::UTF8String(text.data(), text.size()); }
 
     static std::string textOf(const IWexaType* object) { return object ? object->ToString()->ToStdString() : "(null)"; }

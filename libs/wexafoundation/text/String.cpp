@@ -11,6 +11,7 @@
 #include "wexafoundation/core/Allocator.h"
 #include "wexafoundation/core/Exception.h"
 #include "wexafoundation/system/SysError.h"
+#include "wexafoundation/text/ASCIIWrapper.h"
 #include "wexafoundation/text/Encoding.h"
 #include "wexafoundation/text/MutableString.h"
 #include "wexafoundation/text/UTF16Builder.h"
@@ -120,6 +121,11 @@ WexaRef<IWexaString> IWexaString::Create(const char* text, const IWexaEncoding* 
 }
 
 WexaRef<IWexaString> IWexaString::Create(const char* text, size_t count, const IWexaEncoding* encoding) {
+    // These three decode an ASCII byte as the unit of the same value, so a plain text keeps its bytes.
+    const bool keepsASCII = encoding == IWexaEncoding::UTF8() || encoding == IWexaEncoding::ASCII() ||
+                            encoding == IWexaEncoding::ISO_Latin_1();
+    if (auto plain = keepsASCII ? impl::WexaASCIIString::CreateIfASCII(text, count) : nullptr)
+        return plain;
     Builder decoded;
     decoded.Append(text, count, encoding);
     return decoded.CreateString();

@@ -8,6 +8,7 @@
 namespace wexafoundation {
 namespace {
 
+using namespace std::string_literals;
 using testing::ElementsAre;
 using testing::StartsWith;
 using StringTest = PoolTest;
@@ -18,7 +19,8 @@ TEST_F(StringTest, EveryClassOfStringBehavesAlike) {
     auto* heap = IWexaAllocator::Malloc();
     auto* units = static_cast<char16_t*>(heap->Allocate(2 * text.size() + 2));
     literal->Get(units);
-    const IWexaString* strings[] = {literal, string(text), IWexaString::Wrap(units, heap), literal->MutableString()};
+    const IWexaString* strings[] = {literal, string(text), IWexaString::String(units), IWexaString::Wrap(units, heap),
+                                    literal->MutableString()};
 
     for (const auto* one : strings) {
         SCOPED_TRACE(one->ClassName()->ToStdString());
@@ -30,7 +32,7 @@ TEST_F(StringTest, EveryClassOfStringBehavesAlike) {
         EXPECT_EQ(std::u16string(one->ToUTF16Rep()->CharactersPtrNoCopy()), units);
         EXPECT_EQ(std::string(one->CString(IWexaEncoding::UTF16BE()), 4), std::string("\0A\0 ", 4));
         EXPECT_EQ(textOf(one->SubString(2, 6)->Concat(one->SubString(64))), "text stack");
-        EXPECT_EQ(one->Copy().get() == one, one != strings[3]);
+        EXPECT_EQ(one->Copy().get() == one, one != strings[4]);
         EXPECT_THROW(one->Get(one->Length()), WexaOutOfRange);
 
         char cut[4] = "...";
@@ -39,6 +41,38 @@ TEST_F(StringTest, EveryClassOfStringBehavesAlike) {
         EXPECT_FALSE(one->GetCString(cut, sizeof cut, IWexaEncoding::UTF8()));
         EXPECT_STREQ(cut, "A t");
     }
+}
+
+// A text of ASCII bytes keeps them; any other is decoded to UTF-16. Both must give the units that decoding gives.
+TEST_F(StringTest, APlainTextKeepsItsBytesAndAnyOtherIsDecoded) {
+    const std::tuple<std::string, IWexaEncoding*, bool> cases[] = {
+        {"", IWexaEncoding::UTF8(), true},
+        {"a\0b\x7F/Users/x.json"s, IWexaEncoding::UTF8(), true},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", IWexaEncoding::UTF8(), false},
+        {"lone \xED\xA0\x80 surrogate", IWexaEncoding::UTF8(), false},
+        {"plain \x80", IWexaEncoding::ISO_Latin_1(), false},
+        {"plain", IWexaEncoding::ASCII(), true},
+        {"\0p\0l"s, IWexaEncoding::UTF16BE(), false},
+    };
+    for (const auto& [bytes, encoding, isKept] : cases) {
+        SCOPED_TRACE(bytes);
+        std::u16string units(bytes.size(), u'\0');
+        size_t produced = 0;
+        encoding->Decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), units.data(), units.size(),
+                         produced);
+        units.resize(produced);
+        const auto* decoded = IWexaString::String(units.data(), units.size());
+
+        const auto* made = IWexaString::String(bytes.data(), bytes.size(), encoding);
+        EXPECT_EQ(made->CharactersPtrNoCopy() == nullptr, isKept);
+        EXPECT_EQ(std::u16string(made->CharactersPtr(), made->Length()), units);
+        EXPECT_TRUE(made->Equals(decoded) && decoded->Equals(made) && made->Hash() == decoded->Hash());
+        EXPECT_EQ(made->ToStdString(), decoded->ToStdString());
+        EXPECT_EQ(std::string(made->CString(IWexaEncoding::UTF16LE()), 2 * units.size()),
+                  std::string(decoded->CString(IWexaEncoding::UTF16LE()), 2 * units.size()));
+        EXPECT_EQ(made->Copy().get(), made);
+    }
+    EXPECT_THROW(IWexaString::UTF8String("cut \xC3"), WexaIllegalArgument);
 }
 
 TEST_F(StringTest, HashesTheLengthAndEightUnitsAtEachEnd) {
