@@ -218,66 +218,16 @@ struct Written {
     bool isSource = false;  // the user's own file became the copy
 };
 
-// The user's file as it was, where it did not become the copy: its owner and its mode. Its extended attributes are
-// gone, as a copy would not have them either.
-void giveBack(int descriptor, const struct stat& facts) {
-    [[maybe_unused]] const bool isOwned = ::fchown(descriptor, facts.st_uid, facts.st_gid) == 0;
-    [[maybe_unused]] const bool hasMode = ::fchmod(descriptor, facts.st_mode & ALLPERMS) == 0;
-}
-
-// A user's file that the user no longer needs becomes the copy itself where nobody else can write into it any more.
-// Once it is the process's own, with the copy's mode and without extended attributes (an access list among them), the
-// user may no longer open it for writing; a write lease, which the system grants only while no other descriptor of the
-// file is open, shows that nobody holds it open from before. The signal that an open sends to the lease's holder is
-// one that the process ignores. It still has its one name. Where anything fails, the file gets its owner and mode back
-// and is copied as any other.
+// A user's file that the user no longer needs becomes the copy itself where nobody else can write into it any more
+// (takeUsersFile()). The signal that an open sends to the lease's holder is one that the process ignores.
 bool becomesTheCopy(const Source& source, const FileToCopy& file) {
-    const int descriptor = source.file.get();
-    if (::fchown(descriptor, ::geteuid(), static_cast<gid_t>(::setfsgid(-1))) != 0)
-        return false;
-    const auto isTaken = [&] {
-        if (::fchmod(descriptor, file.mode & source.facts.st_mode & ACCESSPERMS) != 0)
-            return false;
-        std::array<char, 4096> names{};
-        const auto size = ::flistxattr(descriptor, names.data(), names.size());
-        if (size < 0 && errno != ENOTSUP)
-            return false;
-        for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(names.data() + at)) + 1) {
-            if (::fremovexattr(descriptor, names.data() + at) != 0)
-                return false;
-        }
-        if (::fcntl(descriptor, F_SETSIG, SIGURG) != 0 || ::fcntl(descriptor, F_SETLEASE, F_WRLCK) != 0)
-            return false;
-        ::fcntl(descriptor, F_SETLEASE, F_UNLCK);
-        struct stat facts {};
-        return ::fstat(descriptor, &facts) == 0 && facts.st_nlink == 1 && facts.st_uid == ::geteuid() &&
-               (facts.st_mode & (S_ISUID | S_ISGID)) == 0;
-    }();
-    if (!isTaken)
-        giveBack(descriptor, source.facts);
-    return isTaken;
-}
-
-// The user may take the names of its files away from the folder: it may write the folder, and no sticky bit keeps the
-// names of files that are no longer the user's.
-bool mayTakeNamesAway(const HeldFolder& folder, const FileUser& user) {
-    struct stat facts {};
-    if (::fstat(folder.get(), &facts) != 0 || (facts.st_mode & S_ISVTX) != 0)
-        return false;
-    const ScopedFileUser asUser(user);
-    return ::faccessat(folder.get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
+    return takeUsersFile(source.file.get(), source.facts, file.mode & source.facts.st_mode & ACCESSPERMS);
 }
 
 // A file is linked only within one mount, which two mounts of one file system are not.
 bool sharesMount(const HeldFolder& one, const HeldFolder& other) {
-    const auto mountOf = [](const HeldFolder& folder) -> std::optional<std::uint64_t> {
-        struct statx facts {};
-        if (::statx(folder.get(), "", AT_EMPTY_PATH, STATX_MNT_ID, &facts) != 0 || (facts.stx_mask & STATX_MNT_ID) == 0)
-            return std::nullopt;
-        return facts.stx_mnt_id;
-    };
-    const auto mount = mountOf(one);
-    return mount && mount == mountOf(other);
+    const auto mount = mountOf(one.get());
+    return mount && mount == mountOf(other.get());
 }
 
 FileResult writeUnnamed(Source& source, const HeldFolder& destination, const FileToCopy& file, bool mayTakeSource,
@@ -598,6 +548,53 @@ bool hasShape(const HeldFolder& top, const TreeShape& shape) {
     std::string prefix;
     size_t found = 0;
     return matchShape(own, facts.st_dev, prefix, shape, found) && found == shape.folders.size() + shape.files.size();
+}
+
+void giveBack(int descriptor, const struct stat& facts) {
+    [[maybe_unused]] const bool isOwned = ::fchown(descriptor, facts.st_uid, facts.st_gid) == 0;
+    [[maybe_unused]] const bool hasMode = ::fchmod(descriptor, facts.st_mode & ALLPERMS) == 0;
+}
+
+// Its extended attributes are gone when it is given back, as a copy would not have them either.
+bool takeUsersFile(int descriptor, const struct stat& facts, mode_t mode) {
+    if (::fchown(descriptor, ::geteuid(), static_cast<gid_t>(::setfsgid(-1))) != 0)
+        return false;
+    const auto isTaken = [&] {
+        if (::fchmod(descriptor, mode) != 0)
+            return false;
+        std::array<char, 4096> names{};
+        const auto size = ::flistxattr(descriptor, names.data(), names.size());
+        if (size < 0 && errno != ENOTSUP)
+            return false;
+        for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(names.data() + at)) + 1) {
+            if (::fremovexattr(descriptor, names.data() + at) != 0)
+                return false;
+        }
+        if (::fcntl(descriptor, F_SETSIG, SIGURG) != 0 || ::fcntl(descriptor, F_SETLEASE, F_WRLCK) != 0)
+            return false;
+        ::fcntl(descriptor, F_SETLEASE, F_UNLCK);
+        struct stat now {};
+        return ::fstat(descriptor, &now) == 0 && now.st_nlink == 1 && now.st_uid == ::geteuid() &&
+               (now.st_mode & (S_ISUID | S_ISGID)) == 0;
+    }();
+    if (!isTaken)
+        giveBack(descriptor, facts);
+    return isTaken;
+}
+
+std::optional<std::uint64_t> mountOf(int descriptor) {
+    struct statx facts {};
+    if (::statx(descriptor, "", AT_EMPTY_PATH, STATX_MNT_ID, &facts) != 0 || (facts.stx_mask & STATX_MNT_ID) == 0)
+        return std::nullopt;
+    return facts.stx_mnt_id;
+}
+
+bool mayTakeNamesAway(const HeldFolder& folder, const FileUser& user) {
+    struct stat facts {};
+    if (::fstat(folder.get(), &facts) != 0 || (facts.st_mode & S_ISVTX) != 0)
+        return false;
+    const ScopedFileUser asUser(user);
+    return ::faccessat(folder.get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 bool isPlainName(std::string_view name) {

@@ -3,8 +3,10 @@
 // no check is repeated per file and a folder swapped for a link afterwards receives nothing elsewhere.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -142,6 +144,23 @@ struct OnBehalf {
     // already. False stops the copy and leaves errno.
     std::function<bool(std::span<const FileToCopy>, std::span<const ItemIdentity>)> beforeNamed;
 };
+
+// A user's file that the user no longer needs becomes the process's own, with `mode` and without extended attributes,
+// where nobody else can write into it any more: afterwards the user may no longer open it for writing, and a write
+// lease, which the system grants only while no other descriptor of the file is open, shows that nobody holds it open
+// from before. It must still have one name and no set-id bit. Where anything fails, it gets its owner and mode back
+// (`facts`, as they were) and false is returned.
+bool takeUsersFile(int descriptor, const struct stat& facts, mode_t mode);
+
+// Gives an item its owner and mode back as `facts` had them.
+void giveBack(int descriptor, const struct stat& facts);
+
+// The mount that the open item lies on; a file is linked or renamed only within one mount.
+std::optional<std::uint64_t> mountOf(int descriptor);
+
+// The user may take the names of its items away from the folder: it may write the folder, and no sticky bit keeps the
+// names of items that are no longer the user's.
+bool mayTakeNamesAway(const HeldFolder& folder, const FileUser& user);
 
 // Copies each named regular file or link of `source` into `destination`, in order. Nothing is replaced: a name that
 // exists there fails with EEXIST. Anything else, a folder among them, fails with EINVAL. The first failure stops the

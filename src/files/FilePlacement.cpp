@@ -318,8 +318,14 @@ std::optional<KivoStatus> CFilePlacement::moveTree(Tree tree) {
     const auto own = nameOf(destination);
     Folder* parent = nullptr;
     // The tree is only walked where it may go.
-    if (reachFolder(parentPath, kErrCreateFolderFailed, parent) < 0 || !parent->held || !parent->knowsNames ||
-        parent->names.contains(own) || !isOpen(*parent) || !parent->held->mayChange())
+    if (reachFolder(parentPath, kErrCreateFolderFailed, parent) < 0 ||
+        (parent->knowsNames && parent->names.contains(own)))
+        return std::nullopt;
+    if (parent->held && !isOpen(*parent))
+        return std::nullopt;
+    if (!parent->held || !parent->held->mayChange())
+        return handTree(tree, destination, *parent);
+    if (!parent->knowsNames)
         return std::nullopt;
     const auto sourceParent = platform::HeldFolder::reach(parentOf(source));
     const auto top = sourceParent ? sourceParent->open(nameOf(source)) : std::nullopt;
@@ -358,6 +364,36 @@ std::optional<KivoStatus> CFilePlacement::moveTree(Tree tree) {
     keepFew(made);
     platform::checkpoint("files-copying");
     return kSuccess;
+}
+
+// The helper checks the tree, makes it its own and moves it in whole, beside its place first. What it placed is
+// written down before it is asked, since one that falls silent or ends may have placed the tree or only staged it.
+std::optional<KivoStatus> CFilePlacement::handTree(Tree& tree, const std::string& destination, Folder& parent) {
+    if (!parent.exists)
+        return std::nullopt;
+    const auto own = nameOf(destination);
+    const auto path = parent.path + '/' + own;
+    const auto written = m_written.size();
+    m_written.push_back({destination, true});
+    for (const auto& folder : tree.folders)
+        m_written.push_back({std::string(destination).append(1, '/').append(folder), true});
+    m_written.push_back(Written{destination, false, tree.files});
+    const auto stage = besideName(path, "new").path;
+    m_stages.push_back({destination, stage, parentOf(destination)});
+    const auto placed =
+        helper().placeTree(itemPath(tree.source), path, nameOf(stage), tree.folders, tree.files, tree.fileMode);
+    const bool isStaged = placed != kSuccess && !isMissing(stage);
+    const bool isInPlace = placed == kSuccess || (!isStaged && !isMissing(path));
+    if (!placed && !isStaged && !isInPlace) {
+        m_stages.pop_back();
+        m_written.resize(written);
+        return std::nullopt;
+    }
+    m_stages.back().isInPlace = isInPlace;
+    parent.names.insert(own);
+    m_folders.emplace(destination, Folder{std::nullopt, isInPlace ? path : stage, parentOf(destination), true});
+    platform::checkpoint("files-copying");
+    return placed.value_or(kErrHelperCopyFailed);
 }
 
 KivoStatus CFilePlacement::makeFolder(const std::string& path) {

@@ -62,10 +62,11 @@ public:
 
     // Moves the tree in one rename to a hidden name beside the destination, which takes its own name in
     // finishFolders(), or to its own name inside a folder that the placement made, as placeFiles() builds a folder,
-    // and records each folder and file in it. No status, and nothing moved, where the placement is not open, the
-    // destination is there, the process may not write the folder around it, the tree lies on another file system or
-    // mount, or it holds other than it says or other modes (platform::hasShape): the caller then places what it holds
-    // by placeFiles().
+    // and records each folder and file in it. Where the process may not write the folder around it, the helper takes
+    // the tree whole where it serves that (CKivoElevateClient::placeTree()). No status, and nothing moved, where the
+    // placement is not open, the destination is there, the tree lies on another file system or mount, or it holds
+    // other than it says or other modes (platform::hasShape), or the helper does not take it: the caller then places
+    // what it holds by placeFiles().
     std::optional<KivoStatus> moveTree(Tree tree);
 
     // Makes a folder as placeFiles() does, with nothing in it. Where the helper makes it, it is made in
@@ -138,6 +139,7 @@ private:
     };
 
     KivoStatus checkGuarded(const std::string& path, int folder) const;
+    std::optional<KivoStatus> handTree(Tree& tree, const std::string& destination, Folder& parent);
     KivoStatus checkGuardedPath(const std::string& path);
     KivoStatus reachFolder(const std::string& path, KivoStatus inTheWay, Folder*& folder);
     KivoStatus makeInside(const std::string& path, Folder& parent, bool isStage, Folder*& folder);

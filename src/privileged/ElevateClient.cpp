@@ -355,6 +355,50 @@ KivoStatus CKivoElevateClient::copyFiles(const std::string& sourceFolder, const 
     return reported(again);
 }
 
+std::optional<KivoStatus> CKivoElevateClient::placeTree(const std::string& source, const std::string& destination,
+                                                        const std::string& stage,
+                                                        const std::vector<std::string>& folders,
+                                                        const std::vector<std::string>& files, mode_t fileMode) {
+    logTrace("CKivoElevateClient::placeTree: %zu folders, %zu files", folders.size(), files.size());
+    if (isRefusedMode(fileMode) || admit(kPlaceTree, source, Reach::Read) < 0 ||
+        admit(kPlaceTree, destination, Reach::Make) < 0)
+        return std::nullopt;
+    if (const auto status = start(); status < 0)
+        return status;
+    if (!m_service->serves(kPlaceTree))
+        return std::nullopt;
+    rapidjson::StringBuffer text;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+    const auto paths = [&](const char* key, const std::vector<std::string>& list) {
+        writer.Key(key);
+        writer.StartArray();
+        for (const auto& path : list)
+            writer.String(path.data(), static_cast<rapidjson::SizeType>(path.size()));
+        writer.EndArray();
+    };
+    writer.StartObject();
+    paths(kTreeFolders, folders);
+    paths(kTreeFiles, files);
+    writer.Key(kFileMode);
+    writer.Uint(fileMode);
+    writer.EndObject();
+    HelperRequest request{kPlaceTree,
+                          {{kSourcePath, source},
+                           {kDestinationPath, destination},
+                           {kStageName, stage},
+                           {kJson, std::string_view(text.GetString(), text.GetSize())}}};
+    const auto extension = HelperPlaces::ForExtension::name();
+    nameExtension(request, extension);
+    const auto status = change(request, kErrHelperCopyFailed);
+    // A no leaves the folder where and as it was.
+    if (status == kErrHelperCopyFailed && !m_hasFallenSilent && m_started) {
+        logWarning("CKivoElevateClient::placeTree: the helper did not take \"%s\", its files are copied",
+                   source.c_str());
+        return std::nullopt;
+    }
+    return status;
+}
+
 // The calls of every helper copy a file with the mode that it has, replace what they find, and may follow a link. So
 // the process looks first, and sends nothing for a copy that could not be done as one request does it.
 KivoStatus CKivoElevateClient::copyOneByOne(const std::string& sourceFolder, const std::string& destinationFolder,

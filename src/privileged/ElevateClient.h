@@ -64,6 +64,15 @@ public:
     // there each file must be a regular file that already has its mode, and each name must be free.
     KivoStatus copyFiles(const std::string& sourceFolder, const std::string& destinationFolder,
                          const std::vector<platform::FileToCopy>& files, bool makesFolder);
+    // Hands the process's own folder `source`, which it no longer needs, to the helper, which makes it the new folder
+    // `destination` whole, with exactly these folders and files below it (paths relative to both, folders before
+    // what they hold), each file with `fileMode`; until it is whole it lies beside its place under the name `stage`.
+    // Nothing, and nothing changed, where the helper does not serve the call or answers no, where a path lies outside
+    // its places or the mode is refused: the caller then places the files by other calls. Otherwise how the request
+    // ended.
+    std::optional<KivoStatus> placeTree(const std::string& source, const std::string& destination,
+                                        const std::string& stage, const std::vector<std::string>& folders,
+                                        const std::vector<std::string>& files, mode_t fileMode);
     KivoStatus makeDir(const std::string& path);
     KivoStatus addExecPermissionForFile(const std::string& path);
     KivoStatus grantFullAccessToAllUsers(const std::string& path);

@@ -35,6 +35,15 @@ inline constexpr char kCopyFiles[] = "CopyFiles";
 // the helper applies in one transaction that the last part commits. A part that fails, an abort, and the end of the
 // connection that the parts came on roll back all that the batch applied.
 inline constexpr char kWriteToDBPart[] = "WriteToDBPart";
+// Another: the account's own folder under kSourcePath, which it no longer needs, becomes the new folder
+// kDestinationPath whole, with the folders and files that kJson names and nothing else: an object with the paths below
+// the folder under kTreeFolders (folders before what they hold) and kTreeFiles, and under kFileMode the mode of every
+// file. Until it is whole it lies in the destination's folder under the plain name kStageName. The helper makes it all
+// its own, or answers no and leaves the folder where and as it was.
+inline constexpr char kPlaceTree[] = "PlaceTree";
+inline constexpr char kStageName[] = "stage";
+inline constexpr char kTreeFolders[] = "folders";
+inline constexpr char kTreeFiles[] = "files";
 inline constexpr char kFurtherCalls[] = "further-calls";
 
 // The keys of a request's parameters.

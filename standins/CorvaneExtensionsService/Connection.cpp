@@ -109,6 +109,11 @@ const rapidjson::Value* memberOf(const rapidjson::Value& object, const char* key
     return found == object.MemberEnd() ? nullptr : &found->value;
 }
 
+// What a file of a copy for a peer may never get: a mode that others may write or that changes rights.
+bool isUnsafeMode(unsigned mode) {
+    return mode > ALLPERMS || (mode & (S_IWGRP | S_IWOTH | S_ISUID | S_ISGID | S_ISVTX)) != 0;
+}
+
 // The files of a CopyFiles request, in their order.
 std::vector<platform::FileToCopy> filesOf(const std::string& list) {
     rapidjson::Document document;
@@ -119,15 +124,47 @@ std::vector<platform::FileToCopy> filesOf(const std::string& list) {
     for (const auto& file : document.GetArray()) {
         const auto* name = memberOf(file, kFileName);
         const auto* mode = memberOf(file, kFileMode);
-        if (!name || !name->IsString() || !mode || !mode->IsUint() || mode->GetUint() > ALLPERMS)
+        if (!name || !name->IsString() || !mode || !mode->IsUint())
             throw std::runtime_error("a file has no name or no mode");
         // What the helper writes for a peer is never open to others' writes, nor runs with another's rights.
-        if ((mode->GetUint() & (S_IWGRP | S_IWOTH | S_ISUID | S_ISGID | S_ISVTX)) != 0)
+        if (isUnsafeMode(mode->GetUint()))
             throw std::runtime_error("a file asks for a mode that others may write or that changes rights");
         const auto* moved = memberOf(file, kFileMoved);
         files.push_back({{name->GetString(), name->GetStringLength()}, mode->GetUint(), moved && moved->IsTrue()});
     }
     return files;
+}
+
+// The tree of a PlaceTree request.
+TreeToPlace treeOf(const std::string& text) {
+    rapidjson::Document document;
+    if (document.Parse(text.data(), text.size()).HasParseError())
+        throw std::runtime_error("the tree is not JSON");
+    const auto* folders = memberOf(document, kTreeFolders);
+    const auto* files = memberOf(document, kTreeFiles);
+    const auto* mode = memberOf(document, kFileMode);
+    if (!folders || !folders->IsArray() || !files || !files->IsArray() || !mode || !mode->IsUint() ||
+        isUnsafeMode(mode->GetUint()))
+        throw std::runtime_error("the tree has no folders, no files or no safe mode");
+    TreeToPlace tree;
+    tree.fileMode = mode->GetUint();
+    const auto paths = [](const rapidjson::Value& list, std::vector<std::string>& into) {
+        into.reserve(list.Size());
+        for (const auto& path : list.GetArray()) {
+            if (!path.IsString())
+                throw std::runtime_error("a path of the tree is no text");
+            into.emplace_back(path.GetString(), path.GetStringLength());
+        }
+    };
+    paths(*folders, tree.folders);
+    paths(*files, tree.files);
+    return tree;
+}
+
+bool placeTreeCall(const Request& request) {
+    placeTree(request.peer(), request.text(kSourcePath), request.text(kDestinationPath), request.text(kStageName),
+              treeOf(request.text(kJson)));
+    return true;
 }
 
 bool copyBatch(const Request& request) {
@@ -152,7 +189,8 @@ bool quitServer(const Request& request) {
 }
 
 Handler handlerOf(const std::string& call) {
-    static const std::map<std::string, Handler> ownHandlers{{kCopyFiles, copyBatch}, {kWriteToDBPart, writeBatchPart}};
+    static const std::map<std::string, Handler> ownHandlers{
+        {kCopyFiles, copyBatch}, {kWriteToDBPart, writeBatchPart}, {kPlaceTree, placeTreeCall}};
     static const std::map<std::string, Handler> handlers{
         {kTestConnection, [](const Request&) { return true; }},
         {kQuitServer, quitServer},
@@ -181,7 +219,8 @@ Handler handlerOf(const std::string& call) {
 IWexaMap* greeting() {
     auto* info = ncomm::NCUtils::HandshakeInfo()->MutableMap();
     if (servesOwnCalls())
-        info->Set(Literal(kFurtherCalls), IWexaList::ListWithArgs(Literal(kCopyFiles), Literal(kWriteToDBPart)));
+        info->Set(Literal(kFurtherCalls),
+                  IWexaList::ListWithArgs(Literal(kCopyFiles), Literal(kWriteToDBPart), Literal(kPlaceTree)));
     return info;
 }
 

@@ -1,13 +1,17 @@
 #include "FileCalls.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <span>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #include <Poco/String.h>
@@ -20,6 +24,7 @@
 #include "platform/ItemIdentity.h"
 #include "platform/PathWalk.h"
 #include "platform/Root.h"
+#include "platform/SideBySide.h"
 
 namespace helper {
 namespace {
@@ -31,6 +36,8 @@ using platform::Place;
 using platform::entry_acts::openAt;
 
 constexpr mode_t kMadeFolderMode = S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH;
+// A thread that takes the files of a handed tree takes at least so many.
+constexpr size_t kFilesPerThread = 16;
 
 void require(bool succeeded, const std::string& path, int error = errno) {
     if (!succeeded)
@@ -625,6 +632,308 @@ void createFoldersForAccount(const Peer& peer, const std::string& path) {
     way.keep();
 }
 
+// An item of a tree that an account hands over, as the account's own walk found it.
+struct TreeItem {
+    std::string path;  // below the top; empty for the top
+    bool isFolder = true;
+    size_t children = 0;  // what a folder must hold
+    struct stat facts {};
+    ItemIdentity identity;
+};
+
+// What statx tells of an entry, as the checks of a handed tree need it.
+struct Looked {
+    struct stat facts {};
+    ItemIdentity identity;
+    std::uint64_t mount = 0;
+};
+
+std::optional<Looked> lookAt(int folder, const char* name) {
+    struct statx found {};
+    const int flags = AT_SYMLINK_NOFOLLOW | (*name == '\0' ? AT_EMPTY_PATH : 0);
+    constexpr unsigned kWanted = STATX_BASIC_STATS | STATX_MNT_ID;
+    if (::statx(folder, name, flags, kWanted | STATX_BTIME, &found) != 0 || (found.stx_mask & kWanted) != kWanted)
+        return std::nullopt;
+    Looked looked;
+    looked.facts.st_mode = found.stx_mode;
+    looked.facts.st_uid = found.stx_uid;
+    looked.facts.st_gid = found.stx_gid;
+    looked.facts.st_nlink = found.stx_nlink;
+    looked.identity = {makedev(found.stx_dev_major, found.stx_dev_minor), found.stx_ino};
+    if ((found.stx_mask & STATX_BTIME) != 0)
+        looked.identity.born = found.stx_btime.tv_sec * 1'000'000'000LL + found.stx_btime.tv_nsec;
+    looked.mount = found.stx_mnt_id;
+    return looked;
+}
+
+// The tree of a PlaceTree request for an account, from the walk that checks it with the account's rights to the rename
+// that gives it its name. Until it is kept, it gives back what it took, puts the folder back where it was and drops
+// the rows that it wrote.
+class HandedTree {
+public:
+    HandedTree(const Peer& peer, const std::string& source, const std::string& destination, const std::string& stage,
+               const TreeToPlace& tree)
+        : m_peer(peer),
+          m_source(heldFolder(peer, parentOf(source))),
+          m_sourceName(source.substr(source.rfind('/') + 1)),
+          m_parent(heldFolder(peer, parentOf(destination))),
+          m_name(destination.substr(destination.rfind('/') + 1)),
+          m_hidden(stage),
+          m_destination(destination),
+          m_hiddenPath(m_parent.path() + '/' + m_hidden),
+          m_record(peer.user.uid),
+          m_fileMode(tree.fileMode) {
+        requireSearchable(peer, m_parent.get(), destination);
+        const Places places;
+        requirePlace(destination, places);
+        if (platform::isWithin(destination, source))
+            throw std::runtime_error(destination + ": lies in the tree that would become it");
+        requirePlace(m_hiddenPath, places);
+        require(platform::isPlainName(m_sourceName) && platform::isPlainName(m_name) && platform::isPlainName(m_hidden),
+                destination, EINVAL);
+        index(tree, places);
+    }
+    HandedTree(const HandedTree&) = delete;
+    HandedTree& operator=(const HandedTree&) = delete;
+
+    ~HandedTree() {
+        if (!m_isKept)
+            undo();
+    }
+
+    // The walk with the account's rights: every item must be as the request says, and is recorded at both its paths.
+    void check() {
+        {
+            const platform::ScopedFileUser asUser(m_peer.user);
+            m_top = openAt(m_source.get(), m_sourceName.c_str(), O_RDONLY | O_DIRECTORY);
+            require(static_cast<bool>(m_top), m_sourceName);
+            const auto top = lookAt(m_top.get(), "");
+            require(top.has_value(), m_sourceName);
+            m_mount = top->mount;
+            require(m_mount == platform::mountOf(m_parent.get()), m_destination, EXDEV);
+            note(0, *top, m_sourceName);
+            checkFolder(0, m_top);
+        }
+        require(platform::mayTakeNamesAway(m_source, m_peer.user), m_sourceName, EACCES);
+        for (const auto& item : m_items) {
+            const auto below = item.path.empty() ? std::string() : '/' + item.path;
+            m_record.noteNew(m_peer.extension, m_hiddenPath + below, item.identity);
+            m_record.noteNew(m_peer.extension, m_destination + below, item.identity);
+        }
+        m_record.checkpoint();
+        m_isRecorded = true;
+    }
+
+    // Into the destination's folder under the hidden name, where the account can no longer take it away; then each
+    // item becomes the helper's, from the top down, so that no folder is the account's to change once it was listed.
+    void take() {
+        require(
+            ::renameat2(m_source.get(), m_sourceName.c_str(), m_parent.get(), m_hidden.c_str(), RENAME_NOREPLACE) == 0,
+            m_hiddenPath);
+        m_isMoved = true;
+        // The account may have put another folder under the name meanwhile.
+        require(platform::identityOf(m_parent.get(), m_hidden.c_str()) == m_items[0].identity, m_hiddenPath, ESTALE);
+        takeFolder(0, m_top);
+    }
+
+    // The tree takes its own name.
+    void keep() {
+        require(::fchmod(m_top.get(), kMadeFolderMode) == 0, m_hiddenPath);
+        require(::renameat2(m_parent.get(), m_hidden.c_str(), m_parent.get(), m_name.c_str(), RENAME_NOREPLACE) == 0,
+                m_destination);
+        m_isKept = true;
+        m_record.forgetBelow(m_hiddenPath);
+        m_record.commit();
+    }
+
+private:
+    void index(const TreeToPlace& tree, const Places& places) {
+        m_items.reserve(1 + tree.folders.size() + tree.files.size());
+        m_items.push_back({});
+        m_indexOf.reserve(tree.folders.size() + tree.files.size());
+        const auto add = [&](const std::string& path, bool isFolder) {
+            const auto slash = path.rfind('/');
+            const auto parent =
+                slash == std::string::npos ? std::string_view() : std::string_view(path).substr(0, slash);
+            const auto folder = parent.empty() ? std::optional<size_t>(0) : indexOf(parent);
+            if (!platform::isPlainName(std::string_view(path).substr(slash + 1)) || !folder ||
+                !m_items[*folder].isFolder || m_indexOf.contains(path))
+                throw std::runtime_error(m_destination + ": the tree names " + path + " out of its order or twice");
+            requirePlace(m_destination + '/' + path, places);
+            ++m_items[*folder].children;
+            m_items.push_back({path, isFolder});
+            m_indexOf.emplace(m_items.back().path, m_items.size() - 1);
+        };
+        for (const auto& folder : tree.folders)
+            add(folder, true);
+        for (const auto& file : tree.files)
+            add(file, false);
+    }
+
+    std::optional<size_t> indexOf(std::string_view path) const {
+        const auto found = m_indexOf.find(path);
+        return found == m_indexOf.end() ? std::nullopt : std::optional(found->second);
+    }
+
+    std::string entryPath(size_t folder, const std::string& name) const {
+        return m_items[folder].path.empty() ? name : m_items[folder].path + '/' + name;
+    }
+
+    // What the account's walk found of an item, which must be the account's own, of its kind, on the tree's mount.
+    void note(size_t index, const Looked& looked, const std::string& path) {
+        auto& item = m_items[index];
+        item.facts = looked.facts;
+        item.identity = looked.identity;
+        const auto kind = item.facts.st_mode & S_IFMT;
+        require(kind == (item.isFolder ? S_IFDIR : S_IFREG) && item.facts.st_uid == m_peer.user.uid &&
+                    (item.isFolder || item.facts.st_nlink == 1),
+                path, EPERM);
+        require(looked.mount == m_mount, path, EXDEV);
+    }
+
+    // The entries of the folder, each one that the tree names at that place, and all that it names there.
+    std::vector<size_t> entriesOf(size_t folder, const FileDescriptor& opened) const {
+        const auto path = m_destination + '/' + m_items[folder].path;
+        const auto entries = platform::listFolder(opened);
+        require(entries.has_value(), path);
+        require(entries->size() == m_items[folder].children, path, ENOTEMPTY);
+        std::vector<size_t> found;
+        found.reserve(entries->size());
+        for (const auto& entry : *entries) {
+            const auto item = indexOf(entryPath(folder, entry.name));
+            require(item.has_value(), path + '/' + entry.name, ENOTEMPTY);
+            found.push_back(*item);
+        }
+        return found;
+    }
+
+    std::string nameOf(size_t item) const {
+        const auto& path = m_items[item].path;
+        return path.substr(path.rfind('/') + 1);
+    }
+
+    void checkFolder(size_t folder, const FileDescriptor& opened) {
+        for (const auto item : entriesOf(folder, opened)) {
+            const auto name = nameOf(item);
+            const auto path = m_destination + '/' + m_items[item].path;
+            if (!m_items[item].isFolder) {
+                const auto found = lookAt(opened.get(), name.c_str());
+                require(found.has_value(), path);
+                note(item, *found, path);
+                continue;
+            }
+            const auto inner = openAt(opened.get(), name.c_str(), O_RDONLY | O_DIRECTORY);
+            const auto found = inner ? lookAt(inner.get(), "") : std::nullopt;
+            require(found.has_value(), path);
+            note(item, *found, path);
+            checkFolder(item, inner);
+        }
+    }
+
+    // A folder is the helper's, and closed to all others, before its entries are listed again; its files are taken
+    // on a few threads.
+    void takeFolder(size_t folder, const FileDescriptor& opened) {
+        const auto path = m_hiddenPath + '/' + m_items[folder].path;
+        require(::fchown(opened.get(), ::geteuid(), ::getegid()) == 0 && ::fchmod(opened.get(), S_IRWXU) == 0, path);
+        m_taken.push_back(folder);
+        require(::lseek(opened.get(), 0, SEEK_SET) == 0, path);
+        const auto entries = entriesOf(folder, opened);
+        std::vector<size_t> files;
+        for (const auto item : entries) {
+            if (!m_items[item].isFolder)
+                files.push_back(item);
+        }
+        std::vector<char> taken(files.size(), 0);
+        platform::sideBySide(files.size(), kFilesPerThread, [&](size_t first, size_t end) {
+            for (auto index = first; index < end; ++index) {
+                const auto& item = m_items[files[index]];
+                const auto file = openAt(opened.get(), nameOf(files[index]).c_str(), O_RDONLY | O_NONBLOCK);
+                const auto found = file ? lookAt(file.get(), "") : std::nullopt;
+                if (!found || found->identity != item.identity)
+                    break;
+                if (!platform::takeUsersFile(file.get(), item.facts, m_fileMode))
+                    break;
+                taken[index] = 1;
+            }
+        });
+        for (size_t index = 0; index < files.size(); ++index) {
+            if (taken[index] != 0)
+                m_taken.push_back(files[index]);
+        }
+        if (const auto failed = std::ranges::find(taken, 0); failed != taken.end())
+            require(false, m_hiddenPath + '/' + m_items[files[failed - taken.begin()]].path, EBUSY);
+        for (const auto item : entries) {
+            if (!m_items[item].isFolder)
+                continue;
+            const auto inner = openAt(opened.get(), nameOf(item).c_str(), O_RDONLY | O_DIRECTORY);
+            require(inner && platform::identityOf(inner.get()) == m_items[item].identity,
+                    m_hiddenPath + '/' + m_items[item].path, ESTALE);
+            takeFolder(item, inner);
+            require(::fchmod(inner.get(), kMadeFolderMode) == 0, m_hiddenPath + '/' + m_items[item].path);
+        }
+    }
+
+    // What was taken goes back from the innermost, each item by its path through folders that are still the helper's.
+    void undo() {
+        for (size_t index = m_taken.size(); index-- > 0;) {
+            const auto& item = m_items[m_taken[index]];
+            const auto opened =
+                item.path.empty() ? FileDescriptor() : openAt(m_top.get(), item.path.c_str(), O_RDONLY | O_NONBLOCK);
+            const int descriptor = item.path.empty() ? m_top.get() : opened.get();
+            if (descriptor >= 0 && platform::identityOf(descriptor) == item.identity)
+                platform::giveBack(descriptor, item.facts);
+        }
+        // Where the account took the name meanwhile, the tree stays beside the destination with its rows, so that the
+        // account may still have it taken away.
+        if (m_isMoved &&
+            ::renameat2(m_parent.get(), m_hidden.c_str(), m_source.get(), m_sourceName.c_str(), RENAME_NOREPLACE) != 0)
+            return;
+        if (!m_isRecorded)
+            return;
+        try {
+            m_record.forgetBelow(m_hiddenPath);
+            m_record.forgetBelow(m_destination);
+            m_record.commit();
+        } catch (const std::exception&) {
+            // The rows name items that are back with the account, which nothing matches at those paths.
+        }
+    }
+
+    static std::string parentOf(const std::string& path) {
+        const auto slash = path.rfind('/');
+        return slash == 0 ? "/" : path.substr(0, slash);
+    }
+
+    const Peer& m_peer;
+    HeldFolder m_source;
+    std::string m_sourceName;
+    HeldFolder m_parent;
+    std::string m_name;
+    std::string m_hidden;
+    std::string m_destination;
+    std::string m_hiddenPath;
+    PlacedRecord m_record;
+    mode_t m_fileMode;
+    // The top first, then the folders and the files in the request's order. Its room is taken once, since the index
+    // holds views of the paths.
+    std::vector<TreeItem> m_items;
+    std::unordered_map<std::string_view, size_t> m_indexOf;
+    FileDescriptor m_top;
+    std::uint64_t m_mount = 0;
+    std::vector<size_t> m_taken;  // in the order in which they were taken
+    bool m_isRecorded = false;
+    bool m_isMoved = false;
+    bool m_isKept = false;
+};
+
+void placeTreeForAccount(const Peer& peer, const std::string& source, const std::string& destination,
+                         const std::string& stage, const TreeToPlace& tree) {
+    HandedTree handed(peer, source, destination, stage, tree);
+    handed.check();
+    handed.take();
+    handed.keep();
+}
+
 }  // namespace
 
 bool exists(const std::string& path) {
@@ -681,6 +990,19 @@ void copyFiles(const Peer& peer, const std::string& sourceFolder, const std::str
         !result)
         require(result, destinationFolder + '/' + files[destination.placed].name);
     destination.keep();
+}
+
+void placeTree(const Peer& peer, const std::string& source, const std::string& destination, const std::string& stage,
+               const TreeToPlace& tree) {
+    if (!isTrusted(peer)) {
+        placeTreeForAccount(peer, source, destination, stage, tree);
+        return;
+    }
+    const auto from = confined(source);
+    const auto to = confined(destination);
+    require(platform::entry_acts::renameWithoutReplacing(from.folder(), from.name().c_str(), to.folder(),
+                                                         to.name().c_str()),
+            destination);
 }
 
 void deleteItem(const Peer& peer, const std::string& path) {

@@ -46,6 +46,24 @@ void deleteItem(const Peer& peer, const std::string& path);
 void copyFiles(const Peer& peer, const std::string& sourceFolder, const std::string& destinationFolder,
                const std::vector<platform::FileToCopy>& files, bool makesFolder);
 
+// A tree that an account hands over whole: the paths below its top, folders before what they hold, and the mode of
+// every file.
+struct TreeToPlace {
+    std::vector<std::string> folders;
+    std::vector<std::string> files;
+    mode_t fileMode = 0;
+};
+
+// The folder `source`, which its owner no longer needs, becomes the new folder `destination`. For an account, the
+// folder and all in it must be the account's own, exactly the tree's folders and regular files with one name each, on
+// the destination's mount, in a folder from which the account may take it away, and open to nobody's writes. The
+// helper records each item under both the name `stage` beside the destination and its own path, moves the folder to
+// `stage`, makes each item its own (a file as copyFiles() takes an account's file), each folder with mode 0755 and
+// each file with the tree's mode, and only then gives it its name. Anything else fails and leaves the folder where and
+// as it was. For the superuser and the helper's own user, the folder is only renamed.
+void placeTree(const Peer& peer, const std::string& source, const std::string& destination, const std::string& stage,
+               const TreeToPlace& tree);
+
 // For an account, an item that another account still uses keeps its name for it and gets the new one beside it.
 void renameItem(const Peer& peer, const std::string& source, const std::string& destination);
 void createFolders(const Peer& peer, const std::string& path);

@@ -192,6 +192,12 @@ void PlacedRecord::notePlaced(const std::string& extension, const std::string& p
         .run(values);
 }
 
+void PlacedRecord::noteNew(const std::string& extension, const std::string& path, const ItemIdentity& item) {
+    prepared("INSERT OR REPLACE INTO Tb_HelperPlacedPath(FilePath,UserUID,Device,Inode,Born,ExtName) "
+             "VALUES(?1,?2,?3,?4,?5,?6)")
+        .run({recordedPath(path), m_account, stored(item.device), stored(item.inode), item.born, extension});
+}
+
 void PlacedRecord::noteReplaced(const std::string& path, const ItemIdentity& old, const ItemIdentity& item) {
     prepared("UPDATE Tb_HelperPlacedPath SET Device=?2, Inode=?3, Born=?4 WHERE FilePath=?1 AND Device=?5 AND "
              "Inode=?6 AND Born=?7")
@@ -222,6 +228,13 @@ void PlacedRecord::forget(const std::string& path) {
 void PlacedRecord::forgetItem(const ItemIdentity& item) {
     prepared("DELETE FROM Tb_HelperPlacedPath WHERE UserUID=?1 AND Device=?2 AND Inode=?3 AND Born=?4")
         .run({m_account, stored(item.device), stored(item.inode), item.born});
+}
+
+void PlacedRecord::forgetBelow(const std::string& path) {
+    const auto folder = recordedPath(path);
+    prepared("DELETE FROM Tb_HelperPlacedPath WHERE UserUID=?2 AND (FilePath=?1 OR (FilePath>?1 || '/' AND "
+             "FilePath<?1 || '0'))")
+        .run({folder, m_account});
 }
 
 void PlacedRecord::commit() {

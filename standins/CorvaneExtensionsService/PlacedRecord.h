@@ -52,6 +52,8 @@ public:
     // The helper placed `item` at `path` for the account's extension. The rows of other accounts for that extension
     // that name the path name the new item too: they shared what stood there.
     void notePlaced(const std::string& extension, const std::string& path, const ItemIdentity& item);
+    // The helper placed `item` at `path` for the account's extension, where nothing stood: no other rows change.
+    void noteNew(const std::string& extension, const std::string& path, const ItemIdentity& item);
     // The helper put `item` where `old` stood: the rows that named the old one name the new one.
     void noteReplaced(const std::string& path, const ItemIdentity& old, const ItemIdentity& item);
     // The account's rows at `from`, and below it, now name `to` and what lies below it.
@@ -61,6 +63,8 @@ public:
     // The account's rows at `path` go; with `item`, all of its rows that name that item, wherever.
     void forget(const std::string& path);
     void forgetItem(const ItemIdentity& item);
+    // The account's rows at `path` and below it go.
+    void forgetBelow(const std::string& path);
 
     void commit();
     // Commits what was noted so far and goes on in a new transaction: for an act that must not outlive a kill

@@ -1,5 +1,6 @@
 // What the privileged helper does for an ordinary account, tried as she would try it, through the library and past it:
 // it reads with her rights, places only in its places, and takes away or writes over only what it placed for her.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -312,3 +313,101 @@ TEST_F(HelperForAnAccountTest, TwoAccountsShareTheMachineFileOfOneExtension) {
 }
 
 }  // namespace
+
+// Her unpacked tree becomes the helper's whole only where it is exactly what she named, all hers, and where nobody can
+// write into any of it any more; anything else is answered no and leaves the tree where and as it was.
+TEST_F(HelperForAnAccountTest, TakesHerTreeWholeOnlyAsSheNamedItAndWhereNobodyWritesIntoIt) {
+    namespace fs = std::filesystem;
+    const auto unpacked = makeFolder(ann.home + "/unpacked");
+    const auto source = unpacked + "/tree";
+    const auto destination = at("/Library/Application Support/Tree");
+    const std::string stage = ".Tree.kivo-new-1-1";
+    const auto stagePath = at("/Library/Application Support/") + stage;
+    const std::string named = R"({"folders":["sub"],"files":["a","sub/b"],"mode":420})";
+    const std::vector<std::string> items{source, source + "/a", source + "/sub", source + "/sub/b"};
+    const auto own = [&](const std::string& path) { ASSERT_EQ(::lchown(path.c_str(), ann.uid, ann.gid), 0); };
+    const auto makeTree = [&] {
+        fs::remove_all(source);
+        makeFolder(source + "/sub");
+        writeFile(source + "/a", "a");
+        writeFile(source + "/sub/b", "b");
+        own(unpacked);
+        for (const auto& item : items)
+            own(item);
+    };
+    int writer = -1;
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::string tree;
+    };
+    const Case cases[] = {
+        {"a file held open for writing", [&] { writer = ::open((source + "/sub/b").c_str(), O_WRONLY); }, named},
+        {"an entry that she did not name", [&] { own(writeFile(source + "/sub/extra")); }, named},
+        {"a file with a second name", [&] { fs::create_hard_link(source + "/a", unpacked + "/second"); }, named},
+        {"bob's file among hers", [&] { ASSERT_EQ(::chown((source + "/a").c_str(), bob.uid, bob.gid), 0); }, named},
+        {"a link in place of a file",
+         [&] {
+             fs::remove(source + "/a");
+             fs::create_symlink(superuser.home + "/secret", source + "/a");
+             own(source + "/a");
+         },
+         named},
+        {"a folder that she named as a file", [] {}, R"({"folders":[],"files":["a","sub","sub/b"],"mode":420})"},
+        {"a mode that others may write", [] {}, R"({"folders":["sub"],"files":["a","sub/b"],"mode":438})"},
+        {"a folder around it with the sticky bit", [&] { ::chmod(unpacked.c_str(), 01777); }, named},
+    };
+    const auto handOver = [&](const std::string& tree, const std::string& to, int expected) {
+        inProcessOf(ann, [&] {
+            const auto answer = sent({kPlaceTree,
+                                      {{kSourcePath, source},
+                                       {kDestinationPath, to},
+                                       {kStageName, stage},
+                                       {kJson, tree},
+                                       {kExtensionName, "Tree"}}});
+            EXPECT_EQ(answer < 0, expected < 0);
+        });
+    };
+    for (const auto& [name, change, tree] : cases) {
+        SCOPED_TRACE(name);
+        makeTree();
+        change();
+        handOver(tree, destination, -1);
+        EXPECT_FALSE(exists(destination));
+        EXPECT_FALSE(exists(stagePath));
+        const bool isBobs = std::string_view(name) == "bob's file among hers";
+        for (const auto& item : items)
+            EXPECT_EQ(ownerOf(item), isBobs && item == source + "/a" ? bob.uid : ann.uid) << item;
+        EXPECT_EQ(modeOf(source + "/sub"), 0755);
+        EXPECT_THAT(placedFor(ann), IsEmpty());
+        if (writer >= 0) {
+            EXPECT_EQ(::pwrite(writer, "changed", 7, 0), 7);
+            ::close(writer);
+            writer = -1;
+            EXPECT_EQ(contentOf(source + "/sub/b"), "changed");
+        }
+        fs::remove(unpacked + "/second");
+        fs::remove_all(source);
+        ::chmod(unpacked.c_str(), 0755);
+        expectGuardedUnchanged();
+    }
+    // Outside the helper's places nothing moves either.
+    makeTree();
+    handOver(named, bob.home + "/Tree", -1);
+    EXPECT_TRUE(exists(source + "/sub/b"));
+
+    // As she named it, it is the helper's, with the modes that it asked for, and recorded at its own paths alone.
+    handOver(named, destination, 0);
+    EXPECT_FALSE(exists(source));
+    EXPECT_FALSE(exists(stagePath));
+    EXPECT_THAT(treeOf(destination), ElementsAre("a", "sub/", "sub/b"));
+    for (const auto& [item, mode] : {std::pair{"", 0755}, {"/a", 0644}, {"/sub", 0755}, {"/sub/b", 0644}}) {
+        SCOPED_TRACE(item);
+        EXPECT_EQ(ownerOf(destination + item), ::geteuid());
+        EXPECT_EQ(modeOf(destination + item), static_cast<mode_t>(mode));
+    }
+    EXPECT_EQ(contentOf(destination + "/sub/b"), "b");
+    EXPECT_THAT(placedFor(ann),
+                ElementsAre(destination, destination + "/a", destination + "/sub", destination + "/sub/b"));
+    expectGuardedUnchanged();
+}
