@@ -150,6 +150,8 @@ public:
             return std::nullopt;
         const auto destination = withoutSlash(m_copied[index].m_destination);
         CFilePlacement::Tree tree{std::string(found->second.source), std::string(destination), {}, {}, kTarnFileMode};
+        // Nearly all below it are files: a folder of 50,000 would grow its list to room for 65,536 on the way.
+        tree.files.reserve(found->second.below.size());
         for (const auto below : found->second.below) {
             const auto relative = withoutSlash(m_copied[below].m_destination).substr(destination.size() + 1);
             (isPlainFolder(m_copied[below]) ? tree.folders : tree.files).emplace_back(relative);
