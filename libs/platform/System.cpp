@@ -1,5 +1,6 @@
 #include "platform/System.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,6 +67,12 @@ std::chrono::nanoseconds shortenedSilence(std::chrono::nanoseconds limit) {
     constexpr std::chrono::seconds kShortest(5);
     return std::max<std::chrono::nanoseconds>(shortenedWait(limit),
                                               std::min<std::chrono::nanoseconds>(limit, kShortest));
+}
+
+void returnLargeBlocksWhenFreed() {
+    // The C library's own size to begin with.
+    constexpr int kLargeBlock = 128 << 10;
+    ::mallopt(M_MMAP_THRESHOLD, kLargeBlock);
 }
 
 void checkpoint(const char* point) {

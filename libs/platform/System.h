@@ -44,6 +44,12 @@ std::chrono::nanoseconds shortenedWait(std::chrono::nanoseconds duration);
 // with a large piece of work, on a loaded or instrumented machine, sends nothing for that long.
 std::chrono::nanoseconds shortenedSilence(std::chrono::nanoseconds limit);
 
+// Has the heap give a large block back to the system as soon as it is freed, as it does when a process starts. The C
+// library otherwise raises that size to that of each large block freed, up to 32 MiB, and from then on serves such
+// blocks from its heap, where the holes that they leave stay with the process: a large install of the library makes
+// and frees many blocks of megabytes.
+void returnLargeBlocksWhenFreed();
+
 // Ends the process at once, as a crash or a kill would, when the machine's description names this point. Tests use it
 // to interrupt a call between two of its steps.
 void checkpoint(const char* point);

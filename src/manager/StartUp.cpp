@@ -25,6 +25,7 @@
 #include "manager/migrations/MixedExtensions.h"
 #include "manager/migrations/PendingWork.h"
 #include "manager/migrations/Recovery.h"
+#include "platform/System.h"
 #include "privileged/ElevateClient.h"
 #include "products/ProductCatalogue.h"
 
@@ -92,6 +93,7 @@ void initAnalytics() {
 }
 
 MoroStatus initProcess() {
+    platform::returnLargeBlocksWhenFreed();
     context().m_tokenManager.init();
     if (isInstallerAgent()) {
         if (const auto status = setIsRunningAsRoot(); status < 0)
