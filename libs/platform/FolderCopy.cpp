@@ -9,12 +9,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "platform/EntryActs.h"
 #include "platform/ItemIdentity.h"
@@ -95,7 +98,7 @@ public:
                 return false;
             m_ownName = m_name;
         } else if (m_ownName.empty()) {
-            if (::linkat(AT_FDCWD, m_file.ownPath().c_str(), m_folder, m_name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            if (!linkIn())
                 return false;
             m_ownName = m_name;
         }
@@ -104,6 +107,21 @@ public:
     }
 
 private:
+    // A process that may link a descriptor itself (the superuser may) saves the way through the process's folder of
+    // descriptors, which the first refusal then takes for the rest of the process.
+    bool linkIn() const {
+        static std::atomic<bool> mayLinkDescriptors = true;
+        if (mayLinkDescriptors && ::linkat(m_file.get(), "", m_folder, m_name.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (mayLinkDescriptors && errno != ENOENT)
+            return false;
+        const bool isLinked =
+            ::linkat(AT_FDCWD, m_file.ownPath().c_str(), m_folder, m_name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        if (isLinked)
+            mayLinkDescriptors = false;
+        return isLinked;
+    }
+
     void open(const std::string& name) {
         m_file = openAt(m_folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
         if (m_file)
@@ -323,24 +341,51 @@ FileResult copyOnBehalf(const HeldFolder& source, const HeldFolder& destination,
         giveBackFrom(0);
         return walkFailure(reason);
     }
-    // The names go in one at a time: the folder takes them so in any case.
-    FileResult named;
-    for (placed = 0; placed < count; ++placed) {
-        if (!written[placed].draft->takeName()) {
-            named = walkFailure(errno);
-            break;
+    // A user's file that became the copy loses the user's name for it once the copy has its own, with the user's
+    // rights, where that name still stands for it. That goes on a thread of its own beside the names of the copies,
+    // since the two folders' locks are not the same; the count of those named so far carries a mark once all are.
+    constexpr size_t kAllNamed = size_t{1} << (sizeof(size_t) * 8 - 1);
+    std::atomic<size_t> named = 0;
+    const auto takeUsersNames = [&] {
+        const ScopedFileUser asUser(onBehalf.user);
+        for (size_t index = 0;; ++index) {
+            auto now = named.load();
+            for (; index >= (now & ~kAllNamed) && (now & kAllNamed) == 0; now = named.load())
+                named.wait(now);
+            if (index >= (now & ~kAllNamed))
+                return;
+            const auto* name = files[index].name.c_str();
+            if (written[index].isSource && identityOf(source.get(), name) == written[index].identity)
+                ::unlinkat(source.get(), name, 0);
+        }
+    };
+    std::optional<std::jthread> remover;
+    if (std::ranges::any_of(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(count),
+                            &Written::isSource)) {
+        try {
+            remover.emplace(takeUsersNames);
+        } catch (const std::system_error&) {
+            // The names then go once all copies have theirs.
         }
     }
-    giveBackFrom(placed);
-    // A user's file that became the copy loses the user's name for it, with the user's rights, where that name still
-    // stands for it. Each takes the folder's lock, as each name did.
-    const ScopedFileUser asUser(onBehalf.user);
-    for (size_t index = 0; index < placed; ++index) {
-        const auto* name = files[index].name.c_str();
-        if (written[index].isSource && identityOf(source.get(), name) == written[index].identity)
-            ::unlinkat(source.get(), name, 0);
+    // The names of the copies go in one at a time: the folder takes them so in any case.
+    FileResult naming;
+    for (placed = 0; placed < count; ++placed) {
+        if (!written[placed].draft->takeName()) {
+            naming = walkFailure(errno);
+            break;
+        }
+        named = placed + 1;
+        named.notify_one();
     }
-    return named ? failure : named;
+    named = placed | kAllNamed;
+    named.notify_one();
+    giveBackFrom(placed);
+    if (remover)
+        remover.reset();
+    else
+        takeUsersNames();
+    return naming ? failure : naming;
 }
 
 }  // namespace
