@@ -47,6 +47,9 @@ TEST_F(WriteRecordsTest, RowsHaveTheMembersThatTheHelperReads) {
         {CExtStatus::insertion(12, 2, true), 14, 0, R"({"ExtID":12,"Status":1,"UserID":2})"},
         {CNonTarnFileType::row(3, "t", "/d", "n", "v", QUERY_TYPE::Insert), 16, 0,
          R"({"Destination":"/d","ProdID":3,"ProdName":"n","Type":"t","Version":"v"})"},
+        // Members are ordered by name, as in a map, and the first of one name counts.
+        {CWriteRecord(RecordTable::ExtHash, QUERY_TYPE::Update, {{"b", 1}, {"B", "é"}, {"b", 2}, {"a", true}}), 18, 1,
+         R"({"B":"é","a":true,"b":1})"},
     });
     EXPECT_THROW(CExtProductMap::insertion({12, 12}, {3, 5}, {"Enabled"}), std::out_of_range);
 }

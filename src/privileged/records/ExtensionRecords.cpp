@@ -8,7 +8,7 @@ namespace CORVANE_KIVO {
 namespace {
 
 using brindle::serialize::JsonValue;
-using Data = JsonValue::Map;
+using Data = std::initializer_list<RecordMember>;
 using enum QUERY_TYPE;
 
 constexpr int kNoStatus = -1;
@@ -76,7 +76,7 @@ CWriteRecord fileMapRecord(QUERY_TYPE type, int extId, int fileId) {
     return {RecordTable::ExtFileMap, type, Data{{"ExtID", extId}, {"FileID", fileId}}};
 }
 
-Data productMapping(int extId, int prodId, const std::string& state = {}) {
+JsonValue::Map productMapping(int extId, int prodId, const std::string& state = {}) {
     return {{"ExtID", extId}, {"ProdID", prodId}, {"State", state}};
 }
 

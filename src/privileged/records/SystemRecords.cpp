@@ -7,12 +7,12 @@
 namespace CORVANE_KIVO {
 namespace {
 
-using Data = brindle::serialize::JsonValue::Map;
+using Data = std::initializer_list<RecordMember>;
 using enum QUERY_TYPE;
 
 CWriteRecord productRecord(const char* form, QUERY_TYPE type, Data data) {
     logDebug("CProductInfo::%s", form);
-    CWriteRecord record(RecordTable::ProductInfo, type, std::move(data));
+    CWriteRecord record(RecordTable::ProductInfo, type, data);
     logDebug("json, saveProduct : %s", record.getJsonString().c_str());
     return record;
 }

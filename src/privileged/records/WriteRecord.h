@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 namespace brindle::serialize {
@@ -41,12 +44,23 @@ constexpr QUERY_TYPE insertOrUpdate(bool isStored) {
     return isStored ? QUERY_TYPE::Update : QUERY_TYPE::Insert;
 }
 
+// A column value of a row, by the member name that the helper reads it under.
+struct RecordMember {
+    using Value = std::variant<int, bool, std::string_view>;
+
+    std::string_view name;
+    Value value;
+};
+
 // One change to a table of the system database, as the text that asks the privileged helper for it.
 // ExtensionRecords.h and SystemRecords.h make every record that the helper knows.
 class CWriteRecord {
 public:
+    // One row, whose members go into the text in the order of their names, as those of a map do; of two members with
+    // one name, the first counts.
+    CWriteRecord(RecordTable table, QUERY_TYPE type, std::initializer_list<RecordMember> row);
     // `data` is a map from member name to column value, or a list of such maps.
-    CWriteRecord(RecordTable table, QUERY_TYPE type, brindle::serialize::JsonValue data);
+    CWriteRecord(RecordTable table, QUERY_TYPE type, const brindle::serialize::JsonValue& data);
 
     const std::string& getJsonString() const { return m_jsonString; }
 
