@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -22,6 +23,7 @@
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
 #include "platform/ItemIdentity.h"
+#include "platform/MachineDescription.h"
 #include "platform/PathWalk.h"
 #include "platform/Root.h"
 #include "platform/SideBySide.h"
@@ -632,6 +634,13 @@ void createFoldersForAccount(const Peer& peer, const std::string& path) {
     way.keep();
 }
 
+// Plays a helper that someone stops at that point of a call, where the machine's description says so; only a signal
+// from outside continues it.
+void stopIfAsked(const std::string& point) {
+    if (platform::MachineDescription().value("helper-stops-at") == point)
+        ::raise(SIGSTOP);
+}
+
 // An item of a tree that an account hands over, as the account's own walk found it.
 struct TreeItem {
     std::string path;  // below the top; empty for the top
@@ -733,12 +742,12 @@ public:
         m_isMoved = true;
         // The account may have put another folder under the name meanwhile.
         require(platform::identityOf(m_parent.get(), m_hidden.c_str()) == m_items[0].identity, m_hiddenPath, ESTALE);
+        stopIfAsked("staged PlaceTree");
         takeFolder(0, m_top);
     }
 
     // The tree takes its own name.
     void keep() {
-        require(::fchmod(m_top.get(), kMadeFolderMode) == 0, m_hiddenPath);
         require(::renameat2(m_parent.get(), m_hidden.c_str(), m_parent.get(), m_name.c_str(), RENAME_NOREPLACE) == 0,
                 m_destination);
         m_isKept = true;
@@ -830,11 +839,13 @@ private:
         }
     }
 
-    // A folder is the helper's, and closed to all others, before its entries are listed again; its files are taken
-    // on a few threads.
+    // A folder is the helper's, and no longer anyone else's to change, before its entries are listed again; its files
+    // are taken on a few threads. The account may still search it, so that after a kill it may have the helper take
+    // away what is recorded there.
     void takeFolder(size_t folder, const FileDescriptor& opened) {
         const auto path = m_hiddenPath + '/' + m_items[folder].path;
-        require(::fchown(opened.get(), ::geteuid(), ::getegid()) == 0 && ::fchmod(opened.get(), S_IRWXU) == 0, path);
+        require(::fchown(opened.get(), ::geteuid(), ::getegid()) == 0 && ::fchmod(opened.get(), kMadeFolderMode) == 0,
+                path);
         m_taken.push_back(folder);
         require(::lseek(opened.get(), 0, SEEK_SET) == 0, path);
         const auto entries = entriesOf(folder, opened);
@@ -869,7 +880,6 @@ private:
             require(inner && platform::identityOf(inner.get()) == m_items[item].identity,
                     m_hiddenPath + '/' + m_items[item].path, ESTALE);
             takeFolder(item, inner);
-            require(::fchmod(inner.get(), kMadeFolderMode) == 0, m_hiddenPath + '/' + m_items[item].path);
         }
     }
 

@@ -411,3 +411,35 @@ TEST_F(HelperForAnAccountTest, TakesHerTreeWholeOnlyAsSheNamedItAndWhereNobodyWr
                 ElementsAre(destination, destination + "/a", destination + "/sub", destination + "/sub/b"));
     expectGuardedUnchanged();
 }
+
+// A helper that is ended while it takes her tree, once it moved it beside its place, leaves nothing there that the
+// next install does not take away: the repeat clears what the ended one left and installs the tree.
+TEST_F(HelperForAnAccountTest, AHelperEndedWhileItTakesHerTreeLeavesNothingBehind) {
+    const auto path = package(
+        "tree.tarn", {{"package.pavo", "<velmor-extension id='Tree' name='Tree' version='1.0'><products><product "
+                                       "name='Painter' version='25'/></products><files><file source='Tree.plugin' "
+                                       "destination='$quimbaplug-ins'/></files></velmor-extension>"},
+                      {"Tree.plugin/a", "a"},
+                      {"Tree.plugin/sub/b", "b"}});
+    asUser(ann, [] {});
+    describe("helper-stops-at", "staged PlaceTree");
+    asUser(ann, [&] { EXPECT_EQ(install(path), kErrHelperUnavailable); });
+    launcher.killHelper();
+    describe("helper-stops-at", "nowhere");
+    // What she may take away herself went with the failed install; the folder in root's folder is left for the helper.
+    const auto left = treeOf(machine);
+    ASSERT_EQ(left.size(), 2u) << testing::PrintToString(left);
+    EXPECT_TRUE(left[0].starts_with(".Tree.plugin.kivo-new-")) << left[0];
+
+    asUser(ann, [&] { EXPECT_EQ(install(path), kSuccess); });
+    EXPECT_THAT(treeOf(machine),
+                ElementsAre("Root.plugin", "Tree.plugin/", "Tree.plugin/a", "Tree.plugin/sub/", "Tree.plugin/sub/b"));
+    EXPECT_EQ(ownerOf(machine + "/Tree.plugin/sub/b"), ::geteuid());
+    // Rows of the ended install may name what she took away herself, which is nowhere any more.
+    const auto placed = placedFor(ann);
+    EXPECT_THAT(placed, testing::IsSupersetOf({machine + "/Tree.plugin", machine + "/Tree.plugin/a",
+                                               machine + "/Tree.plugin/sub", machine + "/Tree.plugin/sub/b"}));
+    for (const auto& row : placed)
+        EXPECT_TRUE(row.find(".kivo-new-") == std::string::npos || !exists(row)) << row;
+    expectGuardedUnchanged();
+}
