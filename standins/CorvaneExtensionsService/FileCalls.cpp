@@ -788,14 +788,15 @@ private:
         return m_items[folder].path.empty() ? name : m_items[folder].path + '/' + name;
     }
 
-    // What the account's walk found of an item, which must be the account's own, of its kind, on the tree's mount.
+    // What the account's walk found of an item, which must be the account's own, of its kind, on the tree's mount; a
+    // file has one name and the tree's mode already, so that it gets no wider one than its own.
     void note(size_t index, const Looked& looked, const std::string& path) {
         auto& item = m_items[index];
         item.facts = looked.facts;
         item.identity = looked.identity;
         const auto kind = item.facts.st_mode & S_IFMT;
         require(kind == (item.isFolder ? S_IFDIR : S_IFREG) && item.facts.st_uid == m_peer.user.uid &&
-                    (item.isFolder || item.facts.st_nlink == 1),
+                    (item.isFolder || (item.facts.st_nlink == 1 && (item.facts.st_mode & ALLPERMS) == m_fileMode)),
                 path, EPERM);
         require(looked.mount == m_mount, path, EXDEV);
     }

@@ -355,6 +355,7 @@ TEST_F(HelperForAnAccountTest, TakesHerTreeWholeOnlyAsSheNamedItAndWhereNobodyWr
          named},
         {"a folder that she named as a file", [] {}, R"({"folders":[],"files":["a","sub","sub/b"],"mode":420})"},
         {"a mode that others may write", [] {}, R"({"folders":["sub"],"files":["a","sub/b"],"mode":438})"},
+        {"a wider mode than a file has", [&] { ::chmod((source + "/a").c_str(), 0600); }, named},
         {"a folder around it with the sticky bit", [&] { ::chmod(unpacked.c_str(), 01777); }, named},
     };
     const auto handOver = [&](const std::string& tree, const std::string& to, int expected) {
