@@ -10,9 +10,12 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include <Poco/NumberParser.h>
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 #include <sqlite3.h>
 
 #include "PlacedRecord.h"
@@ -94,15 +97,16 @@ public:
     }
 
     void run(const RecordStatement& statement, const Json& row) {
-        auto* prepared = prepareOnce(statement);
-        for (int index = 1; index <= sqlite3_bind_parameter_count(prepared); ++index) {
-            const auto& value = memberOf(row, sqlite3_bind_parameter_name(prepared, index) + 1);
-            check(value.IsString() ? sqlite3_bind_text64(prepared, index, value.GetString(), value.GetStringLength(),
-                                                         SQLITE_STATIC, SQLITE_UTF8)
-                                   : sqlite3_bind_int(prepared, index, integerOf(value)));
+        const auto& [prepared, members] = prepareOnce(statement);
+        for (int index = 1; const char* member : members) {
+            const auto& value = memberOf(row, member);
+            check(value.IsString() ? sqlite3_bind_text64(prepared.get(), index, value.GetString(),
+                                                         value.GetStringLength(), SQLITE_STATIC, SQLITE_UTF8)
+                                   : sqlite3_bind_int(prepared.get(), index, integerOf(value)));
+            ++index;
         }
-        check(sqlite3_step(prepared), SQLITE_DONE);
-        check(sqlite3_reset(prepared));
+        check(sqlite3_step(prepared.get()), SQLITE_DONE);
+        check(sqlite3_reset(prepared.get()));
     }
 
     // Whether a batch of that id has been committed already. The ids of the latest batches are kept in the database
@@ -160,18 +164,26 @@ private:
         return step == SQLITE_ROW ? sqlite3_column_int(prepared, 0) : 0;
     }
 
-    sqlite3_stmt* prepareOnce(const RecordStatement& statement) {
+    // A statement with the member names of its parameters, in their order.
+    struct Prepared {
+        std::unique_ptr<sqlite3_stmt, Release> statement;
+        std::vector<const char*> members;
+    };
+
+    const Prepared& prepareOnce(const RecordStatement& statement) {
         auto& kept = m_prepared[&statement];
-        if (!kept) {
+        if (!kept.statement) {
             sqlite3_stmt* prepared = nullptr;
             check(sqlite3_prepare_v2(m_connection.get(), statement.sql.c_str(), -1, &prepared, nullptr));
-            kept.reset(prepared);
+            kept.statement.reset(prepared);
+            for (int index = 1; index <= sqlite3_bind_parameter_count(prepared); ++index)
+                kept.members.push_back(sqlite3_bind_parameter_name(prepared, index) + 1);
         }
-        return kept.get();
+        return kept;
     }
 
     std::unique_ptr<sqlite3, Release> m_connection;
-    std::map<const RecordStatement*, std::unique_ptr<sqlite3_stmt, Release>> m_prepared;
+    std::map<const RecordStatement*, Prepared> m_prepared;
 };
 
 constexpr int kHelperPlacedTable = 20;
@@ -251,6 +263,16 @@ struct OpenBatch {
 std::mutex openBatchesGuard;
 std::map<std::string, OpenBatch, std::less<>> openBatches;
 
+// A copy whose texts lie in `owner`'s memory rather than in the part's text, which goes when the part has been applied.
+Json ownedCopy(const Json& record, rapidjson::Document& owner) {
+    rapidjson::StringBuffer text;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+    record.Accept(writer);
+    rapidjson::Document copy(&owner.GetAllocator());
+    copy.Parse<rapidjson::kParseIterativeFlag>(text.GetString(), text.GetSize());
+    return std::move(copy.Move());
+}
+
 std::optional<OpenBatch> takeOpenBatch(std::string_view batchId, const void* connection) {
     const std::scoped_lock lock(openBatchesGuard);
     const auto found = openBatches.find(batchId);
@@ -290,7 +312,7 @@ void applyPart(const Json& request, const BatchPart& part, uid_t peerUid) {
         if (part.isLast || integerOf(memberOf(record, "table")) != kHelperPlacedTable)
             applyRecord(*batch->transaction, record, peerUid);
         else
-            later.PushBack(Json(record, later.GetAllocator()), later.GetAllocator());
+            later.PushBack(ownedCopy(record, later), later.GetAllocator());
     }
     if (!part.isLast) {
         ++batch->nextPart;
@@ -310,16 +332,18 @@ CORVANE_KIVO::KivoStatus reportedFailure(const std::exception& failure, const ch
     return CORVANE_KIVO::kErrHelperDBWriteFailed;
 }
 
-rapidjson::Document parsed(std::string_view json) {
+// Its texts lie in `json`, which must outlive it. A zero would end the text early, and is no JSON.
+rapidjson::Document parsed(std::string& json) {
     rapidjson::Document request;
-    require(!request.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size()).HasParseError(),
+    require(json.find('\0') == std::string::npos &&
+                !request.ParseInsitu<rapidjson::kParseIterativeFlag>(json.data()).HasParseError(),
             "the request is not JSON");
     return request;
 }
 
 }  // namespace
 
-CORVANE_KIVO::KivoStatus writeToSystemDatabase(std::string_view json, uid_t peerUid) {
+CORVANE_KIVO::KivoStatus writeToSystemDatabase(std::string json, uid_t peerUid) {
     try {
         applyRequest(parsed(json), peerUid);
         return CORVANE_KIVO::kSuccess;
@@ -328,7 +352,7 @@ CORVANE_KIVO::KivoStatus writeToSystemDatabase(std::string_view json, uid_t peer
     }
 }
 
-CORVANE_KIVO::KivoStatus writePartToSystemDatabase(std::string_view json, const BatchPart& part, uid_t peerUid) {
+CORVANE_KIVO::KivoStatus writePartToSystemDatabase(std::string json, const BatchPart& part, uid_t peerUid) {
     try {
         applyPart(parsed(json), part, peerUid);
         return CORVANE_KIVO::kSuccess;

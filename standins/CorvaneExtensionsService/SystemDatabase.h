@@ -2,7 +2,7 @@
 
 #include <sys/types.h>
 
-#include <string_view>
+#include <string>
 
 #include "KivoCoreLib.h"
 
@@ -12,8 +12,8 @@ namespace helper {
 // be the one that the request names. On 0 all are committed; on a failure none is, and standard error says why.
 // The helper's record of what it placed for accounts takes no row from a batch; a batch may take away rows of that
 // user's alone, or root's of anyone: `peerUid` is the user id of the client's process, as the socket tells it. Several
-// threads may call it at once.
-CORVANE_KIVO::KivoStatus writeToSystemDatabase(std::string_view json, uid_t peerUid);
+// threads may call it at once. The text is parsed in place.
+CORVANE_KIVO::KivoStatus writeToSystemDatabase(std::string json, uid_t peerUid);
 
 // One part of a "WriteToDBPart" batch, which its connection sends.
 struct BatchPart {
@@ -27,7 +27,7 @@ struct BatchPart {
 // in one transaction that the last part commits. A part that fails or comes out of turn, and an abort, roll back all
 // that the batch applied; so does dropBatchesOf(), when the connection ends. A last part of a batch that is no longer
 // open is answered as WriteToDB answers a batch sent again: 0 where it was committed.
-CORVANE_KIVO::KivoStatus writePartToSystemDatabase(std::string_view json, const BatchPart& part, uid_t peerUid);
+CORVANE_KIVO::KivoStatus writePartToSystemDatabase(std::string json, const BatchPart& part, uid_t peerUid);
 void dropBatchesOf(const void* connection);
 
 }  // namespace helper

@@ -328,6 +328,25 @@ TEST_F(SystemDatabaseWritesTest, ABatchAddsNothingToTheRecordOfPlacedItems) {
     EXPECT_EQ(select("COUNT(*) FROM sqlite_master WHERE name='Tb_HelperPlacedPath'"), "0;");
 }
 
+// The helper applies such a deletion with the last part, long after the text of the part that brought it has gone.
+TEST_F(SystemDatabaseWritesTest, ADeletionOfPlacedItemsInAnEarlyPartIsAppliedWithTheLast) {
+    SKIP_UNLESS_ROOT();
+    const auto record = at("/Library/Application Support/Corvane/MORO/Configuration/DB/HelperPlaced.db");
+    query(record, "CREATE TABLE Tb_HelperPlacedPath(UserUID INTEGER NOT NULL, ExtName TEXT NOT NULL, FilePath TEXT "
+                  "NOT NULL, Device INTEGER NOT NULL, Inode INTEGER NOT NULL, Born INTEGER NOT NULL, PRIMARY KEY "
+                  "(UserUID, ExtName, FilePath)); INSERT INTO Tb_HelperPlacedPath VALUES (50001, 'An extension', "
+                  "'/ann''s', 1, 2, 3), (50002, 'An extension', '/bob''s', 1, 3, 4)");
+    batch.openBatch();
+    ASSERT_EQ(batch.write({CHelperPlacedPath::deletion(50001, "An extension")}), kSuccess);
+    for (int id = 1; id <= 3000; ++id)
+        ASSERT_EQ(
+            batch.write({CFilePath::insertion({.m_destination = std::string(1000, 'x') + std::to_string(id)}, id)}),
+            kSuccess);
+    ASSERT_EQ(batch.closeBatch(), kSuccess);
+    EXPECT_EQ(query(record, "SELECT UserUID FROM Tb_HelperPlacedPath"), "50002;");
+    EXPECT_EQ(select("COUNT(*) FROM Tb_FilePath"), "3000;");
+}
+
 TEST_F(SystemDatabaseWritesTest, TheHelperRefusesWhatIsNoBatchForTheSystemDatabase) {
     for (const char* text :
          {"[", "{}", "[1]", R"([{"data":{"ParamName":"a"},"database":"Extension","table":10,"type":0}])",
