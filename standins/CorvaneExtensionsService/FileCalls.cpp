@@ -711,7 +711,13 @@ public:
     }
 
     // The walk with the account's rights: every item must be as the request says, and is recorded at both its paths.
+    // Nothing may stand at either, whose rows a failure would take away with those of the tree.
     void check() {
+        for (const auto* name : {&m_name, &m_hidden}) {
+            struct stat facts {};
+            require(::fstatat(m_parent.get(), name->c_str(), &facts, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT,
+                    m_parent.path() + '/' + *name, EEXIST);
+        }
         {
             const platform::ScopedFileUser asUser(m_peer.user);
             m_top = openAt(m_source.get(), m_sourceName.c_str(), O_RDONLY | O_DIRECTORY);
@@ -884,8 +890,14 @@ private:
         }
     }
 
-    // What was taken goes back from the innermost, each item by its path through folders that are still the helper's.
+    // The tree goes back to the account's folder before anything in it is the account's again, under a name of the
+    // draft form where the account took its own meanwhile: its items never stay the account's in a place of the
+    // helper's. What was taken then goes back from the innermost, each item by its path through folders that are still
+    // the helper's. A tree that cannot go back stays the helper's beside the destination with its rows, so that the
+    // account may still have it taken away.
     void undo() {
+        if (m_isMoved && !isMovedBack())
+            return;
         for (size_t index = m_taken.size(); index-- > 0;) {
             const auto& item = m_items[m_taken[index]];
             const auto opened =
@@ -894,11 +906,6 @@ private:
             if (descriptor >= 0 && platform::identityOf(descriptor) == item.identity)
                 platform::giveBack(descriptor, item.facts);
         }
-        // Where the account took the name meanwhile, the tree stays beside the destination with its rows, so that the
-        // account may still have it taken away.
-        if (m_isMoved &&
-            ::renameat2(m_parent.get(), m_hidden.c_str(), m_source.get(), m_sourceName.c_str(), RENAME_NOREPLACE) != 0)
-            return;
         if (!m_isRecorded)
             return;
         try {
@@ -908,6 +915,13 @@ private:
         } catch (const std::exception&) {
             // The rows name items that are back with the account, which nothing matches at those paths.
         }
+    }
+
+    bool isMovedBack() const {
+        const auto back = [&](const std::string& name) {
+            return ::renameat2(m_parent.get(), m_hidden.c_str(), m_source.get(), name.c_str(), RENAME_NOREPLACE) == 0;
+        };
+        return back(m_sourceName) || back(platform::draftName());
     }
 
     static std::string parentOf(const std::string& path) {

@@ -60,7 +60,8 @@ struct TreeToPlace {
 // helper records each item under both the name `stage` beside the destination and its own path, moves the folder to
 // `stage`, makes each item its own (a file as copyFiles() takes an account's file), each folder with mode 0755 and
 // each file with the tree's mode, and only then gives it its name. Anything else fails and leaves the folder where and
-// as it was. For the superuser and the helper's own user, the folder is only renamed.
+// as it was, under a draft name beside its own where the account took that meanwhile. For the superuser and the
+// helper's own user, the folder is only renamed.
 void placeTree(const Peer& peer, const std::string& source, const std::string& destination, const std::string& stage,
                const TreeToPlace& tree);
 

@@ -1,12 +1,14 @@
 // What the privileged helper does for an ordinary account, tried as she would try it, through the library and past it:
 // it reads with her rights, places only in its places, and takes away or writes over only what it placed for her.
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "privileged/HelperProtocol.h"
 #include "privileged/HelperService.h"
@@ -443,4 +445,84 @@ TEST_F(HelperForAnAccountTest, AHelperEndedWhileItTakesHerTreeLeavesNothingBehin
     for (const auto& row : placed)
         EXPECT_TRUE(row.find(".kivo-new-") == std::string::npos || !exists(row)) << row;
     expectGuardedUnchanged();
+}
+
+// Where she takes her tree's old name while the helper holds it, a tree that the helper does not take still goes back
+// to her folder, under another name: her own items never stay in the helper's place, where she could write into them.
+TEST_F(HelperForAnAccountTest, GivesHerTreeBackToHerFolderEvenWhereSheTookItsName) {
+    namespace fs = std::filesystem;
+    const auto unpacked = makeFolder(ann.home + "/unpacked");
+    const auto source = unpacked + "/tree";
+    const auto stagePath = at("/Library/Application Support/Tree");
+    // Enough files that the helper takes before the one that is held open, so that her process is quick enough.
+    constexpr int kFiles = 2000;
+    std::string files;
+    for (int index = 0; index < kFiles; ++index)
+        files += "\"f" + std::to_string(index) + "\",";
+    const auto tree = R"({"folders":["sub"],"files":[)" + files + R"("sub/b"],"mode":420})";
+    makeFolder(source + "/sub");
+    for (int index = 0; index < kFiles; ++index)
+        writeFile(source + "/f" + std::to_string(index), "f");
+    writeFile(source + "/sub/b", "b");
+    for (const auto& item : fs::recursive_directory_iterator(unpacked))
+        ASSERT_EQ(::lchown(item.path().c_str(), ann.uid, ann.gid), 0);
+    ASSERT_EQ(::chown(unpacked.c_str(), ann.uid, ann.gid), 0);
+    const int writer = ::open((source + "/sub/b").c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(::inotify_add_watch(watch, unpacked.c_str(), IN_MOVED_FROM), 0);
+    std::thread takesTheName([&] {
+        std::array<char, 4096> events{};
+        if (::read(watch, events.data(), events.size()) > 0 && ::mkdir(source.c_str(), 0755) == 0)
+            ::chown(source.c_str(), ann.uid, ann.gid);
+    });
+    inProcessOf(ann, [&] {
+        EXPECT_LT(sent({kPlaceTree,
+                        {{kSourcePath, source},
+                         {kDestinationPath, at("/Library/Application Support/Elsewhere")},
+                         {kStageName, "Tree"},
+                         {kJson, tree},
+                         {kExtensionName, "Tree"}}}),
+                  0);
+    });
+    takesTheName.join();
+    ::close(watch);
+    ::close(writer);
+    EXPECT_FALSE(fs::exists(stagePath));
+    EXPECT_THAT(placedFor(ann), IsEmpty());
+    std::vector<std::string> backs;
+    for (const auto& entry : fs::directory_iterator(unpacked)) {
+        if (entry.path() != source)
+            backs.push_back(entry.path());
+    }
+    ASSERT_EQ(backs.size(), 1U);
+    for (const auto& item : fs::recursive_directory_iterator(backs[0]))
+        EXPECT_EQ(ownerOf(item.path()), ann.uid) << item.path();
+    EXPECT_EQ(contentOf(backs[0] + "/sub/b"), "b");
+}
+
+// A folder that the helper made for her other extension, where her tree would go, keeps its row when the tree is
+// refused, so that its removal may still take it away.
+TEST_F(HelperForAnAccountTest, KeepsHerRowsOfAFolderThatStandsWhereHerTreeWouldGo) {
+    const auto unpacked = makeFolder(ann.home + "/unpacked");
+    const auto source = unpacked + "/tree";
+    const auto destination = at("/Library/Application Support/Tree");
+    makeFolder(source + "/sub");
+    writeFile(source + "/a", "a");
+    for (const auto& item : {unpacked, source, source + "/a", source + "/sub"})
+        ASSERT_EQ(::chown(item.c_str(), ann.uid, ann.gid), 0);
+    inProcessOf(ann, [&] {
+        EXPECT_EQ(sent({kCreateDirectory, {{kSourcePath, destination}, {kRecurse, true}, {kExtensionName, "Other"}}}),
+                  0);
+        EXPECT_LT(sent({kPlaceTree,
+                        {{kSourcePath, source},
+                         {kDestinationPath, destination},
+                         {kStageName, ".Tree.kivo-new-1-1"},
+                         {kJson, R"({"folders":["sub"],"files":["a"],"mode":420})"},
+                         {kExtensionName, "Tree"}}}),
+                  0);
+    });
+    EXPECT_THAT(placedFor(ann), ElementsAre(destination));
+    EXPECT_EQ(ownerOf(source + "/a"), ann.uid);
+    EXPECT_EQ(contentOf(source + "/a"), "a");
 }
