@@ -367,7 +367,8 @@ std::optional<KivoStatus> CFilePlacement::moveTree(Tree tree) {
 }
 
 // The helper checks the tree, makes it its own and moves it in whole, beside its place first. What it placed is
-// written down before it is asked, since one that falls silent or ends may have placed the tree or only staged it.
+// written down before it is asked, since one that falls silent or ends may have placed the tree or only staged it. One
+// that answers no placed nothing: what stands at the destination then is not the tree.
 std::optional<KivoStatus> CFilePlacement::handTree(Tree& tree, const std::string& destination, Folder& parent) {
     if (!parent.exists)
         return std::nullopt;
@@ -383,7 +384,7 @@ std::optional<KivoStatus> CFilePlacement::handTree(Tree& tree, const std::string
     const auto placed =
         helper().placeTree(itemPath(tree.source), path, nameOf(stage), tree.folders, tree.files, tree.fileMode);
     const bool isStaged = placed != kSuccess && !isMissing(stage);
-    const bool isInPlace = placed == kSuccess || (!isStaged && !isMissing(path));
+    const bool isInPlace = placed == kSuccess || (placed && !isStaged && !isMissing(path));
     if (!placed && !isStaged && !isInPlace) {
         m_stages.pop_back();
         m_written.resize(written);

@@ -288,6 +288,35 @@ TEST_F(FilePlacementTest, WhatAHelperKilledInTheMidstOfACopyPlacedIsRolledBack) 
     EXPECT_THAT(treeOf(helped), testing::IsEmpty());
 }
 
+// Where the process may not list the folder around a tree's place, a folder that the helper placed there before may
+// stand at it. The helper then refuses the tree, and the placement copies its files as it would without that call; the
+// folder that stood there is not taken for what it placed, nor taken away by its rollback.
+TEST_F(FilePlacementTest, ATreeThatTheHelperRefusesOverAFolderThatStandsThereLeavesThatFolder) {
+    SKIP_UNLESS_ROOT();
+    const auto helped = makeFolder(at("/Library/Application Support/helped"), 0711);
+    const auto unpacked = makeFolder(at("/unpacked"));
+    makeFolder(unpacked + "/tree/sub");
+    writeFile(unpacked + "/tree/a", "a", 0644);
+    for (const auto& item : fs::recursive_directory_iterator(unpacked))
+        ASSERT_EQ(::chown(item.path().c_str(), ann.uid, ann.gid), 0);
+    ASSERT_EQ(::chown(unpacked.c_str(), ann.uid, ann.gid), 0);
+    runAs(ann, [&] {
+        {
+            CFilePlacement placement;
+            placement.open();
+            ASSERT_EQ(placement.makeFolder(helped + "/New"), kSuccess);
+            ASSERT_EQ(placement.finishFolders(), kSuccess);
+            placement.keep();
+        }
+        CFilePlacement placement;
+        placement.open();
+        EXPECT_EQ(placement.moveTree({unpacked + "/tree", helped + "/New", {"sub"}, {"a"}, 0644}), std::nullopt);
+        placement.rollBack();
+    });
+    EXPECT_TRUE(fs::is_directory(helped + "/New"));
+    EXPECT_THAT(treeOf(unpacked), ElementsAre("tree/", "tree/a", "tree/sub/"));
+}
+
 // A tree of many new folders is placed with a few descriptors held at a time.
 TEST_F(FilePlacementTest, ManyFoldersArePlacedUnderALowLimitOfOpenFiles) {
     constexpr int kFolders = 300;
