@@ -107,10 +107,11 @@ public:
     }
 
 private:
-    // A process that may link a descriptor itself (the superuser may) saves the way through the process's folder of
-    // descriptors, which the first refusal then takes for the rest of the process.
+    // A thread that may link a descriptor itself (the superuser's may, unless it acts with another user's rights) saves
+    // the way through the process's folder of descriptors, which the first refusal then takes for the rest of the
+    // thread.
     bool linkIn() const {
-        static std::atomic<bool> mayLinkDescriptors = true;
+        thread_local bool mayLinkDescriptors = true;
         if (mayLinkDescriptors && ::linkat(m_file.get(), "", m_folder, m_name.c_str(), AT_EMPTY_PATH) == 0)
             return true;
         if (mayLinkDescriptors && errno != ENOENT)

@@ -41,9 +41,14 @@ constexpr mode_t kMadeFolderMode = S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXO
 // A thread that takes the files of a handed tree takes at least so many.
 constexpr size_t kFilesPerThread = 16;
 
-void require(bool succeeded, const std::string& path, int error = errno) {
+void require(bool succeeded, const std::string& path, int error) {
     if (!succeeded)
         throw std::system_error(error, std::generic_category(), path);
+}
+
+// The reason is read once the act that failed is done, not with the arguments, which may come first.
+void require(bool succeeded, const std::string& path) {
+    require(succeeded, path, errno);
 }
 
 void require(const platform::FileResult& result, const std::string& path) {
@@ -741,7 +746,10 @@ public:
 
     // Into the destination's folder under the hidden name, where the account can no longer take it away; then each
     // item becomes the helper's, from the top down, so that no folder is the account's to change once it was listed.
+    // The folder is the helper's and closed to all others before it comes into the helper's place, so that nothing
+    // that the account may still reach or change there ever bears a name of the account's choosing.
     void take() {
+        takeItself(0, m_top);
         require(
             ::renameat2(m_source.get(), m_sourceName.c_str(), m_parent.get(), m_hidden.c_str(), RENAME_NOREPLACE) == 0,
             m_hiddenPath);
@@ -754,6 +762,7 @@ public:
 
     // The tree takes its own name.
     void keep() {
+        require(::fchmod(m_top.get(), kMadeFolderMode) == 0, m_hiddenPath);
         require(::renameat2(m_parent.get(), m_hidden.c_str(), m_parent.get(), m_name.c_str(), RENAME_NOREPLACE) == 0,
                 m_destination);
         m_isKept = true;
@@ -846,14 +855,20 @@ private:
         }
     }
 
-    // A folder is the helper's, and no longer anyone else's to change, before its entries are listed again; its files
-    // are taken on a few threads. The account may still search it, so that after a kill it may have the helper take
-    // away what is recorded there.
+    // The folder becomes the helper's, closed to all others until it is whole.
+    void takeItself(size_t folder, const FileDescriptor& opened) {
+        require(::fchown(opened.get(), ::geteuid(), ::getegid()) == 0 && ::fchmod(opened.get(), S_IRWXU) == 0,
+                m_hiddenPath + '/' + m_items[folder].path);
+        m_taken.push_back(folder);
+    }
+
+    // A folder is the helper's before its entries are listed again; its files are taken on a few threads, and it is
+    // opened to others once all in it is the helper's. After a kill the helper may still take away all that is
+    // recorded below the hidden name, for the account.
     void takeFolder(size_t folder, const FileDescriptor& opened) {
         const auto path = m_hiddenPath + '/' + m_items[folder].path;
-        require(::fchown(opened.get(), ::geteuid(), ::getegid()) == 0 && ::fchmod(opened.get(), kMadeFolderMode) == 0,
-                path);
-        m_taken.push_back(folder);
+        if (folder != 0)
+            takeItself(folder, opened);
         require(::lseek(opened.get(), 0, SEEK_SET) == 0, path);
         const auto entries = entriesOf(folder, opened);
         std::vector<size_t> files;
@@ -887,17 +902,25 @@ private:
             require(inner && platform::identityOf(inner.get()) == m_items[item].identity,
                     m_hiddenPath + '/' + m_items[item].path, ESTALE);
             takeFolder(item, inner);
+            require(::fchmod(inner.get(), kMadeFolderMode) == 0, m_hiddenPath + '/' + m_items[item].path);
         }
     }
 
     // The tree goes back to the account's folder before anything in it is the account's again, under a name of the
     // draft form where the account took its own meanwhile: its items never stay the account's in a place of the
     // helper's. What was taken then goes back from the innermost, each item by its path through folders that are still
-    // the helper's. A tree that cannot go back stays the helper's beside the destination with its rows, so that the
-    // account may still have it taken away.
+    // the helper's. A tree that cannot go back (the account moved it on with the rows of its hidden name) loses all
+    // that it holds, which may still be the account's, and stays the helper's, empty and closed, with its rows, so that
+    // the account may still have it taken away.
     void undo() {
-        if (m_isMoved && !isMovedBack())
+        if (m_isMoved && !isMovedBack()) {
+            if (const auto entries =
+                    ::lseek(m_top.get(), 0, SEEK_SET) == 0 ? platform::listFolder(m_top) : std::nullopt) {
+                for (const auto& entry : *entries)
+                    removeDraft(m_top.get(), entry.name);
+            }
             return;
+        }
         for (size_t index = m_taken.size(); index-- > 0;) {
             const auto& item = m_items[m_taken[index]];
             const auto opened =

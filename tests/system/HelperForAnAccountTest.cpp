@@ -429,10 +429,12 @@ TEST_F(HelperForAnAccountTest, AHelperEndedWhileItTakesHerTreeLeavesNothingBehin
     asUser(ann, [&] { EXPECT_EQ(install(path), kErrHelperUnavailable); });
     launcher.killHelper();
     describe("helper-stops-at", "nowhere");
-    // What she may take away herself went with the failed install; the folder in root's folder is left for the helper.
+    // The tree was the helper's and closed before it came beside its place: nothing there was hers to reach.
     const auto left = treeOf(machine);
-    ASSERT_EQ(left.size(), 2u) << testing::PrintToString(left);
+    ASSERT_EQ(left.size(), 5u) << testing::PrintToString(left);
     EXPECT_TRUE(left[0].starts_with(".Tree.plugin.kivo-new-")) << left[0];
+    EXPECT_EQ(ownerOf(machine + '/' + left[0]), ::geteuid());
+    EXPECT_EQ(modeOf(machine + '/' + left[0]), 0700);
 
     asUser(ann, [&] { EXPECT_EQ(install(path), kSuccess); });
     EXPECT_THAT(treeOf(machine),
