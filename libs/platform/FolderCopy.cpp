@@ -162,6 +162,63 @@ FileResult moveFile(const HeldFolder& source, const HeldFolder& destination, con
     return rename(source, destination, file.name);
 }
 
+// Takes names away from one folder on a thread of its own while the caller gives names in another, since the two
+// folders' locks are not the same: `step(index)` runs, with the rights of `user`, for each index below the count that
+// the caller has handed on, in order, and never for one beyond it. Where no thread starts, the steps run in finish().
+class NamesTakenAway {
+public:
+    NamesTakenAway(FileUser user, std::function<void(size_t)> step) : m_user(std::move(user)), m_step(std::move(step)) {
+        try {
+            m_thread.emplace([this] { run(); });
+        } catch (const std::system_error&) {
+            // The names then go once all others have theirs.
+        }
+    }
+    NamesTakenAway(const NamesTakenAway&) = delete;
+    NamesTakenAway& operator=(const NamesTakenAway&) = delete;
+    ~NamesTakenAway() { finish(); }
+
+    void handOn(size_t count) {
+        m_handed = count;
+        m_handed.notify_one();
+    }
+
+    // Once it returns, each step that was handed on has run.
+    void finish() {
+        if (m_isFinished)
+            return;
+        m_isFinished = true;
+        m_handed = m_handed.load() | kAllHanded;
+        m_handed.notify_one();
+        if (m_thread)
+            m_thread.reset();
+        else
+            run();
+    }
+
+private:
+    // The count of those handed on carries this mark once no more come.
+    static constexpr size_t kAllHanded = size_t{1} << (sizeof(size_t) * 8 - 1);
+
+    void run() {
+        const ScopedFileUser asUser(m_user);
+        for (size_t index = 0;; ++index) {
+            auto now = m_handed.load();
+            for (; index >= (now & ~kAllHanded) && (now & kAllHanded) == 0; now = m_handed.load())
+                m_handed.wait(now);
+            if (index >= (now & ~kAllHanded))
+                return;
+            m_step(index);
+        }
+    }
+
+    FileUser m_user;
+    std::function<void(size_t)> m_step;
+    std::atomic<size_t> m_handed = 0;
+    bool m_isFinished = false;
+    std::optional<std::jthread> m_thread;  // last, so that it starts once all else is there
+};
+
 FileResult copyOne(const HeldFolder& source, const HeldFolder& destination, const FileToCopy& file, Staging staging) {
     if (!isPlainName(file.name))
         return walkFailure(EINVAL);
@@ -287,6 +344,9 @@ FileResult writeUnnamed(Source& source, const HeldFolder& destination, const Fil
 // tells what it wrote, once for them.
 constexpr size_t kSourcesOpenedTogether = 128;
 
+// A copy links the files that it would rename, and takes their old names away beside, from so many on.
+constexpr size_t kLinkedAtLeast = 64;
+
 // A thread of a copy on a user's behalf takes at least so many files.
 constexpr size_t kFilesPerThread = 16;
 
@@ -343,31 +403,15 @@ FileResult copyOnBehalf(const HeldFolder& source, const HeldFolder& destination,
         return walkFailure(reason);
     }
     // A user's file that became the copy loses the user's name for it once the copy has its own, with the user's
-    // rights, where that name still stands for it. That goes on a thread of its own beside the names of the copies,
-    // since the two folders' locks are not the same; the count of those named so far carries a mark once all are.
-    constexpr size_t kAllNamed = size_t{1} << (sizeof(size_t) * 8 - 1);
-    std::atomic<size_t> named = 0;
-    const auto takeUsersNames = [&] {
-        const ScopedFileUser asUser(onBehalf.user);
-        for (size_t index = 0;; ++index) {
-            auto now = named.load();
-            for (; index >= (now & ~kAllNamed) && (now & kAllNamed) == 0; now = named.load())
-                named.wait(now);
-            if (index >= (now & ~kAllNamed))
-                return;
+    // rights, where that name still stands for it.
+    std::optional<NamesTakenAway> usersNames;
+    if (std::ranges::any_of(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(count),
+                            &Written::isSource)) {
+        usersNames.emplace(onBehalf.user, [&](size_t index) {
             const auto* name = files[index].name.c_str();
             if (written[index].isSource && identityOf(source.get(), name) == written[index].identity)
                 ::unlinkat(source.get(), name, 0);
-        }
-    };
-    std::optional<std::jthread> remover;
-    if (std::ranges::any_of(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(count),
-                            &Written::isSource)) {
-        try {
-            remover.emplace(takeUsersNames);
-        } catch (const std::system_error&) {
-            // The names then go once all copies have theirs.
-        }
+        });
     }
     // The names of the copies go in one at a time: the folder takes them so in any case.
     FileResult naming;
@@ -376,16 +420,12 @@ FileResult copyOnBehalf(const HeldFolder& source, const HeldFolder& destination,
             naming = walkFailure(errno);
             break;
         }
-        named = placed + 1;
-        named.notify_one();
+        if (usersNames)
+            usersNames->handOn(placed + 1);
     }
-    named = placed | kAllNamed;
-    named.notify_one();
     giveBackFrom(placed);
-    if (remover)
-        remover.reset();
-    else
-        takeUsersNames();
+    if (usersNames)
+        usersNames->finish();
     return naming ? failure : naming;
 }
 
@@ -662,7 +702,33 @@ FileResult copyFiles(const HeldFolder& source, const HeldFolder& destination, st
     }
     if (onBehalf)
         return {};
-    for (const auto& file : files) {
+    // Many files that the caller has just found plain are linked in, and their names in the source go on a thread of
+    // their own, where a rename would hold the one lock of the file system's renames between folders for each.
+    const auto seen = std::ranges::count_if(files, [](const FileToCopy& file) { return file.isMoved && file.isSeen; });
+    std::vector<size_t> linked;
+    std::optional<NamesTakenAway> sourceNames;
+    if (static_cast<size_t>(seen) >= kLinkedAtLeast && source.sharesFileSystemWith(destination)) {
+        linked.reserve(static_cast<size_t>(seen));
+        sourceNames.emplace(fileUserOfThread(), [&](size_t index) {
+            const auto* name = files[linked[index]].name.c_str();
+            const auto identity = identityOf(source.get(), name);
+            if (identity && identity == identityOf(destination.get(), name))
+                ::unlinkat(source.get(), name, 0);
+        });
+    }
+    for (size_t index = 0; index < files.size(); ++index) {
+        const auto& file = files[index];
+        if (sourceNames && file.isMoved && file.isSeen && isPlainName(file.name)) {
+            if (::linkat(source.get(), file.name.c_str(), destination.get(), file.name.c_str(), 0) == 0) {
+                linked.push_back(index);
+                sourceNames->handOn(linked.size());
+                ++placed;
+                continue;
+            }
+            // Two mounts of one file system, or a link that the system keeps from the caller: a move or a copy then.
+            if (errno != EXDEV && errno != EPERM && errno != EMLINK)
+                return walkFailure(errno);
+        }
         if (const auto result = copyOne(source, destination, file, staging); !result)
             return result;
         ++placed;

@@ -285,6 +285,33 @@ TEST_F(FolderCopyTest, OnAUsersBehalfAnOpenOfTheUsersFileMeanwhileEndsNothing) {
     }
 }
 
+// Many files that the caller has just found plain are linked in and lose their old names beside: each ends with one
+// name, in the destination, and a name that is taken stops the copy there, with what follows still in the source.
+TEST_F(FolderCopyTest, ManyPlainFilesEachEndWithTheirOneNameInTheDestination) {
+    constexpr size_t kCount = 100;
+    constexpr size_t kTaken = 70;
+    std::vector<FileToCopy> files;
+    for (size_t index = 0; index < kCount; ++index) {
+        const auto name = std::to_string(1000 + index);
+        writeFile(source + '/' + name, name, 0755);
+        files.push_back({name, 0755, true, true});
+    }
+    writeFile(destination + '/' + files[kTaken].name, "theirs");
+    size_t placed = 0;
+    const auto result = copyFiles(held(source), held(destination), files, Staging::Unnamed, placed);
+    EXPECT_EQ(result.error, FileError::Exists);
+    EXPECT_EQ(placed, kTaken);
+    for (size_t index = 0; index < kCount; ++index) {
+        const auto& name = files[index].name;
+        SCOPED_TRACE(name);
+        const auto place = (index < kTaken ? destination : source) + '/' + name;
+        EXPECT_EQ(contentOf(place), name);
+        EXPECT_EQ(fs::hard_link_count(place), 1u);
+        EXPECT_EQ(fs::exists(source + '/' + name), index >= kTaken);
+    }
+    EXPECT_EQ(contentOf(destination + '/' + files[kTaken].name), "theirs");
+}
+
 // A file in the way is not replaced, and the copy stops there; what it placed before stays, without hidden leftovers.
 TEST_F(FolderCopyTest, StopsAtANameThatIsTakenAndLeavesNoDraft) {
     writeFile(source + "/a", "new");
