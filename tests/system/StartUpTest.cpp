@@ -1,12 +1,11 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <filesystem>
-#include <thread>
 
 #include "platform/FileDescriptor.h"
 #include "support/LogFiles.h"
@@ -230,24 +229,31 @@ TEST_F(StartUpTest, TheConfigurationIsNeverWrittenThroughALink) {
     EXPECT_EQ(contentOf(localConfig), contentOf(shippedConfig));
 }
 
-// Anyone may swap a second name of another file in for the local configuration that root has just made.
+// Anyone may swap a second name of another file in for the local configuration that root has just made. The swapper
+// is a process of its own: a thread beside the forks of the start-ups could hold a lock that a fork's copy then waits
+// for.
 TEST_F(StartUpTest, TheNewConfigurationsModeNeverReachesAFileSwappedInForIt) {
     runCustomHook();
     const OutsideFolder outside;
     const auto folder = systemMoro("Configuration/LumoConfig");
     const auto spare = folder + "/spare";
-    const platform::FileDescriptor watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    const auto name = std::filesystem::path(localConfig).filename().string();
+    const platform::FileDescriptor watch(::inotify_init1(IN_CLOEXEC));
     ASSERT_GE(::inotify_add_watch(watch.get(), folder.c_str(), IN_CREATE), 0);
-    std::atomic<bool> done = false;
-    std::thread swapper([&] {
+    std::array<int, 2> stop{};
+    ASSERT_EQ(::pipe2(stop.data(), O_CLOEXEC), 0);
+    platform::FileDescriptor stopReader(stop[0]);
+    platform::FileDescriptor stopWriter(stop[1]);
+    ChildProcess swapper([&] {
+        stopWriter.close();
         alignas(inotify_event) std::array<char, 4096> events{};
-        const auto name = std::filesystem::path(localConfig).filename();
-        while (!done) {
+        std::array<pollfd, 2> waits{{{watch.get(), POLLIN, 0}, {stopReader.get(), POLLIN, 0}}};
+        while (::poll(waits.data(), waits.size(), -1) >= 0 && waits[1].revents == 0) {
             const auto size = watch.read(events.data(), events.size());
             for (ssize_t at = 0; at < size;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(events.data() + at);
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-                if (event->len > 0 && event->name == name && ::link(outside.file.c_str(), spare.c_str()) == 0)
+                if (event->len > 0 && name == event->name && ::link(outside.file.c_str(), spare.c_str()) == 0)
                     ::rename(spare.c_str(), localConfig.c_str());
             }
         }
@@ -260,8 +266,8 @@ TEST_F(StartUpTest, TheNewConfigurationsModeNeverReachesAFileSwappedInForIt) {
             KivoTerminate();
         });
     }
-    done = true;
-    swapper.join();
+    stopWriter.close();
+    swapper.wait();
     std::filesystem::remove(localConfig);
     EXPECT_EQ(outside.state(), outside.made);
 }
