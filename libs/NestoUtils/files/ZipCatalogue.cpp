@@ -247,8 +247,10 @@ std::optional<Catalogue> readCatalogue(const std::string& path) {
     Catalogue catalogue;
     Records records(archive, *directory);
     std::uint64_t at = 0;
+    std::uint64_t held = 0;  // by the entries read so far
     const auto inconsistent = [&] {
         catalogue.isConsistent = false;
+        catalogue.declared = {};
         return catalogue;
     };
     for (; at < records.size(); ++catalogue.entries) {
@@ -256,11 +258,12 @@ std::optional<Catalogue> readCatalogue(const std::string& path) {
         if (head.at<std::uint32_t>(0) != kEntrySignature)
             break;
         // The tool reads on past the size that the directory declares, but a catalogue stops at the bound.
-        if (at >= kMostDirectoryBytes) {
+        const size_t nameSize = head.at<std::uint16_t>(28);
+        held += sizeof(Declared) + nameSize;
+        if (at >= kMostDirectoryBytes || held > kMostDirectoryBytes) {
             catalogue.isDirectoryInPlace = false;
             return inconsistent();
         }
-        const size_t nameSize = head.at<std::uint16_t>(28);
         const size_t extraSize = head.at<std::uint16_t>(30);
         const size_t commentSize = head.at<std::uint16_t>(32);
         Fields entry(records.bytes(at, kEntrySize + nameSize + extraSize + commentSize));

@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace NestoUtils::Zip {
 
@@ -21,7 +21,8 @@ struct Declared {
     EntryKind kind = EntryKind::File;
 };
 
-// The most that a central directory may declare; a larger one is refused before any of it is read.
+// The most that a central directory may declare, and that the entries read from it may take; a larger one is refused
+// before any of it is read.
 inline constexpr std::uint64_t kMostDirectoryBytes = std::uint64_t{64} << 20;
 
 struct Catalogue {
@@ -31,10 +32,12 @@ struct Catalogue {
     // the start of the directory, or a stored entry whose two sizes differ. The counts then stop at that entry.
     bool isConsistent = true;
     // False when the directory that the end record declares lies outside the file or is larger than
-    // kMostDirectoryBytes, and then none of it was read; or when its records run on past that bound. The catalogue is
-    // then not consistent either.
+    // kMostDirectoryBytes, and then none of it was read; or when its records run on past that bound, or the entries
+    // read from them would take more. The catalogue is then not consistent either.
     bool isDirectoryInPlace = true;
-    std::vector<Declared> declared;  // in the order of the directory, which is the order in which tools unpack
+    // In the order of the directory, which is the order in which tools unpack; none when the catalogue is not
+    // consistent. A deque grows without moving what it holds, so that its peak stays near what it holds.
+    std::deque<Declared> declared;
 };
 
 // Nothing when the file has no directory that can be read: no end record where the unzip tool would look for one, or
@@ -70,7 +73,7 @@ private:
     // Closes the entries that have all their bytes, which the empty ones have from the start.
     bool closeWholeEntries();
 
-    const std::vector<Declared>& m_declared;
+    const std::deque<Declared>& m_declared;
     ContentReceiver* m_receiver;
     size_t m_entry = 0;
     std::uint64_t m_taken = 0;  // of the current entry

@@ -50,7 +50,7 @@ private:
     bool refuseName(const std::string& why);
     bool cannotMake();
 
-    const std::vector<Declared>& m_declared;
+    const std::deque<Declared>& m_declared;
     const mode_t m_folderMode;
     const mode_t m_fileMode;
     const bool m_umaskNarrowsFiles;  // whether a new file needs its mode set again after it is made

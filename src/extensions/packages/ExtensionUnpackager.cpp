@@ -62,8 +62,8 @@ Result<NestoUtils::Zip::Catalogue> readDeclaredSizes(const Source& package, cons
                              "CExtensionUnpackager::unpackage: the directory of \"%s\" cannot be read!", packagePath)};
     if (!catalogue->isDirectoryInPlace)
         return {logAndReturn(kErrArchiveSizesUntrue,
-                             "CExtensionUnpackager::unpackage: the directory of \"%s\" lies outside it or is larger "
-                             "than %llu bytes!",
+                             "CExtensionUnpackager::unpackage: the directory of \"%s\" lies outside it, or it or its "
+                             "entries take more than %llu bytes!",
                              packagePath, static_cast<unsigned long long>(NestoUtils::Zip::kMostDirectoryBytes))};
     if (!catalogue->isConsistent)
         return {

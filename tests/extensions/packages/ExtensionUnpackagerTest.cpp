@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "NestoUtils/files/ZipCatalogue.h"
 #include "extensions/packages/ExtensionUnpackager.h"
 #include "foundation/ReturnData.h"
 #include "platform/Folders.h"
@@ -24,6 +25,18 @@ using CExtensionUnpackager::decompressExtPackage;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
+
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kIsSanitized = true;
+#else
+constexpr bool kIsSanitized = false;
+#endif
+
+long peakKilobytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
 
 class ExtensionUnpackagerTest : public ContextTest {
 protected:
@@ -272,7 +285,7 @@ TEST_F(ExtensionUnpackagerTest, RefusesAHoledFileWithoutReadingIt) {
         const char* logged;
     } cases[] = {
         {"no bytes at the start", 0, 0, "entry 0 of"},
-        {"more than the bound, just before the end record", 2 * kGiB, kEndAt - 2 * kGiB, "is larger than"},
+        {"more than the bound, just before the end record", 2 * kGiB, kEndAt - 2 * kGiB, "take more than"},
         {"running past the end record", 2 * kGiB, 2 * kGiB, "lies outside it"},
     };
     for (const auto& holed : cases) {
@@ -283,11 +296,6 @@ TEST_F(ExtensionUnpackagerTest, RefusesAHoledFileWithoutReadingIt) {
             << zipNumber(holed.offset, 4) << zipNumber(0, 2);
         ASSERT_EQ(std::filesystem::file_size(package), kFile);
         const ChildProcess child([&] {
-            const auto peakKilobytes = [] {
-                rusage usage{};
-                ::getrusage(RUSAGE_SELF, &usage);
-                return usage.ru_maxrss;
-            };
             const CapturedLog log;
             const auto before = peakKilobytes();
             EXPECT_EQ(decompressExtPackage(package).status, kErrArchiveSizesUntrue);
@@ -296,6 +304,35 @@ TEST_F(ExtensionUnpackagerTest, RefusesAHoledFileWithoutReadingIt) {
         });
     }
     EXPECT_THAT(leftOver(), IsEmpty());
+}
+
+// A directory within its bound can still declare more entries than the bound holds once each is read: records of
+// 46 bytes that all name one empty file. It is refused, and the catalogue never holds much more than the bound.
+TEST_F(ExtensionUnpackagerTest, RefusesADirectoryWhoseEntriesWouldHoldMoreThanItsBound) {
+    constexpr size_t kRecord = 46;
+    constexpr size_t kRecords = NestoUtils::Zip::kMostDirectoryBytes / kRecord;
+    {
+        const std::string local =
+            "PK\3\4" + zipNumber(10, 2) + std::string(20, '\0') + zipNumber(1, 2) + zipNumber(0, 2) + "a";
+        const std::string record = "PK\1\2" + zipNumber(0x031e, 2) + zipNumber(10, 2) + std::string(38, '\0');
+        std::string bytes = local;
+        bytes.reserve(local.size() + kRecords * kRecord + 22);
+        for (size_t i = 0; i < kRecords; ++i)
+            bytes += record;
+        bytes += "PK\5\6" + zipNumber(0, 4) + zipNumber(kRecords % 0x10000, 2) + zipNumber(kRecords % 0x10000, 2) +
+                 zipNumber(kRecords * kRecord, 4) + zipNumber(local.size(), 4) + zipNumber(0, 2);
+        writeFile(package, bytes);
+    }
+    const ChildProcess child([&] {
+        const CapturedLog log;
+        const auto before = peakKilobytes();
+        EXPECT_EQ(decompressExtPackage(package).status, kErrArchiveSizesUntrue);
+        // The sanitizer's allocator keeps what is freed for a while.
+        if (!kIsSanitized) {
+            EXPECT_LT(peakKilobytes() - before, (NestoUtils::Zip::kMostDirectoryBytes >> 10) + (8 << 10));
+        }
+        EXPECT_THAT(log.text(), HasSubstr("or its entries take more than"));
+    });
 }
 
 // The tool unpacks what was checked only while the package stays the same file. Here its bytes stay the same and
