@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -178,9 +179,11 @@ public:
     NamesTakenAway& operator=(const NamesTakenAway&) = delete;
     ~NamesTakenAway() { finish(); }
 
+    // The thread is woken for a few names at a time: a wake for each would cost the caller a call of its own.
     void handOn(size_t count) {
         m_handed = count;
-        m_handed.notify_one();
+        if (count % kHandedPerWake == 0)
+            m_handed.notify_one();
     }
 
     // Once it returns, each step that was handed on has run.
@@ -199,6 +202,7 @@ public:
 private:
     // The count of those handed on carries this mark once no more come.
     static constexpr size_t kAllHanded = size_t{1} << (sizeof(size_t) * 8 - 1);
+    static constexpr size_t kHandedPerWake = 16;
 
     void run() {
         const ScopedFileUser asUser(m_user);
@@ -356,77 +360,161 @@ size_t firstFailed(const std::vector<FileResult>& results) {
                                results.begin());
 }
 
-// Writes the files unnamed, tells their identities, and only then gives them their names. Of the files before a
-// failure, all are told and named; none after it is.
+// One group of a copy on a user's behalf: its files are written unnamed, then told, and only then named. Of the files
+// before a failure, all are told and named; none after it is named.
+class GroupOnBehalf {
+public:
+    GroupOnBehalf(std::span<const FileToCopy> files, const OnBehalf& onBehalf, bool mayTakeSources)
+        : m_files(files),
+          m_onBehalf(onBehalf),
+          m_mayTakeSources(mayTakeSources),
+          m_sources(files.size()),
+          m_written(files.size()),
+          m_results(files.size()) {}
+    GroupOnBehalf(const GroupOnBehalf&) = delete;
+    GroupOnBehalf& operator=(const GroupOnBehalf&) = delete;
+
+    // Writes the files unnamed, then tells those before the first failure. Each thread opens its sources with the
+    // user's rights, and writes its copies with its own. Only the user's own file may become the copy.
+    void writeAndTell(const HeldFolder& source, const HeldFolder& destination) {
+        sideBySide(m_files.size(), kFilesPerThread, [&](size_t first, size_t end) {
+            {
+                const ScopedFileUser asUser(m_onBehalf.user);
+                for (auto index = first; index < end; ++index)
+                    m_sources[index] = openSource(source.get(), m_files[index].name);
+            }
+            for (auto index = first; index < end; ++index) {
+                const bool mayTake =
+                    m_mayTakeSources && m_files[index].isMoved && m_sources[index].facts.st_uid == m_onBehalf.user.uid;
+                m_results[index] =
+                    writeUnnamed(m_sources[index], destination, m_files[index], mayTake, m_written[index]);
+            }
+        });
+        const auto count = firstFailed(m_results);
+        m_failure = count < m_files.size() ? m_results[count] : FileResult();
+        m_identities.reserve(count);
+        for (size_t index = 0; index < count; ++index)
+            m_identities.push_back(m_written[index].identity);
+        if (count > 0 && m_onBehalf.beforeNamed && !m_onBehalf.beforeNamed(m_files.first(count), m_identities)) {
+            m_failure = walkFailure(errno);
+            m_identities.clear();
+        }
+    }
+
+    // Names the told files in order, up to the first that fails. What gets no name goes back (giveBack()), except for
+    // the telling of it.
+    FileResult name(const HeldFolder& source) {
+        // A user's file that became the copy loses the user's name for it once the copy has its own, with the user's
+        // rights, where that name still stands for it.
+        std::optional<NamesTakenAway> usersNames;
+        const auto told = static_cast<std::ptrdiff_t>(m_identities.size());
+        if (std::ranges::any_of(m_written.begin(), m_written.begin() + told, &Written::isSource)) {
+            usersNames.emplace(m_onBehalf.user, [&](size_t index) {
+                const auto* name = m_files[index].name.c_str();
+                if (m_written[index].isSource && identityOf(source.get(), name) == m_written[index].identity)
+                    ::unlinkat(source.get(), name, 0);
+            });
+        }
+        // The names of the copies go in one at a time: the folder takes them so in any case.
+        FileResult naming;
+        for (; m_named < m_identities.size(); ++m_named) {
+            if (!m_written[m_named].draft->takeName()) {
+                naming = walkFailure(errno);
+                break;
+            }
+            if (usersNames)
+                usersNames->handOn(m_named + 1);
+        }
+        giveBack();
+        if (usersNames)
+            usersNames->finish();
+        return naming ? m_failure : naming;
+    }
+
+    size_t named() const { return m_named; }
+
+    // What got no name stays without one, and a user's file that did not become the copy goes back to the user as it
+    // was.
+    void giveBack() {
+        for (auto index = m_named; index < m_files.size(); ++index) {
+            if (m_written[index].isSource)
+                platform::giveBack(m_written[index].draft->file().get(), m_sources[index].facts);
+        }
+    }
+
+    // The caller forgets what it was told of and that got no name.
+    void tellNotNamed() const {
+        if (m_onBehalf.notNamed && m_named < m_identities.size())
+            m_onBehalf.notNamed(m_files.subspan(m_named, m_identities.size() - m_named));
+    }
+
+private:
+    std::span<const FileToCopy> m_files;
+    const OnBehalf& m_onBehalf;
+    const bool m_mayTakeSources;
+    std::vector<Source> m_sources;
+    std::vector<Written> m_written;
+    std::vector<FileResult> m_results;
+    FileResult m_failure;                    // the first of the writing or the telling
+    std::vector<ItemIdentity> m_identities;  // of the told files
+    size_t m_named = 0;
+};
+
+// The groups go one after the other, and each next one is written and told on a thread of its own while the one before
+// is named, so that the names, which go one at a time, are seldom kept waiting. The caller is told of one group at a
+// time, on one thread at a time.
 FileResult copyOnBehalf(const HeldFolder& source, const HeldFolder& destination, std::span<const FileToCopy> files,
                         const OnBehalf& onBehalf, size_t& placed) {
     const bool mayTakeSources = std::ranges::any_of(files, &FileToCopy::isMoved) && sharesMount(source, destination) &&
                                 mayTakeNamesAway(source, onBehalf.user);
-    // Each thread opens its sources with the user's rights, and writes its copies with its own. Only the user's own
-    // file may become the copy.
-    std::vector<Source> sources(files.size());
-    std::vector<Written> written(files.size());
-    std::vector<FileResult> results(files.size());
-    sideBySide(files.size(), kFilesPerThread, [&](size_t first, size_t end) {
-        {
-            const ScopedFileUser asUser(onBehalf.user);
-            for (auto index = first; index < end; ++index)
-                sources[index] = openSource(source.get(), files[index].name);
-        }
-        for (auto index = first; index < end; ++index) {
-            const bool mayTake =
-                mayTakeSources && files[index].isMoved && sources[index].facts.st_uid == onBehalf.user.uid;
-            results[index] = writeUnnamed(sources[index], destination, files[index], mayTake, written[index]);
-        }
-    });
-    // What no file after the first failure wrote stays without a name, and a user's file that did not become the copy
-    // goes back to the user as it was.
-    const auto count = firstFailed(results);
-    const auto giveBackFrom = [&](size_t first) {
-        for (auto index = first; index < files.size(); ++index) {
-            if (written[index].isSource)
-                giveBack(written[index].draft->file().get(), sources[index].facts);
-        }
+    const auto groupAt = [&](size_t start) {
+        return std::make_unique<GroupOnBehalf>(
+            files.subspan(start, std::min(kSourcesOpenedTogether, files.size() - start)), onBehalf, mayTakeSources);
     };
-    const auto failure = count < files.size() ? results[count] : FileResult();
-    if (count == 0) {
-        giveBackFrom(0);
-        return failure;
-    }
-    std::vector<ItemIdentity> identities;
-    identities.reserve(count);
-    for (size_t index = 0; index < count; ++index)
-        identities.push_back(written[index].identity);
-    if (onBehalf.beforeNamed && !onBehalf.beforeNamed(files.first(count), identities)) {
-        const int reason = errno;
-        giveBackFrom(0);
-        return walkFailure(reason);
-    }
-    // A user's file that became the copy loses the user's name for it once the copy has its own, with the user's
-    // rights, where that name still stands for it.
-    std::optional<NamesTakenAway> usersNames;
-    if (std::ranges::any_of(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(count),
-                            &Written::isSource)) {
-        usersNames.emplace(onBehalf.user, [&](size_t index) {
-            const auto* name = files[index].name.c_str();
-            if (written[index].isSource && identityOf(source.get(), name) == written[index].identity)
-                ::unlinkat(source.get(), name, 0);
-        });
-    }
-    // The names of the copies go in one at a time: the folder takes them so in any case.
-    FileResult naming;
-    for (placed = 0; placed < count; ++placed) {
-        if (!written[placed].draft->takeName()) {
-            naming = walkFailure(errno);
-            break;
+    auto group = groupAt(0);
+    group->writeAndTell(source, destination);
+    for (size_t start = 0; start < files.size(); start += kSourcesOpenedTogether) {
+        std::unique_ptr<GroupOnBehalf> next;
+        std::exception_ptr nextFailure;
+        std::optional<std::jthread> writingNext;
+        if (const auto nextStart = start + kSourcesOpenedTogether; nextStart < files.size()) {
+            next = groupAt(nextStart);
+            try {
+                writingNext.emplace([&] {
+                    try {
+                        next->writeAndTell(source, destination);
+                    } catch (...) {
+                        nextFailure = std::current_exception();
+                    }
+                });
+            } catch (const std::system_error&) {
+                // It is then written once this one is named.
+            }
         }
-        if (usersNames)
-            usersNames->handOn(placed + 1);
+        std::exception_ptr failure;
+        FileResult result;
+        try {
+            result = group->name(source);
+            placed += group->named();
+            if (next && !writingNext && result)
+                next->writeAndTell(source, destination);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        writingNext.reset();
+        if (!result || failure || nextFailure) {
+            group->tellNotNamed();
+            if (next) {
+                next->tellNotNamed();
+                next->giveBack();
+            }
+            if (failure || nextFailure)
+                std::rethrow_exception(failure ? failure : nextFailure);
+            return result;
+        }
+        group = std::move(next);
     }
-    giveBackFrom(placed);
-    if (usersNames)
-        usersNames->finish();
-    return naming ? failure : naming;
+    return {};
 }
 
 }  // namespace
@@ -691,17 +779,8 @@ bool isPlainName(std::string_view name) {
 FileResult copyFiles(const HeldFolder& source, const HeldFolder& destination, std::span<const FileToCopy> files,
                      Staging staging, size_t& placed, const OnBehalf* onBehalf) {
     placed = 0;
-    for (size_t start = 0; onBehalf && start < files.size(); start += kSourcesOpenedTogether) {
-        size_t named = 0;
-        const auto result = copyOnBehalf(source, destination,
-                                         files.subspan(start, std::min(kSourcesOpenedTogether, files.size() - start)),
-                                         *onBehalf, named);
-        placed += named;
-        if (!result)
-            return result;
-    }
     if (onBehalf)
-        return {};
+        return files.empty() ? FileResult() : copyOnBehalf(source, destination, files, *onBehalf, placed);
     // Many files that the caller has just found plain are linked in, and their names in the source go on a thread of
     // their own, where a rename would hold the one lock of the file system's renames between folders for each.
     const auto seen = std::ranges::count_if(files, [](const FileToCopy& file) { return file.isMoved && file.isSeen; });

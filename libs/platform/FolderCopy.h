@@ -143,6 +143,9 @@ struct OnBehalf {
     // takes its name, so that the caller can record what it places before anyone sees it; a link has its name
     // already. False stops the copy and leaves errno.
     std::function<bool(std::span<const FileToCopy>, std::span<const ItemIdentity>)> beforeNamed;
+    // Where set, told of the files that beforeNamed was told of and that then get no name, since the copy failed
+    // before them: a group is told while the one before it is named.
+    std::function<void(std::span<const FileToCopy>)> notNamed;
 };
 
 // A user's file that the user no longer needs becomes the process's own, with `mode` and without extended attributes,

@@ -370,11 +370,21 @@ public:
     ~CopyDestination() {
         if (m_isKept)
             return;
+        // A row that cannot go names an item that is gone, which nothing matches.
+        const auto forget = [&](const std::string& name) {
+            try {
+                if (m_record)
+                    m_record->forget(folder().path() + '/' + name);
+            } catch (const std::exception&) {
+            }
+        };
         for (size_t index = 0; index < placed; ++index) {
             const auto& name = m_files[index].name;
-            if (!m_adopted.contains(index) && ::unlinkat(folder().get(), name.c_str(), 0) == 0 && m_record)
-                m_record->forget(folder().path() + '/' + name);
+            if (!m_adopted.contains(index) && ::unlinkat(folder().get(), name.c_str(), 0) == 0)
+                forget(name);
         }
+        for (const auto& name : m_notNamed)
+            forget(name);
         m_way.takeBack();
         try {
             if (m_record)
@@ -388,6 +398,11 @@ public:
     bool isMade() const { return m_way.isMade(); }
     // A file that stood there already, which a failure leaves.
     void adopt(size_t index) { m_adopted.insert(index); }
+    // Files that were recorded before they took their names, and then got none.
+    void notNamed(std::span<const platform::FileToCopy> files) {
+        for (const auto& file : files)
+            m_notNamed.push_back(file.name);
+    }
     void keep() {
         m_way.keep();
         m_isKept = true;
@@ -400,6 +415,7 @@ private:
     PlacedRecord* m_record;
     const std::vector<platform::FileToCopy>& m_files;
     std::set<size_t> m_adopted;
+    std::vector<std::string> m_notNamed;
     bool m_isKept = false;
 };
 
@@ -534,7 +550,8 @@ void copyFilesForAccount(const Peer& peer, const std::string& sourceFolder, cons
 
     std::optional<std::string> recordFailure;
     const platform::OnBehalf onBehalf{
-        peer.user, [&](std::span<const platform::FileToCopy> written, std::span<const ItemIdentity> identities) {
+        peer.user,
+        [&](std::span<const platform::FileToCopy> written, std::span<const ItemIdentity> identities) {
             try {
                 for (size_t index = 0; index < written.size(); ++index)
                     record.notePlaced(peer.extension, prefix + written[index].name, identities[index]);
@@ -545,7 +562,8 @@ void copyFilesForAccount(const Peer& peer, const std::string& sourceFolder, cons
                 errno = EIO;
                 return false;
             }
-        }};
+        },
+        [&](std::span<const platform::FileToCopy> unnamed) { destination.notNamed(unnamed); }};
     const std::span all(files);
     while (destination.placed < files.size()) {
         const auto& next = files[destination.placed];

@@ -130,8 +130,9 @@ TEST_F(FolderCopyTest, MovesTheCallersOwnFilesWithinAFileSystem) {
 }
 
 // On a user's behalf, the files are read with the user's rights, told before any takes its name, and named in order up
-// to the first that fails. A file that the user may not read stops the copy before anything after it is told; a name
-// taken meanwhile stops the naming. Nothing after the failure has a name, links included, and no hidden name stays.
+// to the first that fails. A file that the user may not read stops the copy, a name taken meanwhile stops the naming,
+// and what was told after the failure is told again as not named. Nothing after the failure has a name, links
+// included, and no hidden name stays.
 TEST_F(FolderCopyTest, OnAUsersBehalfPlacesTheFilesBeforeTheFirstThatFailsAndNothingUntold) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only the superuser can act as another user";
@@ -159,14 +160,16 @@ TEST_F(FolderCopyTest, OnAUsersBehalfPlacesTheFilesBeforeTheFirstThatFailsAndNot
                                     for (const auto& file : written)
                                         told.insert(file.name);
                                     return true;
+                                },
+                                [&](std::span<const FileToCopy> unnamed) {
+                                    for (const auto& file : unnamed)
+                                        EXPECT_EQ(told.erase(file.name), 1U) << file.name;
                                 }};
         size_t placed = 0;
         const auto result = copyFiles(held(source), held(destination), files, Staging::Unnamed, placed, &onBehalf);
         EXPECT_EQ(static_cast<bool>(result), failing == kCount);
         EXPECT_EQ(placed, failing);
-        if (isUnreadable) {
-            EXPECT_EQ(told.size(), failing);
-        }
+        EXPECT_EQ(told.size(), failing);
         for (size_t index = 0; index < kCount; ++index) {
             const auto file = std::to_string(index);
             const auto path = destination + '/' + file;

@@ -314,6 +314,45 @@ TEST_F(HelperForAnAccountTest, TwoAccountsShareTheMachineFileOfOneExtension) {
     expectGuardedUnchanged();
 }
 
+// A copy into a folder that exists records each file before it takes its name. Where a name is taken by another
+// before hers, the copy fails, and no row stays of the files that were recorded but got no name: neither those of the
+// failed group nor those of the group written ahead of it.
+TEST_F(HelperForAnAccountTest, ACopyThatFailsPartWayKeepsNoRowOfAFileWithoutItsName) {
+    const auto sources = makeFolder(ann.home + "/many");
+    ASSERT_EQ(::chown(sources.c_str(), ann.uid, ann.gid), 0);
+    const auto destination = makeFolder(at("/Library/Application Support/Squatted"));
+    constexpr int kFiles = 300;
+    std::string files;
+    for (int index = 0; index < kFiles; ++index) {
+        const auto name = "f" + std::to_string(index);
+        writeFile(sources + '/' + name, name);
+        ASSERT_EQ(::chown((sources + '/' + name).c_str(), ann.uid, ann.gid), 0);
+        files += std::string(index == 0 ? "" : ",") + R"({"name":")" + name + R"(","mode":420})";
+    }
+    // Once the first name is there, another takes one of the same group further on.
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(::inotify_add_watch(watch, destination.c_str(), IN_CREATE), 0);
+    const auto squatted = destination + "/f120";
+    std::thread squatter([&] {
+        std::array<char, 4096> events{};
+        if (::read(watch, events.data(), events.size()) > 0)
+            ::close(::open(squatted.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    });
+    inProcessOf(ann, [&] {
+        EXPECT_LT(sent({kCopyFiles,
+                        {{kSourcePath, sources},
+                         {kDestinationPath, destination},
+                         {kMakesFolder, false},
+                         {kJson, "[" + files + "]"},
+                         {kExtensionName, "Many"}}}),
+                  0);
+    });
+    squatter.join();
+    ::close(watch);
+    EXPECT_THAT(treeOf(destination), ElementsAre("f120"));
+    EXPECT_THAT(placedFor(ann), IsEmpty());
+}
+
 }  // namespace
 
 // Her unpacked tree becomes the helper's whole only where it is exactly what she named, all hers, and where nobody can
