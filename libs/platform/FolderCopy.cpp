@@ -432,6 +432,8 @@ public:
     }
 
     size_t named() const { return m_named; }
+    // Whether each of its files was written and told, so that a group after it may follow.
+    bool isToldWhole() const { return m_failure && m_identities.size() == m_files.size(); }
 
     // What got no name stays without one, and a user's file that did not become the copy goes back to the user as it
     // was.
@@ -477,7 +479,7 @@ FileResult copyOnBehalf(const HeldFolder& source, const HeldFolder& destination,
         std::unique_ptr<GroupOnBehalf> next;
         std::exception_ptr nextFailure;
         std::optional<std::jthread> writingNext;
-        if (const auto nextStart = start + kSourcesOpenedTogether; nextStart < files.size()) {
+        if (const auto nextStart = start + kSourcesOpenedTogether; nextStart < files.size() && group->isToldWhole()) {
             next = groupAt(nextStart);
             try {
                 writingNext.emplace([&] {
@@ -731,7 +733,8 @@ void giveBack(int descriptor, const struct stat& facts) {
 
 // Its extended attributes are gone when it is given back, as a copy would not have them either.
 bool takeUsersFile(int descriptor, const struct stat& facts, mode_t mode) {
-    if (::fchown(descriptor, ::geteuid(), static_cast<gid_t>(::setfsgid(-1))) != 0)
+    const auto self = ::geteuid();
+    if (::fchown(descriptor, self, static_cast<gid_t>(::setfsgid(-1))) != 0)
         return false;
     const auto isTaken = [&] {
         if (::fchmod(descriptor, mode) != 0)
@@ -748,7 +751,7 @@ bool takeUsersFile(int descriptor, const struct stat& facts, mode_t mode) {
             return false;
         ::fcntl(descriptor, F_SETLEASE, F_UNLCK);
         struct stat now {};
-        return ::fstat(descriptor, &now) == 0 && now.st_nlink == 1 && now.st_uid == ::geteuid() &&
+        return ::fstat(descriptor, &now) == 0 && now.st_nlink == 1 && now.st_uid == self &&
                (now.st_mode & (S_ISUID | S_ISGID)) == 0;
     }();
     if (!isTaken)
