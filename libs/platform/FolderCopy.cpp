@@ -373,6 +373,7 @@ public:
           m_results(files.size()) {}
     GroupOnBehalf(const GroupOnBehalf&) = delete;
     GroupOnBehalf& operator=(const GroupOnBehalf&) = delete;
+    ~GroupOnBehalf() { giveBack(); }
 
     // Writes the files unnamed, then tells those before the first failure. Each thread opens its sources with the
     // user's rights, and writes its copies with its own. Only the user's own file may become the copy.
@@ -401,8 +402,7 @@ public:
         }
     }
 
-    // Names the told files in order, up to the first that fails. What gets no name goes back (giveBack()), except for
-    // the telling of it.
+    // Names the told files in order, up to the first that fails.
     FileResult name(const HeldFolder& source) {
         // A user's file that became the copy loses the user's name for it once the copy has its own, with the user's
         // rights, where that name still stands for it.
@@ -425,7 +425,6 @@ public:
             if (usersNames)
                 usersNames->handOn(m_named + 1);
         }
-        giveBack();
         if (usersNames)
             usersNames->finish();
         return naming ? m_failure : naming;
@@ -435,11 +434,11 @@ public:
     // Whether each of its files was written and told, so that a group after it may follow.
     bool isToldWhole() const { return m_failure && m_identities.size() == m_files.size(); }
 
-    // What got no name stays without one, and a user's file that did not become the copy goes back to the user as it
-    // was.
+    // What got no name stays without one, and a user's file that became its copy goes back to the user as it was:
+    // once, however the copy ends.
     void giveBack() {
         for (auto index = m_named; index < m_files.size(); ++index) {
-            if (m_written[index].isSource)
+            if (std::exchange(m_written[index].isSource, false))
                 platform::giveBack(m_written[index].draft->file().get(), m_sources[index].facts);
         }
     }
@@ -497,19 +496,17 @@ FileResult copyOnBehalf(const HeldFolder& source, const HeldFolder& destination,
         FileResult result;
         try {
             result = group->name(source);
-            placed += group->named();
             if (next && !writingNext && result)
                 next->writeAndTell(source, destination);
         } catch (...) {
             failure = std::current_exception();
         }
+        placed += group->named();
         writingNext.reset();
         if (!result || failure || nextFailure) {
             group->tellNotNamed();
-            if (next) {
+            if (next)
                 next->tellNotNamed();
-                next->giveBack();
-            }
             if (failure || nextFailure)
                 std::rethrow_exception(failure ? failure : nextFailure);
             return result;

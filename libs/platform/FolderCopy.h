@@ -136,7 +136,8 @@ enum class Staging {
 // A copy made on a user's behalf by a process that has more rights: each source is opened with that user's rights, and
 // must be a regular file with no second name, checked on the descriptor that is then read, or a link, which is copied
 // as a link. A copy's mode is no wider than its source's. The files are written unnamed, whatever the staging, and
-// nothing is moved.
+// nothing is moved. The callbacks may run on a thread other than the caller's, one at a time, and all before
+// copyFiles() returns.
 struct OnBehalf {
     FileUser user;
     // Where set, told of each group of files that the copy has written, with their identities, before any of them

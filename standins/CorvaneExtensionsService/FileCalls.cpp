@@ -279,6 +279,15 @@ void placeCopy(const Peer& peer, PlacedRecord& record, int sourceFolder, const s
     record.notePlaced(peer.extension, path, item);
 }
 
+// What is taken back after a failure loses its rows where it can; a row that cannot go names an item that is gone,
+// which nothing matches.
+void forgetIfItCan(PlacedRecord& record, const std::string& path) noexcept {
+    try {
+        record.forget(path);
+    } catch (const std::exception&) {
+    }
+}
+
 // The folder at a path, reached with the account's rights, and with the folders missing on its way made for the
 // account when it asks. Unless it is kept, it takes away the folders that it made.
 class FolderWay {
@@ -336,7 +345,7 @@ public:
         for (size_t index = m_made.size(); index-- > 0;) {
             const auto& made = m_made[index];
             if (::unlinkat(made.parent.get(), made.name.c_str(), AT_REMOVEDIR) == 0 && m_record)
-                m_record->forget(made.parent.path() + '/' + made.name);
+                forgetIfItCan(*m_record, made.parent.path() + '/' + made.name);
         }
         m_made.clear();
     }
@@ -370,13 +379,9 @@ public:
     ~CopyDestination() {
         if (m_isKept)
             return;
-        // A row that cannot go names an item that is gone, which nothing matches.
         const auto forget = [&](const std::string& name) {
-            try {
-                if (m_record)
-                    m_record->forget(folder().path() + '/' + name);
-            } catch (const std::exception&) {
-            }
+            if (m_record)
+                forgetIfItCan(*m_record, folder().path() + '/' + name);
         };
         for (size_t index = 0; index < placed; ++index) {
             const auto& name = m_files[index].name;
@@ -582,9 +587,16 @@ void copyFilesForAccount(const Peer& peer, const std::string& sourceFolder, cons
         size_t count = 1;
         while (destination.placed + count < files.size() && !existing.contains(files[destination.placed + count].name))
             ++count;
+        // What was placed before a failure, thrown or not, is taken back with the rest.
         size_t placed = 0;
-        const auto result = platform::copyFiles(source, destination.folder(), all.subspan(destination.placed, count),
-                                                platform::Staging::Unnamed, placed, &onBehalf);
+        platform::FileResult result;
+        try {
+            result = platform::copyFiles(source, destination.folder(), all.subspan(destination.placed, count),
+                                         platform::Staging::Unnamed, placed, &onBehalf);
+        } catch (...) {
+            destination.placed += placed;
+            throw;
+        }
         destination.placed += placed;
         if (recordFailure)
             throw std::runtime_error(*recordFailure);

@@ -152,6 +152,8 @@ void PlacedRecord::execute(const char* sql) const {
     check(sqlite3_exec(m_connection, sql, nullptr, nullptr, nullptr), SQLITE_OK);
 }
 
+// A statement is kept for the thread that runs it, on the record's connection: a copy may tell what it placed from a
+// thread of its own.
 PlacedRecord::Statement PlacedRecord::prepared(const char* sql) {
     auto& kept = keptConnection.statements[sql];
     if (!kept) {
