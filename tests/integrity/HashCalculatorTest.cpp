@@ -1,4 +1,3 @@
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -8,6 +7,7 @@
 #include "integrity/HashValidator.h"
 #include "support/CapturedLog.h"
 #include "support/ContextTest.h"
+#include "support/Memory.h"
 
 namespace CORVANE_KIVO {
 namespace {
@@ -45,11 +45,6 @@ TEST_F(HashTest, Base64IsPaddedAndOnOneLine) {
 }
 
 TEST_F(HashTest, LargeFileIsHashedWithoutBeingHeld) {
-    const auto peakKilobytes = [] {
-        rusage usage{};
-        ::getrusage(RUSAGE_SELF, &usage);
-        return usage.ru_maxrss;
-    };
     const auto file = sparseFile(tree + "/large", (128 << 20) + 1);
     const auto before = peakKilobytes();
     EXPECT_THAT(computeShaHashSingleFile(file),

@@ -3,6 +3,7 @@
 #include "products/ProductTokenManager.h"
 #include "support/CapturedLog.h"
 #include "support/ContextTest.h"
+#include "support/Memory.h"
 
 namespace {
 
@@ -13,11 +14,7 @@ using testing::HasSubstr;
 using ProductTokenManagerTest = ContextTest;
 
 // Unbounded expansion takes minutes or never ends; the sanitizers make bounded work several times slower.
-#ifdef __SANITIZE_ADDRESS__
-constexpr auto kPromptly = std::chrono::seconds(10);
-#else
-constexpr auto kPromptly = std::chrono::seconds(1);
-#endif
+constexpr auto kPromptly = std::chrono::seconds(kIsSanitized ? 10 : 1);
 
 TEST_F(ProductTokenManagerTest, ExpandsReferencesForTheOwnLocaleAndForAnother) {
     const struct {

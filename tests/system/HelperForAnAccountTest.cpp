@@ -322,17 +322,19 @@ TEST_F(HelperForAnAccountTest, ACopyThatFailsPartWayKeepsNoRowOfAFileWithoutItsN
     ASSERT_EQ(::chown(sources.c_str(), ann.uid, ann.gid), 0);
     const auto destination = makeFolder(at("/Library/Application Support/Squatted"));
     constexpr int kFiles = 300;
+    const auto prefix = sources + '/';
     std::string files;
     for (int index = 0; index < kFiles; ++index) {
         const auto name = "f" + std::to_string(index);
-        writeFile(sources + '/' + name, name);
-        ASSERT_EQ(::chown((sources + '/' + name).c_str(), ann.uid, ann.gid), 0);
-        files += std::string(index == 0 ? "" : ",") + R"({"name":")" + name + R"(","mode":420})";
+        const auto path = writeFile(prefix + name, name);
+        ASSERT_EQ(::chown(path.c_str(), ann.uid, ann.gid), 0);
+        files.append(index == 0 ? "" : ",").append(R"({"name":")").append(name).append(R"(","mode":420})");
     }
-    // Once the first name is there, another takes one of the same group further on.
+    // Once the helper has looked at what stands there and opens her first file, another takes the name of the last
+    // file of the same group.
     const int watch = ::inotify_init1(IN_CLOEXEC);
-    ASSERT_GE(::inotify_add_watch(watch, destination.c_str(), IN_CREATE), 0);
-    const auto squatted = destination + "/f120";
+    ASSERT_GE(::inotify_add_watch(watch, (sources + "/f0").c_str(), IN_OPEN), 0);
+    const auto squatted = destination + "/f127";
     std::thread squatter([&] {
         std::array<char, 4096> events{};
         if (::read(watch, events.data(), events.size()) > 0)
@@ -349,7 +351,7 @@ TEST_F(HelperForAnAccountTest, ACopyThatFailsPartWayKeepsNoRowOfAFileWithoutItsN
     });
     squatter.join();
     ::close(watch);
-    EXPECT_THAT(treeOf(destination), ElementsAre("f120"));
+    EXPECT_THAT(treeOf(destination), ElementsAre("f127"));
     EXPECT_THAT(placedFor(ann), IsEmpty());
 }
 

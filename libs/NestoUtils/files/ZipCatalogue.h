@@ -21,8 +21,10 @@ struct Declared {
     EntryKind kind = EntryKind::File;
 };
 
-// The most that a central directory may declare, and that the entries read from it may take; a larger one is refused
-// before any of it is read.
+// The most that a central directory may declare, which is refused before any of it is read where it declares more,
+// and the most that the entries read from it may take, which stops the reading where they would take more. An entry
+// takes its name and some 56 bytes, where its record takes 46 and the name, so that a directory near the bound of
+// records with little beside their names is refused as well.
 inline constexpr std::uint64_t kMostDirectoryBytes = std::uint64_t{64} << 20;
 
 struct Catalogue {

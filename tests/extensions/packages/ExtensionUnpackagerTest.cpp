@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "support/CapturedLog.h"
 #include "support/ChildProcesses.h"
 #include "support/ContextTest.h"
+#include "support/Memory.h"
 #include "support/Zip.h"
 
 namespace {
@@ -25,18 +25,6 @@ using CExtensionUnpackager::decompressExtPackage;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
-
-#ifdef __SANITIZE_ADDRESS__
-constexpr bool kIsSanitized = true;
-#else
-constexpr bool kIsSanitized = false;
-#endif
-
-long peakKilobytes() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 class ExtensionUnpackagerTest : public ContextTest {
 protected:
