@@ -135,8 +135,8 @@ std::vector<Row> rowsOfChanges() {
     std::string more;
     counts >> fewer >> more;
     std::vector<Row> rows;
-    for (const auto& [name, path] :
-         {std::pair{"menus", "Menus/Menus.xml"}, std::pair{"extensions", "Extensions.txt"}}) {
+    for (const auto& [name, path] : {std::pair{"menus", "Menus/Menus.xml"}, std::pair{"extensions", "Extensions.txt"},
+                                     std::pair{"ftp", "FTPExtensionMapMac.txt"}}) {
         const std::string kind = name;
         const std::string file = path;
         const auto timing = [kind, file](const std::string& count) {

@@ -248,6 +248,17 @@ public:
         return place;
     }
 
+    // Drops every line whose first field is the extension, as `drop` does, without looking for a place.
+    void remove(const std::string& extension) {
+        layOut();
+        if (!has(extension))
+            return;
+        for (const auto line : std::vector(m_byFirstField[extension])) {
+            forget(line);
+            m_lines.erase(line);
+        }
+    }
+
     void insert(LineAt place, const std::string& text) {
         const auto line = m_lines.insert(place, {text});
         take(line);
@@ -408,7 +419,8 @@ KivoStatus CCfgChangeMDExtensionMap::handleUnInstallFile(const std::string& path
                                                          HostFiles& files) const {
     if (!entries.mayRemove(m_extension))
         return kSuccess;
-    return editLines(path, entries, files, [&](HostFiles::Lines& file) { indexOf<Mappings>(file).drop(m_extension); });
+    return editLines(path, entries, files,
+                     [&](HostFiles::Lines& file) { indexOf<Mappings>(file).remove(m_extension); });
 }
 
 }  // namespace CORVANE_KIVO
