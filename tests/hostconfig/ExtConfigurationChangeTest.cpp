@@ -115,7 +115,7 @@ TEST_F(ExtConfigurationChangeTest, TextFilesKeepTheLinesThatAreNoEntries) {
            {extension("c++") + extension("c++"), "GIF:Images\nA,:Images\n", "GIF:Images\nA,:Images\nc++:Images\n"},
            {extension("PNG") + extension("c++"), "GIF:Images\n", "GIF,PNG:Images\nc++:Images\n"},
            {extension("MD", "Notes"), "# end", "# end\nMD:Notes\n", "# end\n"},
-           {extension("PNG"), "GIF:Images\nJPG:Images\n", "GIF,PNG:Images\nJPG:Images\n"},
+           {extension("PNG"), "GIF:Images\nJPG:Images\n", "GIF,PNG:Images\nJPG,PNG:Images\n"},
            {extension("PNG", "") + extension("PNG", ""), "GIF:\nA:Images\n", "GIF,PNG:\nA:Images\n",
             "GIF:\nA:Images\n"}});
 

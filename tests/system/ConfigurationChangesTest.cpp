@@ -179,7 +179,7 @@ TEST_F(ConfigurationChangesTest, TheHostsOwnEntriesStayAsTheyAre) {
          "<toolpanel-changes><toolpanel-item-insert name='arrow' depth='0'/></toolpanel-changes>"},
         {"Extensions.txt", "HTM, HTML:HTML Documents\r\nGIF,JPG:Images\r\n",
          "<extensions-changes><extension-insert extension='JPG' description='Images'/></extensions-changes>"},
-        {"Extensions.txt", "GIF,JPG:Images\nPNG:Images\n",
+        {"Extensions.txt", "GIF,PNG:Images\nPNG:Images\n",
          "<extensions-changes><extension-insert extension='PNG' description='Images'/></extensions-changes>"},
         {"FTPExtensionMapMac.txt", "GIF  Plro GIFf BINARY\nTXT\tPlro\tTEXT\tASCII\n",
          "<ftp-extension-map-changes><ftp-extension-insert extension='TXT' type='BINARY' mac-creator='Othr' "
@@ -258,6 +258,39 @@ TEST_F(ConfigurationChangesTest, ATextChangeThatWouldBreakItsLineIsRefusedBefore
             EXPECT_EQ(install(package), kErrInvalidPath);
             EXPECT_EQ(contentOf(extensions), "GIF:Images\n");
             EXPECT_FALSE(exists(menus));
+        });
+    }
+}
+
+// A file extension goes to every line of its description that lacks it, and a removal or a disable takes it from those
+// lines alone: a line that listed it before keeps it.
+TEST_F(ConfigurationChangesTest, AFileExtensionGoesToEveryLineOfItsDescription) {
+    struct Case {
+        const char* host;
+        const char* installed;
+    };
+    const Case cases[] = {
+        {"GIF:Images\nJPG:Images\n", "GIF,PNG:Images\nJPG,PNG:Images\n"},
+        {"GIF:Images\nTXT:Text\nJPG,PNG:Images\nBMP:Images\n",
+         "GIF,PNG:Images\nTXT:Text\nJPG,PNG:Images\nBMP,PNG:Images\n"},
+        {"GIF,JPG:Images\nPNG:Images\n", "GIF,JPG,PNG:Images\nPNG:Images\n"},
+        {"PNG,c++:Images\nGIF:Images\nPNG:Images\n", "PNG,c++:Images\nGIF,PNG:Images\nPNG:Images\n"},
+    };
+    const auto copy = pelloroCopy("en_US", "Extensions.txt");
+    const auto package =
+        changing("<extensions-changes><extension-insert extension='PNG' description='Images'/></extensions-changes>");
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.host);
+        asUser(ann, [&] {
+            writeFile(copy, test.host);
+            ASSERT_EQ(install(package), kSuccess);
+            EXPECT_EQ(contentOf(copy), test.installed);
+            ASSERT_EQ(disable(handle), kSuccess);
+            EXPECT_EQ(contentOf(copy), test.host);
+            ASSERT_EQ(enable(handle), kSuccess);
+            EXPECT_EQ(contentOf(copy), test.installed);
+            ASSERT_EQ(remove(handle), kSuccess);
+            EXPECT_EQ(contentOf(copy), test.host);
         });
     }
 }

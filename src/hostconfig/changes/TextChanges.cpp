@@ -22,6 +22,8 @@ using LineAt = std::list<Line>::iterator;
 using utils::CStringUtil::appendStringsWithSeparator;
 
 constexpr char kMappingSeparators[] = " \t\v\f^";
+// Marks the entry of an extension whose description had lines that listed it before the install, with their places.
+constexpr char kKeptLines = 'k';
 
 // Has `edit` change the lines of the file as the call holds them, and tells the call that it did.
 template <typename Edit>
@@ -74,40 +76,56 @@ public:
             take(line);
     }
 
-    // The lines that are entries for `own` and list it are the host's, or another extension's.
-    bool lists(const std::string& own, const std::string& description) const {
-        return listing(own, description) != nullptr;
+    // Whether it is on each line of the description that is an entry for `own`, and there is one. An unusual extension
+    // only ever goes to a line of its own, so for one of those a line that lists it is enough.
+    bool isListedThroughout(const std::string& own, const std::string& description) {
+        const auto described = describing(own, description);
+        if (!isUsual(own))
+            return std::ranges::any_of(described, [&](const Entry* entry) { return listsOn(*entry, own); });
+        return !described.empty() &&
+               std::ranges::all_of(described, [&](const Entry* entry) { return listsOn(*entry, own); });
     }
 
-    // To the first line of the description, or to a line of its own: on a line of others an unusual extension would
-    // hide that line from the changes that added them, and from their reverts.
+    // The places of the lines of the description that list it, counted among those that are entries for `own`, as
+    // "0,2": they are the host's, or another extension's, and keep it when it goes.
+    std::string placesListing(const std::string& own, const std::string& description) {
+        Texts places;
+        const auto described = describing(own, description);
+        for (size_t place = 0; place < described.size(); ++place) {
+            if (listsOn(*described[place], own))
+                places.push_back(std::to_string(place));
+        }
+        return appendStringsWithSeparator(places, ",");
+    }
+
+    // To every line of the description that lacks it, or to a line of its own: on a line of others an unusual
+    // extension would hide that line from the changes that added them, and from their reverts.
     void add(const std::string& own, const std::string& description) {
-        auto* first = isUsual(own) ? firstDescribing(own, description) : nullptr;
-        if (!first) {
+        const auto described = isUsual(own) ? describing(own, description) : std::vector<Entry*>();
+        if (described.empty()) {
             take(m_lines.insert(m_lines.end(), {own + ':' + description}));
             return;
         }
-        first->extensions.push_back(own);
-        m_listing[keyOf(description, own)].insert(first->order);
-        rewrite(*first);
+        for (auto* entry : described) {
+            if (listsOn(*entry, own))
+                continue;
+            entry->extensions.push_back(own);
+            m_listing[keyOf(description, own)].insert(entry->order);
+            rewrite(*entry);
+        }
     }
 
-    // From the line that the install chose: the first of the description that lists it. A line that is left without
-    // any goes.
-    void remove(const std::string& own, const std::string& description) {
-        auto* line = listing(own, description);
-        if (!line)
-            return;
-        std::erase(line->extensions, own);
-        m_listing[keyOf(description, own)].erase(line->order);
-        if (!line->extensions.empty()) {
-            line->unusual.erase(own);
-            rewrite(*line);
-            return;
+    // From every line of the description that lists it, but those at the places `kept` names. A line that is left
+    // without any goes.
+    void remove(const std::string& own, const std::string& description, const std::string& kept) {
+        const auto keptPlaces = split(kept, ",");
+        const auto described = describing(own, description);
+        for (size_t place = 0; place < described.size(); ++place) {
+            if (!listsOn(*described[place], own) ||
+                std::ranges::find(keptPlaces, std::to_string(place)) != keptPlaces.end())
+                continue;
+            removeFrom(*described[place], own);
         }
-        m_byDescription[line->description].erase(line->order);
-        m_lines.erase(line->line);
-        m_entries.erase(line->order);
     }
 
     // What a change with its own extension sees as entries ends in "\n".
@@ -157,28 +175,34 @@ private:
             m_byUnusual[*entry.unusual.begin()].push_back(order);
     }
 
-    Entry* listing(const std::string& own, const std::string& description) {
-        const auto found = m_listing.find(keyOf(description, own));
-        if (found == m_listing.end())
-            return nullptr;
-        for (const auto order : found->second) {
-            if (auto& entry = m_entries.at(order); isEntryFor(entry, own))
-                return &entry;
+    // The lines of the description that are entries for `own`, in the order of the file.
+    std::vector<Entry*> describing(const std::string& own, const std::string& description) {
+        std::vector<Entry*> described;
+        if (const auto found = m_byDescription.find(description); found != m_byDescription.end()) {
+            for (const auto order : found->second) {
+                if (auto& entry = m_entries.at(order); isEntryFor(entry, own))
+                    described.push_back(&entry);
+            }
         }
-        return nullptr;
+        return described;
     }
 
-    const Entry* listing(const std::string& own, const std::string& description) const {
-        return const_cast<Extensions&>(*this).listing(own,
-                                                      description);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+    bool listsOn(const Entry& entry, const std::string& own) const {
+        const auto found = m_listing.find(keyOf(entry.description, own));
+        return found != m_listing.end() && found->second.contains(entry.order);
     }
 
-    Entry* firstDescribing(const std::string& own, const std::string& description) {
-        for (const auto order : m_byDescription[description]) {
-            if (auto& entry = m_entries.at(order); isEntryFor(entry, own))
-                return &entry;
+    void removeFrom(Entry& entry, const std::string& own) {
+        std::erase(entry.extensions, own);
+        m_listing[keyOf(entry.description, own)].erase(entry.order);
+        if (!entry.extensions.empty()) {
+            entry.unusual.erase(own);
+            rewrite(entry);
+            return;
         }
-        return nullptr;
+        m_byDescription[entry.description].erase(entry.order);
+        m_lines.erase(entry.line);
+        m_entries.erase(entry.order);
     }
 
     void rewrite(Entry& entry) {
@@ -346,7 +370,8 @@ KivoStatus CCfgChangeMDExtension::check() const {
     return breaksLine(m_description) ? refuseField("description", m_description) : kSuccess;
 }
 
-// The extension goes to one line only, so that the revert knows which line to take it from.
+// The extension goes to every line of its description that lacks it. Where some line listed it already, the record
+// says which, so that the revert leaves it there.
 KivoStatus CCfgChangeMDExtension::handleInstallFile(const std::string& path, FileEntries& entries,
                                                     HostFiles& files) const {
     if (m_extension.empty())
@@ -354,25 +379,31 @@ KivoStatus CCfgChangeMDExtension::handleInstallFile(const std::string& path, Fil
     return editLines(path, entries, files, [&](HostFiles::Lines& file) {
         auto& extensions = indexOf<Extensions>(file);
         extensions.endLinesOf(m_extension);
-        if (extensions.lists(m_extension, m_description)) {
+        if (extensions.isListedThroughout(m_extension, m_description)) {
             entries.found(entry());
             return;
         }
         if (!entries.mayAdd(entry()))
             return;
+        const auto kept = extensions.placesListing(m_extension, m_description);
         extensions.add(m_extension, m_description);
-        entries.added(entry());
+        if (kept.empty())
+            entries.added(entry());
+        else
+            entries.addedElement(entry(), kept, kKeptLines);
     });
 }
 
 KivoStatus CCfgChangeMDExtension::handleUnInstallFile(const std::string& path, const FileEntries& entries,
                                                       HostFiles& files) const {
-    if (!entries.mayRemove(entry()))
+    const auto where = entries.addedWhere(entry());
+    const auto kept = where ? where->place : std::string();
+    if (where ? !entries.mayRemoveElement(entry(), kept) : !entries.mayRemove(entry()))
         return kSuccess;
     return editLines(path, entries, files, [&](HostFiles::Lines& file) {
         auto& extensions = indexOf<Extensions>(file);
         extensions.endLinesOf(m_extension);
-        extensions.remove(m_extension, m_description);
+        extensions.remove(m_extension, m_description, kept);
     });
 }
 

@@ -8,7 +8,7 @@
 
 namespace CORVANE_KIVO {
 
-// Lists a file extension under a description, in lines such as "GIF,JPG:Images".
+// Lists a file extension under a description, in lines such as "GIF,JPG:Images", on every line of that description.
 class CCfgChangeMDExtension final : public CCfgChangeMDBase {
 public:
     CCfgChangeMDExtension() : CCfgChangeMDBase(CfgType::Extensions) {}
