@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <regex>
 
 #include "system/PackageTest.h"
@@ -66,8 +67,11 @@ protected:
                      .elements = "<configuration-changes>" + changes + "</configuration-changes>"});
     }
 
-    // What the record keeps of an element: its id, and where it went in.
-    static std::string entry(const std::string& id, const std::string& where) { return id + '\x1f' + where; }
+    // What the record keeps of an element: its id, where it went in, and the elements beside it then.
+    static std::string entry(const std::string& id, const std::string& where, const std::string& previous,
+                             const std::string& next) {
+        return id + '\x1f' + where + '\x1e' + previous + '\x1e' + next;
+    }
 
     static std::string withoutLayout(const std::string& file) {
         return std::regex_replace(contentOf(file), std::regex(R"(>\s+)"), ">");
@@ -347,7 +351,8 @@ TEST_F(ConfigurationChangesTest, AnOrdinaryUsersExtensionForTheMachineKeepsItsRe
             writeFile(copy, kOwnMenu);
         ASSERT_EQ(install(package), kSuccess);
         ASSERT_TRUE(handle.isSystem);
-        EXPECT_THAT(entries(), ElementsAre(entry("NewItem", "a#File"), entry("NewItem", "a#File")));
+        EXPECT_THAT(entries(),
+                    ElementsAre(entry("NewItem", "a#File", "#Open", ""), entry("NewItem", "a#File", "#Open", "")));
         ASSERT_EQ(disable(handle), kSuccess);
         ASSERT_EQ(enable(handle), kSuccess);
         EXPECT_THAT(contentOf(copies[1]), HasSubstr("NewItem"));
@@ -396,7 +401,7 @@ TEST_F(ConfigurationChangesTest, AnExtensionInstalledBeforeTheRecordIsTakenBackA
         EXPECT_THAT(contentOf(copy), AllOf(Not(HasSubstr("Open")), Not(HasSubstr("NewItem"))));
         ASSERT_EQ(enable(handle), kSuccess);
         EXPECT_THAT(query(userDB(ann), "SELECT Entry FROM Tb_ExtCfgEntry WHERE HostFile='" + copy + "'"),
-                    ElementsAre(entry("NewItem", "a#File"), entry("Open", "a#File")));
+                    ElementsAre(entry("NewItem", "a#File", "", "#Open"), entry("Open", "a#File", "", "")));
         ASSERT_EQ(remove(handle), kSuccess);
         EXPECT_THAT(contentOf(copy), Not(HasSubstr("Open")));
         EXPECT_THAT(query(userDB(ann), "SELECT * FROM Tb_ExtCfgEntry"), IsEmpty());
@@ -604,5 +609,93 @@ TEST_F(ConfigurationChangesTest, ARemovalTakesBackExactlyWhatTheInstallAdded) {
             for (const auto& copy : copies)
                 EXPECT_EQ(contentOf(copy), expected);
         });
+    }
+}
+
+// Each extension takes out what it put in, in either order, and finds it where the host has moved it since; the user's
+// own item of the same id stays, also where it stands at the place that the extension's item went to. Each ends at the
+// host's file, with the user's own edit.
+TEST_F(ConfigurationChangesTest, RemovalsEndAtTheHostsFileWhereverTheItemsStand) {
+    static constexpr char kHost[] =
+        "<menus>\n  <menubar id=\"Main\">\n    <menu id=\"Edit\">\n      <menuitem id=\"Undo\"/>\n"
+        "    </menu>\n    <menu id=\"File\">\n      <menuitem id=\"Open\"/>\n    </menu>\n"
+        "  </menubar>\n</menus>\n";
+    static constexpr char kUndo[] = "<menuitem id=\"Undo\"/>";
+    static constexpr char kOpen[] = "<menuitem id=\"Open\"/>";
+    static constexpr char kAdded[] = "\n\t\t\t<menuitem id=\"x\"/>";  // as the writer lays it out
+    static constexpr char kAfterOpen[] = "<menu-insert insertAfter='Open'><menuitem id='x'/></menu-insert>";
+    const auto after = [](std::string text, const std::string& anchor, const std::string& added) {
+        return text.insert(text.find(anchor) + anchor.size(), added);
+    };
+    const auto before = [](std::string text, const std::string& anchor, const std::string& added) {
+        return text.insert(text.find(anchor), added);
+    };
+    const auto moved = [&](std::string text) {
+        const auto at = text.find(kAdded);
+        return at == std::string::npos ? text : after(text.erase(at, std::strlen(kAdded)), kUndo, kAdded);
+    };
+    const std::string hers = "\n      <menuitem id=\"x\" label=\"Mine\"/>";
+    struct Case {
+        const char* name;
+        const char* first;
+        const char* second;  // none when empty
+        std::function<std::string(const std::string&)> edit;
+    };
+    const Case cases[] = {
+        {"a shared menu",
+         "<menu-insert insertAfter='Open'><menu id='shared'><menuitem id='sA'/></menu></menu-insert>",
+         "<menu-insert insertAfter='Open'><menu id='shared'><menuitem id='sB'/></menu></menu-insert>",
+         {}},
+        {"a shared menu with its items",
+         "<menu-insert insertAfter='Open'><menu id='shared'><menuitem id='s1'/>"
+         "<menuitem id='s2'/></menu></menu-insert>",
+         "<menu-insert insertBefore='Open'><menu id='shared'><menuitem id='s2'/><menuitem id='s3'/></menu>"
+         "</menu-insert>",
+         {}},
+        {"an item that the host moved", kAfterOpen, "", moved},
+        {"a moved item and the user's own at its place", kAfterOpen, "",
+         [&](const std::string& text) { return after(moved(text), kOpen, hers); }},
+        {"the user's own item ahead of the extension's", kAfterOpen, "",
+         [&](const std::string& text) { return before(text, kOpen, "<menuitem id=\"x\"/>\n      "); }},
+    };
+    const auto copies = copiesOf(kChanges[0].file);
+    for (const auto& test : cases) {
+        const auto first =
+            tarn({.name = "Brushes",
+                  .destination = "$userdatafolder/Corvane/Brushes",
+                  .product = "name='Pelloro' version='21'",
+                  .elements = std::string("<configuration-changes>") + test.first + "</configuration-changes>"});
+        const auto second =
+            tarn({.name = "Pencils",
+                  .destination = "$userdatafolder/Corvane/Pencils",
+                  .product = "name='Pelloro' version='21'",
+                  .elements = std::string("<configuration-changes>") + test.second + "</configuration-changes>"});
+        const bool hasSecond = std::strlen(test.second) > 0;
+        for (const bool firstGoesFirst : hasSecond ? std::vector{true, false} : std::vector{true}) {
+            SCOPED_TRACE(testing::Message() << test.name << (firstGoesFirst ? "" : ", the second removed first"));
+            asUser(ann, [&] {
+                for (const auto& copy : copies)
+                    writeFile(copy, kHost);
+                ASSERT_EQ(install(first), kSuccess);
+                auto handles = std::vector{handle};
+                if (hasSecond) {
+                    ASSERT_EQ(install(second), kSuccess);
+                    handles.push_back(handle);
+                }
+                if (!firstGoesFirst)
+                    std::ranges::reverse(handles);
+                std::string expected = kHost;
+                if (test.edit) {
+                    for (const auto& copy : copies)
+                        writeFile(copy, test.edit(contentOf(copy)));
+                    expected = test.edit(kHost);
+                }
+                for (const auto& which : handles)
+                    ASSERT_EQ(remove(which), kSuccess);
+                for (const auto& copy : copies)
+                    EXPECT_EQ(contentOf(copy), expected) << copy;
+            });
+            EXPECT_THAT(query(userDB(ann), "SELECT * FROM Tb_ExtCfgEntry"), IsEmpty());
+        }
     }
 }

@@ -65,8 +65,11 @@ KivoStatus CCfgChangeMDDocumenttype::handleUnInstallFile(const std::string& path
                 continue;
             auto side = sideOfNew();
             xml::Element* found = nullptr;
-            if (const auto where = entries.addedWhere(*key)) {
-                found = index.findAt(*key, where->place);
+            const auto where = entries.addedWhere(*key);
+            if (where) {
+                found = index.findAdded(*key, where->place, where->neighbours, [&](const xml::Element& candidate) {
+                    return xml::hasSameTag(candidate, *element);
+                });
                 side = xml::Side::of(where->side);
             } else {
                 // Merged into an element that the file had, which the install found as the first of its id; or named
@@ -74,7 +77,8 @@ KivoStatus CCfgChangeMDDocumenttype::handleUnInstallFile(const std::string& path
                 found = index.findNamed(*key);
             }
             if (found)
-                xml::takeBackRecorded(*found, *element, entries, side, index, files.namers(path));
+                xml::takeBackRecorded(*found, *element, entries, side, index, files.namers(path),
+                                      where ? std::optional(where->place) : std::nullopt);
         }
     };
     // Front to back, so that an element that goes takes what lies inside it out of the index.
@@ -143,9 +147,12 @@ void CCfgChangeMDDocumenttype::insertElements(xml::Index& index, Poco::XML::Node
             }
         } else if (key || entries.mayAddUnnamed()) {
             xml::Side side;
-            reference = xml::insertCopy(*element, parent, reference, index, &side);
-            if (key)
-                entries.addedElement(*key, place, side.code());
+            auto* copy = xml::insertCopy(*element, parent, reference, index, &side);
+            reference = copy;
+            if (key) {
+                entries.addedElement(*key, place, side.code(), xml::neighboursOf(index.tree(), *copy, xml::kId));
+                xml::recordInside(*element, entries);
+            }
         }
     }
 }

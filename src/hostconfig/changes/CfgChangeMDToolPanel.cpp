@@ -98,9 +98,13 @@ KivoStatus CCfgChangeMDToolPanel::handleUnInstallFile(const std::string& path, c
                                                       HostFiles& files) const {
     const auto remove = [&](xml::Index& index) -> std::optional<KivoStatus> {
         const auto where = entries.addedWhere(m_toolName);
-        auto* tool = where ? index.findAt(m_toolName, where->place) : index.find(m_toolName);
+        const auto isTool = [](const xml::Element& element) { return element.nodeName() == kTool; };
+        auto* tool =
+            where ? index.findAdded(m_toolName, where->place, where->neighbours, isTool) : index.find(m_toolName);
         const auto* namer = files.namers(path).firstOf(m_toolName);
-        if (!tool || !entries.mayRemoveElement(m_toolName, xml::placeOf(*index.tree().parent(*tool), kName)) ||
+        if (!tool ||
+            !entries.mayRemoveElement(m_toolName,
+                                      where ? where->place : xml::placeOf(*index.tree().parent(*tool), kName)) ||
             (namer && namer != this))
             return kSuccess;
         removeTool(index, tool, where ? std::optional(xml::Side::of(where->side)) : std::nullopt);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "foundation/Log.h"
@@ -10,8 +11,9 @@
 namespace CORVANE_KIVO {
 namespace {
 
-// No character of an XML document, so no key holds it.
+// No characters of an XML document, so no key holds them.
 constexpr char kPlaceMark = '\x1f';
+constexpr char kNeighbourMark = '\x1e';
 
 const std::string& textOf(const std::string& entry) {
     return entry;
@@ -39,7 +41,13 @@ std::optional<FileEntries::Where> whereOf(const std::string& entry) {
     const auto mark = entry.find(kPlaceMark);
     if (mark == std::string::npos || mark + 1 == entry.size())
         return std::nullopt;
-    return FileEntries::Where{entry.substr(mark + 2), entry[mark + 1]};
+    const auto rest = std::string_view(entry).substr(mark + 2);
+    const auto previous = rest.find(kNeighbourMark);
+    FileEntries::Where where{std::string(rest.substr(0, previous)), entry[mark + 1], std::nullopt};
+    if (const auto next = rest.find(kNeighbourMark, previous + 1);
+        previous != std::string_view::npos && next != std::string_view::npos)
+        where.neighbours.emplace(rest.substr(previous + 1, next - previous - 1), rest.substr(next + 1));
+    return where;
 }
 
 // An old entry stands for the element of its key wherever it is.
@@ -50,11 +58,16 @@ bool isAt(const std::string& entry, const std::string& place) {
 
 }  // namespace
 
-std::string FileEntries::elementEntry(const std::string& key, const std::string& place, char side) {
-    return key + kPlaceMark + side + place;
+std::string FileEntries::elementEntry(const std::string& key, const std::string& place, char side,
+                                      const std::optional<Neighbours>& neighbours) {
+    auto entry = key + kPlaceMark + side + place;
+    if (neighbours)
+        entry.append(1, kNeighbourMark).append(neighbours->first).append(1, kNeighbourMark).append(neighbours->second);
+    return entry;
 }
 
-void FileEntries::addedElement(const std::string& key, const std::string& place, char side) {
+void FileEntries::addedElement(const std::string& key, const std::string& place, char side,
+                               const std::optional<Neighbours>& neighbours) {
     if (!m_record || !m_record->collects())
         return;
     auto& file = m_record->m_entries[m_path];
@@ -62,23 +75,23 @@ void FileEntries::addedElement(const std::string& key, const std::string& place,
     forEachOf(file, key, [&](const std::string& entry) { earlier.push_back(entry); });
     for (const auto& entry : earlier)
         file.erase(entry);
-    file.insert(elementEntry(key, place, side));
+    file.insert(elementEntry(key, place, side, neighbours));
 }
 
 // Another extension's element becomes this one's too, as that one added it.
 void FileEntries::foundElement(const std::string& key, const std::string& place, char side) {
     if (!m_record || !m_record->collects())
         return;
-    std::optional<char> othersSide;
+    std::optional<Where> others;
     bool isHeld = false;
     forEachOf(m_record->others(m_path), key, [&](const auto& entry) {
         const auto where = whereOf(entry.first);
         isHeld = isHeld || !where || where->place == place;
         if (where && where->place == place)
-            othersSide = where->side;
+            others = where;
     });
     if (isHeld)
-        addedElement(key, place, othersSide.value_or(side));
+        addedElement(key, place, others ? others->side : side, others ? others->neighbours : std::nullopt);
 }
 
 bool FileEntries::mayRemoveElement(const std::string& key, const std::string& place) const {

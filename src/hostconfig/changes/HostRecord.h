@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "database/KivoDBWrapper.h"
 
@@ -15,9 +16,14 @@ class HostRecord;
 // element's id, a tool's name, an extension with its description, or the extension of a transfer line.
 class FileEntries {
 public:
-    // An element's entry: its key, and where it went in. One written before places were kept holds the key alone,
-    // and stands for the element of that key wherever it is.
-    static std::string elementEntry(const std::string& key, const std::string& place, char side);
+    // The keys of the elements beside one when it went in, as xml::neighboursOf gives them.
+    using Neighbours = std::pair<std::string, std::string>;
+
+    // An element's entry: its key, where it went in, and beside what. One written before places were kept holds the
+    // key alone, and stands for the element of that key wherever it is; one written before neighbours were kept has
+    // none.
+    static std::string elementEntry(const std::string& key, const std::string& place, char side,
+                                    const std::optional<Neighbours>& neighbours = std::nullopt);
 
     FileEntries(HostRecord* record, std::string path) : m_record(record), m_path(std::move(path)) {}
 
@@ -38,7 +44,8 @@ public:
 
     // The same for an element of an XML file, known by its key and found under a parent that xml::placeOf names so.
     // What is recorded of it is also where it went in, and the side code of the writer's line breaks there.
-    void addedElement(const std::string& key, const std::string& place, char side);
+    void addedElement(const std::string& key, const std::string& place, char side,
+                      const std::optional<Neighbours>& neighbours = std::nullopt);
     void foundElement(const std::string& key, const std::string& place, char side);
     bool mayRemoveElement(const std::string& key, const std::string& place) const;
     bool isElementHeldByOthers(const std::string& key, const std::string& place) const;
@@ -47,6 +54,7 @@ public:
     struct Where {
         std::string place;
         char side;
+        std::optional<Neighbours> neighbours;
     };
     std::optional<Where> addedWhere(const std::string& key) const;
     std::optional<char> sideOf(const std::string& key, const std::string& place) const;

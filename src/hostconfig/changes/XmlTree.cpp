@@ -1,6 +1,7 @@
 #include "hostconfig/changes/XmlTree.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 #include <Poco/DOM/DOMException.h>
@@ -441,6 +442,19 @@ std::string placeOf(const Node& parent, const std::string& key) {
     return '<' + element->nodeName();
 }
 
+Neighbours neighboursOf(Tree& tree, const Element& element, const std::string& key) {
+    const auto nameOf = [&](Node* node, bool isAfter) {
+        while (node && node->nodeType() != Node::ELEMENT_NODE)
+            node = isAfter ? tree.next(*node) : tree.previous(*node);
+        return node ? placeOf(*node, key) : std::string();
+    };
+    return {nameOf(tree.previous(element), false), nameOf(tree.next(element), true)};
+}
+
+bool hasSameTag(const Element& one, const Element& other) {
+    return one.nodeName() == other.nodeName() && hasSameAttributes(one, other);
+}
+
 Tree::Tree(Element& root) : m_root(root) {
     layOut(root, 0);
 }
@@ -646,18 +660,63 @@ Index::Found Index::locate(const std::string& value) const {
     return {};
 }
 
-Element* Index::findAt(const std::string& value, const std::string& place) const {
+Element* Index::findAdded(const std::string& value, const std::string& place,
+                          const std::optional<Neighbours>& neighbours,
+                          const std::function<bool(const Element&)>& isLike) const {
     const auto found = m_byValue.find(value);
     if (found == m_byValue.end())
         return nullptr;
-    const auto isThere = [&](const Found& one) {
-        return isPresent(*one.element, value) && placeOf(*m_tree.parent(*one.element), m_key) == place;
+    Element* firstThere = nullptr;
+    Element* likeThere = nullptr;
+    int likeness = -1;
+    std::vector<Element*> likeElsewhere;
+    const auto judge = [&](const Found& one) {
+        auto* element = one.element;
+        if (!isPresent(*element, value))
+            return;
+        const bool isThere = placeOf(*m_tree.parent(*element), m_key) == place;
+        if (isThere && !firstThere)
+            firstThere = element;
+        if (!isLike(*element))
+            return;
+        if (!isThere)
+            return likeElsewhere.push_back(element);
+        int score = 0;
+        if (neighbours) {
+            const auto beside = neighboursOf(m_tree, *element, m_key);
+            score = static_cast<int>(beside.first == neighbours->first) +
+                    static_cast<int>(beside.second == neighbours->second);
+        }
+        if (score > likeness) {
+            likeness = score;
+            likeThere = element;
+        }
     };
-    if (isThere(found->second.first))
-        return found->second.first.element;
-    const auto& more = found->second.more;
-    const auto one = std::ranges::find_if(more, isThere);
-    return one != more.end() ? one->element : nullptr;
+    judge(found->second.first);
+    for (const auto& one : found->second.more)
+        judge(one);
+    if (likeThere)
+        return likeThere;
+    if (likeElsewhere.empty())
+        return firstThere;
+    const auto* parent = place.starts_with('#') ? locate(place.substr(1)).element : nullptr;
+    if (!parent)
+        return likeElsewhere.front();
+    return *std::ranges::min_element(likeElsewhere, {},
+                                     [&](const Element* element) { return distance(*element, *parent); });
+}
+
+// The steps from one node up to the nearest ancestor that the two share, and down to the other.
+size_t Index::distance(const Node& one, const Node& other) const {
+    std::vector<const Node*> above;
+    for (const auto* node = &one; node; node = m_tree.parent(*node))
+        above.push_back(node);
+    size_t steps = 0;
+    for (const auto* node = &other; node; node = m_tree.parent(*node), ++steps) {
+        if (const auto shared = std::ranges::find(above, node); shared != above.end())
+            return steps + static_cast<size_t>(shared - above.begin());
+    }
+    return std::numeric_limits<size_t>::max();
 }
 
 // Walks the subtree in document order without recursion, since a package may nest deeply.
@@ -799,10 +858,20 @@ void mergeRecorded(Element& target, const Element& source, FileEntries& entries,
         for (auto& added : copies)
             index.add(*added);
         found = copy;
-        entries.addedElement(id, place, side.code());
+        entries.addedElement(id, place, side.code(), neighboursOf(tree, *copy, kId));
+        recordInside(*child.element, entries);
     }
     if (!hasLastMoved)
         descend(children.behind);
+}
+
+void recordInside(const Element& source, FileEntries& entries) {
+    for (const auto* element : elementsBelow(source)) {
+        if (const auto* key = keyOf(*element); key && element != &source) {
+            const Side side{isMarkup(element->previousSibling()), isMarkup(element->nextSibling())};
+            entries.addedElement(*key, placeOf(*element->parentNode(), kId), side.code());
+        }
+    }
 }
 
 void takeOut(Tree& tree, Element& element, Side side) {
@@ -810,10 +879,10 @@ void takeOut(Tree& tree, Element& element, Side side) {
 }
 
 void takeBackRecorded(Element& found, const Element& source, const FileEntries& entries, Side side, Index& index,
-                      Namers& namers) {
+                      Namers& namers, const std::optional<std::string>& place) {
     auto& tree = index.tree();
     const auto& id = source.getAttribute(kId);
-    const bool mayRemove = entries.mayRemoveElement(id, placeOf(*tree.parent(found), kId));
+    const bool mayRemove = entries.mayRemoveElement(id, place ? *place : placeOf(*tree.parent(found), kId));
     if (mayRemove && isFirstNamer(namers, source) && !holdsOthers(tree, found, source, entries))
         takeOut(tree, found, side);
     else

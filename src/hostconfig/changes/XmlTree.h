@@ -2,10 +2,12 @@
 // names play no part.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "foundation/Xml.h"
@@ -123,6 +125,13 @@ void layOut(Element& element, int depth);
 // How the parent of an element is known in a record: by its key, or by its name when it has none.
 std::string placeOf(const Node& parent, const std::string& key);
 
+// The elements before and after one among its siblings, known as placeOf knows a parent; empty where there is none.
+using Neighbours = std::pair<std::string, std::string>;
+Neighbours neighboursOf(Tree& tree, const Element& element, const std::string& key);
+
+// Whether two elements have the same name and attributes, whatever lies inside them.
+bool hasSameTag(const Element& one, const Element& other);
+
 // The elements below a host document's root by the value of one attribute, made once for the edits of one call, so
 // that a lookup takes constant time however large the file and the change. The edit hands it what it adds; what it
 // removes is passed over, since it no longer lies below the root.
@@ -148,8 +157,11 @@ public:
     // The same for an element that has the attribute at all, with an empty value too.
     Element* findNamed(const std::string& value) const { return locate(value).element; }
 
-    // The first of that value whose parent is known so, as xml::placeOf knows it.
-    Element* findAt(const std::string& value, const std::string& place) const;
+    // The element of that value that an edit added below a parent known as `place`, beside `neighbours` when they are
+    // known: the one there that `isLike` takes for it, the likest by its neighbours; else the one like it nearest that
+    // parent, wherever the host has moved it since; else the first there. One unlike it elsewhere is the user's own.
+    Element* findAdded(const std::string& value, const std::string& place, const std::optional<Neighbours>& neighbours,
+                       const std::function<bool(const Element&)>& isLike) const;
 
     // Takes in the elements of a subtree that has just been added.
     void add(Node& subtree);
@@ -166,6 +178,7 @@ private:
 
     void take(Element& element);
     bool isPresent(const Element& element, const std::string& value) const;
+    size_t distance(const Node& one, const Node& other) const;
 
     Tree& m_tree;
     const std::string m_key;
@@ -195,6 +208,9 @@ void splitTree(Element& target, const Element& source, Tree& tree);
 // adds nothing.
 void mergeRecorded(Element& target, const Element& source, FileEntries& entries, Index& index);
 
+// Records, for an element of a change that went in whole, each element inside it that has an id, where it stands.
+void recordInside(const Element& source, FileEntries& entries);
+
 // Takes out an element that a change added by itself, with the writer's line breaks that came with it.
 void takeOut(Tree& tree, Element& element, Side side);
 
@@ -202,8 +218,9 @@ void takeOut(Tree& tree, Element& element, Side side);
 // file. An element that the change added goes whole only when nothing lies inside it that the change did not bring
 // (another extension's entry, or one that the user made) or that another enabled extension holds; otherwise it stays
 // with those, and only the change's own content goes, with what it took along.
-// Where several elements of the changes name one key, only the first of `namers` takes its element out.
+// Where several elements of the changes name one key, only the first of `namers` takes its element out. `place` is
+// where the record has it, when the host may have moved it since.
 void takeBackRecorded(Element& found, const Element& source, const FileEntries& entries, Side side, Index& index,
-                      Namers& namers);
+                      Namers& namers, const std::optional<std::string>& place = std::nullopt);
 
 }  // namespace CORVANE_KIVO::xml
