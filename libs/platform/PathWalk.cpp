@@ -10,14 +10,17 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,6 +28,7 @@
 #include "platform/EntryActs.h"
 #include "platform/Root.h"
 #include "platform/SideBySide.h"
+#include "platform/System.h"
 
 namespace platform {
 namespace {
@@ -563,6 +567,25 @@ std::string draftName() {
     return hiddenName(".draft.kivo-new-");
 }
 
+// A process that is alive, this one too, may still rename its draft.
+void removeDraftsOfEndedProcesses(const std::string& path) {
+    constexpr std::string_view kDraft = ".draft.kivo-new-";
+    const auto place = Place::reach(path);
+    const auto folder = place ? entryOf(*place).openFolder() : FileDescriptor();
+    const auto names = folder ? namesIn(folder) : std::nullopt;
+    for (const auto& name : names ? *names : std::vector<std::string>()) {
+        if (!name.starts_with(kDraft))
+            continue;
+        pid_t pid = 0;
+        const auto* const last = name.data() + name.size();
+        const auto [end, error] = std::from_chars(name.data() + kDraft.size(), last, pid);
+        if (error != std::errc() || pid <= 0 || end == last || *end != '-' || pid == ::getpid() ||
+            ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        [[maybe_unused]] const int removed = ::unlinkat(folder.get(), name.c_str(), 0);
+    }
+}
+
 FileResult walkFailure(int code) {
     switch (code) {
     case EPERM:
@@ -703,6 +726,7 @@ FileResult copyItem(const Place& source, const Place& destination, bool replace)
     const Entry draft{destination.folder(), name.c_str()};
     if (const auto result = copyEntry(entryOf(source), draft); !result)
         return discard(draft, result);
+    checkpoint("draft-written");
     const auto result =
         replace ? replaceWithDraft(draft, entryOf(destination)) : moveDraftInPlace(draft, entryOf(destination));
     return result ? result : discard(draft, result);
@@ -722,6 +746,7 @@ FileResult copyItem(const FileDescriptor& source, const Place& destination, bool
     const Entry draft{destination.folder(), name.c_str()};
     if (const auto result = copyContent(input, draft, facts); !result)
         return discard(draft, result);
+    checkpoint("draft-written");
     const auto result =
         replace ? replaceWithDraft(draft, entryOf(destination)) : moveDraftInPlace(draft, entryOf(destination));
     return result ? result : discard(draft, result);

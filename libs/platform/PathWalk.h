@@ -89,6 +89,10 @@ std::string trustedFolderFor(const std::string& path);
 // for good, and needs no random source.
 std::string draftName();
 
+// Removes the drafts in the folder at `path` whose processes have ended, for a writer that replaces files there
+// without a placement.
+void removeDraftsOfEndedProcesses(const std::string& path);
+
 // The class of a failure with the system's error number `code`. A walk that fails leaves its reason in errno.
 FileResult walkFailure(int code);
 

@@ -366,4 +366,107 @@ INSTANTIATE_TEST_SUITE_P(EachStep, InterruptedMachineUpdateTest,
                              return name;
                          });
 
+// An extension whose changes edit four host files: the menus and the document types of two locales. A kill after each
+// file that an install, an update or a removal writes, or in the midst of a file's swap, is repaired by one repeat,
+// and the removal then gives each file its bytes back, with no draft beside it.
+class InterruptedHostEditsTest : public PackageTest, public testing::WithParamInterface<std::tuple<Call, const char*>> {
+protected:
+    static std::string version(const std::string& number, int items) {
+        std::string menu;
+        std::string types;
+        for (int index = 1; index <= items; ++index)
+            menu += "<menuitem id='a" + std::to_string(index) + "'/>";
+        for (int index = 1; index < items - 2; ++index)
+            types += "<documenttype id='t" + std::to_string(index) + "'><ext id='e" + std::to_string(index) +
+                     "'/></documenttype>";
+        return tarn({.version = number,
+                     .destination = "$userdatafolder/Corvane/Brushes",
+                     .product = "name='Pelloro' version='21'",
+                     .elements = "<configuration-changes><menu-insert insertAfter='Open'>" + menu +
+                                 "</menu-insert><documenttype-changes><documenttype-insert>" + types +
+                                 "</documenttype-insert></documenttype-changes></configuration-changes>"});
+    }
+
+    std::vector<std::pair<std::string, std::string>> hostFiles() const {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto* locale : {"de_DE", "en_US"}) {
+            const auto folder =
+                ann.home + "/Library/Application Support/Corvane/Pelloro 21/" + locale + "/Configuration/";
+            files.emplace_back(folder + "Menus/Menus.xml",
+                               "<menus>\n  <menu id=\"File\">\n    <menuitem id=\"Open\"/>\n  </menu>\n</menus>\n");
+            files.emplace_back(folder + "DocumentTypes/VelmorDocumentTypes.xml",
+                               "<documenttypes>\n  <documenttype id=\"HTML\"/>\n</documenttypes>\n");
+        }
+        return files;
+    }
+
+    // The drafts beside the host files, and what the library keeps of an edit that has not ended.
+    Texts leftBehind() const {
+        Texts left;
+        auto folders = std::vector{std::filesystem::path(userDB(ann)).parent_path()};
+        for (const auto& [path, content] : hostFiles())
+            folders.push_back(std::filesystem::path(path).parent_path());
+        for (const auto& folder : folders) {
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                if (entry.path().filename().string().find(".kivo-") != std::string::npos)
+                    left.push_back(entry.path().string());
+            }
+        }
+        return left;
+    }
+};
+
+TEST_P(InterruptedHostEditsTest, OneRepeatAndTheRemovalGiveTheHostFilesTheirBytesBack) {
+    const Call call = std::get<0>(GetParam());
+    const char* const point = std::get<1>(GetParam());
+    const auto first = version("1.0", 4);
+    const auto second = version("2.0", 5);
+    asUser(ann, [&] {
+        for (const auto& [path, content] : hostFiles())
+            writeFile(path, content);
+        if (call != Call::Install) {
+            ASSERT_EQ(install(first), kSuccess);
+        }
+    });
+    const ExtIdDbInfo installed{.isSystem = false, .extID = 1};
+    const auto run = [&] {
+        return call == Call::Removal ? remove(installed) : install(call == Call::Update ? second : first);
+    };
+
+    ASSERT_TRUE(killedAt(point, ann, kSyncAgent, [&] { run(); }));
+    if (std::string_view(point) == "draft-written") {
+        EXPECT_THAT(leftBehind(), testing::Contains(testing::HasSubstr("/.draft.kivo-new-")));
+    }
+    asUser(ann, [&] {
+        ASSERT_EQ(run(), kSuccess);
+        EXPECT_THAT(leftBehind(), IsEmpty());
+        if (call != Call::Removal) {
+            ASSERT_EQ(remove(handle), kSuccess);
+        }
+    });
+    for (const auto& [path, content] : hostFiles())
+        EXPECT_EQ(contentOf(path), content) << path;
+    EXPECT_THAT(leftBehind(), IsEmpty());
+    EXPECT_THAT(query(userDB(ann), "SELECT * FROM Tb_ExtCfgEntry"), IsEmpty());
+}
+
+std::string nameOfHostEditStep(const testing::TestParamInfo<std::tuple<Call, const char*>>& step) {
+    const auto call = std::get<0>(step.param);
+    std::string name = call == Call::Install ? "Install_" : call == Call::Update ? "Update_" : "Removal_";
+    for (const char c : std::string(std::get<1>(step.param)))
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachHostFile, InterruptedHostEditsTest,
+    testing::Values(std::tuple(Call::Install, "host-file-added-1"), std::tuple(Call::Install, "host-file-added-2"),
+                    std::tuple(Call::Install, "host-file-added-3"), std::tuple(Call::Install, "host-file-added-4"),
+                    std::tuple(Call::Install, "draft-written"), std::tuple(Call::Update, "host-file-taken-back-1"),
+                    std::tuple(Call::Update, "host-file-added-1"), std::tuple(Call::Update, "host-file-added-2"),
+                    std::tuple(Call::Update, "host-file-added-3"), std::tuple(Call::Update, "host-file-added-4"),
+                    std::tuple(Call::Update, "draft-written"), std::tuple(Call::Removal, "host-file-taken-back-1"),
+                    std::tuple(Call::Removal, "draft-written")),
+    nameOfHostEditStep);
+
 }  // namespace

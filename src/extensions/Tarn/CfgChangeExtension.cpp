@@ -21,7 +21,10 @@ KivoStatus CCfgChangeExtension::postProcessForInstall() {
     m_installRecord.reset();
     if (const auto status = parseCfgChange(false); status < 0)
         return status;
+    if (const auto status = takeBackPending([this](HostRecord& record) { return asPackageOwner(record); }); status < 0)
+        return status;
     m_installRecord.emplace(HostRecord::Use::Apply, getDBInfo());
+    m_installRecord->keepsPendingAs(m_pavoInfo.m_name, m_pavoInfo.m_configChanges);
     return m_isEnabled ? applyChanges(*m_installRecord) : kSuccess;
 }
 
@@ -29,12 +32,19 @@ KivoStatus CCfgChangeExtension::postProcessForInstall() {
 KivoStatus CCfgChangeExtension::postProcessForEnable() {
     if (const auto status = parseCfgChange(false); status < 0)
         return status;
+    if (const auto status = takeBackPending([this](HostRecord& record) { return asPackageOwner(record); }); status < 0)
+        return status;
     auto stored = database().getHostEntries(m_extId);
     if (stored.failed() && stored.status != kErrDBNotFound)
         return logFailure(stored.status, "CCfgChangeExtension::postProcessForEnable: the record cannot be read, %d");
     HostRecord record(HostRecord::Use::Restore, getDBInfo(), stored.failed() ? HostEntries() : std::move(stored.value));
-    const auto status = applyChanges(record);
-    return status < 0 ? status : database().saveHostEntries(m_extId, record.entries(), true);
+    record.keepsPendingAs(m_pavoInfo.m_name, m_pavoInfo.m_configChanges);
+    if (const auto status = applyChanges(record); status < 0)
+        return status;
+    if (const auto status = database().saveHostEntries(m_extId, record.entries(), true); status < 0)
+        return status;
+    PendingEdits(m_pavoInfo.m_name).remove();
+    return kSuccess;
 }
 
 // The record starts afresh only where the earlier version's edits were taken out. A repeated install adds only what is
@@ -42,7 +52,11 @@ KivoStatus CCfgChangeExtension::postProcessForEnable() {
 KivoStatus CCfgChangeExtension::saveResources() {
     if (const auto status = COrdinaryExtension::saveResources(); status < 0 || !m_installRecord)
         return status;
-    return database().saveHostEntries(m_extId, m_installRecord->entries(), !isLaterPass() && hostEdits().hasTakenOut);
+    const auto status =
+        database().saveHostEntries(m_extId, m_installRecord->entries(), !isLaterPass() && hostEdits().hasTakenOut);
+    if (status >= 0 && m_isEnabled)
+        PendingEdits(m_pavoInfo.m_name).remove();
+    return status;
 }
 
 KivoStatus CCfgChangeExtension::parseCfgChange(bool fromDB) {
@@ -77,12 +91,20 @@ KivoStatus CCfgChangeExtension::undoHostEditsOfFailedInstall(HostEdits done) {
         HostRecord added(HostRecord::Use::Revert, getDBInfo(), m_installRecord->entries());
         if (const auto status = m_configurationChange.unInstall(asPackageOwner(added)); status < 0)
             return status;
+        PendingEdits(m_pavoInfo.m_name).remove();
     }
     return done.hasTakenOut && wasEnabledBefore() ? editAsRecorded(HostRecord::Use::Restore, true) : kSuccess;
 }
 
 // Without a record everything that the changes name is taken back or put back, as before records were kept.
 KivoStatus CCfgChangeExtension::editAsRecorded(HostRecord::Use use, bool isWholeRecord) {
+    if (const auto status = takeBackPending([this](HostRecord& record) {
+            auto owner = asOwner(true);
+            owner.record = &record;
+            return owner;
+        });
+        status < 0)
+        return status;
     if (const auto status = parseCfgChange(true); status < 0)
         return status;
     const auto edit = [this, use](const ChangeOwner& owner) {
@@ -124,6 +146,23 @@ KivoStatus CCfgChangeExtension::editInOtherHomes(ChangeOwner owner,
         if (const auto status = edit(owner); status < 0)
             return status;
     }
+    return kSuccess;
+}
+
+// A call that was killed before the record held what it added left it pending, and this call starts from the files as
+// they were before that one: the changes that added it take it back.
+KivoStatus CCfgChangeExtension::takeBackPending(const std::function<ChangeOwner(HostRecord&)>& ownerOf) {
+    const PendingEdits pending(m_pavoInfo.m_name);
+    auto [changes, entries] = pending.read();
+    if (changes.empty())
+        return kSuccess;
+    CExtConfigurationChange added;
+    if (added.parse(changes) >= 0) {
+        HostRecord record(HostRecord::Use::Revert, getDBInfo(), std::move(entries));
+        if (const auto status = added.unInstall(ownerOf(record)); status < 0)
+            return logFailure(status, "CCfgChangeExtension::takeBackPending: what a killed call added stays, %d");
+    }
+    pending.remove();
     return kSuccess;
 }
 

@@ -34,6 +34,7 @@ private:
     KivoStatus applyChanges(HostRecord& record);
     KivoStatus editAsRecorded(HostRecord::Use use, bool isWholeRecord);
     KivoStatus editInOtherHomes(ChangeOwner owner, const std::function<KivoStatus(const ChangeOwner&)>& edit);
+    KivoStatus takeBackPending(const std::function<ChangeOwner(HostRecord&)>& ownerOf);
     ChangeOwner asOwner(bool fromDB) const;
     ChangeOwner asPackageOwner(HostRecord& record) const;
 

@@ -14,10 +14,15 @@
 #include "foundation/text/Texts.h"
 #include "hostconfig/changes/CfgChangeMDMenuInsert.h"
 #include "hostconfig/changes/CfgChangeMDToolPanel.h"
+#include "hostconfig/changes/HostRecord.h"
 #include "hostconfig/changes/TextChanges.h"
 
 namespace CORVANE_KIVO {
 namespace {
+
+// Where a kill may stop a test after each host file written.
+constexpr char kAddedPoint[] = "host-file-added-";
+constexpr char kTakenBackPoint[] = "host-file-taken-back-";
 
 // Stands for the root, whose own name does not matter.
 constexpr char kTopLevel[] = "";
@@ -117,7 +122,12 @@ MoroStatus CExtConfigurationChange::install(const ChangeOwner& owner) const {
         if (status < 0)
             break;
     }
-    const auto written = files.finish();
+    // What the edits added is on disk before the first file that holds it.
+    if (owner.record && owner.record->use() != HostRecord::Use::Revert) {
+        if (const auto recorded = owner.record->keepPending(); recorded < 0)
+            return {recorded};
+    }
+    const auto written = files.finish(kAddedPoint);
     return {status < 0 ? status : std::min(written, kSuccess)};
 }
 
@@ -131,7 +141,7 @@ KivoStatus CExtConfigurationChange::unInstall(const ChangeOwner& owner) const {
     auto status = kSuccess;
     for (auto change = m_changes.rbegin(); change != m_changes.rend() && status == kSuccess; ++change)
         status = (*change)->unInstall(kept, files);
-    const auto written = files.finish();
+    const auto written = files.finish(kTakenBackPoint);
     return status != kSuccess ? status : written;
 }
 

@@ -15,6 +15,8 @@
 #include "foundation/ShaHashCalculator.h"
 #include "foundation/text/PelloroXml.h"
 #include "hostconfig/LineFile.h"
+#include "platform/PathWalk.h"
+#include "platform/System.h"
 
 namespace CORVANE_KIVO {
 namespace {
@@ -47,6 +49,11 @@ std::string digestOf(const std::string& text) {
     return status.status < 0 ? std::string() : std::move(digest);
 }
 
+// A call that was killed while it replaced the file left its draft beside it.
+void removeDraftsBeside(const std::string& path) {
+    platform::removeDraftsOfEndedProcesses(path.substr(0, path.rfind('/')));
+}
+
 bool hasSameTexts(const std::list<HostFiles::Line>& lines, const std::vector<std::string>& texts) {
     return std::ranges::equal(lines, texts, {}, &HostFiles::Line::text);
 }
@@ -64,6 +71,7 @@ Result<HostFiles::Xml*> HostFiles::xml(const std::string& path, const std::strin
     const ActingAsHomeOwner asOwner(path);
     if (CFileOperation::exist(path) < 0)
         return {reportMissingFile(path)};
+    removeDraftsBeside(path);
     auto file = std::make_unique<Xml>();
     file->isDialect = isDialect;
     const auto text = utils::CFileUtils::fileNameToContent(path);
@@ -86,6 +94,7 @@ Result<HostFiles::Lines*> HostFiles::lines(const std::string& path) {
         addReturnData(kReturnSourcePath, path);
         return {status};
     }
+    removeDraftsBeside(path);
     auto file = std::make_unique<Lines>();
     file->mark = content.starts_with(kByteOrderMark) ? kByteOrderMark : "";
     file->lines = splitLines(std::string_view(content).substr(file->mark.size()));
@@ -110,14 +119,18 @@ void HostFiles::spoilt(const std::string& path) {
         file->second.isSpoilt = true;
 }
 
-KivoStatus HostFiles::finish() {
+KivoStatus HostFiles::finish(const std::string& point) {
     auto result = kSuccess;
+    int written = 0;
     for (const auto& path : m_order) {
         auto& file = m_files.at(path);
         if (!file.isEdited || file.isSpoilt)
             continue;
-        if (const auto status = write(path, file); status < 0 && result >= 0)
+        bool isWritten = false;
+        if (const auto status = write(path, file, isWritten); status < 0 && result >= 0)
             result = status;
+        if (isWritten && !point.empty())
+            platform::checkpoint((point + std::to_string(++written)).c_str());
     }
     m_files.clear();
     m_order.clear();
@@ -125,7 +138,7 @@ KivoStatus HostFiles::finish() {
 }
 
 // A file whose content the edits left as it was is not written, so that it keeps its layout and line endings.
-KivoStatus HostFiles::write(const std::string& path, File& file) const {
+KivoStatus HostFiles::write(const std::string& path, File& file, bool& isWritten) const {
     std::string text;
     if (file.xml) {
         file.xml->tree->finish();
@@ -144,6 +157,7 @@ KivoStatus HostFiles::write(const std::string& path, File& file) const {
     }
     const ActingAsHomeOwner asOwner(path);
     const auto status = utils::CFileUtils::writeContentToFile(path, text);
+    isWritten = status >= 0;
     if (status >= 0 || !file.writeFailure)
         return status;
     addReturnData(kReturnSourcePath, path);

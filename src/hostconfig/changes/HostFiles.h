@@ -76,8 +76,9 @@ public:
     void spoilt(const std::string& path);
 
     // Writes each file that an edit changed, once, in the order they were opened. The first failure is the result;
-    // the files after it are still written.
-    KivoStatus finish();
+    // the files after it are still written. A test may stop the process after the n-th file written, at the point
+    // `point` followed by n.
+    KivoStatus finish(const std::string& point = {});
 
 private:
     struct File {
@@ -89,7 +90,7 @@ private:
         std::optional<KivoStatus> writeFailure;
     };
 
-    KivoStatus write(const std::string& path, File& file) const;
+    KivoStatus write(const std::string& path, File& file, bool& isWritten) const;
 
     std::map<std::string, File> m_files;
     std::vector<std::string> m_order;

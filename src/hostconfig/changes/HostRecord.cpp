@@ -5,7 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
+#include "foundation/ShaHashCalculator.h"
+#include "platform/PathWalk.h"
 #include "platform/Root.h"
 
 namespace CORVANE_KIVO {
@@ -56,7 +59,64 @@ bool isAt(const std::string& entry, const std::string& place) {
     return !where || where->place == place;
 }
 
+// No path and no entry holds it.
+constexpr char kPendingSeparator = '\0';
+
 }  // namespace
+
+// Named by a digest, since an extension's name may hold any character. Without a folder of its own database the
+// process keeps none.
+PendingEdits::PendingEdits(const std::string& extensionName) {
+    const auto& folder = context().m_userDBFolderPath;
+    if (const auto digest = utils::CSha256HashCalculator().computeSha(extensionName);
+        !folder.empty() && digest.first.status >= 0)
+        m_path = folder + "/.kivo-host-edits-" + digest.second;
+}
+
+// The changes, then a path and an entry for each entry, each ended by the separator.
+PendingEdits::Kept PendingEdits::read() const {
+    Kept kept;
+    const auto place = m_path.empty() ? std::nullopt : platform::Place::reach(m_path);
+    const auto text = place ? platform::readFile(*place) : std::nullopt;
+    std::string_view rest = text ? *text : std::string_view();
+    const auto next = [&rest]() -> std::optional<std::string_view> {
+        const auto end = rest.find(kPendingSeparator);
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        const auto part = rest.substr(0, end);
+        rest.remove_prefix(end + 1);
+        return part;
+    };
+    const auto changes = next();
+    if (!changes)
+        return kept;
+    kept.changes = *changes;
+    for (auto file = next(), entry = next(); file && entry; file = next(), entry = next())
+        kept.entries[std::string(*file)].emplace(*entry);
+    return kept;
+}
+
+KivoStatus PendingEdits::write(const std::string& changes, const HostEntries& entries) const {
+    if (m_path.empty())
+        return kSuccess;
+    auto text = changes;
+    text += kPendingSeparator;
+    for (const auto& [file, ofFile] : entries) {
+        for (const auto& entry : ofFile)
+            text.append(file).append(1, kPendingSeparator).append(entry).append(1, kPendingSeparator);
+    }
+    const auto place = platform::Place::reach(m_path);
+    if (place && platform::replaceFile(*place, text, S_IRUSR | S_IWUSR))
+        return kSuccess;
+    return logAndReturn(kErrWriteFailed, "PendingEdits: %s cannot be written, errno = %d", m_path.c_str(), errno);
+}
+
+void PendingEdits::remove() const {
+    if (m_path.empty())
+        return;
+    if (const auto place = platform::Place::reach(m_path); place && !platform::removeItem(*place) && errno != ENOENT)
+        logError("PendingEdits: %s stays, errno = %d", m_path.c_str(), errno);
+}
 
 std::string FileEntries::elementEntry(const std::string& key, const std::string& place, char side,
                                       const std::optional<Neighbours>& neighbours) {
@@ -163,6 +223,12 @@ bool FileEntries::isHeldByOthers(const std::string& entry) const {
 bool HostRecord::holds(const std::string& path, const std::string& entry) const {
     const auto file = m_entries.find(path);
     return file != m_entries.end() && file->second.contains(entry);
+}
+
+KivoStatus HostRecord::keepPending() const {
+    if (!m_changes || m_entries.empty())
+        return kSuccess;
+    return PendingEdits(m_pendingName).write(*m_changes, m_entries);
 }
 
 bool HostRecord::namesFileWithin(const std::string& folder) const {

@@ -67,6 +67,25 @@ private:
     std::string m_path;
 };
 
+// What a call that edits hosts' files for an extension adds there, with the changes that add it, kept beside the
+// caller's own database from before the first of those files is written until the extension's record holds it. A
+// later call of the extension that finds it takes it back first, as the undoing of a failed install would.
+class PendingEdits {
+public:
+    explicit PendingEdits(const std::string& extensionName);
+
+    struct Kept {
+        std::string changes;  // empty when nothing is kept, or it cannot be read
+        HostEntries entries;
+    };
+    Kept read() const;
+    KivoStatus write(const std::string& changes, const HostEntries& entries) const;
+    void remove() const;
+
+private:
+    std::string m_path;
+};
+
 class HostRecord {
 public:
     enum class Use {
@@ -87,6 +106,15 @@ public:
     // Whether it names a file below `folder`, such as another user's home.
     bool namesFileWithin(const std::string& folder) const;
 
+    // What this call adds is kept as pending for the extension of that name, made by `changes`, which outlive it.
+    void keepsPendingAs(const std::string& extensionName, const std::string& changes) {
+        m_pendingName = extensionName;
+        m_changes = &changes;
+    }
+
+    // Before a host's file is written.
+    KivoStatus keepPending() const;
+
 private:
     friend class FileEntries;
 
@@ -99,6 +127,8 @@ private:
     Use m_use;
     ExtIdDbInfo m_self;
     HostEntries m_entries;
+    std::string m_pendingName;
+    const std::string* m_changes = nullptr;
     std::map<std::string, std::map<std::string, bool>> m_others;
 };
 
