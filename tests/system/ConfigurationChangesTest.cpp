@@ -699,3 +699,25 @@ TEST_F(ConfigurationChangesTest, RemovalsEndAtTheHostsFileWhereverTheItemsStand)
         }
     }
 }
+
+// The tool panel's tool likewise, which the host has moved to another group since.
+TEST_F(ConfigurationChangesTest, AToolThatTheHostMovedGoesWithItsExtension) {
+    static constexpr char kHost[] = "<tools>\n\t<tool name=\"arrow\">\n\t\t<tool name=\"lasso\"/>\n\t</tool>\n\t<tool "
+                                    "name=\"shapes\">\n\t\t<tool name=\"rect\"/>\n\t</tool>\n</tools>\n";
+    static constexpr char kAdded[] = "\n\t<tool name=\"star\"/>";  // as the writer lays it out
+    static constexpr char kRect[] = "<tool name=\"rect\"/>";
+    const auto copy = copiesOf("Tools/toolConfig.xml").front();
+    const auto package = changing("<toolpanel-changes><toolpanel-item-insert name='star' position='0'/>"
+                                  "</toolpanel-changes>");
+    asUser(ann, [&] {
+        writeFile(copy, kHost);
+        ASSERT_EQ(install(package), kSuccess);
+        auto text = contentOf(copy);
+        const auto at = text.find(kAdded);
+        ASSERT_NE(at, std::string::npos) << text;
+        text.erase(at, std::strlen(kAdded));
+        writeFile(copy, text.insert(text.find(kRect) + std::strlen(kRect), kAdded));
+        ASSERT_EQ(remove(handle), kSuccess);
+        EXPECT_EQ(contentOf(copy), kHost);
+    });
+}
