@@ -640,6 +640,7 @@ TEST_F(ConfigurationChangesTest, RemovalsEndAtTheHostsFileWhereverTheItemsStand)
         const char* first;
         const char* second;  // none when empty
         std::function<std::string(const std::string&)> edit;
+        bool isRecordFromBefore = false;  // which kept no neighbours
     };
     const Case cases[] = {
         {"a shared menu",
@@ -653,6 +654,7 @@ TEST_F(ConfigurationChangesTest, RemovalsEndAtTheHostsFileWhereverTheItemsStand)
          "</menu-insert>",
          {}},
         {"an item that the host moved", kAfterOpen, "", moved},
+        {"an item that the host moved, by a record from before", kAfterOpen, "", moved, true},
         {"a moved item and the user's own at its place", kAfterOpen, "",
          [&](const std::string& text) { return after(moved(text), kOpen, hers); }},
         {"the user's own item ahead of the extension's", kAfterOpen, "",
@@ -684,6 +686,9 @@ TEST_F(ConfigurationChangesTest, RemovalsEndAtTheHostsFileWhereverTheItemsStand)
                 }
                 if (!firstGoesFirst)
                     std::ranges::reverse(handles);
+                if (test.isRecordFromBefore)
+                    query(userDB(ann), "UPDATE Tb_ExtCfgEntry SET Entry=substr(Entry,1,instr(Entry,char(30))-1) "
+                                       "WHERE instr(Entry,char(30))>0");
                 std::string expected = kHost;
                 if (test.edit) {
                     for (const auto& copy : copies)
