@@ -26,9 +26,10 @@ protected:
 
     KivoStatus handleInstallFile(const std::string& path, FileEntries& entries, HostFiles& files) const override;
 
-    // Finds each element where the record says that it went in, or else by its id wherever it stands by now; one
-    // without an id stays. The last element goes first, and the last change first, so that each addition is undone in
-    // the state that it left.
+    // Finds each element that the record holds where it went in, or wherever the host has moved it since, told from
+    // the user's own of the same id by its tag and its neighbours; else the first of its id. One without an id stays.
+    // The last element goes first, and the last change first, so that each addition is undone in the state that it
+    // left.
     KivoStatus handleUnInstallFile(const std::string& path, const FileEntries& entries,
                                    HostFiles& files) const override;
 
