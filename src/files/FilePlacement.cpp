@@ -172,6 +172,29 @@ std::uint64_t bytesBelow(const std::string& folder) {
     return total;
 }
 
+// Puts back the paths of the return data as they were when it was made.
+class KeptReturnData {
+public:
+    KeptReturnData() {
+        for (auto& [key, value] : m_paths) {
+            if (const auto* text = getReturnData(key))
+                value = text;
+        }
+    }
+    KeptReturnData(const KeptReturnData&) = delete;
+    KeptReturnData& operator=(const KeptReturnData&) = delete;
+    ~KeptReturnData() {
+        for (const auto& [key, value] : m_paths) {
+            if (value)
+                addReturnData(key, *value);
+        }
+    }
+
+private:
+    std::pair<const char*, std::optional<std::string>> m_paths[2] = {{kReturnSourcePath, std::nullopt},
+                                                                     {kReturnDestinationPath, std::nullopt}};
+};
+
 }  // namespace
 
 void CFilePlacement::open() {
@@ -545,6 +568,28 @@ KivoStatus CFilePlacement::checkGuarded(const std::string& path, int folder) con
     return kSuccess;
 }
 
+KivoStatus CFilePlacement::checkFolderInPlace(const std::string& path) const {
+    const auto item = itemPath(path);
+    const auto token = std::ranges::find_if(m_guarded, [&](const auto& guarded) {
+        return item != guarded.first && platform::isWithin(item, guarded.first);
+    });
+    if (token == m_guarded.end())
+        return kSuccess;
+    // Nothing there, or no folder, which the copy judges itself.
+    const auto held = platform::HeldFolder::reach(item);
+    if (!held)
+        return kSuccess;
+    struct stat facts {};
+    if (::fstat(held->get(), &facts) == 0 && MachinePlaces::mayHoldItems(facts, token->second))
+        return kSuccess;
+    if (const auto names = held->names(); names && names->empty())
+        return kSuccess;
+    logWarning("CFilePlacement::placeFiles: Directory \"%s\" exists when trying to copy file with the same name.",
+               path.c_str());
+    addReturnData(kReturnSourcePath, path);
+    return kErrFolderInPlaceOfFile;
+}
+
 // The deepest folder of the path that is there, for an act by path. One found fit is not looked at again.
 KivoStatus CFilePlacement::checkGuardedPath(const std::string& path) {
     const auto isGuarded = [&](const std::string& folder) {
@@ -828,6 +873,8 @@ void CFilePlacement::keep() {
 void CFilePlacement::rollBack() {
     if (!m_isOpen)
         return;
+    // The paths of the failure that led here stay what the host is told, whatever taking back looks at.
+    const KeptReturnData kept;
     removePlacedThroughFolders();
     // A folder that the install made may have received what others wrote since.
     const auto remove = [&](const std::string& written, bool isMadeFolder) {

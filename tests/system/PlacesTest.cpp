@@ -1,7 +1,9 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "support/OutsideFolder.h"
 #include "system/PackageTest.h"
@@ -527,6 +529,204 @@ TEST_F(PlacesTest, ALinkIsJudgedWhereItIsPlaced) {
         EXPECT_TRUE(std::filesystem::is_symlink(quimba + "/Deep.plugin/code"));
         EXPECT_EQ(contentOf(quimba + "/Deep.plugin/code"), "x");
     });
+}
+
+// What an enable puts back goes only where an install would place it now, however the folders came there since the
+// disable: another account's folder at or above a machine-wide item stops it as it stops an install, before or while
+// it copies, and her folder and all that lies beside the extension's place stay as they were. What the install placed
+// for an account through the helper comes back whole, links included.
+TEST_F(PlacesTest, AnEnablePutsBackOnlyWhereAnInstallWouldPlace) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, for folders that belong to accounts of their own";
+    const auto shared = at("/Users/Shared");
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ZipEntries bigEntries{{"tool.sh", "root's tool"}};
+    for (int index = 0; index < 400; ++index)
+        bigEntries.push_back({"big/f" + std::to_string(index), "root's " + std::to_string(index)});
+    bigEntries.push_back(
+        {"package.pavo", pavo("Big", "<file source='big/' destination='$usersharedfolder/Corvane/Big'/>"
+                                     "<file source='tool.sh' destination='$usersharedfolder/Tools2'/>")});
+    const auto big = package("big.tarn", bigEntries);
+    const auto plugIn = [](const std::string& name, const std::string& source, const std::string& destination) {
+        return package(name + ".tarn", {{"package.pavo", pavo(name, "<file source='" + source + "' destination='" +
+                                                                        destination + "' file-type='plugin'/>")},
+                                        {"pkg/tool.sh", "root's tool"}});
+    };
+    const auto content = plugIn("Content", "pkg/", "$usersharedfolder/Plug");
+    const auto whole = plugIn("Whole", "pkg", "$usersharedfolder");
+    const auto quimba = at("/Library/Application Support/Corvane/Common/Plug-ins/7.0/Quimba");
+    const auto mixed =
+        package("mixedset.tarn",
+                {{"package.pavo", pavo("MixedSet", "<file source='payload' destination='$painter_user/MixedSet'/><file "
+                                                   "source='MlSet' destination='$quimbaplug-ins'/>")},
+                 {"payload", "1.0"},
+                 {"MlSet/a.dat", "a"},
+                 zipLink("MlSet/l.dat", "a.dat")});
+
+    // Each item below the shared folder and the machine's plug-ins, with its kind, mode, owner and bytes.
+    const auto snapshot = [&] {
+        std::map<std::string, std::string> items;
+        for (const auto& top : {shared, quimba}) {
+            std::error_code error;
+            for (std::filesystem::recursive_directory_iterator item(top, error), end; !error && item != end;
+                 item.increment(error)) {
+                const auto path = item->path().string();
+                if (path.ends_with(".tarn"))
+                    continue;
+                auto facts = std::to_string(modeOf(path)) + ' ' + std::to_string(ownerOf(path));
+                if (item->is_symlink())
+                    facts += " -> " + std::filesystem::read_symlink(path).string();
+                else if (item->is_regular_file())
+                    facts += ' ' + contentOf(path);
+                items[path] = facts;
+            }
+        }
+        return items;
+    };
+    const auto annMakes = [&](const std::string& folder, bool withNote = true) {
+        inProcessOf(ann, [&] {
+            makeFolder(folder);
+            if (withNote)
+                writeFile(folder + "/note.txt", "ann's note", 0600);
+        });
+    };
+
+    const struct {
+        const char* name;
+        const char* extension;
+        const std::string& package;
+        std::function<void()> beforeEnable;  // once the disable took the files
+        std::string raced;                   // what ann makes once the first files are back
+        bool byAnn;
+        KivoStatus status;
+        std::string named;  // in the return data of a refusal
+        std::vector<std::string> placed;
+    } cases[] = {
+        {"into nothing",
+         "Big",
+         big,
+         [] {},
+         "",
+         false,
+         kSuccess,
+         "",
+         {"Corvane/Big/f0", "Corvane/Big/f399", "Tools2/tool.sh"}},
+        {"into root's folder",
+         "Big",
+         big,
+         [&] { makeFolder(shared + "/Tools2"); },
+         "",
+         false,
+         kSuccess,
+         "",
+         {"Tools2/tool.sh"}},
+        {"into the folder of the shared folder's owner",
+         "Big",
+         big,
+         [&] {
+             ASSERT_EQ(::chown(shared.c_str(), ann.uid, ann.gid), 0);
+             annMakes(shared + "/Tools2", false);
+         },
+         "",
+         false,
+         kSuccess,
+         "",
+         {"Tools2/tool.sh"}},
+        {"her folder made while it copies",
+         "Big",
+         big,
+         [] {},
+         shared + "/Tools2",
+         false,
+         kErrCreateFolderFailed,
+         shared + "/Tools2",
+         {}},
+        {"her folder where the content goes",
+         "Content",
+         content,
+         [&] { annMakes(shared + "/Plug"); },
+         "",
+         false,
+         kErrFolderInPlaceOfFile,
+         shared + "/Plug/",
+         {}},
+        {"her folder where the plug-in goes",
+         "Whole",
+         whole,
+         [&] { annMakes(shared + "/pkg"); },
+         "",
+         false,
+         kErrFolderInPlaceOfFile,
+         shared + "/pkg",
+         {}},
+        {"her own link in the machine folder", "MixedSet", mixed, [] {}, "", true, kSuccess, "", {}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        for (const auto& item : {"Corvane", "Tools2", "Plug", "pkg"})
+            std::filesystem::remove_all(shared + '/' + item);
+        ASSERT_EQ(::chown(shared.c_str(), 0, 0), 0);
+        const std::function<void(const Body&)> enabler = [&](const Body& body) {
+            each.byAnn ? asUser(ann, body) : asRoot(body);
+        };
+        enabler([&] {
+            ASSERT_EQ(install(each.package), kSuccess);
+            ASSERT_EQ(disable(handle), kSuccess);
+        });
+        each.beforeEnable();
+        auto expected = snapshot();
+        // In the enable's own process, once the first of its files are back.
+        onProgress = [&, isRaced = each.raced.empty()](int) mutable {
+            if (isRaced || std::ranges::none_of(treeOf(shared), [](const std::string& entry) {
+                    return entry.find("Big/f") != std::string::npos;
+                }))
+                return;
+            annMakes(each.raced, false);
+            isRaced = true;
+        };
+        enabler([&] {
+            ASSERT_EQ(KivoGetExtensionHandleByName(each.extension, &handle), kSuccess);
+            EXPECT_EQ(enable(handle), each.status);
+            if (each.status < 0) {
+                EXPECT_STREQ(KivoGetReturnData("msgfilepathsource"), each.named.c_str());
+                EXPECT_EQ(stateOf(handle), ExtensionState::Disabled);
+            }
+        });
+        onProgress = nullptr;
+        const auto after = snapshot();
+        if (!each.raced.empty()) {
+            ASSERT_TRUE(after.contains(each.raced)) << "she made no folder while the enable copied";
+            EXPECT_EQ(ownerOf(each.raced), ann.uid);
+            EXPECT_THAT(treeOf(each.raced), IsEmpty());
+            expected[each.raced] = after.at(each.raced);
+        }
+        std::vector<std::string> changed;
+        for (const auto& [path, facts] : expected) {
+            if (!after.contains(path) || after.at(path) != facts)
+                changed.push_back(path);
+        }
+        // A refusal leaves nothing of its own either.
+        for (const auto& [path, facts] : after) {
+            if (each.status < 0 && !expected.contains(path))
+                changed.push_back(path);
+        }
+        EXPECT_THAT(changed, IsEmpty());
+        for (const auto& item : each.placed) {
+            EXPECT_EQ(contentOf(shared + '/' + item),
+                      item.starts_with("Tools2") ? "root's tool" : "root's " + item.substr(13));
+            EXPECT_EQ(ownerOf(shared + '/' + item), 0u) << item;
+        }
+        if (each.byAnn) {
+            std::error_code error;
+            EXPECT_EQ(std::filesystem::read_symlink(quimba + "/MlSet/l.dat", error), "a.dat");
+            EXPECT_EQ(contentOf(quimba + "/MlSet/a.dat"), "a");
+        }
+        enabler([&] {
+            ASSERT_EQ(KivoGetExtensionHandleByName(each.extension, &handle), kSuccess);
+            EXPECT_GE(remove(handle), 0);
+        });
+    }
+    ASSERT_EQ(::chown(shared.c_str(), 0, 0), 0);
 }
 
 // Through our helper and through the product's own, which copies a folder's files one request each.

@@ -1,6 +1,11 @@
 #include "extensions/Tarn/OrdinaryExtension.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -34,6 +39,8 @@
 
 namespace CORVANE_KIVO {
 namespace {
+
+namespace fs = std::filesystem;
 
 // Such a folder is only made; any other record is copied with all that it holds.
 bool isPlainFolder(const CDestFileInfo& file) {
@@ -327,15 +334,38 @@ public:
     KivoStatus flush(CFilePlacement& placement) {
         if (m_files.files.empty())
             return kSuccess;
-        const auto status =
-            guardCopy("COrdinaryExtension::copyTargetFilesForInstall failed to PocoException", m_files.source,
-                      m_files.destination,
-                      [&] { return placement.placeFiles(m_files.source, m_files.destination, m_files.files); });
+        const auto status = place(placement, m_files.files);
+        m_files.files.clear();
+        return status;
+    }
+
+    // The same where a failure of one file may be passed over: then each file is placed by itself, and `passOver`
+    // turns the failure of each into the status.
+    KivoStatus flush(CFilePlacement& placement, const auto& passOver) {
+        if (m_files.files.empty())
+            return kSuccess;
+        auto status = place(placement, m_files.files);
+        if (status < 0 && passOver(status, m_files.destination) >= 0 && m_files.files.size() > 1) {
+            status = kSuccess;
+            for (const auto& file : m_files.files) {
+                status = passOver(place(placement, {file}), m_files.destination + '/' + file.name);
+                if (status < 0)
+                    break;
+            }
+        } else if (status < 0) {
+            status = passOver(status, m_files.destination);
+        }
         m_files.files.clear();
         return status;
     }
 
 private:
+    KivoStatus place(CFilePlacement& placement, const std::vector<platform::FileToCopy>& files) const {
+        return guardCopy("COrdinaryExtension::copyTargetFilesForInstall failed to PocoException", m_files.source,
+                         m_files.destination,
+                         [&] { return placement.placeFiles(m_files.source, m_files.destination, files); });
+    }
+
     FolderFiles m_files;
 };
 
@@ -354,34 +384,28 @@ const CKivoUser* homeOwnerOf(const std::string& path, const std::vector<CKivoUse
     return owner;
 }
 
-KivoStatus restoreFile(const CDestFileInfo& file, const std::string& source) {
+KivoStatus restoreFile(CFilePlacement& placement, const CDestFileInfo& file, const std::string& source) {
     if (CFileOperation::isDirectory(file.m_destination) == kSuccess) {
         logWarning("Directory \"%s\" exists when trying to copy file with the same name.", file.m_destination.c_str());
         addReturnData(kReturnSourcePath, file.m_destination);
         return kErrFolderInPlaceOfFile;
     }
-    const auto status = CFileOperation::copyFile(source, file.m_destination, true);
+    const auto status = placement.place(source, file.m_destination);
     if (status < 0 || !file.m_addToTrustFile)
         return status;
     return reportTrusted(CTrustFileEditor::registerFileToBeTrusted(file.m_destination, false, ""));
 }
 
-// Copies the folder, and keeps what else a folder at the destination holds.
-KivoStatus mergeFolder(const std::string& source, const std::string& destination) {
-    if (CFileOperation::isDirectory(destination) != kSuccess)
-        return CFileOperation::copyFile(source, destination, true);
-    for (const auto& entry : entriesOf(source)) {
-        const auto target = destination + '/' + utils::CFileUtils::getFileName(entry);
-        const auto status = CFileOperation::isDirectory(entry) == kSuccess
-                                ? mergeFolder(entry, target)
-                                : CFileOperation::copyFile(entry, target, true);
-        if (status < 0)
-            return status;
-    }
-    return kSuccess;
+// What stands where the helper would place a copy, since the process may not write there, is one that the helper may
+// replace, which it is not asked to judge: otherwise the item stays, with kErrOutsideHelperPlaces.
+KivoStatus admitReplaced(const std::string& parent, const std::string& destination) {
+    struct stat facts {};
+    if (::lstat(destination.c_str(), &facts) != 0 || ::faccessat(AT_FDCWD, parent.c_str(), W_OK, AT_EACCESS) == 0)
+        return kSuccess;
+    return HelperPlaces::admit("copyTargetFilesForEnable", destination, HelperPlaces::Reach::Make);
 }
 
-KivoStatus restoreNestedPanel(const std::string& package, const std::string& destination) {
+KivoStatus restoreNestedPanel(CFilePlacement& placement, const std::string& package, const std::string& destination) {
     const auto [unpackStatus, folder] = CExtensionUnpackager::decompressExtPackage(package);
     if (unpackStatus < 0) {
         return logAndReturn(
@@ -389,13 +413,64 @@ KivoStatus restoreNestedPanel(const std::string& package, const std::string& des
             "COrdinaryExtension::copyTargetFilesForEnable: decompressExtPackage() failed for \"%s\", status = %d!",
             package.c_str(), unpackStatus);
     }
-    const auto status = CFileOperation::copyFile(folder.path(), destination, true);
+    const auto status = placement.place(folder.path(), destination);
     if (status < 0) {
-        logError("COrdinaryExtension::copyTargetFilesForEnable: copyFile() failed to copy \"%s\" to \"%s\", "
+        logError("COrdinaryExtension::copyTargetFilesForEnable: place() failed to copy \"%s\" to \"%s\", "
                  "status = %d!",
                  folder.path().c_str(), destination.c_str(), status);
     }
     return status;
+}
+
+// A plug-in folder that goes whole, or whose content goes into a folder of its own, finds no folder of someone
+// else's that holds something at its place, as the install judges it.
+KivoStatus checkNoFolderStands(const CFilePlacement& placement, const std::vector<const CDestFileInfo*>& files) {
+    for (const auto* file : files) {
+        if (!file->m_isFolder || isPlainFolder(*file) ||
+            (file->m_isShared && CFileOperation::exist(file->m_destination) == kSuccess))
+            continue;
+        if (const auto status = placement.checkFolderInPlace(file->m_destination); status < 0)
+            return status;
+    }
+    return kSuccess;
+}
+
+// Copies what the folder holds into the folder that stands at the destination, and keeps what else that one holds,
+// folder by folder, the files of each together. Without a folder there the copy takes its place.
+KivoStatus mergeFolder(CFilePlacement& placement, const std::string& sourceFolder, const std::string& destination) {
+    if (CFileOperation::isDirectory(destination) != kSuccess)
+        return placement.place(sourceFolder, destination);
+    const auto source = std::string(withoutSlash(sourceFolder));
+    std::vector<std::string> pending{""};
+    while (!pending.empty()) {
+        const auto relative = std::move(pending.back());
+        pending.pop_back();
+        const auto from = relative.empty() ? source : source + '/' + relative;
+        const auto into = relative.empty() ? destination : destination + '/' + relative;
+        std::vector<platform::FileToCopy> files;
+        std::error_code error;
+        for (fs::directory_iterator entry(from, error), end; !error && entry != end; entry.increment(error)) {
+            const auto name = entry->path().filename().string();
+            const auto facts = entry->symlink_status(error);
+            if (fs::is_directory(facts)) {
+                if (const auto status = placement.makeFolder(into + '/' + name); status < 0)
+                    return status;
+                pending.push_back(relative.empty() ? name : relative + '/' + name);
+                continue;
+            }
+            files.push_back({name, static_cast<mode_t>(facts.permissions() & fs::perms::all)});
+        }
+        if (error) {
+            addReturnData(kReturnSourcePath, from);
+            return logAndReturn(kErrCopyFailed,
+                                "COrdinaryExtension::copyTargetFilesForEnable: \"%s\" cannot be "
+                                "listed, error %d!",
+                                from.c_str(), error.value());
+        }
+        if (const auto status = files.empty() ? kSuccess : placement.placeFiles(from, into, files); status < 0)
+            return status;
+    }
+    return kSuccess;
 }
 
 }  // namespace
@@ -592,45 +667,94 @@ KivoStatus COrdinaryExtension::giveTo(const CKivoUser& user, const std::string& 
     return status;
 }
 
-KivoStatus COrdinaryExtension::copyTargetFilesForEnable(const std::string& unzippedFolder, const Progress&) {
+KivoStatus COrdinaryExtension::copyTargetFilesForEnable(const std::string& unzippedFolder, const Progress& progress) {
     if (const auto status = readInstalledFiles(); status < 0)
         return status;
-    CSpellings spellings;
     const CInstallPlaces places(m_supportedProducts, homesServed(), m_destType);
-    const auto accounts =
-        context().m_isRunningAsRoot ? utils::CFileUtils::fetchAllMachineUsersInfo().value : std::vector<CKivoUser>{};
-    std::optional<HelperPlaces::OwnRights> ownRights;
-    if (auto placed = helperPlacedPaths())
-        ownRights.emplace(std::move(*placed));
     std::vector<const CDestFileInfo*> restored;
     for (const auto& file : m_installedFiles) {
         if (!outlastsDisable(file) &&
             !places.leavesAlone("copyTargetFilesForEnable", file, m_hasSkippedPaths, CInstallPlaces::Act::Restore))
             restored.push_back(&file);
     }
-    if (const auto status = checkMachineFolders(places, restored); status < 0)
+    CMachineFolders machineFolders;
+    if (const auto status = checkMachineFolders(places, restored, machineFolders); status < 0)
         return status;
-    for (const auto* restoredFile : restored) {
-        const auto& file = *restoredFile;
+
+    // What is put back is placed as the install places it, and a failure takes back what it placed.
+    const bool ownsPlacement = !m_placement.isOpen();
+    if (ownsPlacement)
+        m_placement.open();
+    m_placement.guardMachineFolders(machineFolders.tokenOwners());
+    auto status = checkNoFolderStands(m_placement, restored);
+    if (status >= 0)
+        status = restoreAll(unzippedFolder, restored, progress);
+    if (status >= 0)
+        status = m_placement.finishFolders();
+    if (ownsPlacement)
+        status < 0 ? m_placement.rollBack() : m_placement.keep();
+    return status;
+}
+
+// Files that keep their names go with the others of their folder, through the held folders, as on an install; the
+// rest, and what goes into another account's home, go one by one once the folders before them are in place.
+KivoStatus COrdinaryExtension::restoreAll(const std::string& unzippedFolder,
+                                          const std::vector<const CDestFileInfo*>& restored, const Progress& progress) {
+    CSpellings spellings;
+    const auto accounts =
+        context().m_isRunningAsRoot ? utils::CFileUtils::fetchAllMachineUsersInfo().value : std::vector<CKivoUser>{};
+    std::optional<HelperPlaces::OwnRights> ownRights;
+    if (auto placed = helperPlacedPaths())
+        ownRights.emplace(std::move(*placed));
+    // Only the user's own records name the path, and the helper is not asked for it: it stays as it is.
+    const auto passOver = [&](KivoStatus status, const std::string& path) {
+        if (status != kErrOutsideHelperPlaces || !ownRights)
+            return status;
+        logWarning("COrdinaryExtension::copyTargetFilesForEnable: stored path %s is left alone, the helper may not "
+                   "act on it!",
+                   path.c_str());
+        m_hasSkippedPaths = true;
+        return kSuccess;
+    };
+    FolderBatch batch;
+    const auto flush = [&] {
+        return batch.flush(m_placement,
+                           [&](KivoStatus status, const std::string& path) { return passOver(status, path); });
+    };
+    for (size_t index = 0; index < restored.size(); ++index) {
+        const auto& file = *restored[index];
         if (file.m_isShared && CFileOperation::exist(file.m_destination) == kSuccess)
             continue;
-        const auto source = spellings.of(unzippedFolder + '/' + file.m_source);
+        auto placed = file;
+        placed.m_unpackedPath = spellings.of(unzippedFolder + '/' + file.m_source);
         const auto* owner = homeOwnerOf(file.m_destination, accounts);
+        const bool isBatched = !owner && isCopiedWithItsFolder(placed) && !CUtility::hasDotDotComponent(file.m_source);
+        if (isBatched && batch.add(placed, false))
+            continue;
+        if (const auto status = flush(); status < 0)
+            return status;
+        // What is back so far, for the host's bar: nothing is at the start.
+        if (index > 0)
+            progress.reportShare(static_cast<double>(index) / static_cast<double>(restored.size()));
+        if (isBatched) {
+            batch.add(placed, false);
+            continue;
+        }
+        if (isPlainFolder(file) && !owner) {
+            if (const auto status = m_placement.makeFolder(file.m_destination); status < 0)
+                return status;
+            continue;
+        }
+        if (const auto status = m_placement.finishFolders(); status < 0)
+            return status;
+        const auto& source = placed.m_unpackedPath;
         const auto status = guardCopy("COrdinaryExtension::copyTargetFilesForEnable failed to Poco::Exception", source,
                                       file.m_destination,
                                       [&] { return owner ? restoreFor(*owner, file, source) : restore(file, source); });
-        // Only the user's own records name the path, and the helper is not asked for it: it stays as it is.
-        if (status == kErrOutsideHelperPlaces && ownRights) {
-            logWarning("COrdinaryExtension::copyTargetFilesForEnable: stored path %s is left alone, the helper may not "
-                       "act on it!",
-                       file.m_destination.c_str());
-            m_hasSkippedPaths = true;
-            continue;
-        }
-        if (status < 0)
-            return status;
+        if (const auto passed = passOver(status, file.m_destination); passed < 0)
+            return passed;
     }
-    return kSuccess;
+    return flush();
 }
 
 // Root puts back in another account's home what the install made there for that account, and as hers.
@@ -646,12 +770,13 @@ KivoStatus COrdinaryExtension::restoreFor(const CKivoUser& owner, const CDestFil
 }
 
 // What an enable puts back goes only where an install would place it now, before anything is put back: the folders
-// that the disable took may have been made again by another account.
+// that the disable took may have been made again by another account. The folders of the tokens that were reached are
+// held to the same rule while the files are put back.
 KivoStatus COrdinaryExtension::checkMachineFolders(const CInstallPlaces& places,
-                                                   const std::vector<const CDestFileInfo*>& files) const {
+                                                   const std::vector<const CDestFileInfo*>& files,
+                                                   CMachineFolders& folders) const {
     if (m_destType != KivoExtensionDestType::Machine && m_destType != KivoExtensionDestType::Mixed)
         return kSuccess;
-    CMachineFolders folders;
     for (const auto* file : files) {
         const auto& destination = file->m_destination;
         if (HelperPlaces::isInAHome(destination))
@@ -664,7 +789,7 @@ KivoStatus COrdinaryExtension::checkMachineFolders(const CInstallPlaces& places,
 
 KivoStatus COrdinaryExtension::restore(const CDestFileInfo& file, const std::string& source) {
     if (isPlainFolder(file))
-        return CFileOperation::makeDirectory(file.m_destination);
+        return m_placement.makeDirectory(file.m_destination);
 
     if (CUtility::hasDotDotComponent(file.m_source)) {
         addReturnData(kReturnSourcePath, source);
@@ -672,16 +797,22 @@ KivoStatus COrdinaryExtension::restore(const CDestFileInfo& file, const std::str
                             "COrdinaryExtension::copyTargetFilesForEnable: source \"%s\" is outside the package!",
                             file.m_source.c_str());
     }
-    // Such a folder only received the content of a plug-in folder, and others may have used it since the disable.
-    const bool isContentOnly = file.m_destination.ends_with('/');
-    const auto destination = file.m_destination.substr(0, file.m_destination.find_last_not_of('/') + 1);
-    if (const auto status = createParentFolder(destination); status < 0)
+    const auto destination = std::string(withoutSlash(file.m_destination));
+    const auto [parentStatus, parent] = utils::CFileUtils::getParentDirectoryPath(destination);
+    if (parentStatus < 0)
+        return parentStatus;
+    if (const auto status = m_placement.makeDirectory(parent); status < 0)
+        return status;
+    if (const auto status = admitReplaced(parent, destination); status < 0)
         return status;
     if (!file.m_isFolder)
-        return restoreFile(file, source);
+        return restoreFile(m_placement, file, source);
     if (file.m_fileType == KivoContentFileType::Fxrs)
-        return restoreNestedPanel(source, destination);
-    return isContentOnly ? mergeFolder(source, destination) : CFileOperation::copyFile(source, destination, true);
+        return restoreNestedPanel(m_placement, source, destination);
+    // Such a folder only received the content of a plug-in folder, and others may have used it since the disable.
+    if (file.m_destination.ends_with('/'))
+        return mergeFolder(m_placement, source, destination);
+    return m_placement.place(source, destination);
 }
 
 }  // namespace CORVANE_KIVO

@@ -10,6 +10,7 @@ namespace CORVANE_KIVO {
 
 class CFileCopyAnalyzer;
 class CInstallPlaces;
+class CMachineFolders;
 
 // A package whose files are spread into the folders of the products that it supports.
 class COrdinaryExtension : public CTarnExtensionBase {
@@ -42,9 +43,12 @@ private:
     static std::string makerFolderOf(const CKivoUser& user);
     static KivoStatus createFoldersFor(const CKivoUser& user, const CDestFileInfo& file);
     static KivoStatus giveTo(const CKivoUser& user, const std::string& path);
-    KivoStatus checkMachineFolders(const CInstallPlaces& places, const std::vector<const CDestFileInfo*>& files) const;
-    static KivoStatus restore(const CDestFileInfo& file, const std::string& source);
-    static KivoStatus restoreFor(const CKivoUser& owner, const CDestFileInfo& file, const std::string& source);
+    KivoStatus checkMachineFolders(const CInstallPlaces& places, const std::vector<const CDestFileInfo*>& files,
+                                   CMachineFolders& folders) const;
+    KivoStatus restoreAll(const std::string& unzippedFolder, const std::vector<const CDestFileInfo*>& restored,
+                          const Progress& progress);
+    KivoStatus restore(const CDestFileInfo& file, const std::string& source);
+    KivoStatus restoreFor(const CKivoUser& owner, const CDestFileInfo& file, const std::string& source);
 
     DestFiles m_installedFiles;  // of the version that was found; an update reads them before it removes their rows
 };
