@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "database/KivoDBWrapper.h"
-#include "files/FileOperation.h"
 #include "files/FilePlacement.h"
+#include "files/FileUtils.h"
 #include "foundation/Log.h"
 #include "foundation/text/Paths.h"
 #include "integrity/HashManager.h"
@@ -124,13 +124,16 @@ KivoStatus CFennExtension::copyTargetFilesForEnable(const std::string& unzippedF
         return status;
     if (files.empty())
         return kErrNoInstalledFiles;
-    for (const auto& file : files) {
-        if (const auto status = createParentFolder(file.m_destination); status < 0)
-            return status;
-        if (const auto status = CFileOperation::copyFile(unzippedFolder, file.m_destination, true); status < 0)
-            return status;
-    }
-    return kSuccess;
+    return inPlacement([&] {
+        for (const auto& file : files) {
+            const auto [found, parent] = utils::CFileUtils::getParentDirectoryPath(file.m_destination);
+            if (const auto status =
+                    found < 0 ? found : copyPanel(m_placement, unzippedFolder, parent, file.m_destination);
+                status < 0)
+                return status;
+        }
+        return kSuccess;
+    });
 }
 
 }  // namespace CORVANE_KIVO

@@ -681,19 +681,11 @@ KivoStatus COrdinaryExtension::copyTargetFilesForEnable(const std::string& unzip
     if (const auto status = checkMachineFolders(places, restored, machineFolders); status < 0)
         return status;
 
-    // What is put back is placed as the install places it, and a failure takes back what it placed.
-    const bool ownsPlacement = !m_placement.isOpen();
-    if (ownsPlacement)
-        m_placement.open();
-    m_placement.guardMachineFolders(machineFolders.tokenOwners());
-    auto status = checkNoFolderStands(m_placement, restored);
-    if (status >= 0)
-        status = restoreAll(unzippedFolder, restored, progress);
-    if (status >= 0)
-        status = m_placement.finishFolders();
-    if (ownsPlacement)
-        status < 0 ? m_placement.rollBack() : m_placement.keep();
-    return status;
+    return inPlacement([&] {
+        m_placement.guardMachineFolders(machineFolders.tokenOwners());
+        const auto status = checkNoFolderStands(m_placement, restored);
+        return status < 0 ? status : restoreAll(unzippedFolder, restored, progress);
+    });
 }
 
 // Files that keep their names go with the others of their folder, through the held folders, as on an install; the

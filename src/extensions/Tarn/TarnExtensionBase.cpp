@@ -98,11 +98,16 @@ Result<std::string> CTarnExtensionBase::createStoreFolder() const {
     return {utils::CFileUtils::createDirectoriesWithOwnershipWrapper(folder, &m_user, false), folder};
 }
 
-KivoStatus CTarnExtensionBase::createParentFolder(const std::string& path) {
-    const auto [status, parent] = utils::CFileUtils::getParentDirectoryPath(path);
-    if (status < 0)
-        return status;
-    return CFileOperation::exist(parent) == kSuccess ? kSuccess : CFileOperation::makeDirectory(parent);
+KivoStatus CTarnExtensionBase::inPlacement(const std::function<KivoStatus()>& work) {
+    const bool ownsPlacement = !m_placement.isOpen();
+    if (ownsPlacement)
+        m_placement.open();
+    auto status = work();
+    if (status >= 0)
+        status = m_placement.finishFolders();
+    if (ownsPlacement)
+        status < 0 ? m_placement.rollBack() : m_placement.keep();
+    return status;
 }
 
 KivoStatus CTarnExtensionBase::updateExtensionDependencies() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,9 @@ protected:
     KivoStatus saveResources() override;
     KivoStatus updateExtensionDependencies() override;
 
-    // Whatever stands in the parent's place stays, since it may be a link to a folder.
-    static KivoStatus createParentFolder(const std::string& path);
+    // Runs an enable's work in the placement that the install uses, opened for it where it is not open yet: then what
+    // the work placed is kept when it succeeds, and taken back, with what it replaced put back, when it fails.
+    KivoStatus inPlacement(const std::function<KivoStatus()>& work);
 
     bool isMarketplacePanel() const { return m_pavoInfo.m_name == kMarketplacePanel; }
 
