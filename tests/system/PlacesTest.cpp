@@ -712,9 +712,9 @@ TEST_F(PlacesTest, AnEnablePutsBackOnlyWhereAnInstallWouldPlace) {
         }
         EXPECT_THAT(changed, IsEmpty());
         for (const auto& item : each.placed) {
-            EXPECT_EQ(contentOf(shared + '/' + item),
-                      item.starts_with("Tools2") ? "root's tool" : "root's " + item.substr(13));
-            EXPECT_EQ(ownerOf(shared + '/' + item), 0u) << item;
+            const auto path = std::string(shared).append(1, '/').append(item);
+            EXPECT_EQ(contentOf(path), item.starts_with("Tools2") ? "root's tool" : "root's " + item.substr(13));
+            EXPECT_EQ(ownerOf(path), 0u) << item;
         }
         if (each.byAnn) {
             std::error_code error;

@@ -441,21 +441,24 @@ KivoStatus mergeFolder(CFilePlacement& placement, const std::string& sourceFolde
     if (CFileOperation::isDirectory(destination) != kSuccess)
         return placement.place(sourceFolder, destination);
     const auto source = std::string(withoutSlash(sourceFolder));
+    const auto below = [](const std::string& folder, const std::string& name) {
+        return name.empty() ? folder : std::string(folder).append(1, '/').append(name);
+    };
     std::vector<std::string> pending{""};
     while (!pending.empty()) {
         const auto relative = std::move(pending.back());
         pending.pop_back();
-        const auto from = relative.empty() ? source : source + '/' + relative;
-        const auto into = relative.empty() ? destination : destination + '/' + relative;
+        const auto from = below(source, relative);
+        const auto into = below(destination, relative);
         std::vector<platform::FileToCopy> files;
         std::error_code error;
         for (fs::directory_iterator entry(from, error), end; !error && entry != end; entry.increment(error)) {
             const auto name = entry->path().filename().string();
             const auto facts = entry->symlink_status(error);
             if (fs::is_directory(facts)) {
-                if (const auto status = placement.makeFolder(into + '/' + name); status < 0)
+                if (const auto status = placement.makeFolder(below(into, name)); status < 0)
                     return status;
-                pending.push_back(relative.empty() ? name : relative + '/' + name);
+                pending.push_back(relative.empty() ? name : below(relative, name));
                 continue;
             }
             files.push_back({name, static_cast<mode_t>(facts.permissions() & fs::perms::all)});
