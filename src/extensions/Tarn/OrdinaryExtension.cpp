@@ -21,7 +21,6 @@
 #include "extensions/packages/InstallPlaces.h"
 #include "extensions/packages/MachineFolders.h"
 #include "extensions/packages/Spellings.h"
-#include "files/Entries.h"
 #include "files/FileOperation.h"
 #include "files/FileUtils.h"
 #include "files/Permissions.h"
