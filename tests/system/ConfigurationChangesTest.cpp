@@ -299,6 +299,46 @@ TEST_F(ConfigurationChangesTest, AFileExtensionGoesToEveryLineOfItsDescription) 
     }
 }
 
+// Two extensions that add the same file extension to a description that lists it on some of its lines: it stays on
+// the lines that they added it to until the last of them goes, in either order.
+TEST_F(ConfigurationChangesTest, AFileExtensionThatTwoExtensionsAddStaysUntilTheLastGoes) {
+    static constexpr char kHost[] = "GIF,PNG:Images\nJPG:Images\n";
+    static constexpr char kInstalled[] = "GIF,PNG:Images\nJPG,PNG:Images\n";
+    static constexpr char kChange[] =
+        "<configuration-changes><extensions-changes><extension-insert extension='PNG' description='Images'/>"
+        "</extensions-changes></configuration-changes>";
+    const auto copy = pelloroCopy("en_US", "Extensions.txt");
+    const auto first = tarn({.name = "Brushes",
+                             .destination = "$userdatafolder/Corvane/Brushes",
+                             .product = "name='Pelloro' version='21'",
+                             .elements = kChange});
+    const auto second = tarn({.name = "Pencils",
+                              .destination = "$userdatafolder/Corvane/Pencils",
+                              .product = "name='Pelloro' version='21'",
+                              .elements = kChange});
+    for (const bool firstGoesFirst : {true, false}) {
+        SCOPED_TRACE(firstGoesFirst ? "the first removed first" : "the second removed first");
+        asUser(ann, [&] {
+            writeFile(copy, kHost);
+            ASSERT_EQ(install(first), kSuccess);
+            auto handles = std::vector{handle};
+            ASSERT_EQ(install(second), kSuccess);
+            handles.push_back(handle);
+            EXPECT_EQ(contentOf(copy), kInstalled);
+            if (!firstGoesFirst)
+                std::ranges::reverse(handles);
+            ASSERT_EQ(disable(handles[0]), kSuccess);
+            EXPECT_EQ(contentOf(copy), kInstalled);
+            ASSERT_EQ(enable(handles[0]), kSuccess);
+            ASSERT_EQ(remove(handles[0]), kSuccess);
+            EXPECT_EQ(contentOf(copy), kInstalled);
+            ASSERT_EQ(remove(handles[1]), kSuccess);
+            EXPECT_EQ(contentOf(copy), kHost);
+        });
+        EXPECT_THAT(query(userDB(ann), "SELECT * FROM Tb_ExtCfgEntry"), IsEmpty());
+    }
+}
+
 TEST_F(ConfigurationChangesTest, EnablingAgainAndAgainGivesTheFileOfTheFirstInstall) {
     std::string changes = "<toolpanel-changes><toolpanel-item-insert name='star' depth='0'/></toolpanel-changes>"
                           "<menu-insert appendTo='Main'>\n  <menu id='File'>\n    <!-- ours -->\n    <menuitem "

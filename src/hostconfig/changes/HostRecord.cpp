@@ -154,6 +154,19 @@ void FileEntries::foundElement(const std::string& key, const std::string& place,
         addedElement(key, place, others ? others->side : side, others ? others->neighbours : std::nullopt);
 }
 
+void FileEntries::foundAnywhere(const std::string& key) {
+    if (!m_record || !m_record->collects())
+        return;
+    std::optional<std::string> held;
+    forEachOf(m_record->others(m_path), key, [&](const auto& entry) { held = held ? held : entry.first; });
+    if (!held)
+        return;
+    if (const auto where = whereOf(*held))
+        addedElement(key, where->place, where->side, where->neighbours);
+    else
+        added(key);
+}
+
 bool FileEntries::mayRemoveElement(const std::string& key, const std::string& place) const {
     if (!m_record)
         return true;

@@ -47,6 +47,8 @@ public:
     void addedElement(const std::string& key, const std::string& place, char side,
                       const std::optional<Neighbours>& neighbours = std::nullopt);
     void foundElement(const std::string& key, const std::string& place, char side);
+    // Another extension's entry of that key, wherever that one recorded it, becomes this one's as it stands there.
+    void foundAnywhere(const std::string& key);
     bool mayRemoveElement(const std::string& key, const std::string& place) const;
     bool isElementHeldByOthers(const std::string& key, const std::string& place) const;
 

@@ -380,7 +380,7 @@ KivoStatus CCfgChangeMDExtension::handleInstallFile(const std::string& path, Fil
         auto& extensions = indexOf<Extensions>(file);
         extensions.endLinesOf(m_extension);
         if (extensions.isListedThroughout(m_extension, m_description)) {
-            entries.found(entry());
+            entries.foundAnywhere(entry());
             return;
         }
         if (!entries.mayAdd(entry()))
