@@ -699,6 +699,19 @@ TEST_F(ConfigurationChangesTest, RemovalsEndAtTheHostsFileWhereverTheItemsStand)
          [&](const std::string& text) { return after(moved(text), kOpen, hers); }},
         {"the user's own item ahead of the extension's", kAfterOpen, "",
          [&](const std::string& text) { return before(text, kOpen, "<menuitem id=\"x\"/>\n      "); }},
+        {"an item that the host rewrote where it stands", kAfterOpen, "",
+         [&](std::string text) {
+             const auto at = text.find(kAdded);
+             return at == std::string::npos
+                        ? text
+                        : text.replace(at, std::strlen(kAdded), "\n\t\t\t<menuitem id=\"x\" checked=\"true\"/>");
+         }},
+        {"the user's own item of another kind where the extension's is gone", kAfterOpen, "",
+         [&](std::string text) {
+             if (const auto at = text.find(kAdded); at != std::string::npos)
+                 text.erase(at, std::strlen(kAdded));
+             return before(text, kOpen, "<menuitem id=\"x\" label=\"Mine\"/>\n      ");
+         }},
     };
     const auto copies = copiesOf(kChanges[0].file);
     for (const auto& test : cases) {

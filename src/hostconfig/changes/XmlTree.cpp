@@ -666,30 +666,33 @@ Element* Index::findAdded(const std::string& value, const std::string& place,
     const auto found = m_byValue.find(value);
     if (found == m_byValue.end())
         return nullptr;
-    Element* firstThere = nullptr;
     Element* likeThere = nullptr;
+    Element* unlikeThere = nullptr;
     int likeness = -1;
+    int unlikeness = -1;
     std::vector<Element*> likeElsewhere;
     const auto judge = [&](const Found& one) {
         auto* element = one.element;
         if (!isPresent(*element, value))
             return;
         const bool isThere = placeOf(*m_tree.parent(*element), m_key) == place;
-        if (isThere && !firstThere)
-            firstThere = element;
-        if (!isLike(*element))
+        const bool isLikeIt = isLike(*element);
+        if (!isThere) {
+            if (isLikeIt)
+                likeElsewhere.push_back(element);
             return;
-        if (!isThere)
-            return likeElsewhere.push_back(element);
+        }
         int score = 0;
         if (neighbours) {
             const auto beside = neighboursOf(m_tree, *element, m_key);
             score = static_cast<int>(beside.first == neighbours->first) +
                     static_cast<int>(beside.second == neighbours->second);
         }
-        if (score > likeness) {
-            likeness = score;
-            likeThere = element;
+        auto& best = isLikeIt ? likeThere : unlikeThere;
+        auto& bestScore = isLikeIt ? likeness : unlikeness;
+        if (score > bestScore) {
+            bestScore = score;
+            best = element;
         }
     };
     judge(found->second.first);
@@ -697,8 +700,10 @@ Element* Index::findAdded(const std::string& value, const std::string& place,
         judge(one);
     if (likeThere)
         return likeThere;
+    // One that the host has rewritten still stands beside what the extension's went in beside; the user's own that
+    // stands elsewhere under that parent stays.
     if (likeElsewhere.empty())
-        return firstThere;
+        return !neighbours || unlikeness > 0 ? unlikeThere : nullptr;
     const auto* parent = place.starts_with('#') ? locate(place.substr(1)).element : nullptr;
     if (!parent)
         return likeElsewhere.front();

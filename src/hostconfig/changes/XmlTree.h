@@ -159,7 +159,8 @@ public:
 
     // The element of that value that an edit added below a parent known as `place`, beside `neighbours` when they are
     // known: the one there that `isLike` takes for it, the likest by its neighbours; else the one like it nearest that
-    // parent, wherever the host has moved it since; else the first there. One unlike it elsewhere is the user's own.
+    // parent, wherever the host has moved it since; else one there that the host has rewritten, which stands beside
+    // one of those neighbours (any one there when they are not known). Any other is the user's own.
     Element* findAdded(const std::string& value, const std::string& place, const std::optional<Neighbours>& neighbours,
                        const std::function<bool(const Element&)>& isLike) const;
 
