@@ -850,6 +850,7 @@ FileResult replaceFile(const Place& place, std::string_view content, mode_t mode
     }
     if (!file.writeAll(content) || ::fsync(file.get()) != 0 || !file.close())
         return discard(draft, failure(draft));
+    checkpoint("file-draft-written");
     const auto result = outcome(::renameat(draft.folder, draft.name, replaced.folder, replaced.name) == 0, replaced);
     return result ? result : discard(draft, result);
 }

@@ -434,7 +434,7 @@ TEST_P(InterruptedHostEditsTest, OneRepeatAndTheRemovalGiveTheHostFilesTheirByte
     };
 
     ASSERT_TRUE(killedAt(point, ann, kSyncAgent, [&] { run(); }));
-    if (std::string_view(point) == "draft-written") {
+    if (std::string_view(point).ends_with("draft-written")) {
         EXPECT_THAT(leftBehind(), testing::Contains(testing::HasSubstr("/.draft.kivo-new-")));
     }
     asUser(ann, [&] {
@@ -462,7 +462,8 @@ INSTANTIATE_TEST_SUITE_P(
     EachHostFile, InterruptedHostEditsTest,
     testing::Values(std::tuple(Call::Install, "host-file-added-1"), std::tuple(Call::Install, "host-file-added-2"),
                     std::tuple(Call::Install, "host-file-added-3"), std::tuple(Call::Install, "host-file-added-4"),
-                    std::tuple(Call::Install, "draft-written"), std::tuple(Call::Update, "host-file-taken-back-1"),
+                    std::tuple(Call::Install, "draft-written"), std::tuple(Call::Install, "file-draft-written"),
+                    std::tuple(Call::Update, "file-draft-written"), std::tuple(Call::Update, "host-file-taken-back-1"),
                     std::tuple(Call::Update, "host-file-added-1"), std::tuple(Call::Update, "host-file-added-2"),
                     std::tuple(Call::Update, "host-file-added-3"), std::tuple(Call::Update, "host-file-added-4"),
                     std::tuple(Call::Update, "draft-written"), std::tuple(Call::Removal, "host-file-taken-back-1"),

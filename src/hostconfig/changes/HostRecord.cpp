@@ -73,9 +73,12 @@ PendingEdits::PendingEdits(const std::string& extensionName) {
         m_path = folder + "/.kivo-host-edits-" + digest.second;
 }
 
-// The changes, then a path and an entry for each entry, each ended by the separator.
+// The changes, then a path and an entry for each entry, each ended by the separator. A call that was killed while it
+// wrote them left its draft beside them, which goes first.
 PendingEdits::Kept PendingEdits::read() const {
     Kept kept;
+    if (!m_path.empty())
+        platform::removeDraftsOfEndedProcesses(m_path.substr(0, m_path.rfind('/')));
     const auto place = m_path.empty() ? std::nullopt : platform::Place::reach(m_path);
     const auto text = place ? platform::readFile(*place) : std::nullopt;
     std::string_view rest = text ? *text : std::string_view();
