@@ -117,21 +117,22 @@ KivoStatus reportException(const char* operation) {
 KivoStatus uninstallExtension(ExtIdDbInfo handle, const CKivoUninstallCallback& callback, const CKivoUser* otherUser,
                               bool keepData) {
     const Progress progress(&callback.m_callback, KivoUpdateProgressEvent::Remove, 0, 100);
-    const auto others = otherVersionsOf(handle);
-    const auto status =
-        CORVANE_KIVO::uninstallExtension(handle, progress, &manager().hashManager(), otherUser, keepData);
-    if (status < 0)
-        return status;
-    for (const auto other : others) {
+    // The other versions go first, so that a removal cut short keeps the record by which its repeat finds them. They
+    // report no progress, but may ask for the hosts to quit as the version named does.
+    Progress quietly;
+    quietly.context = progress.context;
+    quietly.quitProducts = progress.quitProducts;
+    quietly.event = progress.event;
+    for (const auto other : otherVersionsOf(handle)) {
         if (const auto removed =
-                CORVANE_KIVO::uninstallExtension(other, {}, &manager().hashManager(), otherUser, keepData);
+                CORVANE_KIVO::uninstallExtension(other, quietly, &manager().hashManager(), otherUser, keepData);
             removed < 0)
             return logAndReturn(removed,
                                 "CExtensionManager::uninstallExtension: the other version extId %d of the plug-in "
                                 "extId %d stays, status = %d!",
                                 other.extID, handle.extID, removed);
     }
-    return status;
+    return CORVANE_KIVO::uninstallExtension(handle, progress, &manager().hashManager(), otherUser, keepData);
 }
 
 KivoStatus disableExtension(ExtIdDbInfo handle, CKivoDisableCallback& callback, int userId) try {

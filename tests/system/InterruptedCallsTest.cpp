@@ -11,7 +11,8 @@ using namespace support;
 using testing::IsEmpty;
 using testing::SizeIs;
 
-enum class Call { Install, Update, Removal };
+// The removal of an updated plug-in takes the earlier version as well, which a user's update leaves waiting.
+enum class Call { Install, Update, Removal, RemovalOfUpdate };
 enum class Who { User, Root };
 
 struct Interruption {
@@ -130,14 +131,18 @@ protected:
 TEST_P(InterruptedCallsTest, RepeatingTheCallLeavesOneLiveRecordThatTheHostsListAgreesWith) {
     const Call call = GetParam().call;
     const char* const point = GetParam().point;
+    const bool isRemoval = call == Call::Removal || call == Call::RemovalOfUpdate;
     inCall([&] {
         if (call != Call::Install) {
             ASSERT_EQ(install(first), kSuccess);
         }
+        if (call == Call::RemovalOfUpdate) {
+            ASSERT_EQ(install(second), kSuccess);
+        }
     });
-    const ExtIdDbInfo installed{.isSystem = isRoot(), .extID = 1};
+    const ExtIdDbInfo installed{.isSystem = isRoot(), .extID = call == Call::RemovalOfUpdate && !isRoot() ? 2 : 1};
     const auto run = [&] {
-        if (call == Call::Removal)
+        if (isRemoval)
             return remove(installed);
         return install(call == Call::Install ? first : second);
     };
@@ -145,13 +150,14 @@ TEST_P(InterruptedCallsTest, RepeatingTheCallLeavesOneLiveRecordThatTheHostsList
     ASSERT_TRUE(killedAt(point, caller(), isRoot() ? kInstallerAgent : kSyncAgent, [&] { run(); }));
     inCall([&] {
         const auto status = run();
-        EXPECT_TRUE(status == kSuccess || (call == Call::Removal && status == kErrExtensionNotFound)) << status;
+        EXPECT_TRUE(status == kSuccess || (isRemoval && status == kErrExtensionNotFound)) << status;
     });
-    EXPECT_THAT(live(), SizeIs(call == Call::Removal ? 0 : 1));
+    EXPECT_THAT(live(), SizeIs(isRemoval ? 0 : 1));
     EXPECT_EQ(listed(), recorded());
     // A user's earlier version keeps its record and folder while the host holds it.
     EXPECT_EQ(folders(), rows());
-    if (call == Call::Removal) {
+    if (isRemoval) {
+        EXPECT_THAT(recorded(), testing::IsEmpty());
         EXPECT_THAT(rows(), testing::IsEmpty());
     } else if (call == Call::Install || isRoot()) {
         EXPECT_THAT(rows(), testing::ElementsAre(call == Call::Install ? "sketch_1.0.0" : "sketch_2.0.0"));
@@ -163,15 +169,25 @@ TEST_P(InterruptedCallsTest, RepeatingTheCallLeavesOneLiveRecordThatTheHostsList
 
 // Each step of each call, as root for the machine and as a user for herself.
 std::vector<Interruption> eachStep() {
-    const std::vector<std::pair<Call, const char*>> steps{
-        {Call::Install, "files-placed"},          {Call::Install, "records-committed"},
-        {Call::Install, "records-written"},       {Call::Install, "plugins-info-written"},
-        {Call::Update, "files-placed"},           {Call::Update, "records-committed"},
-        {Call::Update, "records-written"},        {Call::Update, "plugins-info-written"},
-        {Call::Update, "old-record-retired"},     {Call::Removal, "folder-removed"},
-        {Call::Removal, "files-removed"},         {Call::Removal, "records-removed"},
-        {Call::Install, "plugins-info-renaming"}, {Call::Update, "plugins-info-renaming"},
-        {Call::Removal, "plugins-info-renaming"}};
+    const std::vector<std::pair<Call, const char*>> steps{{Call::Install, "files-placed"},
+                                                          {Call::Install, "records-committed"},
+                                                          {Call::Install, "records-written"},
+                                                          {Call::Install, "plugins-info-written"},
+                                                          {Call::Update, "files-placed"},
+                                                          {Call::Update, "records-committed"},
+                                                          {Call::Update, "records-written"},
+                                                          {Call::Update, "plugins-info-written"},
+                                                          {Call::Update, "old-record-retired"},
+                                                          {Call::Removal, "folder-removed"},
+                                                          {Call::Removal, "files-removed"},
+                                                          {Call::Removal, "records-removed"},
+                                                          {Call::Install, "plugins-info-renaming"},
+                                                          {Call::Update, "plugins-info-renaming"},
+                                                          {Call::Removal, "plugins-info-renaming"},
+                                                          {Call::RemovalOfUpdate, "folder-removed"},
+                                                          {Call::RemovalOfUpdate, "files-removed"},
+                                                          {Call::RemovalOfUpdate, "records-removed"},
+                                                          {Call::RemovalOfUpdate, "plugins-info-renaming"}};
     std::vector<Interruption> all;
     for (const auto who : {Who::User, Who::Root}) {
         for (const auto& [call, point] : steps) {
