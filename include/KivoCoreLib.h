@@ -757,14 +757,16 @@ KIVO_EXPORT KivoStatus KivoGetHyloHostcodeAndListingDefVal(unsigned long* count,
 // to 100. The source "Unknown" stands for the host's name. `handle` is optional, and is written once the package has
 // been read; its id is -1 when there is no record. `subErrorCode` (kSubErrorCodeSize) receives "0" or a finer cause: a
 // status, or "HTTP" and the service's answer. `message` (kLongTextSize) is written only when the privileged helper
-// has left one. Only a failure is sent as an event.
+// has left one. An account may not update one that root installed for all users (kErrReinstallNeedsRoot). Only a
+// failure is sent as an event.
 KIVO_EXPORT KivoStatus KivoInstallExtension(const char* packagePath,
                                             const CORVANE_KIVO::KivoInstallExtensionCallback* callback,
                                             ExtIdDbInfo* handle, char* subErrorCode, char* message,
                                             const char* installSource, const char* sessionId);
 
-// Removes the extension and those that require it; kErrExtensionNotFound without a record. With `keepData` a Hylo
-// plug-in's data stays. With `sendsNoEvent` the session id is optional.
+// Removes the extension and those that require it; kErrExtensionNotFound without a record, and kErrNotRunningAsRoot
+// for an account's call on one that root installed for all users. With `keepData` a Hylo plug-in's data stays. With
+// `sendsNoEvent` the session id is optional.
 KIVO_EXPORT KivoStatus KivoRemoveExtension(ExtIdDbInfo handle,
                                            const CORVANE_KIVO::KivoRemoveExtensionCallback* callback, bool sendsNoEvent,
                                            bool keepData, const char* sessionId);

@@ -255,6 +255,7 @@ private:
     KivoStatus saveInstalledFiles(const DestFiles& files);
     CStructDBExtBasicInfo makeRecord(const std::string& storePath) const;
     bool isOldMarketplacePanel() const;
+    bool servesOtherAccounts() const;
     bool isLeftToAnotherPass(const CDestFileInfo& file, const std::vector<std::string>& homes) const;
     bool liesInAnotherHome(const CDestFileInfo& file, const std::vector<std::string>& homes) const;
     KivoStatus removeOldFilesAndRows();

@@ -13,6 +13,7 @@
 #include "foundation/Log.h"
 #include "foundation/text/StringUtil.h"
 #include "platform/Accounts.h"
+#include "platform/Root.h"
 
 namespace CORVANE_KIVO {
 namespace {
@@ -271,6 +272,22 @@ KivoStatus CExtensionBase::storeState(ExtensionState state) {
     // A plug-in whose hosts are all gone has no file to rewrite.
     const auto rewritten = updatePluginsInfoFileForProducts(UpdatePluginsInfoFileReason::SetState);
     return rewritten < 0 && rewritten != kErrNoSupportedProduct ? rewritten : stored;
+}
+
+// Root's install for all users keeps one record in the machine's database for every account, with files in each home.
+// An account's own update or removal of it would change the other homes' files and rows, which only root may do. No
+// account's own record names another's home, so those are left to her.
+bool CExtensionBase::servesOtherAccounts() const {
+    if (context().m_isRunningAsRoot || !m_isSystem || m_extId < 1 || m_extType == ExtensionType::Hylo)
+        return false;
+    DestFiles files;
+    if (database().getInstalledFiles(m_extId, files) < 0)
+        return false;
+    const auto ownHome = platform::currentAccount().home;
+    return std::ranges::any_of(files, [&](const CDestFileInfo& file) {
+        return !platform::isWithin(file.m_destination, ownHome) &&
+               platform::machinePath(file.m_destination).starts_with("/Users/");
+    });
 }
 
 KivoStatus CExtensionBase::updateDBOnUninstall(HashManagerDelegate* hashManager) {

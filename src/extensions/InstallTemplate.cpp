@@ -88,6 +88,12 @@ MoroStatus CExtensionBase::install(const InstallRequest& request, UpdateInfo& in
         if (m_isSystem && m_extType == ExtensionType::Hylo && !context().m_isRunningAsRoot)
             return {kErrReinstallNeedsRoot};
     }
+    // Also on the manager's own reinstall, which would write the record as the account's alone.
+    if ((info.isUpdate || info.isReinstall) && servesOtherAccounts())
+        return {logAndReturn(kErrReinstallNeedsRoot,
+                             "CExtensionBase::install: extension %s is installed for all users, only root may install "
+                             "it again, status = %d!",
+                             name(), kErrReinstallNeedsRoot)};
 
     logTrace("CExtensionBase::install: extension-name = %s, product-name = %s, is-fenn = %s",
              run.texts.displayName.c_str(), displayNamesOf(m_supportedProducts).c_str(),

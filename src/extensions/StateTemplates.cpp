@@ -244,6 +244,11 @@ KivoStatus CExtensionBase::uninstall(const Progress& progress, bool recursive, H
             kSuccess,
             "CExtensionBase::uninstall: skip removing Preinstalled Extension() for extension %s, status = %d!", name(),
             kSuccess);
+    if (servesOtherAccounts())
+        return logAndReturn(kErrNotRunningAsRoot,
+                            "CExtensionBase::uninstall: extension %s is installed for all users, only root may remove "
+                            "it, status = %d!",
+                            name(), kErrNotRunningAsRoot);
     if (const auto status = processForceQuit(progress, KivoPointProductQuitEvent::Uninstall); status < 0)
         return logAndReturn(status,
                             "CExtensionBase::uninstall: processForceQuit() failed for extension %s, status = %d!",

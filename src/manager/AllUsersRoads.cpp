@@ -149,11 +149,11 @@ Result<bool> livesInUsersFolders(ExtIdDbInfo handle) {
     if (destType == KivoExtensionDestType::User)
         return {kSuccess, true};
 
+    // A file that its account has deleted already tells nothing, and does not hide those of the other homes.
     for (const auto& file : files) {
-        if (CFileOperation::exist(file.m_destination) < 0)
-            break;
         // Judged below the root, which may itself lie in a folder of that name.
-        if (platform::machinePath(file.m_destination).find("/Users/") != std::string::npos)
+        if (CFileOperation::exist(file.m_destination) >= 0 &&
+            platform::machinePath(file.m_destination).find("/Users/") != std::string::npos)
             return {kSuccess, true};
     }
     return {kSuccess, false};

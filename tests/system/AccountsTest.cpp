@@ -351,5 +351,51 @@ TEST_F(AccountsTest, EveryPassOfAnInstallForAllReadsThePackageThatWasNamed) {
     ASSERT_THAT(kept, SizeIs(1));
     EXPECT_TRUE(contentOf(kept[0]) == contentOf(brushes)) << "the kept copy is another package";
 }
+
+// What root installed for all is every account's: an account's own update or removal of it changes nothing, and root's
+// removal for all then takes it all away, also where an account has deleted her own copy meanwhile.
+TEST_F(AccountsTest, AnAccountCannotUpdateOrRemoveWhatRootInstalledForAll) {
+    makeCorvaneFolders();
+    const auto machine = sample::kPainter.folder() + "/Brushes/common";
+    const auto mixed = package(
+        "Mixed.tarn",
+        {{"payload", "1.0"},
+         {"common", "1.0"},
+         {"package.pavo", "<velmor-extension id='Brushes' name='Brushes' version='1.0'><products><product "
+                          "name='Painter' version='25'/></products><files><file source='payload' "
+                          "destination='$painter_user/Brushes'/><file source='common' destination='$painter/Brushes'/>"
+                          "</files></velmor-extension>"}});
+    const auto update = tarn({.version = "2.0"});
+    const auto rows = [&] {
+        return query(systemDB, "SELECT FilePath FROM Tb_FilePath WHERE FilePath LIKE '%/Brushes/%'");
+    };
+    for (const auto& package : {brushes, mixed}) {
+        SCOPED_TRACE(package);
+        asRoot([&] { ASSERT_EQ(installForAll(package), kSuccess); });
+        const auto installed = rows();
+        asUser(ann, [&] {
+            auto forAll = kEmptyHandle;
+            ASSERT_EQ(KivoGetExtensionHandleByName("Brushes", &forAll), kSuccess);
+            EXPECT_EQ(install(package), kSuccess) << "she has it already";
+            EXPECT_EQ(install(update), kErrReinstallNeedsRoot);
+            EXPECT_EQ(remove(forAll), kErrNotRunningAsRoot);
+            EXPECT_EQ(stateOf(forAll), ExtensionState::Enabled);
+        });
+        EXPECT_EQ(rows(), installed);
+        EXPECT_THAT(query(userDB(ann), "SELECT ExtID FROM Tb_ExtBasicInfo"), IsEmpty());
+        for (const auto& account : {ann, bob})
+            EXPECT_EQ(contentOf(brushOf(account)), "1.0") << account.login;
+        EXPECT_EQ(exists(machine), package == mixed);
+
+        std::filesystem::remove(brushOf(ann));
+        asRoot([&] {
+            EXPECT_EQ(KivoRemoveExtensionForAll("Brushes", nullptr), kSuccess);
+            EXPECT_FALSE(has("Brushes"));
+        });
+        EXPECT_FALSE(exists(brushOf(bob)) || exists(machine));
+        EXPECT_THAT(rows(), IsEmpty());
+    }
+}
+
 }  // namespace
 }  // namespace CORVANE_KIVO
