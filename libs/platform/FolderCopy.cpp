@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "platform/EntryActs.h"
+#include "platform/FolderTrail.h"
 #include "platform/ItemIdentity.h"
 #include "platform/PathWalk.h"
 #include "platform/SideBySide.h"
@@ -635,38 +636,68 @@ bool HeldFolder::reopen() {
 
 namespace {
 
-bool addLinksIn(const HeldFolder& folder, const std::string& prefix, std::vector<LinkInTree>& links) {
-    const auto own = openAt(folder.get(), ".", O_RDONLY | O_DIRECTORY);
-    const auto entries = own ? listFolder(own) : std::nullopt;
-    if (!entries)
-        return false;
-    for (const auto& [name, listedKind] : *entries) {
-        auto kind = listedKind;
-        if (kind == DT_UNKNOWN) {
-            struct stat facts {};
-            if (::fstatat(own.get(), name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) != 0)
+// The kind of an entry, looked at where the listing does not tell it.
+unsigned char kindOf(int folder, const ListedEntry& entry) {
+    if (entry.kind != DT_UNKNOWN)
+        return entry.kind;
+    struct stat facts {};
+    if (::fstatat(folder, entry.name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) != 0)
+        return DT_UNKNOWN;
+    return S_ISDIR(facts.st_mode) ? DT_DIR : S_ISLNK(facts.st_mode) ? DT_LNK : DT_REG;
+}
+
+// Goes down the tree by a trail, so that its depth costs no stack.
+bool addLinksIn(const HeldFolder& top, std::vector<LinkInTree>& links) {
+    FolderTrail trail(openAt(top.get(), ".", O_RDONLY | O_DIRECTORY));
+    struct Level {
+        std::vector<ListedEntry> entries;
+        size_t next = 0;
+        size_t prefixLength = 0;
+    };
+    std::vector<Level> levels;
+    std::string prefix;
+    while (true) {
+        const auto& own = trail.current();
+        if (!own)
+            return false;
+        if (levels.size() < trail.depth() + 1) {
+            auto entries = listFolder(own);
+            if (!entries)
                 return false;
-            kind = S_ISDIR(facts.st_mode) ? DT_DIR : S_ISLNK(facts.st_mode) ? DT_LNK : DT_REG;
+            levels.push_back({std::move(*entries), 0, prefix.size()});
         }
+        auto& level = levels.back();
+        if (level.next == level.entries.size()) {
+            levels.pop_back();
+            if (levels.empty())
+                return true;
+            trail.leave();
+            continue;
+        }
+        const auto& entry = level.entries[level.next++];
+        const auto kind = kindOf(own.get(), entry);
+        prefix.resize(level.prefixLength);
         if (kind == DT_LNK) {
-            auto target = entry_acts::linkTarget(own.get(), name.c_str());
+            auto target = entry_acts::linkTarget(own.get(), entry.name.c_str());
             if (!target)
                 return false;
-            links.push_back({prefix + name, std::move(*target)});
+            links.push_back({prefix + entry.name, std::move(*target)});
         } else if (kind == DT_DIR) {
-            const auto inner = folder.open(name);
-            if (!inner || !addLinksIn(*inner, prefix + name + '/', links))
+            if (!trail.enter(entry.name))
                 return false;
+            prefix += entry.name;
+            prefix += '/';
+        } else if (kind == DT_UNKNOWN) {
+            return false;
         }
     }
-    return true;
 }
 
 }  // namespace
 
 std::optional<std::vector<LinkInTree>> linksIn(const HeldFolder& folder) {
     std::vector<LinkInTree> links;
-    if (!addLinksIn(folder, "", links))
+    if (!addLinksIn(folder, links))
         return std::nullopt;
     return links;
 }

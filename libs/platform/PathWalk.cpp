@@ -26,6 +26,7 @@
 
 #include "platform/Accounts.h"
 #include "platform/EntryActs.h"
+#include "platform/FolderTrail.h"
 #include "platform/Root.h"
 #include "platform/SideBySide.h"
 #include "platform/System.h"
@@ -344,8 +345,6 @@ bool copyAttributes(const struct stat& facts, const FileDescriptor& copy) {
     return entry_acts::setModeAndTimes(copy, facts.st_mode, facts);
 }
 
-FileResult copyEntry(const Entry& source, const Entry& destination);
-
 FileResult copyContent(const FileDescriptor& input, const Entry& destination, const struct stat& facts) {
     auto output = destination.open(O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
     if (!output)
@@ -367,41 +366,177 @@ FileResult copyLink(const Entry& source, const Entry& destination) {
     return outcome(::symlinkat(target->c_str(), destination.folder, destination.name) == 0, destination);
 }
 
+// Anything but a folder.
+FileResult copyItemOnly(const Entry& source, const Entry& destination, const struct stat& facts) {
+    if (S_ISREG(facts.st_mode))
+        return copyRegularFile(source, destination, facts);
+    if (S_ISLNK(facts.st_mode))
+        return copyLink(source, destination);
+    return failure(source, ENOTSUP);
+}
+
+// One folder of the copy on the way down: the names to copy, and its own facts, which it gets once they are in.
+struct FolderToCopy {
+    std::vector<std::string> names;
+    size_t next = 0;
+    struct stat facts {};
+};
+
+// Goes down both trees by trails, each folder made before its entries and given its mode and times after them.
 FileResult copyFolder(const Entry& source, const Entry& destination, const struct stat& facts) {
-    const auto input = source.openFolder();
-    const auto names = input ? namesIn(input) : std::nullopt;
+    auto input = source.openFolder();
+    auto names = input ? namesIn(input) : std::nullopt;
     if (!names)
         return failure(source);
     if (::mkdirat(destination.folder, destination.name, S_IRWXU) != 0)
         return failure(destination);
-    const auto output = destination.openFolder();
-    if (!output)
+    FolderTrail from(std::move(input));
+    FolderTrail into(destination.openFolder());
+    if (!into.current())
         return failure(destination);
-
-    for (const auto& name : *names) {
-        if (const auto result = copyEntry({input.get(), name.c_str()}, {output.get(), name.c_str()}); !result)
-            return result;
+    std::vector<FolderToCopy> levels;
+    levels.push_back({std::move(*names), 0, facts});
+    while (true) {
+        const auto& in = from.current();
+        const auto& out = into.current();
+        if (!in || !out)
+            return walkFailure(errno);
+        auto& level = levels.back();
+        if (level.next == level.names.size()) {
+            if (!copyAttributes(level.facts, out))
+                return levels.size() == 1 ? failure(destination) : walkFailure(errno);
+            levels.pop_back();
+            if (levels.empty())
+                return {};
+            from.leave();
+            into.leave();
+            continue;
+        }
+        const auto name = level.names[level.next++];
+        const Entry inner{in.get(), name.c_str()};
+        const Entry made{out.get(), name.c_str()};
+        struct stat innerFacts {};
+        if (::fstatat(inner.folder, inner.name, &innerFacts, AT_SYMLINK_NOFOLLOW) != 0)
+            return failure(inner);
+        if (!S_ISDIR(innerFacts.st_mode)) {
+            if (const auto result = copyItemOnly(inner, made, innerFacts); !result)
+                return result;
+            continue;
+        }
+        auto innerNames = from.enter(name) ? namesIn(from.current()) : std::nullopt;
+        if (!innerNames)
+            return failure(inner);
+        if (::mkdirat(made.folder, made.name, S_IRWXU) != 0 || !into.enter(name))
+            return failure(made);
+        levels.push_back({std::move(*innerNames), 0, innerFacts});
     }
-    return outcome(copyAttributes(facts, output), destination);
 }
 
 FileResult copyEntry(const Entry& source, const Entry& destination) {
     struct stat facts {};
     if (::fstatat(source.folder, source.name, &facts, AT_SYMLINK_NOFOLLOW) != 0)
         return failure(source);
-    if (S_ISREG(facts.st_mode))
-        return copyRegularFile(source, destination, facts);
-    if (S_ISDIR(facts.st_mode))
-        return copyFolder(source, destination, facts);
-    if (S_ISLNK(facts.st_mode))
-        return copyLink(source, destination);
-    return failure(source, ENOTSUP);
+    return S_ISDIR(facts.st_mode) ? copyFolder(source, destination, facts) : copyItemOnly(source, destination, facts);
 }
 
 constexpr size_t kEntriesPerThread = 64;
+// The ranges of a large folder remove the folders in it on their own threads, each walking down from its own trail,
+// but only within so many such shares of one another: below that a folder's folders are walked in turn, so that a deep
+// tree costs no more stack than a shallow one.
+constexpr int kMostNestedShares = 2;
+
+FileResult removeEntry(const Entry& entry, unsigned char kind = DT_UNKNOWN, int shares = 0);
+
+// What is left of a folder once all in it but its folders is gone.
+struct Emptied {
+    FileResult result;
+    std::vector<std::string> folders;  // in the reverse order of the listing
+};
+
+// The entries of a large folder go on a few threads; of their failures, the first in the listing is told.
+Emptied removeAllButFolders(const FileDescriptor& folder, int shares) {
+    const auto entries = listFolder(folder);
+    if (!entries)
+        return {walkFailure(errno), {}};
+    const auto ranges = entries->size() / kEntriesPerThread + 1;
+    const bool isShared = entries->size() >= 2 * kEntriesPerThread && shares < kMostNestedShares;
+    std::vector<FileResult> failures(ranges);
+    std::vector<std::vector<std::string>> folders(ranges);
+    sideBySide(entries->size(), kEntriesPerThread, [&](size_t first, size_t end) {
+        const auto range = first / kEntriesPerThread;
+        for (auto index = first; index < end; ++index) {
+            const auto& [name, kind] = (*entries)[index];
+            const Entry inner{folder.get(), name.c_str()};
+            FileResult result;
+            if (isShared) {
+                result = removeEntry(inner, kind, shares + 1);
+            } else if (kind == DT_DIR) {
+                folders[range].push_back(name);
+                continue;
+            } else if (::unlinkat(inner.folder, inner.name, 0) != 0) {
+                if (errno == EISDIR) {
+                    folders[range].push_back(name);
+                    continue;
+                }
+                result = failure(inner);
+            }
+            if (!result) {
+                failures[range] = result;
+                return;
+            }
+        }
+    });
+    Emptied emptied;
+    if (const auto failed = std::ranges::find_if(failures, [](const FileResult& result) { return !result; });
+        failed != failures.end())
+        emptied.result = *failed;
+    for (auto range = folders.rbegin(); range != folders.rend(); ++range)
+        emptied.folders.insert(emptied.folders.end(), range->rbegin(), range->rend());
+    return emptied;
+}
+
+// Goes down the tree of the folder by a trail, emptying each folder on the way and removing it on the way back up.
+FileResult removeTree(const Entry& entry, FileDescriptor top, int shares) {
+    FolderTrail trail(std::move(top));
+    std::vector<std::vector<std::string>> left;  // the folders still to go into, at each depth
+    auto emptied = removeAllButFolders(trail.current(), shares);
+    if (!emptied.result)
+        return emptied.result;
+    left.push_back(std::move(emptied.folders));
+    while (!left.empty()) {
+        if (left.back().empty()) {
+            left.pop_back();
+            if (left.empty())
+                break;
+            const auto name = trail.name();
+            trail.leave();
+            const auto& above = trail.current();
+            if (!above)
+                return walkFailure(errno);
+            if (const Entry done{above.get(), name.c_str()}; ::unlinkat(done.folder, done.name, AT_REMOVEDIR) != 0)
+                return failure(done);
+            continue;
+        }
+        const auto name = std::move(left.back().back());
+        left.back().pop_back();
+        if (!trail.enter(name)) {
+            // A folder that was swapped for a link or a file meanwhile goes as that.
+            const auto& here = trail.current();
+            const Entry inner{here.get(), name.c_str()};
+            if (!here || (errno != ELOOP && errno != ENOTDIR) || ::unlinkat(inner.folder, inner.name, 0) != 0)
+                return here ? failure(inner) : walkFailure(errno);
+            continue;
+        }
+        emptied = removeAllButFolders(trail.current(), shares);
+        if (!emptied.result)
+            return emptied.result;
+        left.push_back(std::move(emptied.folders));
+    }
+    return outcome(::unlinkat(entry.folder, entry.name, AT_REMOVEDIR) == 0, entry);
+}
 
 // A folder that its listing told apart is emptied at once, without first being tried as a file and as an empty folder.
-FileResult removeEntry(const Entry& entry, unsigned char kind = DT_UNKNOWN) {
+FileResult removeEntry(const Entry& entry, unsigned char kind, int shares) {
     auto folder = kind == DT_DIR ? entry.openFolder() : FileDescriptor();
     if (!folder) {
         if (::unlinkat(entry.folder, entry.name, 0) == 0)
@@ -414,25 +549,9 @@ FileResult removeEntry(const Entry& entry, unsigned char kind = DT_UNKNOWN) {
             return failure(entry);
         folder = entry.openFolder();
     }
-
-    const auto entries = folder ? listFolder(folder) : std::nullopt;
-    if (!entries)
+    if (!folder)
         return failure(entry);
-    // The entries of a large folder go on a few threads; of their failures, the first in the listing is told.
-    std::vector<FileResult> failures(entries->size() / kEntriesPerThread + 1);
-    sideBySide(entries->size(), kEntriesPerThread, [&](size_t first, size_t end) {
-        for (auto index = first; index < end; ++index) {
-            const auto& [name, kindOfEntry] = (*entries)[index];
-            if (const auto result = removeEntry({folder.get(), name.c_str()}, kindOfEntry); !result) {
-                failures[first / kEntriesPerThread] = result;
-                return;
-            }
-        }
-    });
-    if (const auto failed = std::ranges::find_if(failures, [](const FileResult& result) { return !result; });
-        failed != failures.end())
-        return *failed;
-    return outcome(::unlinkat(entry.folder, entry.name, AT_REMOVEDIR) == 0, entry);
+    return removeTree(entry, std::move(folder), shares);
 }
 
 // Removes a draft that did not make it into place; the failure that it stands for is kept.
@@ -511,6 +630,32 @@ bool putMode(const FileDescriptor& item, const struct stat& facts, mode_t mode) 
     return (facts.st_mode & compared) == mode || changeMode(item, facts, mode);
 }
 
+// The names of a folder that a walk goes through, and how far it has come in them.
+struct FolderToWalk {
+    std::vector<std::string> names;
+    size_t next = 0;
+    struct stat facts {};
+    size_t pathLength = 0;  // of the folder's path, where the walk tells it
+};
+
+// Enters the folder `name` of the trail's current one, which must be the very item that `facts` describe.
+std::optional<FolderToWalk> enterFolder(FolderTrail& trail, const std::string& name, const struct stat& facts) {
+    if (!trail.enter(name))
+        return std::nullopt;
+    struct stat entered {};
+    if (::fstat(trail.current().get(), &entered) != 0)
+        return std::nullopt;
+    if (entered.st_dev != facts.st_dev || entered.st_ino != facts.st_ino) {
+        errno = ESTALE;
+        return std::nullopt;
+    }
+    auto names = namesIn(trail.current());
+    if (!names)
+        return std::nullopt;
+    return FolderToWalk{std::move(*names), 0, entered};
+}
+
+// Each folder gets its mode after its entries, through the descriptor by which the walk went down.
 bool setModesOf(const Entry& entry, const std::string& path, TreeModes modes,
                 const std::function<void(const std::string&)>& failedAt) {
     struct stat facts {};
@@ -520,45 +665,114 @@ bool setModesOf(const Entry& entry, const std::string& path, TreeModes modes,
     if (!S_ISDIR(facts.st_mode))
         return putMode(item, facts, modes.file);
 
-    const auto folder = Entry{item.get(), "."}.openFolder();
-    const auto names = folder ? namesIn(folder) : std::nullopt;
-    bool isDone = names.has_value();
-    auto entryPath = path + '/';
-    const auto folderLength = entryPath.size();
-    for (size_t index = 0; isDone && index < names->size(); ++index) {
-        const auto& name = (*names)[index];
-        entryPath.resize(folderLength);
-        entryPath += name;
-        isDone = setModesOf({folder.get(), name.c_str()}, entryPath, modes, failedAt);
+    FolderTrail trail(Entry{item.get(), "."}.openFolder());
+    auto here = path;
+    std::vector<FolderToWalk> levels;
+    // Each folder on the way up is told, the innermost first.
+    const auto failed = [&] {
+        for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+            here.resize(level->pathLength);
+            failedAt(here);
+        }
+        return false;
+    };
+    auto names = trail.current() ? namesIn(trail.current()) : std::nullopt;
+    if (!names) {
+        failedAt(path);
+        return false;
     }
-    if (isDone && putMode(item, facts, modes.folder))
-        return true;
-    failedAt(path);
-    return false;
+    levels.push_back({std::move(*names), 0, facts, here.size()});
+    while (true) {
+        const auto& folder = trail.current();
+        if (!folder)
+            return failed();
+        auto& level = levels.back();
+        if (level.next == level.names.size()) {
+            if (!putMode(folder, level.facts, modes.folder))
+                return failed();
+            levels.pop_back();
+            if (levels.empty())
+                return true;
+            trail.leave();
+            continue;
+        }
+        const auto name = level.names[level.next++];
+        const Entry inner{folder.get(), name.c_str()};
+        struct stat innerFacts {};
+        const auto innerItem = openItem(inner, innerFacts);
+        if (!innerItem && errno == ELOOP)
+            continue;
+        if (!innerItem || !S_ISDIR(innerFacts.st_mode)) {
+            if (innerItem && putMode(innerItem, innerFacts, modes.file))
+                continue;
+            return failed();
+        }
+        here.resize(level.pathLength);
+        here += '/';
+        here += name;
+        auto entered = enterFolder(trail, name, innerFacts);
+        if (!entered) {
+            failedAt(here);
+            return failed();
+        }
+        entered->pathLength = here.size();
+        levels.push_back(std::move(*entered));
+    }
 }
 
-FileResult changeOwnerOf(const Entry& entry, uid_t owner, gid_t group, bool recursive) {
-    struct stat facts {};
-    const auto item = openItem(entry, facts);
+// Changes the item, refusing a link and, since it may stand for one outside the tree, a file with a second name.
+FileResult changeOwnerOfItem(const Entry& entry, uid_t owner, gid_t group, struct stat& facts,
+                             FileDescriptor* kept = nullptr) {
+    auto item = openItem(entry, facts);
     if (!item)
         return failure(entry);
-    // A second name of a file may stand for one outside the tree.
     if (S_ISREG(facts.st_mode) && facts.st_nlink > 1)
         return failure(entry, EMLINK);
     if (::fchownat(item.get(), "", owner, group, AT_EMPTY_PATH) != 0)
         return failure(entry);
-    if (!recursive || !S_ISDIR(facts.st_mode))
-        return {};
+    if (kept)
+        *kept = std::move(item);
+    return {};
+}
 
-    const auto folder = Entry{item.get(), "."}.openFolder();
-    const auto names = folder ? namesIn(folder) : std::nullopt;
+// Each folder is changed before its entries, which the walk then reaches through it.
+FileResult changeOwnerOf(const Entry& entry, uid_t owner, gid_t group, bool recursive) {
+    struct stat facts {};
+    FileDescriptor item;
+    if (const auto result = changeOwnerOfItem(entry, owner, group, facts, &item);
+        !result || !recursive || !S_ISDIR(facts.st_mode))
+        return result;
+
+    FolderTrail trail(Entry{item.get(), "."}.openFolder());
+    auto names = trail.current() ? namesIn(trail.current()) : std::nullopt;
     if (!names)
         return failure(entry);
-    for (const auto& name : *names) {
-        if (const auto result = changeOwnerOf({folder.get(), name.c_str()}, owner, group, true); !result)
+    std::vector<FolderToWalk> levels;
+    levels.push_back({std::move(*names), 0, facts});
+    while (true) {
+        const auto& folder = trail.current();
+        if (!folder)
+            return walkFailure(errno);
+        auto& level = levels.back();
+        if (level.next == level.names.size()) {
+            levels.pop_back();
+            if (levels.empty())
+                return {};
+            trail.leave();
+            continue;
+        }
+        const auto name = level.names[level.next++];
+        const Entry inner{folder.get(), name.c_str()};
+        struct stat innerFacts {};
+        if (const auto result = changeOwnerOfItem(inner, owner, group, innerFacts); !result)
             return result;
+        if (!S_ISDIR(innerFacts.st_mode))
+            continue;
+        auto entered = enterFolder(trail, name, innerFacts);
+        if (!entered)
+            return failure(inner);
+        levels.push_back(std::move(*entered));
     }
-    return {};
 }
 
 }  // namespace
