@@ -10,8 +10,8 @@
 namespace platform {
 namespace {
 
-FileDescriptor openFolderIn(int folder, const std::string& name, std::pair<dev_t, ino_t>& identity) {
-    auto opened = entry_acts::openAt(folder, name.c_str(), O_RDONLY | O_DIRECTORY);
+FileDescriptor openFolderIn(int folder, const std::string& name, int access, std::pair<dev_t, ino_t>& identity) {
+    auto opened = entry_acts::openAt(folder, name.c_str(), access | O_DIRECTORY);
     struct stat facts {};
     if (!opened) {
         // Without a link's O_NOFOLLOW a folder would have opened; anything else is not one.
@@ -28,7 +28,7 @@ FileDescriptor openFolderIn(int folder, const std::string& name, std::pair<dev_t
 
 }  // namespace
 
-FolderTrail::FolderTrail(FileDescriptor top) {
+FolderTrail::FolderTrail(FileDescriptor top, int access) : m_access(access) {
     struct stat facts {};
     std::pair<dev_t, ino_t> identity{};
     if (top && ::fstat(top.get(), &facts) == 0)
@@ -41,7 +41,7 @@ bool FolderTrail::enter(const std::string& name) {
     if (!folder)
         return false;
     Step step{name, {}, {}};
-    step.folder = openFolderIn(folder.get(), name, step.identity);
+    step.folder = openFolderIn(folder.get(), name, m_access, step.identity);
     if (!step.folder)
         return false;
     m_steps.push_back(std::move(step));
@@ -81,7 +81,7 @@ const FileDescriptor& FolderTrail::current() {
     for (auto index = open + 1; index <= last; ++index) {
         const int above = passing ? passing.get() : m_steps[index - 1].folder.get();
         std::pair<dev_t, ino_t> identity{};
-        auto folder = openFolderIn(above, m_steps[index].name, identity);
+        auto folder = openFolderIn(above, m_steps[index].name, m_access, identity);
         if (folder && identity != m_steps[index].identity) {
             folder = {};
             errno = ESTALE;

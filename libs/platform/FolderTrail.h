@@ -4,6 +4,7 @@
 // by the names that the walk went down by, never through a link, and must be the very folder that it was (ESTALE).
 #pragma once
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -17,16 +18,17 @@ namespace platform {
 
 class FolderTrail {
 public:
-    // `top` is open for reading; it stays open for the life of the trail.
-    explicit FolderTrail(FileDescriptor top);
+    // `top` is open with `access` (O_RDONLY, or O_PATH for a walk that only makes and changes items by their folders'
+    // descriptors), as each folder of the trail will be; `top` stays open for the life of the trail.
+    explicit FolderTrail(FileDescriptor top, int access = O_RDONLY);
 
-    // Goes down into the folder `name` of the current one, opened for reading and taken only as a folder (ELOOP for a
-    // link, ENOTDIR for anything else). False, with errno, leaves the trail where it was.
+    // Goes down into the folder `name` of the current one, opened with the trail's access and taken only as a folder
+    // (ELOOP for a link, ENOTDIR for anything else). False, with errno, leaves the trail where it was.
     bool enter(const std::string& name);
     // Goes back up to the folder above; the top is never left.
     void leave();
 
-    // The current folder, open for reading and at the start of its listing when it had to be opened again; an invalid
+    // The current folder, open, and at the start of its listing when it had to be opened again; an invalid
     // descriptor, with errno, when it can no longer be.
     const FileDescriptor& current();
     // 0 at the top.
@@ -48,6 +50,7 @@ private:
     void letGoOfOld();
 
     std::vector<Step> m_steps;
+    int m_access;
     size_t m_spacing = 64;  // of the folders on the way down that stay open
 };
 

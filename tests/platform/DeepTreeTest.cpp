@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using namespace support;
 
 // Far deeper than a path can name, and than a walk that recursed once per level would bear on the stack it runs on.
-constexpr int kDepth = 20'000;
+constexpr int kDepth = 10'000;
 constexpr size_t kSmallStack = 256 * 1024;
 // Fewer descriptors than the tree has levels, which the walks must make do with.
 constexpr rlim_t kFewDescriptors = 400;

@@ -289,6 +289,46 @@ TEST_F(InstallTest, ANewFolderOfThePackageIsPlacedWholeWhereItHoldsJustWhatGoesT
 }
 
 // The host is told of its package as it named it, also by a path relative to its current folder.
+// A name deeper than a path can name is refused as the unzip tool refuses it, before its folders are made, and the
+// unpacked folder goes whole however deep it went; one within the bound installs and goes.
+TEST_F(InstallTest, APackageDeeperThanAPathIsRefusedAndOneWithinInstallsAndGoes) {
+    const auto pavo = [](const std::string& name) {
+        return "<velmor-extension id='" + name + "' name='" + name +
+               "' version='1.0'><products><product name='Painter' version='25'/></products><files><file "
+               "source='deep' destination='$painter_user/" +
+               name + "'/></files></velmor-extension>";
+    };
+    const auto chain = [](int levels) {
+        std::string folders;
+        for (int level = 0; level < levels; ++level)
+            folders += "d/";
+        return folders;
+    };
+    const auto deeper = chain(30'000);
+    const auto tooDeep = package("TooDeep.tarn", {{"package.pavo", pavo("TooDeep")},
+                                                  {"deep/first", "1.0"},
+                                                  {"deep/" + deeper.substr(0, 3'000) + "early", "1.0"},
+                                                  {"deep/" + deeper + "payload", "1.0"}});
+    const auto within = chain(800);
+    const auto deep = package("Deep.tarn", {{"package.pavo", pavo("Deep")}, {"deep/" + within + "end", "1.0"}});
+    const auto refused = [&] {
+        EXPECT_EQ(install(tooDeep), kErrUnpackTarnFailed);
+        EXPECT_STREQ(KivoGetReturnData("msgfilepathsource"), tooDeep.c_str());
+        EXPECT_THAT(treeOf(platform::temporaryFolder()), IsEmpty());
+    };
+    asRoot(refused);
+    asUser(ann, [&] {
+        refused();
+        ASSERT_EQ(install(deep), kSuccess);
+        const auto folder = ann.home + "/Library/Application Support/Corvane/Painter 25/Deep";
+        EXPECT_EQ(contentOf(folder + "/deep/" + within + "end"), "1.0");
+        EXPECT_THAT(treeOf(platform::temporaryFolder()), IsEmpty());
+        ASSERT_EQ(remove(handle), kSuccess);
+        EXPECT_FALSE(exists(folder));
+    });
+    EXPECT_THAT(query(userDB(ann), "SELECT * FROM Tb_ExtBasicInfo"), IsEmpty());
+}
+
 TEST_F(InstallTest, ARefusedPackageChangesNothing) {
     const std::vector<std::pair<std::string, KivoStatus>> cases{
         {at("/Users/Shared/missing.tarn"), kErrPathNotFound},

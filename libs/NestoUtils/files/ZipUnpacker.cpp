@@ -23,21 +23,21 @@ bool umaskNarrows(mode_t mode) {
     return !mask || (mode & ~mode_t{0777}) != 0 || (mode & *mask) != 0;
 }
 
-platform::FileDescriptor openFolder(int parent, const std::string& name) {
-    return platform::FileDescriptor(::openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-}
-
 }  // namespace
 
 Unpacker::Unpacker(const Catalogue& catalogue, const std::string& folder, mode_t folderMode, mode_t fileMode)
     : m_declared(catalogue.declared),
       m_folderMode(folderMode),
       m_fileMode(fileMode),
-      m_umaskNarrowsFiles(umaskNarrows(fileMode)) {
+      m_umaskNarrowsFiles(umaskNarrows(fileMode)),
+      m_folderLength(folder.size()) {
+    platform::FileDescriptor root;
     if (::mkdir(folder.c_str(), S_IRWXU) == 0)
-        m_root = platform::FileDescriptor::open(folder, O_PATH | O_DIRECTORY | O_NOFOLLOW);
-    if (!m_root || !m_root.setMode(m_folderMode))
+        root = platform::FileDescriptor::open(folder, O_PATH | O_DIRECTORY | O_NOFOLLOW);
+    if (!root || !root.setMode(m_folderMode))
         refuse("the folder \"" + folder + "\" cannot be made: " + std::strerror(errno));
+    else
+        m_trail.emplace(std::move(root), O_PATH);
 }
 
 bool Unpacker::piece(size_t entry, std::string_view bytes) {
@@ -64,13 +64,12 @@ bool Unpacker::finish() {
         if (!staysWithin(link))
             return refuse("the link \"" + link + "\" leads out of the package");
     }
-    m_held.clear();
-    m_root = {};
+    m_trail.reset();
     return !m_refusal;
 }
 
 bool Unpacker::replacing(const std::function<bool(int, const char*)>& make) {
-    const int parent = m_held.empty() ? m_root.get() : m_held.back().folder.get();
+    const int parent = m_trail->current().get();
     const char* name = m_components.back().c_str();
     if (make(parent, name) || (errno == EEXIST && ::unlinkat(parent, name, 0) == 0 && make(parent, name)))
         return true;
@@ -86,6 +85,8 @@ bool Unpacker::begin(size_t entry) {
     if (declared.name.find('\0') != std::string::npos)
         return refuseName("holds a NUL");
     m_components = componentsOf(declared.name);
+    if (m_folderLength + 1 + joined(m_components).size() >= PATH_MAX)
+        return refuseName("is too long a name for a path");
     if (declared.kind == EntryKind::Folder)
         return reach(m_components);
     if (m_components.empty())
@@ -109,22 +110,19 @@ bool Unpacker::begin(size_t entry) {
 
 bool Unpacker::reach(const std::vector<std::string>& folders) {
     size_t common = 0;
-    while (common < m_held.size() && common < folders.size() && m_held[common].name == folders[common])
+    while (common < m_folders.size() && common < folders.size() && m_folders[common] == folders[common])
         ++common;
-    m_held.erase(m_held.begin() + static_cast<std::ptrdiff_t>(common), m_held.end());
+    for (; m_folders.size() > common; m_folders.pop_back())
+        m_trail->leave();
     for (; common < folders.size(); ++common) {
-        const int parent = m_held.empty() ? m_root.get() : m_held.back().folder.get();
         const auto& name = folders[common];
-        auto folder = openFolder(parent, name);
-        if (!folder && errno == ENOENT && ::mkdirat(parent, name.c_str(), S_IRWXU) == 0) {
-            folder = openFolder(parent, name);
-            if (folder && !folder.setMode(m_folderMode))
-                folder = {};
-        }
+        bool isReached = m_trail->enter(name);
+        if (!isReached && errno == ENOENT && ::mkdirat(m_trail->current().get(), name.c_str(), S_IRWXU) == 0)
+            isReached = m_trail->enter(name) && m_trail->current().setMode(m_folderMode);
         // A file or a link in the way fails as it fails the tool.
-        if (!folder)
+        if (!isReached)
             return refuse("the folder \"" + joined(folders) + "\" cannot be made: " + std::strerror(errno));
-        m_held.push_back({name, std::move(folder)});
+        m_folders.push_back(name);
     }
     return true;
 }

@@ -11,13 +11,15 @@
 
 #include "NestoUtils/files/ZipCatalogue.h"
 #include "platform/FileDescriptor.h"
+#include "platform/FolderTrail.h"
 
 namespace NestoUtils::Zip {
 
 // Each item is made relative to its parent folder's descriptor, never through a link and never over a folder, with
 // the modes that it is given whatever the umask and the archive's own modes. Names lose their empty, "." and ".."
 // components, as the tool has them; an absolute name, one with nothing left and one whose folders are in the way of
-// each other are refused. A later entry of the same name replaces a file or a link. A link must stay within the
+// each other are refused, as is one whose path in the folder would be longer than the system takes, which the unzip
+// tool does not make either. A later entry of the same name replaces a file or a link. A link must stay within the
 // folder, through the links before it and through what does not exist. What it refuses stops the content check that
 // hands it the bytes; the folder stays for its owner to remove.
 class Unpacker final : public ContentReceiver {
@@ -34,12 +36,6 @@ public:
     const std::optional<std::string>& refusal() const { return m_refusal; }
 
 private:
-    // A folder on the way to the current entry, held open.
-    struct Held {
-        std::string name;
-        platform::FileDescriptor folder;
-    };
-
     bool begin(size_t entry);
     bool reach(const std::vector<std::string>& folders);
     bool makeLink(const std::string& target);
@@ -54,9 +50,10 @@ private:
     const mode_t m_folderMode;
     const mode_t m_fileMode;
     const bool m_umaskNarrowsFiles;  // whether a new file needs its mode set again after it is made
-    platform::FileDescriptor m_root;
-    std::vector<Held> m_held;
-    std::optional<size_t> m_entry;  // the one begun
+    size_t m_folderLength;
+    std::optional<platform::FolderTrail> m_trail;  // to the folder of the current entry
+    std::vector<std::string> m_folders;            // the names on that trail
+    std::optional<size_t> m_entry;                 // the one begun
     std::vector<std::string> m_components;
     platform::FileDescriptor m_file;
     std::string m_target;
