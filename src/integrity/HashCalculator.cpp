@@ -84,7 +84,13 @@ public:
     FileList run(const std::string& path) {
         std::error_code error;
         m_root = std::filesystem::canonical(path, error).string();
-        auto status = visit(path);
+        m_coming = {path};
+        MoroStatus status;
+        while (!m_coming.empty() && !status.failed()) {
+            const auto next = std::move(m_coming.back());
+            m_coming.pop_back();
+            status = visit(next);
+        }
         return {std::move(status), std::move(m_files)};
     }
 
@@ -104,12 +110,12 @@ private:
         }
     }
 
+    // The entries come next, in their order, before what followed the folder.
     MoroStatus visitFolder(const std::string& folder) {
-        for (const auto& entry : entriesOf(folder)) {
-            if (CFileUtils::getFileName(entry).starts_with('.'))
-                continue;
-            if (auto status = visit(entry); status.failed())
-                return status;
+        const auto entries = entriesOf(folder);
+        for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+            if (!CFileUtils::getFileName(*entry).starts_with('.'))
+                m_coming.push_back(*entry);
         }
         return {};
     }
@@ -145,6 +151,7 @@ private:
     const std::stop_token m_stop;
     std::string m_root;
     std::vector<HashedFile> m_files;
+    std::vector<std::string> m_coming;  // to visit, the next last: the tree's depth costs no stack
 };
 
 // The worker has ended when this returns. A result that comes too late counts as none.

@@ -10,6 +10,8 @@
 #include "NestoUtils/files/FileFacts.h"
 #include "NestoUtils/files/VolumeFacts.h"
 #include "UtilitiesTest.h"
+#include "platform/FileSystem.h"
+#include "support/DeepTrees.h"
 #include "support/OutsideFolder.h"
 
 namespace NestoUtils::FileUtils {
@@ -150,6 +152,20 @@ TEST_F(FileUtilsTest, SpecialFoldersAreNotDeletedWithOrWithoutATrailingSeparator
     EXPECT_TRUE(DeleteDirectoryAtPath(bob.home, true, nullptr, true, true));
     EXPECT_FALSE(DeleteDirectoryAtPath(bob.home, true, nullptr, true, true));
     EXPECT_THAT(takeReports(), ElementsAre(EndsWith("Recursive: 1"), HasSubstr("Failed to remove file")));
+}
+
+// The walk keeps its way off the stack, which a tree as deep as a path can name would overflow here.
+TEST_F(FileUtilsTest, ListsATreeAsDeepAsAPathNamesOnASmallStack) {
+    const auto top = at("/deep");
+    makeChain(top, kDeepNamedChain);
+    std::vector<std::string> paths;
+    onSmallStack([&] { paths = GetFilePathsAtPath(top, true); }, 64 * 1024);
+    ASSERT_EQ(paths.size(), kDeepNamedChain + 2);
+    EXPECT_EQ(paths[0], top + "/d");
+    EXPECT_EQ(paths[kDeepNamedChain], endOfChain(top, kDeepNamedChain));
+    EXPECT_EQ(paths.back(), top + "/side");
+    // Quicker than the walk by paths that takes the test's root away.
+    EXPECT_TRUE(platform::removeItem(top));
 }
 
 TEST_F(FileUtilsTest, ListsAndDeletesByExtensionWithoutEnteringLinks) {

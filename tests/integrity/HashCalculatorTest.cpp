@@ -5,8 +5,10 @@
 #include "integrity/CryptoUtils.h"
 #include "integrity/HashCalculator.h"
 #include "integrity/HashValidator.h"
+#include "platform/FileSystem.h"
 #include "support/CapturedLog.h"
 #include "support/ContextTest.h"
+#include "support/DeepTrees.h"
 #include "support/Memory.h"
 
 namespace CORVANE_KIVO {
@@ -36,6 +38,22 @@ protected:
 
     const std::string tree = makeFolder(at("/tree"));
 };
+
+// The walk keeps its way off the stack, which a tree as deep as a path can name would overflow here.
+TEST_F(HashTest, HashesATreeAsDeepAsAPathNamesOnASmallStack) {
+    const auto top = at("/deep");
+    makeChain(top, kDeepNamedChain);
+    std::pair<MoroStatus, std::vector<HashedFile>> listed;
+    onSmallStack([&] { listed = computeShaHashRecursive(top); }, 64 * 1024);
+    const auto& [status, files] = listed;
+    ASSERT_FALSE(status.failed()) << status.message;
+    std::vector<std::string> names;
+    for (const auto& file : files)
+        names.push_back(file.name);
+    EXPECT_THAT(names, UnorderedElementsAre("end", "side"));
+    // Quicker than the walk by paths that takes the test's root away.
+    EXPECT_TRUE(platform::removeItem(top));
+}
 
 TEST_F(HashTest, Base64IsPaddedAndOnOneLine) {
     using utils::CCryptoUtils::base64Encode;

@@ -1,17 +1,12 @@
-#include <fcntl.h>
-#include <pthread.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <exception>
 #include <filesystem>
-#include <functional>
 #include <string>
 
-#include "platform/FileDescriptor.h"
 #include "platform/FolderCopy.h"
 #include "platform/PathWalk.h"
+#include "support/DeepTrees.h"
 #include "support/RootTest.h"
 
 namespace platform {
@@ -20,79 +15,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace support;
 
-// Far deeper than a path can name, and than a walk that recursed once per level would bear on the stack it runs on.
+// Far deeper than a path can name, and than a walk that recursed once per level would bear on a small stack.
 constexpr int kDepth = 10'000;
-constexpr size_t kSmallStack = 256 * 1024;
-// Fewer descriptors than the tree has levels, which the walks must make do with.
-constexpr rlim_t kFewDescriptors = 400;
-
-// Runs `work` on a thread of its own with a small stack and few descriptors, and throws again what it threw.
-void onSmallStack(const std::function<void()>& work) {
-    struct Run {
-        const std::function<void()>& work;
-        std::exception_ptr failure;
-    } run{work, nullptr};
-    rlimit before{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
-    rlimit few = before;
-    few.rlim_cur = std::min(before.rlim_cur, kFewDescriptors);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
-    pthread_attr_t attributes;
-    ::pthread_attr_init(&attributes);
-    ::pthread_attr_setstacksize(&attributes, kSmallStack);
-    pthread_t thread{};
-    const auto body = [](void* argument) -> void* {
-        auto& self = *static_cast<Run*>(argument);
-        try {
-            self.work();
-        } catch (...) {
-            self.failure = std::current_exception();
-        }
-        return nullptr;
-    };
-    ASSERT_EQ(::pthread_create(&thread, &attributes, body, &run), 0);
-    ::pthread_join(thread, nullptr);
-    ::pthread_attr_destroy(&attributes);
-    ::setrlimit(RLIMIT_NOFILE, &before);
-    if (run.failure)
-        std::rethrow_exception(run.failure);
-}
 
 class DeepTreeTest : public RootTest {
 protected:
-    // A chain of `depth` folders "d" below `top`, with the file "end" (and a link "link" to it, if asked) at its bottom
-    // and the file "side" beside each thousandth folder; made by descriptor, as no path reaches that deep.
-    static void makeChain(const std::string& top, int depth, bool withLink = false) {
-        makeFolder(top);
-        auto folder = FileDescriptor::open(top, O_RDONLY | O_DIRECTORY);
-        for (int level = 0; level < depth; ++level) {
-            ASSERT_EQ(::mkdirat(folder.get(), "d", 0755), 0);
-            if (level % 1000 == 0)
-                FileDescriptor(::openat(folder.get(), "side", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-            folder = FileDescriptor(::openat(folder.get(), "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            ASSERT_TRUE(folder);
-        }
-        ASSERT_TRUE(FileDescriptor(::openat(folder.get(), "end", O_WRONLY | O_CREAT | O_CLOEXEC, 0644)).writeAll("x"));
-        if (withLink) {
-            ASSERT_EQ(::symlinkat("end", folder.get(), "link"), 0);
-        }
-    }
-
-    // The facts of the file at the chain's bottom, and how many levels the chain has.
-    static std::optional<struct stat> bottom(const std::string& top, int& levels) {
-        auto folder = FileDescriptor::open(top, O_RDONLY | O_DIRECTORY);
-        for (levels = 0; folder; ++levels) {
-            FileDescriptor next(::openat(folder.get(), "d", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (!next)
-                break;
-            folder = std::move(next);
-        }
-        struct stat facts {};
-        if (!folder || ::fstatat(folder.get(), "end", &facts, AT_SYMLINK_NOFOLLOW) != 0)
-            return std::nullopt;
-        return facts;
-    }
-
     static Place reached(const std::string& path) {
         auto place = Place::reach(root(), path);
         if (!place)
@@ -109,7 +36,7 @@ TEST_F(DeepTreeTest, CopiesAndRemovesATreeDeeperThanTheStackBears) {
     onSmallStack([&] {
         ASSERT_TRUE(copyItem(reached(tree), reached(copy)));
         int levels = 0;
-        const auto end = bottom(copy, levels);
+        const auto end = bottomOfChain(copy, levels);
         ASSERT_TRUE(end);
         EXPECT_EQ(levels, kDepth);
         EXPECT_EQ(end->st_size, 1);
@@ -131,7 +58,7 @@ TEST_F(DeepTreeTest, SetsModesAndOwnersDownATreeDeeperThanTheStackBears) {
         EXPECT_TRUE(changeOwner(reached(tree), ::geteuid(), ::getegid(), true));
     });
     int levels = 0;
-    const auto end = bottom(tree, levels);
+    const auto end = bottomOfChain(tree, levels);
     EXPECT_EQ(levels, kDepth);
     EXPECT_EQ(fs::status(tree).permissions(), fs::perms(0750));
     ASSERT_TRUE(removeItem(reached(tree)));

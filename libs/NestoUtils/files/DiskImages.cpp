@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "NestoUtils/files/FileContents.h"
 #include "NestoUtils/text/StringUtils.h"
@@ -65,18 +67,31 @@ bool haveEqualBytes(const fs::path& a, const fs::path& b) {
     return false;
 }
 
+// The pairs still to compare wait on a list rather than on the stack, however deep the trees.
 bool haveEqualContents(const fs::path& a, const fs::path& b) {
-    std::error_code error;
-    const auto type = fs::symlink_status(a, error).type();
-    if (error || type != fs::symlink_status(b, error).type())
-        return false;
-    if (type == fs::file_type::symlink)
-        return fs::read_symlink(a, error) == fs::read_symlink(b, error);
-    if (type == fs::file_type::regular)
-        return haveEqualBytes(a, b);
-    const auto names = GetNamesAtPath(a);
-    return names && names == GetNamesAtPath(b) &&
-           std::ranges::all_of(*names, [&](const std::string& name) { return haveEqualContents(a / name, b / name); });
+    std::vector<std::pair<fs::path, fs::path>> coming{{a, b}};
+    while (!coming.empty()) {
+        const auto [first, second] = std::move(coming.back());
+        coming.pop_back();
+        std::error_code error;
+        const auto type = fs::symlink_status(first, error).type();
+        if (error || type != fs::symlink_status(second, error).type())
+            return false;
+        if (type == fs::file_type::symlink) {
+            if (fs::read_symlink(first, error) != fs::read_symlink(second, error))
+                return false;
+        } else if (type == fs::file_type::regular) {
+            if (!haveEqualBytes(first, second))
+                return false;
+        } else {
+            const auto names = GetNamesAtPath(first);
+            if (!names || names != GetNamesAtPath(second))
+                return false;
+            for (const auto& name : *names)
+                coming.emplace_back(first / name, second / name);
+        }
+    }
+    return true;
 }
 
 // A translocated program no longer runs from its volume, so it is known there by its contents.

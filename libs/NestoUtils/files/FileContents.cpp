@@ -16,13 +16,25 @@ namespace {
 
 constexpr size_t kLargestLoad = INT32_MAX;
 
-void appendEntries(const std::string& folder, bool recursive, std::vector<std::string>& paths) {
-    for (const auto& name : GetNamesAtPath(folder).value_or(std::vector<std::string>())) {
-        auto path = folder;
-        AppendPath(path, name);
+// In the order of a walk that lists each folder's entries, sorted, right after the folder itself. The entries still to
+// come wait on a list rather than on the stack, so that the depth of the tree costs none.
+void appendEntries(const std::string& top, bool recursive, std::vector<std::string>& paths) {
+    std::vector<std::string> coming;
+    const auto comeIn = [&](const std::string& folder) {
+        const auto names = GetNamesAtPath(folder).value_or(std::vector<std::string>());
+        for (auto name = names.rbegin(); name != names.rend(); ++name) {
+            auto path = folder;
+            AppendPath(path, *name);
+            coming.push_back(std::move(path));
+        }
+    };
+    comeIn(top);
+    while (!coming.empty()) {
+        auto path = std::move(coming.back());
+        coming.pop_back();
         paths.push_back(path);
         if (recursive && !IsSymbolicLink(path))
-            appendEntries(path, true, paths);
+            comeIn(path);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "NestoUtils/files/ZipCatalogue.h"
 #include "NestoUtils/files/ZipUnpacker.h"
@@ -24,13 +25,19 @@ constexpr char kUnzipTool[] = "/usr/bin/unzip";
 constexpr int kWaitStatusPerExitCode = 256;
 constexpr mode_t kFolderMode = 0755;
 
-// A folder may have been shut to its owner since it was unpacked.
-void openUp(const fs::path& folder) {
-    std::error_code error;
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, error);
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-        if (!entry->is_symlink(error) && entry->is_directory(error))
-            openUp(entry->path());
+// A folder may have been shut to its owner since it was unpacked. The folders to open wait on a list rather than on
+// the stack, however deep the tree.
+void openUp(const fs::path& top) {
+    std::vector<fs::path> coming{top};
+    while (!coming.empty()) {
+        const auto folder = std::move(coming.back());
+        coming.pop_back();
+        std::error_code error;
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, error);
+        for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+            if (!entry->is_symlink(error) && entry->is_directory(error))
+                coming.push_back(entry->path());
+        }
     }
 }
 

@@ -17,7 +17,9 @@
 #include "foundation/ReturnData.h"
 #include "foundation/text/Paths.h"
 #include "foundation/text/StringUtil.h"
+#include "platform/EntryActs.h"
 #include "platform/FolderCopy.h"
+#include "platform/FolderTrail.h"
 #include "products/VirtualProduct.h"
 
 namespace CORVANE_KIVO {
@@ -84,14 +86,6 @@ struct stat factsOfItem(const std::string& path) {
     if (::lstat(path.c_str(), &facts) != 0)
         facts = {};
     return facts;
-}
-
-// The names in the folder; a failure is POCO's file exception, as the file operations throw it.
-std::vector<std::string> namesOrThrow(const std::optional<platform::HeldFolder>& folder, const std::string& path) {
-    auto names = folder ? folder->names() : std::nullopt;
-    if (!names)
-        Poco::File::handleLastError(path);
-    return std::move(*names);
 }
 
 // The file operations trim their paths, so another name would stand for a folder around the item, or its namesake.
@@ -335,34 +329,77 @@ KivoStatus CFileCopyAnalyzer::expandDirectory(Run& run, const Entry& entry, cons
     return expandFolder(run, entry, platform::HeldFolder::reach(sourceFolder), sourceFolder, destinationFolder);
 }
 
-// The folder is reached once, and those inside it from it.
+// The folder is reached once, and those inside it from it, going down by a trail so that a package's depth costs no
+// stack and few descriptors.
 KivoStatus CFileCopyAnalyzer::expandFolder(Run& run, const Entry& entry,
                                            const std::optional<platform::HeldFolder>& folder,
                                            const std::string& sourceFolder,
                                            const std::string& destinationFolder) const {
-    std::vector<std::string> names;
-    try {
-        names = namesOrThrow(folder, sourceFolder);
-    } catch (const Poco::Exception& exception) {
+    struct Level {
+        std::vector<std::string> names;
+        size_t next = 0;
+        size_t sourceLength = 0;
+        size_t destinationLength = 0;
+    };
+    std::optional<platform::FolderTrail> trail;
+    if (folder)
+        trail.emplace(platform::entry_acts::openAt(folder->get(), ".", O_RDONLY | O_DIRECTORY));
+    auto source = sourceFolder;
+    auto destination = destinationFolder;
+    std::vector<Level> levels;
+    const auto cannotList = [](const Poco::Exception& exception) {
         addReturnData(kReturnSourcePath, exception.displayText());
         return logAndReturn(
             kErrListFolderFailed,
             "CFileCopyAnalyzer::expandDirectory: Error occurred when iterating directory, Poco::Exception : %s",
             exception.displayText().c_str());
-    }
-    if (names.empty())
-        return addExpanded(run, entry, sourceFolder, destinationFolder, nullptr);
-
-    const auto sourcePrefix = sourceFolder.ends_with('/') ? sourceFolder : sourceFolder + '/';
-    const auto prefix = destinationFolder.ends_with('/') ? destinationFolder : destinationFolder + '/';
-    for (const auto& name : names) {
+    };
+    // The names of the folder that the trail has just reached, or `name` in it, which it enters first.
+    const auto listed = [&](const std::string* name) -> KivoStatus {
+        try {
+            if (name && !trail->enter(*name))
+                Poco::File::handleLastError(source);
+            const auto entries = trail ? platform::listFolder(trail->current()) : std::nullopt;
+            if (!entries)
+                Poco::File::handleLastError(source);
+            Level level{{}, 0, source.size(), destination.size()};
+            for (const auto& listedEntry : *entries)
+                level.names.push_back(listedEntry.name);
+            levels.push_back(std::move(level));
+            return kSuccess;
+        } catch (const Poco::Exception& exception) {
+            return cannotList(exception);
+        }
+    };
+    if (const auto status = listed(nullptr); status < 0)
+        return status;
+    while (!levels.empty()) {
+        auto& level = levels.back();
+        source.resize(level.sourceLength);
+        destination.resize(level.destinationLength);
+        if (level.names.empty() || level.next == level.names.size()) {
+            const auto status = level.names.empty() ? addExpanded(run, entry, source, destination, nullptr) : kSuccess;
+            if (status < 0)
+                return status;
+            levels.pop_back();
+            trail->leave();
+            continue;
+        }
+        const auto name = level.names[level.next++];
         requireNameOfItsOwn(name);
+        const auto& here = trail->current();
+        if (!here)
+            return cannotList(Poco::FileException(source, errno));
         struct stat facts {};
-        if (::fstatat(folder->get(), name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(here.get(), name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) != 0)
             facts = {};
-        const auto status = S_ISDIR(facts.st_mode)
-                                ? expandFolder(run, entry, folder->open(name), sourcePrefix + name, prefix + name)
-                                : addExpanded(run, entry, sourcePrefix + name, prefix + name, &facts);
+        for (auto* path : {&source, &destination}) {
+            if (!path->ends_with('/'))
+                *path += '/';
+            *path += name;
+        }
+        const auto status =
+            S_ISDIR(facts.st_mode) ? listed(&name) : addExpanded(run, entry, source, destination, &facts);
         if (status < 0)
             return status;
     }
