@@ -710,31 +710,52 @@ bool isFolderOfShape(const FileDescriptor& folder, dev_t fileSystem, const TreeS
            (facts.st_mode & ALLPERMS) == shape.folderMode;
 }
 
-// Counts what it found of the shape, and fails at the first entry that is not in it.
-bool matchShape(const FileDescriptor& folder, dev_t fileSystem, std::string& prefix, const TreeShape& shape,
-                size_t& found) {
-    const auto entries = listFolder(folder);
+// Counts what it found of the shape, and fails at the first entry that is not in it. It goes down by a trail, so
+// that the depth of the tree costs no stack.
+bool matchShape(const FileDescriptor& top, dev_t fileSystem, const TreeShape& shape, size_t& found) {
+    struct Level {
+        std::vector<ListedEntry> entries;
+        size_t next = 0;
+        size_t prefixLength = 0;
+    };
+    FolderTrail trail(openAt(top.get(), ".", O_RDONLY | O_DIRECTORY));
+    auto entries = trail.current() ? listFolder(trail.current()) : std::nullopt;
     if (!entries)
         return false;
-    for (const auto& [name, kind] : *entries) {
-        const auto length = prefix.size();
+    std::vector<Level> levels;
+    levels.push_back({std::move(*entries), 0, 0});
+    std::string prefix;
+    while (!levels.empty()) {
+        auto& level = levels.back();
+        if (level.next == level.entries.size()) {
+            levels.pop_back();
+            trail.leave();
+            continue;
+        }
+        const auto& folder = trail.current();
+        if (!folder)
+            return false;
+        const auto& [name, kind] = level.entries[level.next++];
+        prefix.resize(level.prefixLength);
         prefix += name;
-        struct stat facts {};
-        bool matches = false;
         // The listing tells each entry's kind where the file system keeps it there.
         const bool isFolder = kind == DT_DIR || (kind == DT_UNKNOWN && shape.folders.contains(prefix));
         if (isFolder && shape.folders.contains(prefix)) {
-            const auto inner = openAt(folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY);
+            auto inner = trail.enter(name) && isFolderOfShape(trail.current(), fileSystem, shape)
+                             ? listFolder(trail.current())
+                             : std::nullopt;
+            if (!inner)
+                return false;
+            ++found;
             prefix += '/';
-            matches = inner && isFolderOfShape(inner, fileSystem, shape) &&
-                      matchShape(inner, fileSystem, prefix, shape, found);
-        } else if (!isFolder) {
-            matches = (kind == DT_REG || kind == DT_UNKNOWN) && shape.files.contains(prefix) &&
-                      ::fstatat(folder.get(), name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) == 0 &&
-                      S_ISREG(facts.st_mode) && facts.st_nlink == 1 && facts.st_dev == fileSystem &&
-                      (facts.st_mode & ALLPERMS) == shape.fileMode;
+            levels.push_back({std::move(*inner), 0, prefix.size()});
+            continue;
         }
-        prefix.resize(length);
+        struct stat facts {};
+        const bool matches = !isFolder && (kind == DT_REG || kind == DT_UNKNOWN) && shape.files.contains(prefix) &&
+                             ::fstatat(folder.get(), name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) == 0 &&
+                             S_ISREG(facts.st_mode) && facts.st_nlink == 1 && facts.st_dev == fileSystem &&
+                             (facts.st_mode & ALLPERMS) == shape.fileMode;
         if (!matches)
             return false;
         ++found;
@@ -749,9 +770,8 @@ bool hasShape(const HeldFolder& top, const TreeShape& shape) {
     struct stat facts {};
     if (!own || ::fstat(own.get(), &facts) != 0 || !isFolderOfShape(own, facts.st_dev, shape))
         return false;
-    std::string prefix;
     size_t found = 0;
-    return matchShape(own, facts.st_dev, prefix, shape, found) && found == shape.folders.size() + shape.files.size();
+    return matchShape(own, facts.st_dev, shape, found) && found == shape.folders.size() + shape.files.size();
 }
 
 void giveBack(int descriptor, const struct stat& facts) {
