@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -490,8 +491,9 @@ Emptied removeAllButFolders(const FileDescriptor& folder, int shares) {
     if (const auto failed = std::ranges::find_if(failures, [](const FileResult& result) { return !result; });
         failed != failures.end())
         emptied.result = *failed;
-    for (auto range = folders.rbegin(); range != folders.rend(); ++range)
-        emptied.folders.insert(emptied.folders.end(), range->rbegin(), range->rend());
+    for (auto& range : folders)
+        std::ranges::move(range, std::back_inserter(emptied.folders));
+    std::ranges::reverse(emptied.folders);
     return emptied;
 }
 
@@ -670,10 +672,10 @@ bool setModesOf(const Entry& entry, const std::string& path, TreeModes modes,
     std::vector<FolderToWalk> levels;
     // Each folder on the way up is told, the innermost first.
     const auto failed = [&] {
-        for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
-            here.resize(level->pathLength);
+        std::for_each(levels.rbegin(), levels.rend(), [&](const FolderToWalk& level) {
+            here.resize(level.pathLength);
             failedAt(here);
-        }
+        });
         return false;
     };
     auto names = trail.current() ? namesIn(trail.current()) : std::nullopt;

@@ -113,10 +113,12 @@ private:
     // The entries come next, in their order, before what followed the folder.
     MoroStatus visitFolder(const std::string& folder) {
         const auto entries = entriesOf(folder);
-        for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-            if (!CFileUtils::getFileName(*entry).starts_with('.'))
-                m_coming.push_back(*entry);
+        const auto first = m_coming.size();
+        for (const auto& entry : entries) {
+            if (!CFileUtils::getFileName(entry).starts_with('.'))
+                m_coming.push_back(entry);
         }
+        std::reverse(m_coming.begin() + static_cast<std::ptrdiff_t>(first), m_coming.end());
         return {};
     }
 

@@ -22,11 +22,13 @@ void appendEntries(const std::string& top, bool recursive, std::vector<std::stri
     std::vector<std::string> coming;
     const auto comeIn = [&](const std::string& folder) {
         const auto names = GetNamesAtPath(folder).value_or(std::vector<std::string>());
-        for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        const auto first = coming.size();
+        for (const auto& name : names) {
             auto path = folder;
-            AppendPath(path, *name);
+            AppendPath(path, name);
             coming.push_back(std::move(path));
         }
+        std::reverse(coming.begin() + static_cast<std::ptrdiff_t>(first), coming.end());
     };
     comeIn(top);
     while (!coming.empty()) {
