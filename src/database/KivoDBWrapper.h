@@ -475,7 +475,8 @@ public:
     // ---- What the helper placed for users' extensions (HelperPlacedPaths.cpp) ----
     // The helper writes that record of the system database itself, from its own acts.
 
-    // The paths that the helper placed for the account's extension; none where the table is missing.
+    // The paths that the helper placed for the account's extension, and for the account under no extension's name
+    // (through the calls that every helper serves); none where the table is missing.
     Result<std::set<std::string>> getHelperPlacedPaths(int userUid, const std::string& extName) const;
 
     // Only those that begin with these bytes, for a caller that needs few of many.
@@ -486,7 +487,7 @@ public:
     Result<std::map<std::string, platform::ItemIdentity>> getHelperPlacedItems(int userUid,
                                                                                const std::string& extName) const;
 
-    // Those that it placed for the same extension of other accounts.
+    // Those that it placed for the same extension of other accounts, or for them under no extension's name.
     Result<std::set<std::string>> getHelperPlacedPathsOfOthers(int userUid, const std::string& extName) const;
 
     // Once the extension is gone, the helper may be asked for none of them.

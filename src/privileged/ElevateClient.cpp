@@ -97,7 +97,8 @@ std::string fileList(const std::vector<platform::FileToCopy>& files) {
     return {text.GetString(), text.GetSize()};
 }
 
-// A request that places an item names the extension that it is placed for, where there is one.
+// A request of our own that places an item names the extension that it is placed for, where there is one. The calls
+// that every helper serves carry exactly their own parameters.
 void nameExtension(HelperRequest& request, const std::string& extension) {
     if (!extension.empty())
         request.parameters.push_back({kExtensionName, extension});
@@ -297,10 +298,7 @@ KivoStatus CKivoElevateClient::copyFile(const std::string& source, const std::st
     logTrace("CKivoElevateClient::copyFile");
     if (const auto status = admitBoth(kCopyFile, source, Reach::Read, destination, Reach::Make); status < 0)
         return status;
-    auto request = requestOn(kCopyFile, source, {kDestinationPath, destination});
-    const auto extension = HelperPlaces::ForExtension::name();
-    nameExtension(request, extension);
-    const auto status = change(request, kErrHelperCopyFailed);
+    const auto status = change(requestOn(kCopyFile, source, {kDestinationPath, destination}), kErrHelperCopyFailed);
     if (isRequestFailure(status))
         addReturnData(kReturnDestinationPath, destination);
     return reportPath(status, source);
@@ -436,11 +434,7 @@ KivoStatus CKivoElevateClient::copyOneByOne(const std::string& sourceFolder, con
     }
 
     // The names that the copy has been sent, the one that failed among them: what its failure left there is taken too.
-    const auto extension = HelperPlaces::ForExtension::name();
-    const auto placing = [&](HelperRequest request) {
-        nameExtension(request, extension);
-        return change(request, kErrHelperCopyFailed);
-    };
+    const auto placing = [&](const HelperRequest& request) { return change(request, kErrHelperCopyFailed); };
     size_t sent = 0;
     auto status = makesFolder ? placing(requestOn(kCreateDirectory, destination, {kRecurse, true})) : kSuccess;
     while (status == kSuccess && sent < files.size()) {
@@ -489,10 +483,7 @@ KivoStatus CKivoElevateClient::deleteFile(const std::string& path) {
 KivoStatus CKivoElevateClient::makeDir(const std::string& path) {
     if (const auto status = admit(kCreateDirectory, path, Reach::Make); status < 0)
         return status;
-    auto request = requestOn(kCreateDirectory, path, {kRecurse, true});
-    const auto extension = HelperPlaces::ForExtension::name();
-    nameExtension(request, extension);
-    return reportPath(change(request, kErrHelperCreateFolderFailed), path);
+    return reportPath(change(requestOn(kCreateDirectory, path, {kRecurse, true}), kErrHelperCreateFolderFailed), path);
 }
 
 KivoStatus CKivoElevateClient::addExecPermissionForFile(const std::string& path) {

@@ -50,8 +50,9 @@ public:
 
     // Each request gives 0 or a failure status of its own. Without a helper, or with one that has fallen silent, it
     // gives the host's kErrElevationDeclined or kErrElevationFailed, or else kErrHelperUnavailable. A path that is not
-    // UTF-8 gives kErrInvalidPath. Inside a HelperPlaces::ForExtension, the requests that place an item name the
-    // extension, under which the helper records what it placed.
+    // UTF-8 gives kErrInvalidPath. Inside a HelperPlaces::ForExtension, the calls of our own that place items
+    // (copyFiles, placeTree) name the extension, under which the helper records what it placed; the others carry
+    // exactly their own parameters, and the helper records what they place for the account alone.
     KivoStatus renameFile(const std::string& source, const std::string& destination);
     KivoStatus copyFile(const std::string& source, const std::string& destination);
     KivoStatus deleteFile(const std::string& path);

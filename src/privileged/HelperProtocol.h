@@ -64,9 +64,9 @@ inline constexpr char kPart[] = "part";
 inline constexpr char kLastPart[] = "last";
 inline constexpr char kAbort[] = "abort";
 inline constexpr char kHash[] = "hash";
-// Of CopyFile, CopyFiles and CreateDirectory, where the library acts for one of the account's extensions: its name,
-// under which the helper records what it placed. The helper's record is its own, so a helper that does not know the
-// key loses nothing by it.
+// Of CopyFiles and PlaceTree, where the library acts for one of the account's extensions: its name, under which the
+// helper records what it placed. No call that every helper serves carries it: the product's helper digests the hash
+// over the keys that it knows, and what those calls place the helper records under no extension's name.
 inline constexpr char kExtensionName[] = "extension";
 
 // The key of the helper's answer, a number that is negative for a failure or a no.

@@ -2,15 +2,19 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include "FileCalls.h"
 #include "SystemDatabase.h"
@@ -224,6 +228,97 @@ IWexaMap* greeting() {
     return info;
 }
 
+// The parameters of each call that every helper serves, besides the hash. The product's own helper digests the hash
+// over these alone, so a request that carries any other fails there: this one refuses it too.
+const std::set<std::string>* parametersOf(const std::string& call) {
+    static const std::set<std::string> none;
+    static const std::set<std::string> path{kSourcePath};
+    static const std::set<std::string> paths{kSourcePath, kDestinationPath};
+    static const std::set<std::string> test{kTestConnection};
+    static const std::set<std::string> deletion{kSourcePath, kForceDelete};
+    static const std::set<std::string> folder{kSourcePath, kRecurse};
+    static const std::set<std::string> batch{kJson};
+    static const std::map<std::string, const std::set<std::string>*> calls{
+        {kTestConnection, &test},
+        {kQuitServer, &none},
+        {kRenameFile, &paths},
+        {kCopyFile, &paths},
+        {kDeleteFile, &deletion},
+        {kCreateDirectory, &folder},
+        {kExist, &path},
+        {kIsFile, &path},
+        {kIsDirectory, &path},
+        {kIsLink, &path},
+        {kAddExecPermission, &path},
+        {kGrantFullAccess, &path},
+        {kDirectoryIsEmpty, &path},
+        {kWriteToDB, &batch},
+        {kChangeOwner, &path},
+    };
+    const auto found = calls.find(call);
+    return found == calls.end() ? nullptr : found->second;
+}
+
+// The keys of a request but its hash, in the order in which the client digested them.
+std::vector<std::string> keysOf(const IWexaMap* parameters) {
+    std::vector<std::string> keys;
+    parameters->ForEach([&](const IWexaType* key, const IWexaType*) {
+        if (auto name = dynamic_cast<const IWexaString&>(*key).ToStdString(); name != kHash)
+            keys.push_back(std::move(name));
+    });
+    return keys;
+}
+
+void requireOwnParameters(const std::string& call, const IWexaMap* parameters) {
+    const auto* expected = parametersOf(call);
+    if (!expected)
+        return;
+    const auto keys = keysOf(parameters);
+    if (keys.size() != expected->size() ||
+        !std::ranges::all_of(keys, [&](const std::string& key) { return expected->contains(key); }))
+        throw std::runtime_error("a parameter that the call does not have");
+}
+
+std::mutex wireGuard;
+
+// Where the machine's description names a file under "helper-wire-log", each request is added to it as one line of
+// JSON: the call, its keys but the hash in the order that the client digested them, their values as texts, and the
+// hash, so that a test can hold the wire against what the product's own helper expects.
+void logWire(const Request& request) {
+    const auto path = platform::MachineDescription().value("helper-wire-log");
+    if (path.empty())
+        return;
+    rapidjson::StringBuffer text;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+    const auto string = [&](const std::string& value) {
+        writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
+    };
+    writer.StartObject();
+    writer.Key("call");
+    string(request.call);
+    writer.Key("parameters");
+    writer.StartArray();
+    request.parameters->ForEach([&](const IWexaType* key, const IWexaType* value) {
+        const auto name = dynamic_cast<const IWexaString&>(*key).ToStdString();
+        if (name == kHash)
+            return;
+        const auto* asText = dynamic_cast<const IWexaString*>(value);
+        writer.StartArray();
+        string(name);
+        string((asText ? asText : value->ToString())->ToStdString());
+        writer.EndArray();
+    });
+    writer.EndArray();
+    writer.Key("hash");
+    string(request.optionalText(kHash));
+    writer.EndObject();
+    const std::scoped_lock lock(wireGuard);
+    if (auto* file = std::fopen(path.c_str(), "a")) {
+        std::fprintf(file, "%s\n", text.GetString());
+        std::fclose(file);
+    }
+}
+
 // How many requests of each call this helper has answered, for the benchmark's count of requests per install.
 std::mutex tallyGuard;
 std::map<std::string, long> tally;
@@ -237,6 +332,8 @@ void countRequest(const std::string& call) {
 int answerTo(const Request& request) {
     countRequest(request.call);
     try {
+        logWire(request);
+        requireOwnParameters(request.call, request.parameters);
         if (request.text(kHash) != CORVANE_KIVO::utils::HashUtil::getRequestHash(request.call, request.parameters))
             throw std::runtime_error("wrong hash");
         return handlerOf(request.call)(request) ? kYes : kNo;

@@ -224,9 +224,9 @@ bool isSameAsSource(const Peer& peer, int sourceFolder, const std::string& sourc
     return theirs && ours && *theirs == *ours;
 }
 
-// Where an item stands at a copy's destination for an account: the account's own file or link, which the copy
-// replaces and gives back here, or what the helper placed for another account's same extension with the very content
-// of the copy, which is counted as placed for this account and needs no copy. Anything else is refused.
+// Where an item stands at a copy's destination for an account: the account's own file or link, or a shared list, which
+// the copy replaces and gives back here, or what the helper placed for another account's same extension with the very
+// content of the copy, which is counted as placed for this account and needs no copy. Anything else is refused.
 std::optional<ItemIdentity> takeOver(const Peer& peer, PlacedRecord& record, int sourceFolder,
                                      const std::string& sourceName, int folder, const std::string& name,
                                      const std::string& path, bool& isAdopted) {
@@ -242,6 +242,9 @@ std::optional<ItemIdentity> takeOver(const Peer& peer, PlacedRecord& record, int
         isAdopted = true;
         return std::nullopt;
     }
+    // A copy of hers takes the place of a shared list, whoever wrote it.
+    if (S_ISREG(facts.st_mode) && facts.st_nlink == 1 && Places().isSharedList(path))
+        return existing;
     throw std::system_error(EEXIST, std::generic_category(), path + ": was not placed for this account");
 }
 
@@ -255,6 +258,11 @@ void placeCopy(const Peer& peer, PlacedRecord& record, int sourceFolder, const s
     Placed placed;
     try {
         copyEntry(peer, sourceFolder, sourceName, folder, draft, draftPath, placed);
+        // What the hosts read for all, and root writes again, is a plain file.
+        struct stat facts {};
+        if (Places().isSharedList(path))
+            require(::fstatat(folder, draft.c_str(), &facts, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(facts.st_mode), path,
+                    EINVAL);
     } catch (...) {
         removeDraft(folder, draft);
         throw;
@@ -621,7 +629,8 @@ void deleteForAccount(const Peer& peer, const std::string& path) {
 }
 
 void renameForAccount(const Peer& peer, const std::string& source, const std::string& destination) {
-    requirePlace(destination);
+    const Places places;
+    requirePlace(destination, places);
     PlacedRecord record(peer.user.uid);
     const PlacedItem from(peer, record, source);
     const auto to = reach(peer, destination);
@@ -629,7 +638,10 @@ void renameForAccount(const Peer& peer, const std::string& source, const std::st
     std::optional<ItemIdentity> replaced;
     if (to.facts) {
         replaced = identityOf(to.place.folder(), to.place.name(), destination);
-        if (!record.isPlaced(destination, *replaced))
+        // A file of hers takes the place of a shared list, whoever wrote it.
+        const bool isListRewritten = places.isSharedList(destination) && S_ISREG(to.facts->st_mode) &&
+                                     S_ISREG(from.item.facts->st_mode) && to.facts->st_nlink == 1;
+        if (!isListRewritten && !record.isPlaced(destination, *replaced))
             throw std::runtime_error(destination + ": was not placed for this account");
     }
     const auto& fromPlace = from.item.place;
@@ -662,7 +674,10 @@ void renameForAccount(const Peer& peer, const std::string& source, const std::st
     record.commit();
 }
 
-void createFoldersForAccount(const Peer& peer, const std::string& path) {
+// A folder's path may end in "/", as the library's own file calls take it.
+void createFoldersForAccount(const Peer& peer, std::string path) {
+    while (path.size() > 1 && path.ends_with('/'))
+        path.pop_back();
     PlacedRecord record(peer.user.uid);
     FolderWay way(peer, &record, path, FolderWay::Need::Either);
     record.commit();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -178,26 +179,53 @@ bool PlacedRecord::isUsedByOthers(const std::string& path, const ItemIdentity& i
 
 bool PlacedRecord::isPlacedForOthers(const std::string& extension, const std::string& path, const ItemIdentity& item) {
     return prepared("SELECT 1 FROM Tb_HelperPlacedPath WHERE FilePath=?1 AND UserUID<>?2 AND Device=?3 AND Inode=?4 "
-                    "AND Born=?5 AND ExtName=?6 LIMIT 1")
+                    "AND Born=?5 AND (ExtName=?6 OR ExtName='' OR ?6='') LIMIT 1")
         .run({recordedPath(path), m_account, stored(item.device), stored(item.inode), item.born, extension});
+}
+
+void PlacedRecord::noteOwnRow(const std::string& extension, const std::string& recorded, const ItemIdentity& item) {
+    const std::vector<Statement::Value> values{recorded,           m_account, stored(item.device),
+                                               stored(item.inode), item.born, extension};
+    if (extension.empty()) {
+        prepared("UPDATE Tb_HelperPlacedPath SET Device=?3, Inode=?4, Born=?5 WHERE FilePath=?1 AND UserUID=?2")
+            .run({recorded, m_account, stored(item.device), stored(item.inode), item.born});
+        if (sqlite3_changes(m_connection) > 0)
+            return;
+    } else {
+        prepared("DELETE FROM Tb_HelperPlacedPath WHERE FilePath=?1 AND UserUID=?2 AND ExtName=''")
+            .run({recorded, m_account});
+        claimFoldersOnTheWay(extension, recorded);
+    }
+    prepared("INSERT OR REPLACE INTO Tb_HelperPlacedPath(FilePath,UserUID,Device,Inode,Born,ExtName) "
+             "VALUES(?1,?2,?3,?4,?5,?6)")
+        .run(values);
+}
+
+void PlacedRecord::claimFoldersOnTheWay(const std::string& extension, const std::string& recorded) {
+    for (auto end = recorded.rfind('/'); end != std::string::npos && end > 0; end = recorded.rfind('/', end - 1)) {
+        const auto folder = recorded.substr(0, end);
+        auto key = extension;
+        key += '\0';
+        key += folder;
+        if (!m_claimed.insert(std::move(key)).second)
+            return;
+        prepared("UPDATE OR REPLACE Tb_HelperPlacedPath SET ExtName=?3 WHERE FilePath=?1 AND UserUID=?2 AND ExtName=''")
+            .run({folder, m_account, extension});
+    }
 }
 
 void PlacedRecord::notePlaced(const std::string& extension, const std::string& path, const ItemIdentity& item) {
     const auto recorded = recordedPath(path);
     const std::vector<Statement::Value> values{recorded,           m_account, stored(item.device),
                                                stored(item.inode), item.born, extension};
-    prepared("INSERT OR REPLACE INTO Tb_HelperPlacedPath(FilePath,UserUID,Device,Inode,Born,ExtName) "
-             "VALUES(?1,?2,?3,?4,?5,?6)")
-        .run(values);
+    noteOwnRow(extension, recorded, item);
     prepared("UPDATE Tb_HelperPlacedPath SET Device=?3, Inode=?4, Born=?5 WHERE FilePath=?1 AND UserUID<>?2 AND "
-             "ExtName=?6")
+             "(ExtName=?6 OR ExtName='' OR ?6='')")
         .run(values);
 }
 
 void PlacedRecord::noteNew(const std::string& extension, const std::string& path, const ItemIdentity& item) {
-    prepared("INSERT OR REPLACE INTO Tb_HelperPlacedPath(FilePath,UserUID,Device,Inode,Born,ExtName) "
-             "VALUES(?1,?2,?3,?4,?5,?6)")
-        .run({recordedPath(path), m_account, stored(item.device), stored(item.inode), item.born, extension});
+    noteOwnRow(extension, recordedPath(path), item);
 }
 
 void PlacedRecord::noteReplaced(const std::string& path, const ItemIdentity& old, const ItemIdentity& item) {
@@ -211,9 +239,19 @@ void PlacedRecord::noteReplaced(const std::string& path, const ItemIdentity& old
 // "0", the character after it, and so the index finds them.
 void PlacedRecord::noteMoved(const std::string& from, const std::string& to) {
     const auto source = recordedPath(from);
+    const auto destination = recordedPath(to);
     prepared("UPDATE OR REPLACE Tb_HelperPlacedPath SET FilePath=?3 || substr(FilePath, length(?1) + 1) "
              "WHERE UserUID=?2 AND (FilePath=?1 OR (FilePath>?1 || '/' AND FilePath<?1 || '0'))")
-        .run({source, m_account, recordedPath(to)});
+        .run({source, m_account, destination});
+    dropUnnamedTwins(destination);
+}
+
+// A row under no name where the account has a named one for the same path says nothing more.
+void PlacedRecord::dropUnnamedTwins(const std::string& recorded) {
+    prepared("DELETE FROM Tb_HelperPlacedPath AS row WHERE UserUID=?2 AND ExtName='' AND (FilePath=?1 OR (FilePath>?1 "
+             "|| '/' AND FilePath<?1 || '0')) AND EXISTS (SELECT 1 FROM Tb_HelperPlacedPath AS named WHERE "
+             "named.FilePath=row.FilePath AND named.UserUID=row.UserUID AND named.ExtName<>'')")
+        .run({recorded, m_account});
 }
 
 void PlacedRecord::noteLinked(const std::string& from, const std::string& to) {
@@ -221,6 +259,7 @@ void PlacedRecord::noteLinked(const std::string& from, const std::string& to) {
              "SELECT UserUID, ExtName, ?3, Device, Inode, Born FROM Tb_HelperPlacedPath WHERE UserUID=?2 AND "
              "FilePath=?1")
         .run({recordedPath(from), m_account, recordedPath(to)});
+    dropUnnamedTwins(recordedPath(to));
 }
 
 void PlacedRecord::forget(const std::string& path) {

@@ -1,5 +1,7 @@
 // The helper's record of what it placed for the accounts other than the superuser, Tb_HelperPlacedPath: for each
-// account, extension and path, the identity of the item that the helper placed there. The helper writes it from its own
+// account, extension and path, the identity of the item that the helper placed there. Only the calls of our own name
+// an extension; what the others place is recorded under the empty name, which stands for any of the account's
+// extensions. The helper writes it from its own
 // acts alone, and takes away, writes over or changes an item for an account only where the account's rows name that
 // very item at its path. The library reads it to know which paths it may ask the helper to take away.
 //
@@ -10,6 +12,7 @@
 
 #include <sys/types.h>
 
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -45,8 +48,8 @@ public:
     bool isPlaced(const std::string& path, const ItemIdentity& item);
     // Whether another account's rows do, so that it stays while they use it.
     bool isUsedByOthers(const std::string& path, const ItemIdentity& item);
-    // Whether another account's rows for `extension` do: an item that the account may share when it would place the
-    // same there.
+    // Whether another account's rows for `extension` do, or rows under no extension's name, or any where `extension`
+    // is empty: an item that the account may share when it would place the same there.
     bool isPlacedForOthers(const std::string& extension, const std::string& path, const ItemIdentity& item);
 
     // The helper placed `item` at `path` for the account's extension. The rows of other accounts for that extension
@@ -74,6 +77,13 @@ public:
 private:
     class Statement;
 
+    // An account has one row for each path and item: what a call that names no extension places where her row
+    // stands keeps that row's name; what a call of our own places for an extension gives it that name, and so it does
+    // to her rows under no name of the folders on its way, which the other calls made for it.
+    void noteOwnRow(const std::string& extension, const std::string& recorded, const ItemIdentity& item);
+    void claimFoldersOnTheWay(const std::string& extension, const std::string& recorded);
+    void dropUnnamedTwins(const std::string& recorded);
+
     Statement prepared(const char* sql);
     void check(int result, int expected) const;
     void execute(const char* sql) const;
@@ -81,6 +91,7 @@ private:
     uid_t m_account;
     sqlite3* m_connection;  // the thread's, kept open for its next requests
     bool m_isCommitted = false;
+    std::set<std::string> m_claimed;  // the extensions' folders on the way, each claimed once
 };
 
 }  // namespace helper

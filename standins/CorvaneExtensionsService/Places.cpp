@@ -46,7 +46,9 @@ Places::Places()
     : m_applications(standardFolder(MachineFolder::Applications)),
       m_library(standardFolder(MachineFolder::ApplicationSupport) + "/Corvane/MORO"),
       m_folders{standardFolder(MachineFolder::ApplicationSupport), standardFolder(MachineFolder::Library) + "/Fonts",
-                platform::realPath("/system"), standardFolder(MachineFolder::Users) + "/Shared"} {
+                platform::realPath("/system"), standardFolder(MachineFolder::Users) + "/Shared"},
+      m_trustFile(standardFolder(MachineFolder::ApplicationSupport) + "/Velmor/VantorPlayerTrust/CorvaneTesmar.cfg"),
+      m_pluginLists(standardFolder(MachineFolder::ApplicationSupport) + "/Corvane/HYLO/PluginsInfo/v1/") {
     for (const auto& account : platform::accounts()) {
         if (!account.home.empty())
             m_homes.push_back(account.home);
@@ -60,6 +62,14 @@ bool Places::holds(const std::string& path) const {
         return isWithin(path, m_library + "/ZENTU Store");
     return std::ranges::any_of(m_folders, [&](const std::string& folder) { return isWithin(path, folder); }) ||
            isBesideAProgram(path, m_applications);
+}
+
+bool Places::isSharedList(const std::string& path) const {
+    if (path == m_trustFile)
+        return true;
+    const std::string_view name = std::string_view(path).substr(std::min(path.size(), m_pluginLists.size()));
+    return path.starts_with(m_pluginLists) && name.size() > 5 && name.ends_with(".json") &&
+           name.find('/') == std::string_view::npos;
 }
 
 }  // namespace helper

@@ -18,11 +18,18 @@ public:
 
     bool holds(const std::string& path) const;
 
+    // Whether the path names one of the machine's lists that the hosts read and that each account's own calls rewrite
+    // for all: the web player's trust file for all users, and a host's list of the machine's plug-ins. An account's
+    // new file may take the place of one that anybody wrote there.
+    bool isSharedList(const std::string& path) const;
+
 private:
     std::vector<std::string> m_homes;
     std::string m_applications;
     std::string m_library;  // of the library's own, in Application Support
     std::vector<std::string> m_folders;
+    std::string m_trustFile;
+    std::string m_pluginLists;
 };
 
 }  // namespace helper

@@ -55,7 +55,8 @@ TEST_F(PluginsInfoFileTest, RemovesARecordWithoutAPathAndSaysSo) {
     EXPECT_EQ(rows("Tb_ExtBasicInfo"), Rows{});
 }
 
-// The helper writes the machine's file for her, and then writes over it for her, but over root's for nobody.
+// The helper writes the machine's file for her, and then writes over it for her, and over root's too: every account's
+// switch of a machine plug-in rewrites the one list that the host reads.
 TEST_F(PluginsInfoFileTest, AnOrdinaryUserRewritesTheMachinesFileThroughTheHelper) {
     SKIP_UNLESS_ROOT();
     take(Road::Root);
@@ -75,9 +76,10 @@ TEST_F(PluginsInfoFileTest, AnOrdinaryUserRewritesTheMachinesFileThroughTheHelpe
     writeFile(systemFolder + "/PT.json", "root's");
     runAs(ann, [&] {
         take(Road::Helper);
-        EXPECT_LT(painter->updatePluginsInfoFile(true).status, 0);
+        EXPECT_EQ(painter->updatePluginsInfoFile(true), MoroStatus{});
     });
-    EXPECT_EQ(contentOf(systemFolder + "/PT.json"), "root's");
+    EXPECT_EQ(treeOf(systemFolder), Rows{"PT.json"});
+    EXPECT_THAT(contentOf(systemFolder + "/PT.json"), HasSubstr(R"("path":"$systemPlugins/External/a_1.0")"));
 }
 
 TEST_F(PluginsInfoFileTest, AFailureKeepsTheOldFileAndNamesItsStep) {

@@ -231,6 +231,9 @@ TEST_F(HelperForAnAccountTest, DoesForHerOnlyWhatHerOwnRightsAndItsOwnActsAllow)
                  EXPECT_EQ(remove(handleOf("Maker")), kSuccess);
              });
              EXPECT_THAT(treeOf(folder), ElementsAre("Root.script"));
+             // The helper made both folders for her, through calls that name no extension, and they stand.
+             EXPECT_THAT(placedFor(ann), ElementsAre(folder.substr(0, folder.rfind('/')), folder));
+             query(helperRecord, "DELETE FROM Tb_HelperPlacedPath WHERE FilePath LIKE '%/Startup Scripts ORLENN%'");
          }},
         {"a path that her update retired, where root has put a file of its own",
          [&] {
@@ -544,8 +547,8 @@ TEST_F(HelperForAnAccountTest, GivesHerTreeBackToHerFolderEvenWhereSheTookItsNam
     EXPECT_EQ(contentOf(backs[0] + "/sub/b"), "b");
 }
 
-// A folder that the helper made for her other extension, where her tree would go, keeps its row when the tree is
-// refused, so that its removal may still take it away.
+// A folder that the helper made for her, where her tree would go, keeps its row when the tree is refused, so that her
+// removal may still take it away.
 TEST_F(HelperForAnAccountTest, KeepsHerRowsOfAFolderThatStandsWhereHerTreeWouldGo) {
     const auto unpacked = makeFolder(ann.home + "/unpacked");
     const auto source = unpacked + "/tree";
@@ -555,8 +558,7 @@ TEST_F(HelperForAnAccountTest, KeepsHerRowsOfAFolderThatStandsWhereHerTreeWouldG
     for (const auto& item : {unpacked, source, source + "/a", source + "/sub"})
         ASSERT_EQ(::chown(item.c_str(), ann.uid, ann.gid), 0);
     inProcessOf(ann, [&] {
-        EXPECT_EQ(sent({kCreateDirectory, {{kSourcePath, destination}, {kRecurse, true}, {kExtensionName, "Other"}}}),
-                  0);
+        EXPECT_EQ(sent({kCreateDirectory, {{kSourcePath, destination}, {kRecurse, true}}}), 0);
         EXPECT_LT(sent({kPlaceTree,
                         {{kSourcePath, source},
                          {kDestinationPath, destination},

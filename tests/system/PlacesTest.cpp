@@ -761,7 +761,9 @@ TEST_P(HelperRoadTest, AMixedExtensionReachesItsMachineFileThroughTheHelperAndNo
     asUser(ann, [&] {
         ASSERT_EQ(install(path), kSuccess);
         EXPECT_EQ(contentOf(machineFile), "ann's");
-        EXPECT_THAT(placed(), testing::ElementsAre(std::to_string(ann.uid) + "|Mixed|" + machineFile));
+        // Only the calls of our own name the extension that the helper places for.
+        const auto* named = GetParam() == HelperCalls::Ours ? "|Mixed|" : "||";
+        EXPECT_THAT(placed(), testing::ElementsAre(std::to_string(ann.uid) + named + machineFile));
         EXPECT_EQ(disable(handle), kSuccess);
         EXPECT_FALSE(exists(machineFile));
         EXPECT_EQ(enable(handle), kSuccess);

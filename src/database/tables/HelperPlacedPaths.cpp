@@ -1,5 +1,7 @@
 // What the privileged helper placed for the extensions of ordinary users. The helper keeps that record itself, in a
-// database file of its own beside the system database; a batch may only take an account's rows away.
+// database file of its own beside the system database; a batch may only take an account's rows away. What it placed
+// through the calls that every helper serves, which name no extension, it records under the empty name: those rows
+// count for each of the account's extensions.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -45,7 +47,8 @@ Result<std::set<std::string>> placedPaths(const char* step, const std::string& q
 }  // namespace
 
 Result<std::set<std::string>> CKivoDBWrapper::getHelperPlacedPaths(int userUid, const std::string& extName) const {
-    return placedPaths("getHelperPlacedPaths", "SELECT FilePath FROM Tb_HelperPlacedPath WHERE UserUID=? AND ExtName=?",
+    return placedPaths("getHelperPlacedPaths",
+                       "SELECT FilePath FROM Tb_HelperPlacedPath WHERE UserUID=? AND (ExtName=? OR ExtName='')",
                        {userUid, extName});
 }
 
@@ -53,7 +56,7 @@ Result<std::set<std::string>> CKivoDBWrapper::getHelperPlacedPaths(int userUid, 
 Result<std::set<std::string>> CKivoDBWrapper::getHelperPlacedPathsStartingWith(int userUid, const std::string& extName,
                                                                                const std::string& prefix) const {
     return placedPaths("getHelperPlacedPathsStartingWith",
-                       "SELECT FilePath FROM Tb_HelperPlacedPath WHERE UserUID=? AND ExtName=? AND "
+                       "SELECT FilePath FROM Tb_HelperPlacedPath WHERE UserUID=? AND (ExtName=? OR ExtName='') AND "
                        "substr(CAST(FilePath AS BLOB),1,?)=CAST(? AS BLOB)",
                        {userUid, extName, prefix.size(), prefix});
 }
@@ -61,7 +64,8 @@ Result<std::set<std::string>> CKivoDBWrapper::getHelperPlacedPathsStartingWith(i
 Result<std::set<std::string>> CKivoDBWrapper::getHelperPlacedPathsOfOthers(int userUid,
                                                                            const std::string& extName) const {
     return placedPaths("getHelperPlacedPathsOfOthers",
-                       "SELECT FilePath FROM Tb_HelperPlacedPath WHERE UserUID<>? AND ExtName=?", {userUid, extName});
+                       "SELECT FilePath FROM Tb_HelperPlacedPath WHERE UserUID<>? AND (ExtName=? OR ExtName='')",
+                       {userUid, extName});
 }
 
 // The helper keeps the bits of the unsigned ids in SQLite's signed integers.
@@ -69,7 +73,8 @@ Result<std::map<std::string, platform::ItemIdentity>> CKivoDBWrapper::getHelperP
     int userUid, const std::string& extName) const {
     Result<std::map<std::string, platform::ItemIdentity>> result;
     result.status = readRecord("getHelperPlacedItems", [&](sql::Session& record) {
-        record.forEachRow("SELECT FilePath, Device, Inode, Born FROM Tb_HelperPlacedPath WHERE UserUID=? AND ExtName=?",
+        record.forEachRow("SELECT FilePath, Device, Inode, Born FROM Tb_HelperPlacedPath WHERE UserUID=? AND "
+                          "(ExtName=? OR ExtName='')",
                           {userUid, extName}, [&](const sql::Row& row) {
                               std::string path;
                               std::int64_t device = 0;
