@@ -317,21 +317,25 @@ KivoStatus CKivoElevateClient::copyFiles(const std::string& sourceFolder, const 
     if (const auto status = admitEntries(kCopyFiles, destinationFolder, names, Reach::Make); status < 0)
         return status;
 
+    // Where the helper does not say which file failed, the folders are named.
+    CopiedItem failed{sourceFolder, destinationFolder};
     const auto reported = [&](KivoStatus status) {
         if (isRequestFailure(status))
-            addReturnData(kReturnDestinationPath, destinationFolder);
-        return reportPath(status, sourceFolder);
+            addReturnData(kReturnDestinationPath, failed.destination);
+        return reportPath(status, failed.source);
     };
     if (const auto refused = std::ranges::find_if(files, isRefusedMode, &platform::FileToCopy::mode);
         refused != files.end()) {
         logError("CKivoElevateClient::copyFiles: the helper is not asked, \"%s\" would have the mode %o",
                  refused->name.c_str(), static_cast<unsigned>(refused->mode));
+        failed = {entryOf(withoutTrailingSlash(sourceFolder), refused->name),
+                  entryOf(withoutTrailingSlash(destinationFolder), refused->name)};
         return reported(kErrHelperCopyFailed);
     }
     if (const auto status = start(); status < 0)
         return status;
     if (!m_service->serves(kCopyFiles))
-        return reported(copyOneByOne(sourceFolder, destinationFolder, files, makesFolder));
+        return reported(copyOneByOne(sourceFolder, destinationFolder, files, makesFolder, failed));
 
     const auto list = fileList(files);
     HelperRequest request{kCopyFiles,
@@ -347,7 +351,7 @@ KivoStatus CKivoElevateClient::copyFiles(const std::string& sourceFolder, const 
     // A helper that names the call may pass it on to one that does not serve it. What failed there took back what it
     // placed, and the same work through the other calls tells whether it was the call that failed.
     logWarning("CKivoElevateClient::copyFiles: %s failed, the files are copied one by one", kCopyFiles);
-    const auto again = copyOneByOne(sourceFolder, destinationFolder, files, makesFolder);
+    const auto again = copyOneByOne(sourceFolder, destinationFolder, files, makesFolder, failed);
     if (again == kSuccess && m_service)
         m_service->noteUnserved(kCopyFiles);
     return reported(again);
@@ -400,23 +404,31 @@ std::optional<KivoStatus> CKivoElevateClient::placeTree(const std::string& sourc
 // The calls of every helper copy a file with the mode that it has, replace what they find, and may follow a link. So
 // the process looks first, and sends nothing for a copy that could not be done as one request does it.
 KivoStatus CKivoElevateClient::copyOneByOne(const std::string& sourceFolder, const std::string& destinationFolder,
-                                            const std::vector<platform::FileToCopy>& files, bool makesFolder) {
+                                            const std::vector<platform::FileToCopy>& files, bool makesFolder,
+                                            CopiedItem& failed) {
+    const auto source = withoutTrailingSlash(sourceFolder);
+    const auto destination = withoutTrailingSlash(destinationFolder);
+    const auto failing = [&](const std::string& name) {
+        failed = name.empty() ? CopiedItem{sourceFolder, destination}
+                              : CopiedItem{entryOf(source, name), entryOf(destination, name)};
+    };
     const auto refuse = [](const std::string& path, const char* why) {
         return logAndReturn(kErrHelperCopyFailed, "CKivoElevateClient::copyFiles: \"%s\" %s", path.c_str(), why);
     };
-    const auto source = withoutTrailingSlash(sourceFolder);
-    const auto destination = withoutTrailingSlash(destinationFolder);
     for (const auto& file : files) {
         const auto path = entryOf(source, file.name);
         struct stat facts {};
+        failing(file.name);
         if (::lstat(path.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode))
             return refuse(path, "is no regular file that the process can look at");
         if ((facts.st_mode & ALLPERMS) != file.mode)
             return refuse(path, "has another mode than the copy");
     }
+    failing("");
     // From the innermost: those that the copy makes.
     std::vector<std::string> made;
     for (auto folder = destination; makesFolder; folder = parentOf(folder)) {
+        failed = {sourceFolder, folder};
         const auto isThere = isItemThere(folder);
         if (isThere == kSuccess && folder != destination)
             break;
@@ -427,6 +439,7 @@ KivoStatus CKivoElevateClient::copyOneByOne(const std::string& sourceFolder, con
     }
     for (const auto& file : files) {
         const auto path = entryOf(destination, file.name);
+        failing(file.name);
         const auto isThere = makesFolder ? kErrPathNotFound : isItemThere(path);
         if (isThere != kErrPathNotFound)
             return isRequestFailure(isThere) || isThere == kSuccess ? refuse(path, "exists or cannot be looked at")
@@ -436,9 +449,11 @@ KivoStatus CKivoElevateClient::copyOneByOne(const std::string& sourceFolder, con
     // The names that the copy has been sent, the one that failed among them: what its failure left there is taken too.
     const auto placing = [&](const HelperRequest& request) { return change(request, kErrHelperCopyFailed); };
     size_t sent = 0;
+    failing("");
     auto status = makesFolder ? placing(requestOn(kCreateDirectory, destination, {kRecurse, true})) : kSuccess;
     while (status == kSuccess && sent < files.size()) {
         const auto& name = files[sent++].name;
+        failing(name);
         status = placing(requestOn(kCopyFile, entryOf(source, name), {kDestinationPath, entryOf(destination, name)}));
     }
     if (status == kSuccess)

@@ -59,7 +59,8 @@ public:
     // Copies the named files of one folder into another in one request, each with its mode. With `makesFolder` the
     // destination folder, which must not exist, is made first (0755), with those missing on its way. Nothing at the
     // destination is replaced, and a request that fails takes back what it placed; it gives kErrHelperCopyFailed with
-    // both folders in the return data. Each name must be one plain component: a request with any other is refused
+    // the file that failed in both folders in the return data, or the folders where the helper does not tell the
+    // file. Each name must be one plain component: a request with any other is refused
     // without being sent, as a path outside the helper's places is, and so is a mode that others may write or that
     // changes rights. A helper that does not serve the request gets one for each file, and for the folder to make;
     // there each file must be a regular file that already has its mode, and each name must be free.
@@ -119,8 +120,13 @@ private:
     KivoStatus start();
     KivoStatus unavailable() const;
 
+    // What a failed copy names: the file that failed, or the folders where a folder failed.
+    struct CopiedItem {
+        std::string source;
+        std::string destination;
+    };
     KivoStatus copyOneByOne(const std::string& sourceFolder, const std::string& destinationFolder,
-                            const std::vector<platform::FileToCopy>& files, bool makesFolder);
+                            const std::vector<platform::FileToCopy>& files, bool makesFolder, CopiedItem& failed);
     KivoStatus isItemThere(const std::string& path);
 
     KivoStatus perform(const HelperRequest& request, KivoStatus onRefusal, KivoStatus onSilence);

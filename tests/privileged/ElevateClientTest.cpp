@@ -184,8 +184,9 @@ TEST_F(ScriptedPeerTest, SendsTheFilesOfAFolderInOneRequestToAHelperThatNamesThe
             wire::map({{"further-calls", wire::list({wire::text("Other"), wire::text("CopyFiles")})}}));
     EXPECT_EQ(client().copyFiles(x, x + "2", {{"a", 0755}, {"b \"c\"", 0600}, {"link", 0}}, true),
               kErrHelperCopyFailed);
-    EXPECT_EQ(returnData(kReturnSourcePath), x);
-    EXPECT_EQ(returnData(kReturnDestinationPath), x + "2");
+    // Sent one by one, the first file fails to be looked at.
+    EXPECT_EQ(returnData(kReturnSourcePath), x + "/a");
+    EXPECT_EQ(returnData(kReturnDestinationPath), x + "2/a");
     const auto sent = peer.requests();
     ASSERT_EQ(sent.size(), 2);
     EXPECT_THAT(sent[1], HasSubstr(wire::text("CopyFiles")));
@@ -231,7 +232,7 @@ TEST_F(ScriptedPeerTest, CopiesTheFilesOfAFolderOneByOneForAnyOtherHelper) {
 
     for (const mode_t mode : {0775, 0757, 04755, 01755, 010755}) {
         EXPECT_EQ(client().copyFiles(x, x + "2", {{"a", mode}}, false), kErrHelperCopyFailed) << mode;
-        EXPECT_EQ(returnData(kReturnDestinationPath), x + "2");
+        EXPECT_EQ(returnData(kReturnDestinationPath), x + "2/a");
     }
     EXPECT_EQ(peer.requests().size(), 4);
 }

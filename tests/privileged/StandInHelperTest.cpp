@@ -127,21 +127,23 @@ TEST_P(ManyFilesTest, ACopyOfManyFilesThatFailsLeavesNothing) {
         return list;
     };
 
-    const std::tuple<const char*, std::string, std::vector<platform::FileToCopy>, bool> failures[] = {
-        {"an existing name", destination, files({"a", "b", "c"}), false},
-        {"a missing file", destination, files({"a", "missing"}), false},
-        {"a folder", destination, files({"a", "folder"}), false},
-        {"a missing file in a new folder", work + "/new", files({"a", "c", "missing"}), true},
-        {"an existing folder to make", destination, files({"a"}), true},
-        {"a missing file in a new folder in a missing one", work + "/missing/new", files({"a", "missing"}), true},
+    // Each names the file that failed, or the folders where the folder to make failed.
+    const std::tuple<const char*, std::string, std::vector<platform::FileToCopy>, bool, std::string> failures[] = {
+        {"an existing name", destination, files({"a", "b", "c"}), false, "/b"},
+        {"a missing file", destination, files({"a", "missing"}), false, "/missing"},
+        {"a folder", destination, files({"a", "folder"}), false, "/folder"},
+        {"a missing file in a new folder", work + "/new", files({"a", "c", "missing"}), true, "/missing"},
+        {"an existing folder to make", destination, files({"a"}), true, ""},
+        {"a missing file in a new folder in a missing one", work + "/missing/new", files({"a", "missing"}), true,
+         "/missing"},
     };
     const auto before = treeOf(work);
-    for (const auto& [what, folder, list, makesFolder] : failures) {
+    for (const auto& [what, folder, list, makesFolder, failed] : failures) {
         SCOPED_TRACE(what);
         clearReturnDataList();
         EXPECT_EQ(client().copyFiles(source, folder, list, makesFolder), kErrHelperCopyFailed);
-        EXPECT_EQ(returnData(kReturnSourcePath), source);
-        EXPECT_EQ(returnData(kReturnDestinationPath), folder);
+        EXPECT_EQ(returnData(kReturnSourcePath), source + failed);
+        EXPECT_EQ(returnData(kReturnDestinationPath), folder + failed);
         EXPECT_EQ(treeOf(work), before);
     }
     EXPECT_EQ(contentOf(destination + "/b"), "old");

@@ -198,4 +198,23 @@ TEST_F(HelperRoadsTest, SheWritesOverASharedListOnlyWithAPlainFile) {
                 testing::UnorderedElementsAre("CorvaneTesmar.cfg", "Other.cfg"));
 }
 
+// A copy that the helper refuses, of a file that got a second name after it was unpacked, names that very file.
+TEST_F(HelperRoadsTest, AFailedCopyNamesTheFileThatFailed) {
+    const auto marked = mixed("1.0", "page.htm", "$painter/Web");
+    asUser(ann, [&] {
+        onProgress = [&](int percent) {
+            for (const auto& entry : treeOf(platform::temporaryFolder())) {
+                if (percent >= 25 && entry.ends_with("/page.htm") && !exists(ann.home + "/second"))
+                    std::filesystem::create_hard_link(platform::temporaryFolder() + '/' + entry, ann.home + "/second");
+            }
+        };
+        EXPECT_EQ(install(marked), kErrHelperCopyFailed);
+        EXPECT_TRUE(exists(ann.home + "/second"));
+        const std::string destination = KivoGetReturnData("msgfilepathdest");
+        EXPECT_THAT(destination, testing::EndsWith("/page.htm"));
+        EXPECT_THAT(destination, testing::StartsWith(at("/Applications/Painter 25/")));
+    });
+    EXPECT_FALSE(exists(at("/Applications/Painter 25/Web")));
+}
+
 }  // namespace
