@@ -1,6 +1,8 @@
 #include "Connection.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -19,8 +21,10 @@
 #include "FileCalls.h"
 #include "SystemDatabase.h"
 #include "platform/Accounts.h"
+#include "platform/FileDescriptor.h"
 #include "platform/FolderCopy.h"
 #include "platform/MachineDescription.h"
+#include "platform/Root.h"
 #include "privileged/HashUtil.h"
 #include "privileged/HelperProtocol.h"
 #include "wexafoundation/collections/List.h"
@@ -281,9 +285,9 @@ void requireOwnParameters(const std::string& call, const IWexaMap* parameters) {
 
 std::mutex wireGuard;
 
-// Where the machine's description names a file under "helper-wire-log", each request is added to it as one line of
-// JSON: the call, its keys but the hash in the order that the client digested them, their values as texts, and the
-// hash, so that a test can hold the wire against what the product's own helper expects.
+// Where the machine's description names a file below the root under "helper-wire-log", each request is added to it as
+// one line of JSON: the call, its keys but the hash in the order that the client digested them, their values as texts,
+// and the hash, so that a test can hold the wire against what the product's own helper expects.
 void logWire(const Request& request) {
     const auto path = platform::MachineDescription().value("helper-wire-log");
     if (path.empty())
@@ -312,11 +316,13 @@ void logWire(const Request& request) {
     writer.Key("hash");
     string(request.optionalText(kHash));
     writer.EndObject();
+    text.Put('\n');
     const std::scoped_lock lock(wireGuard);
-    if (auto* file = std::fopen(path.c_str(), "a")) {
-        std::fprintf(file, "%s\n", text.GetString());
-        std::fclose(file);
-    }
+    // Never through a link that someone put in its place.
+    const auto file =
+        platform::FileDescriptor::open(platform::realPath(path), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0600);
+    if (!file || ::write(file.get(), text.GetString(), text.GetSize()) != static_cast<ssize_t>(text.GetSize()))
+        std::fprintf(stderr, "the wire of %s is not logged\n", request.call.c_str());
 }
 
 // How many requests of each call this helper has answered, for the benchmark's count of requests per install.

@@ -84,7 +84,7 @@ std::string digestOf(const std::string& call, const std::vector<std::pair<std::s
 
 TEST_F(HelperRoadsTest, EachCallGoesOutWithExactlyItsParametersAndItsHash) {
     const auto wire = at("/tmp/wire.log");
-    describe("helper-wire-log", wire);
+    describe("helper-wire-log", "/tmp/wire.log");
     const auto machineFile = at("/Library/Application Support/Corvane/Common/Plug-ins/7.0/Quimba/Mixed.plugin");
     const auto first = mixed("1.0");
     const auto second = mixed("2.0");
