@@ -211,8 +211,12 @@ namespace {
 KivoStatus judge(const char* call, const std::string& path, Reach reach, const char* why) {
     if (!why && ownRights && !ownRights->allows(withoutTrailingSlash(path)) && isChange(reach, path))
         why = "comes from the user's own records, and the machine's do not say that the helper placed it";
-    if (!why)
+    if (!why) {
+        // What the helper makes anew in this call, a stage folder among it, is the call's own to move or take away.
+        if (ownRights && reach == Reach::Make)
+            ownRights->allow(withoutTrailingSlash(path));
         return kSuccess;
+    }
     addReturnData(kReturnSourcePath, path);
     logError("CKivoElevateClient::%s: the helper is not asked, \"%s\" %s", call, path.c_str(), why);
     return kErrOutsideHelperPlaces;

@@ -65,7 +65,7 @@ private:
 // machine database records as placed by the helper for this user's extension. Other paths of a record come from the
 // user's own database, and are acted on with the caller's own rights alone; asking for one gives
 // kErrOutsideHelperPlaces. A new item may be asked for where nothing stands, or where the process cannot tell: the
-// helper writes over nothing that it did not place for the user.
+// helper writes over nothing that it did not place for the user, and the scope then allows that path too.
 class OwnRights {
 public:
     // The paths are taken over, as a removal may hold many thousands.
