@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <functional>
 #include <set>
-#include <thread>
 
 #include "privileged/HelperProtocol.h"
 #include "privileged/HelperService.h"
@@ -338,7 +337,8 @@ TEST_F(HelperForAnAccountTest, ACopyThatFailsPartWayKeepsNoRowOfAFileWithoutItsN
     const int watch = ::inotify_init1(IN_CLOEXEC);
     ASSERT_GE(::inotify_add_watch(watch, (sources + "/f0").c_str(), IN_OPEN), 0);
     const auto squatted = destination + "/f127";
-    std::thread squatter([&] {
+    // A process of its own, for the same reason as the one below that takes her tree's name.
+    support::ChildProcess squatter([&] {
         std::array<char, 4096> events{};
         if (::read(watch, events.data(), events.size()) > 0)
             ::close(::open(squatted.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
@@ -352,7 +352,7 @@ TEST_F(HelperForAnAccountTest, ACopyThatFailsPartWayKeepsNoRowOfAFileWithoutItsN
                          {kExtensionName, "Many"}}}),
                   0);
     });
-    squatter.join();
+    squatter.wait();
     ::close(watch);
     EXPECT_THAT(treeOf(destination), ElementsAre("f127"));
     EXPECT_THAT(placedFor(ann), IsEmpty());
@@ -517,7 +517,9 @@ TEST_F(HelperForAnAccountTest, GivesHerTreeBackToHerFolderEvenWhereSheTookItsNam
     ASSERT_GE(writer, 0);
     const int watch = ::inotify_init1(IN_CLOEXEC);
     ASSERT_GE(::inotify_add_watch(watch, unpacked.c_str(), IN_MOVED_FROM), 0);
-    std::thread takesTheName([&] {
+    // A process of its own: a thread beside the fork of her process could hold a lock that the fork's copy then waits
+    // for forever.
+    support::ChildProcess takesTheName([&] {
         std::array<char, 4096> events{};
         if (::read(watch, events.data(), events.size()) > 0 && ::mkdir(source.c_str(), 0755) == 0)
             ::chown(source.c_str(), ann.uid, ann.gid);
@@ -531,7 +533,7 @@ TEST_F(HelperForAnAccountTest, GivesHerTreeBackToHerFolderEvenWhereSheTookItsNam
                          {kExtensionName, "Tree"}}}),
                   0);
     });
-    takesTheName.join();
+    takesTheName.wait();
     ::close(watch);
     ::close(writer);
     EXPECT_FALSE(fs::exists(stagePath));
