@@ -582,8 +582,6 @@ KivoStatus CFilePlacement::checkFolderInPlace(const std::string& path) const {
     struct stat facts {};
     if (::fstat(held->get(), &facts) == 0 && MachinePlaces::mayHoldItems(facts, token->second))
         return kSuccess;
-    if (const auto names = held->names(); names && names->empty())
-        return kSuccess;
     logWarning("CFilePlacement::placeFiles: Directory \"%s\" exists when trying to copy file with the same name.",
                path.c_str());
     addReturnData(kReturnSourcePath, path);

@@ -85,8 +85,8 @@ public:
     void guardMachineFolders(const std::map<std::string, uid_t>& tokenOwners) { m_guarded = tokenOwners; }
 
     // For an item that takes the place of a folder, where one stands below a guarded token's folder: one that may not
-    // hold a machine-wide item and holds something is someone else's, and stays. Then kErrFolderInPlaceOfFile, the
-    // item in the return data.
+    // hold a machine-wide item is someone else's, empty or not, and stays. Then kErrFolderInPlaceOfFile, the item in
+    // the return data.
     KivoStatus checkFolderInPlace(const std::string& path) const;
 
     // Takes an item away; a missing one is success.

@@ -397,5 +397,35 @@ TEST_F(FilePlacementTest, NoMachineWideItemGoesIntoAFolderThatAnotherAccountMade
     EXPECT_EQ(contentOf(token + "/Roots/a"), "root's");
 }
 
+// Where a plug-in folder goes, a folder that another account made since the analysis, or one that others may write,
+// is no fit place even with nothing in it; root's own is.
+TEST_F(FilePlacementTest, AFolderAtAMachineWidePlugInsPlaceIsJudgedEmptyOrNot) {
+    SKIP_UNLESS_ROOT();
+    const auto token = makeFolder(work + "/Shared", 01777);
+    runAs(ann, [&] {
+        makeFolder(token + "/HersEmpty");
+        writeFile(token + "/HersFull/note.txt", "ann's note");
+    });
+    makeFolder(token + "/Open", 0777);
+    makeFolder(token + "/Roots");
+    const struct {
+        const char* name;
+        KivoStatus status;
+    } cases[] = {
+        {"/HersEmpty", kErrFolderInPlaceOfFile},
+        {"/HersFull", kErrFolderInPlaceOfFile},
+        {"/Open", kErrFolderInPlaceOfFile},
+        {"/Roots", kSuccess},
+        {"/Missing", kSuccess},
+    };
+    CFilePlacement placement;
+    placement.open();
+    placement.guardMachineFolders({{token, 0}});
+    for (const auto& each : cases)
+        EXPECT_EQ(placement.checkFolderInPlace(token + each.name), each.status) << each.name;
+    placement.rollBack();
+    EXPECT_THAT(treeOf(token + "/HersFull"), ElementsAre("note.txt"));
+}
+
 }  // namespace
 }  // namespace CORVANE_KIVO

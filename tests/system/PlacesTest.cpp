@@ -729,6 +729,81 @@ TEST_F(PlacesTest, AnEnablePutsBackOnlyWhereAnInstallWouldPlace) {
     ASSERT_EQ(::chown(shared.c_str(), 0, 0), 0);
 }
 
+// A folder that stands where a machine-wide plug-in or its content goes is no fit place when another account made it
+// or others may write it, even with nothing in it: root's install, its install for all users and the enable after
+// either stop with the install's status, and the folder stays as it was.
+TEST_F(PlacesTest, AnEmptyOrOpenFolderWhereAMachinePlugInGoesStopsEveryRoad) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, for folders that belong to accounts of their own";
+    const auto shared = at("/Users/Shared");
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const auto plugIn = [](const std::string& name, const std::string& source, const std::string& destination) {
+        return package(name + ".tarn", {{"package.pavo", pavo(name, "<file source='" + source + "' destination='" +
+                                                                        destination + "' file-type='plugin'/>")},
+                                        {"pkg/tool.sh", "root's tool"}});
+    };
+    const struct {
+        const char* extension;
+        std::string package;
+        std::string folder;
+    } places[] = {
+        {"Content", plugIn("Content", "pkg/", "$usersharedfolder/Plug"), shared + "/Plug"},
+        {"Whole", plugIn("Whole", "pkg", "$usersharedfolder"), shared + "/pkg"},
+    };
+    const std::function<void(const std::string&)> makers[] = {
+        [&](const std::string& folder) { inProcessOf(ann, [&] { makeFolder(folder); }); },
+        [&](const std::string& folder) { makeFolder(folder, 0777); },
+    };
+    const auto installForAll = [&](const std::string& path) {
+        char code[kSubErrorCodeSize] = "";
+        std::string text(kLongTextSize, '\0');
+        return KivoInstallExtensionForAll(path.c_str(), nullptr, &handle, code, text.data(), "Unknown", kSession);
+    };
+    const auto isRefusal = [](KivoStatus status) {
+        return status == kErrCreateFolderFailed || status == kErrFolderInPlaceOfFile;
+    };
+    for (const auto& place : places) {
+        for (size_t maker = 0; maker < std::size(makers); ++maker) {
+            for (const bool forAll : {false, true}) {
+                SCOPED_TRACE(place.folder + (maker == 0 ? " of ann's" : " open to all") +
+                             (forAll ? ", for all users" : ""));
+                std::filesystem::remove_all(place.folder);
+                const auto installed = [&] { return forAll ? installForAll(place.package) : install(place.package); };
+                const auto folderIsAsMade = [&] {
+                    EXPECT_THAT(treeOf(place.folder), IsEmpty());
+                    EXPECT_EQ(ownerOf(place.folder), maker == 0 ? ann.uid : 0u);
+                    EXPECT_EQ(modeOf(place.folder) & 07777, maker == 0 ? 0755u : 0777u);
+                };
+                asRoot([&] {
+                    makers[maker](place.folder);
+                    if (forAll) {
+                        // No machine-wide item is installed for all users, nor enabled so.
+                        const auto status = installed();
+                        EXPECT_TRUE(isRefusal(status) || status == kErrCannotInstallForAll) << status;
+                        folderIsAsMade();
+                        return;
+                    }
+                    EXPECT_PRED1(isRefusal, installed()) << "install";
+                    folderIsAsMade();
+                    std::filesystem::remove_all(place.folder);
+
+                    ASSERT_EQ(installed(), kSuccess);
+                    ASSERT_EQ(KivoGetExtensionHandleByName(place.extension, &handle), kSuccess);
+                    ASSERT_EQ(disable(handle), kSuccess);
+                    ASSERT_FALSE(exists(place.folder));
+                    makers[maker](place.folder);
+                    EXPECT_PRED1(isRefusal, enable(handle)) << "enable";
+                    EXPECT_EQ(stateOf(handle), ExtensionState::Disabled);
+                    folderIsAsMade();
+                    std::filesystem::remove_all(place.folder);
+                    EXPECT_GE(remove(handle), 0);
+                });
+            }
+        }
+    }
+    ASSERT_EQ(::chown(shared.c_str(), 0, 0), 0);
+}
+
 // Through our helper and through the product's own, which copies a folder's files one request each.
 class HelperRoadTest : public PlacesTest, public testing::WithParamInterface<HelperCalls> {
 protected:

@@ -775,7 +775,7 @@ KivoStatus COrdinaryExtension::checkMachineFolders(const CInstallPlaces& places,
         const auto& destination = file->m_destination;
         if (HelperPlaces::isInAHome(destination))
             continue;
-        if (const auto status = folders.check(places.tokenFolderOf(destination), destination); status < 0)
+        if (const auto status = folders.check(places.tokenFolderOf(destination), *file); status < 0)
             return status;
     }
     return kSuccess;

@@ -55,8 +55,7 @@ bool CFileCopyAnalyzer::Run::wantsRecord(const CDestFileInfo& record) const {
 KivoStatus CFileCopyAnalyzer::Run::checkPlace(const CInstallPlaces& places, const std::string& tokenFolder,
                                               const CDestFileInfo& record, bool isMachineWide) {
     const auto status = places.check(tokenFolder, record.m_destination, record.m_isZentuSpecific);
-    return status < 0 || !isMachineWide || isInPlace() ? status
-                                                       : machineFolders.check(tokenFolder, record.m_destination);
+    return status < 0 || !isMachineWide || isInPlace() ? status : machineFolders.check(tokenFolder, record);
 }
 
 KivoStatus CFileCopyAnalyzer::Run::addChecked(const CDestFileInfo& record) {

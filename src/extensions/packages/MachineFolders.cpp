@@ -17,9 +17,9 @@ std::string parentOf(const std::string& path) {
 
 }  // namespace
 
-KivoStatus CMachineFolders::check(const std::string& tokenFolder, const std::string& path) {
+KivoStatus CMachineFolders::check(const std::string& tokenFolder, const CDestFileInfo& record) {
     const auto token = CUtility::oneFormOf(tokenFolder);
-    const auto item = CUtility::oneFormOf(path);
+    const auto item = CUtility::oneFormOf(record.m_destination);
     if (!token || !item || *item == *token || !platform::isWithin(*item, *token))
         return kSuccess;
     const auto folder = parentOf(*item);
@@ -68,7 +68,21 @@ KivoStatus CMachineFolders::check(const std::string& tokenFolder, const std::str
             return kSuccess;
         m_way.push_back({next, std::move(*held)});
     }
-    return kSuccess;
+    // A folder that stands where a plug-in folder or its content goes is judged too, empty or not, and stays, as the
+    // placement keeps one that it finds there meanwhile. One that is only made is judged as a folder on the way of
+    // what goes into it.
+    const bool isWholeFolder = record.m_isFolder && (record.m_fileType == KivoContentFileType::Plugin ||
+                                                     record.m_fileType == KivoContentFileType::Fxrs);
+    struct stat facts {};
+    if (!isWholeFolder ||
+        ::fstatat(m_way.back().folder.get(), item->c_str() + folder.size() + 1, &facts, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(facts.st_mode) || MachinePlaces::mayHoldItems(facts, m_tokenOwner))
+        return kSuccess;
+    logWarning("CFileCopyAnalyzer::analyzeFileDestination: Directory \"%s\" exists when trying to copy file with the "
+               "same name.",
+               record.m_destination.c_str());
+    addReturnData(kReturnSourcePath, record.m_destination);
+    return kErrFolderInPlaceOfFile;
 }
 
 }  // namespace CORVANE_KIVO
