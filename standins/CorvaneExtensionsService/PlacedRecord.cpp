@@ -215,13 +215,7 @@ void PlacedRecord::claimFoldersOnTheWay(const std::string& extension, const std:
 }
 
 void PlacedRecord::notePlaced(const std::string& extension, const std::string& path, const ItemIdentity& item) {
-    const auto recorded = recordedPath(path);
-    const std::vector<Statement::Value> values{recorded,           m_account, stored(item.device),
-                                               stored(item.inode), item.born, extension};
-    noteOwnRow(extension, recorded, item);
-    prepared("UPDATE Tb_HelperPlacedPath SET Device=?3, Inode=?4, Born=?5 WHERE FilePath=?1 AND UserUID<>?2 AND "
-             "(ExtName=?6 OR ExtName='' OR ?6='')")
-        .run(values);
+    noteOwnRow(extension, recordedPath(path), item);
 }
 
 void PlacedRecord::noteNew(const std::string& extension, const std::string& path, const ItemIdentity& item) {

@@ -52,8 +52,9 @@ public:
     // is empty: an item that the account may share when it would place the same there.
     bool isPlacedForOthers(const std::string& extension, const std::string& path, const ItemIdentity& item);
 
-    // The helper placed `item` at `path` for the account's extension. The rows of other accounts for that extension
-    // that name the path name the new item too: they shared what stood there.
+    // The helper placed `item` at `path` for the account's extension. Other accounts' rows at the path stay as they
+    // are: those that shared what stood there follow it by noteReplaced, and one of an item that is gone names nothing
+    // that the helper places there later.
     void notePlaced(const std::string& extension, const std::string& path, const ItemIdentity& item);
     // The helper placed `item` at `path` for the account's extension, where nothing stood: no other rows change.
     void noteNew(const std::string& extension, const std::string& path, const ItemIdentity& item);

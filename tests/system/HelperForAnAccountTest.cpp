@@ -316,6 +316,31 @@ TEST_F(HelperForAnAccountTest, TwoAccountsShareTheMachineFileOfOneExtension) {
     expectGuardedUnchanged();
 }
 
+// Her row of a file that someone else took away names nothing: what bob places at that path later stays his alone.
+TEST_F(HelperForAnAccountTest, HerRowOfAFileThatIsGoneGivesHerNothingThatAnotherPlacesThere) {
+    const auto path = machine + "/Stale.plugin";
+    const auto copy = [&](const platform::Account& account, const char* content) {
+        int answer = 0;
+        inProcessOf(account, [&] {
+            writeFile(account.home + "/plugin", content);
+            answer = sent({kCopyFile, {{kSourcePath, account.home + "/plugin"}, {kDestinationPath, path}}});
+            std::filesystem::remove(account.home + "/plugin");
+            EXPECT_EQ(answer >= 0, std::string(content) != "ann's again");
+        });
+    };
+    copy(ann, "ann's");
+    ASSERT_EQ(contentOf(path), "ann's");
+    // Root's own calls take it away without a look at the accounts' rows.
+    std::filesystem::remove(path);
+    copy(bob, "bob's");
+    copy(ann, "ann's again");
+    EXPECT_EQ(contentOf(path), "bob's");
+    inProcessOf(ann, [&] { sent({kDeleteFile, {{kForceDelete, false}, {kSourcePath, path}}}); });
+    EXPECT_EQ(contentOf(path), "bob's");
+    EXPECT_THAT(placedFor(bob), ElementsAre(path));
+    expectGuardedUnchanged();
+}
+
 // A copy into a folder that exists records each file before it takes its name. Where a name is taken by another
 // before hers, the copy fails, and no row stays of the files that were recorded but got no name: neither those of the
 // failed group nor those of the group written ahead of it.
