@@ -1,6 +1,7 @@
 #include "hostconfig/changes/HostRecord.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -73,8 +74,8 @@ PendingEdits::PendingEdits(const std::string& extensionName) {
         m_path = folder + "/.kivo-host-edits-" + digest.second;
 }
 
-// The changes, then a path and an entry for each entry, each ended by the separator. A call that was killed while it
-// wrote them left its draft beside them, which goes first.
+// The changes, then for each file its path, the count of its entries and the entries, each ended by the separator. A
+// call that was killed while it wrote them left its draft beside them, which goes first.
 PendingEdits::Kept PendingEdits::read() const {
     Kept kept;
     if (!m_path.empty())
@@ -94,19 +95,37 @@ PendingEdits::Kept PendingEdits::read() const {
     if (!changes)
         return kept;
     kept.changes = *changes;
-    for (auto file = next(), entry = next(); file && entry; file = next(), entry = next())
-        kept.entries[std::string(*file)].emplace(*entry);
+    for (auto file = next(), count = next(); file && count; file = next(), count = next()) {
+        auto& ofFile = kept.entries[std::string(*file)];
+        size_t left = 0;
+        if (std::from_chars(count->data(), count->data() + count->size(), left).ec != std::errc())
+            return {};
+        for (auto entry = left > 0 ? next() : std::nullopt; entry; entry = --left > 0 ? next() : std::nullopt)
+            ofFile.emplace(*entry);
+    }
     return kept;
 }
 
 KivoStatus PendingEdits::write(const std::string& changes, const HostEntries& entries) const {
     if (m_path.empty())
         return kSuccess;
-    auto text = changes;
-    text += kPendingSeparator;
+    // It is written while the host files' new text is held, so it takes its room once.
+    size_t size = changes.size() + 1;
     for (const auto& [file, ofFile] : entries) {
+        size += file.size() + std::to_string(ofFile.size()).size() + 2;
         for (const auto& entry : ofFile)
-            text.append(file).append(1, kPendingSeparator).append(entry).append(1, kPendingSeparator);
+            size += entry.size() + 1;
+    }
+    std::string text;
+    text.reserve(size);
+    text.append(changes).append(1, kPendingSeparator);
+    for (const auto& [file, ofFile] : entries) {
+        text.append(file)
+            .append(1, kPendingSeparator)
+            .append(std::to_string(ofFile.size()))
+            .append(1, kPendingSeparator);
+        for (const auto& entry : ofFile)
+            text.append(entry).append(1, kPendingSeparator);
     }
     const auto place = platform::Place::reach(m_path);
     if (place && platform::replaceFile(*place, text, S_IRUSR | S_IWUSR))
