@@ -20,12 +20,7 @@ constexpr int kDepth = 10'000;
 
 class DeepTreeTest : public RootTest {
 protected:
-    static Place reached(const std::string& path) {
-        auto place = Place::reach(root(), path);
-        if (!place)
-            throw std::system_error(errno, std::generic_category(), path);
-        return std::move(*place);
-    }
+    static Place reached(const std::string& path) { return reachedFromRoot<Place>(path); }
 
     const std::string tree = at("/tmp/deep");
 };

@@ -26,12 +26,7 @@ using testing::IsEmpty;
 
 class FolderCopyTest : public RootTest {
 protected:
-    static HeldFolder held(const std::string& path) {
-        auto folder = HeldFolder::reach(root(), path);
-        if (!folder)
-            throw std::system_error(errno, std::generic_category(), path);
-        return std::move(*folder);
-    }
+    static HeldFolder held(const std::string& path) { return reachedFromRoot<HeldFolder>(path); }
 
     // Both folders again as the fixture made them, for the next case of a table.
     void makeAfresh() const {

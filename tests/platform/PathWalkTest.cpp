@@ -17,12 +17,7 @@ using testing::ElementsAre;
 
 class PathWalkTest : public RootTest {
 protected:
-    static Place reached(const std::string& path) {
-        auto place = Place::reach(root(), path);
-        if (!place)
-            throw std::system_error(errno, std::generic_category(), path);
-        return std::move(*place);
-    }
+    static Place reached(const std::string& path) { return reachedFromRoot<Place>(path); }
 
     const OutsideFolder outside;
     // Deeper than the first Corvane folder, where only the walk tells a planted link from a folder.

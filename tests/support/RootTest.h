@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cerrno>
 #include <string>
+#include <system_error>
 
 #include <gmock/gmock.h>
 
@@ -27,6 +29,15 @@ protected:
 
     // The real path of a machine path.
     static std::string at(const std::string& machinePath) { return platform::realPath(machinePath); }
+
+    // What `Item::reach` (a place, a held folder) reaches of the real path from the root; what it cannot reach throws.
+    template <typename Item>
+    static Item reachedFromRoot(const std::string& path) {
+        auto item = Item::reach(platform::root(), path);
+        if (!item)
+            throw std::system_error(errno, std::generic_category(), path);
+        return std::move(*item);
+    }
 
     // Adds a line to the machine's description; for most keys the last line holds.
     static void describe(const std::string& key, const std::string& value);

@@ -67,6 +67,14 @@ protected:
                      .elements = "<configuration-changes>" + changes + "</configuration-changes>"});
     }
 
+    // A package named `name` of its own folder for Pelloro, whose descriptor holds `elements` beside its file.
+    static std::string forPelloro(const std::string& name, const std::string& elements) {
+        return tarn({.name = name,
+                     .destination = "$userdatafolder/Corvane/" + name,
+                     .product = "name='Pelloro' version='21'",
+                     .elements = elements});
+    }
+
     // What the record keeps of an element: its id, where it went in, and the elements beside it then.
     static std::string entry(const std::string& id, const std::string& where, const std::string& previous,
                              const std::string& next) {
@@ -216,15 +224,9 @@ TEST_F(ConfigurationChangesTest, TheHostsOwnEntriesStayAsTheyAre) {
 TEST_F(ConfigurationChangesTest, AnEntryThatTwoExtensionsAddedStaysUntilBothAreGone) {
     const auto& change = kChanges[0];
     const auto first =
-        tarn({.name = "Brushes",
-              .destination = "$userdatafolder/Corvane/Brushes",
-              .product = "name='Pelloro' version='21'",
-              .elements = std::string("<configuration-changes>") + change.element + "</configuration-changes>"});
+        forPelloro("Brushes", std::string("<configuration-changes>") + change.element + "</configuration-changes>");
     const auto second =
-        tarn({.name = "Pencils",
-              .destination = "$userdatafolder/Corvane/Pencils",
-              .product = "name='Pelloro' version='21'",
-              .elements = std::string("<configuration-changes>") + change.element + "</configuration-changes>"});
+        forPelloro("Pencils", std::string("<configuration-changes>") + change.element + "</configuration-changes>");
     const auto copy = pelloroCopy("en_US", change.file);
     for (const bool firstGoesFirst : {true, false}) {
         SCOPED_TRACE(firstGoesFirst);
@@ -308,14 +310,8 @@ TEST_F(ConfigurationChangesTest, AFileExtensionThatTwoExtensionsAddStaysUntilThe
         "<configuration-changes><extensions-changes><extension-insert extension='PNG' description='Images'/>"
         "</extensions-changes></configuration-changes>";
     const auto copy = pelloroCopy("en_US", "Extensions.txt");
-    const auto first = tarn({.name = "Brushes",
-                             .destination = "$userdatafolder/Corvane/Brushes",
-                             .product = "name='Pelloro' version='21'",
-                             .elements = kChange});
-    const auto second = tarn({.name = "Pencils",
-                              .destination = "$userdatafolder/Corvane/Pencils",
-                              .product = "name='Pelloro' version='21'",
-                              .elements = kChange});
+    const auto first = forPelloro("Brushes", kChange);
+    const auto second = forPelloro("Pencils", kChange);
     for (const bool firstGoesFirst : {true, false}) {
         SCOPED_TRACE(firstGoesFirst ? "the first removed first" : "the second removed first");
         asUser(ann, [&] {
@@ -531,17 +527,11 @@ TEST_F(ConfigurationChangesTest, AMalformedHostFileFailsTheInstall) {
 // extension back, by a disable or a removal, takes only its own item and leaves the menu to the other, which may go and
 // come back meanwhile; its enable puts its own item back into that one menu, never into a second one.
 TEST_F(ConfigurationChangesTest, WhatOthersPutIntoAnAddedElementOutlivesItsExtension) {
-    const auto outer = tarn({.name = "Brushes",
-                             .destination = "$userdatafolder/Corvane/Brushes",
-                             .product = "name='Pelloro' version='21'",
-                             .elements = "<configuration-changes><menu-insert insertAfter='Open'><menu id='Outer'>"
-                                         "<menuitem id='OuterItem'/></menu></menu-insert></configuration-changes>"});
+    const auto outer = forPelloro("Brushes", "<configuration-changes><menu-insert insertAfter='Open'><menu id='Outer'>"
+                                             "<menuitem id='OuterItem'/></menu></menu-insert></configuration-changes>");
     const auto inner =
-        tarn({.name = "Pencils",
-              .destination = "$userdatafolder/Corvane/Pencils",
-              .product = "name='Pelloro' version='21'",
-              .elements = "<configuration-changes><menu-insert appendTo='Outer'><menuitem id='InnerItem'/>"
-                          "</menu-insert></configuration-changes>"});
+        forPelloro("Pencils", "<configuration-changes><menu-insert appendTo='Outer'><menuitem id='InnerItem'/>"
+                              "</menu-insert></configuration-changes>");
     const auto copy = pelloroCopy("en_US", kChanges[0].file);
     const auto expectOuter = [&](bool hasOwnItem, const char* otherItem) {
         const auto text = withoutLayout(copy);
@@ -716,15 +706,9 @@ TEST_F(ConfigurationChangesTest, RemovalsEndAtTheHostsFileWhereverTheItemsStand)
     const auto copies = copiesOf(kChanges[0].file);
     for (const auto& test : cases) {
         const auto first =
-            tarn({.name = "Brushes",
-                  .destination = "$userdatafolder/Corvane/Brushes",
-                  .product = "name='Pelloro' version='21'",
-                  .elements = std::string("<configuration-changes>") + test.first + "</configuration-changes>"});
+            forPelloro("Brushes", std::string("<configuration-changes>") + test.first + "</configuration-changes>");
         const auto second =
-            tarn({.name = "Pencils",
-                  .destination = "$userdatafolder/Corvane/Pencils",
-                  .product = "name='Pelloro' version='21'",
-                  .elements = std::string("<configuration-changes>") + test.second + "</configuration-changes>"});
+            forPelloro("Pencils", std::string("<configuration-changes>") + test.second + "</configuration-changes>");
         const bool hasSecond = std::strlen(test.second) > 0;
         for (const bool firstGoesFirst : hasSecond ? std::vector{true, false} : std::vector{true}) {
             SCOPED_TRACE(testing::Message() << test.name << (firstGoesFirst ? "" : ", the second removed first"));
