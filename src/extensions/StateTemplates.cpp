@@ -308,13 +308,8 @@ KivoStatus CExtensionBase::uninstallAlone(const Progress& progress, HashManagerD
     progress.reportShare(0.9);
 
     database().setExtensionDBSession(m_isSystem);
-    logDebug("ExtensionBase: updateDBOnUninstall ");
-    if (const auto status = updateDBOnUninstall(hashManager); status < 0)
-        return logAndReturn(status,
-                            "CExtensionBase::uninstall: updateDBOnUninstall() failed for extId %d, status = %d!",
-                            m_extId, status);
-    platform::checkpoint("records-removed");
-
+    // The hosts' lists stop naming the extension before its record goes, so that a host that repeats the removal
+    // after a kill between the two finds it by name.
     logDebug("ExtensionBase: updatePluginsInfoFileForProducts ");
     if (const auto status = updatePluginsInfoFileForProducts(UpdatePluginsInfoFileReason::Uninstall);
         status < 0 && status != kErrNoSupportedProduct)
@@ -322,6 +317,13 @@ KivoStatus CExtensionBase::uninstallAlone(const Progress& progress, HashManagerD
             status,
             "CExtensionBase::uninstall: updatePluginsInfoFileForProducts() failed for extension \"%s\", status is %d!",
             name(), status);
+
+    logDebug("ExtensionBase: updateDBOnUninstall ");
+    if (const auto status = updateDBOnUninstall(hashManager); status < 0)
+        return logAndReturn(status,
+                            "CExtensionBase::uninstall: updateDBOnUninstall() failed for extId %d, status = %d!",
+                            m_extId, status);
+    platform::checkpoint("records-removed");
     reportChanged();
     progress.reportShare(1);
     return withSkippedPaths(kSuccess);

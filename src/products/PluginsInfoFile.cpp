@@ -104,7 +104,7 @@ Result<std::string> CProduct::createPluginsInfoFilePath(bool perMachine) const {
     return {kSuccess, folder + '/' + hostCode};
 }
 
-std::pair<MoroStatus, std::string> CProduct::createPluginsInfoFileContent() const {
+std::pair<MoroStatus, std::string> CProduct::createPluginsInfoFileContent(ExtIdDbInfo leavingOut) const {
     const auto hostCode = m_tokenMgr.getHyloHostCode();
     std::vector<CMoroPlugin> plugins;
     bool isAnySkipped = false;
@@ -115,12 +115,15 @@ std::pair<MoroStatus, std::string> CProduct::createPluginsInfoFileContent() cons
         logError("CProduct::createPluginsInfoFileContent: fetchInstalledPlugins() failed!");
         return {{status}, ""};
     }
+    // The removal that leaves a record out has taken its path already, and drops the record itself once the file is
+    // written.
+    std::erase(invalid, leavingOut);
     removeInvalidRecords(invalid);
 
     const bool isInCommonFolder = doesSupportCommonHylo();
     JsonValue::List entries;
     for (const auto& plugin : plugins) {
-        if (plugin.m_state != ExtensionState::DisabledUninstall)
+        if (plugin.m_state != ExtensionState::DisabledUninstall && plugin.m_extIdDbInfo != leavingOut)
             entries.push_back(entryOf(plugin, isInCommonFolder));
     }
     if (entries.empty())
@@ -132,13 +135,13 @@ std::pair<MoroStatus, std::string> CProduct::createPluginsInfoFileContent() cons
     return {MoroStatus{status, isAnySkipped ? kErrPluginRecordSkipped : 0}, std::move(content)};
 }
 
-MoroStatus CProduct::updatePluginsInfoFile(bool perMachine) const {
+MoroStatus CProduct::updatePluginsInfoFile(bool perMachine, ExtIdDbInfo leavingOut) const {
     const std::string where = "CProduct::updatePluginsInfoFile: ";
     const auto path = createPluginsInfoFilePath(perMachine);
     if (path.failed())
         return {path.status, 0, where + "createPluginsInfoFilePath() failed!"};
 
-    const auto [listed, content] = createPluginsInfoFileContent();
+    const auto [listed, content] = createPluginsInfoFileContent(leavingOut);
     if (listed.failed())
         return {listed.status, listed.subStatus, where + "createPluginsInfoFileContent() failed!"};
 
@@ -149,9 +152,10 @@ MoroStatus CProduct::updatePluginsInfoFile(bool perMachine) const {
     return listed;
 }
 
-KivoStatus CProduct::updatePluginsInfoFileWrapper(UpdatePluginsInfoFileReason reason, bool perMachine) const {
+KivoStatus CProduct::updatePluginsInfoFileWrapper(UpdatePluginsInfoFileReason reason, bool perMachine,
+                                                  ExtIdDbInfo leavingOut) const {
     KivoAnalytics::sendPluginsInfoFileInitEvent(m_specifier, context().m_sessionId, reason);
-    const auto result = updatePluginsInfoFile(perMachine);
+    const auto result = updatePluginsInfoFile(perMachine, leavingOut);
     if (!result.message.empty())
         logError("%s", result.message.c_str());
     KivoAnalytics::sendPluginsInfoFileCompleteEvent(m_specifier, result, context().m_sessionId, reason);

@@ -96,14 +96,16 @@ public:
     // Makes the folder, and yields the path of the file without ".json".
     Result<std::string> createPluginsInfoFilePath(bool perMachine) const;
 
-    // Lists the plug-ins of the current database, for all hosts that share this one's file. A broken record is left
-    // out and gives the sub-status kErrPluginRecordSkipped; one without a path is removed.
-    std::pair<MoroStatus, std::string> createPluginsInfoFileContent() const;
+    // Lists the plug-ins of the current database, for all hosts that share this one's file, but `leavingOut`, whose
+    // record a removal drops only once the file no longer names it. A broken record is left out and gives the
+    // sub-status kErrPluginRecordSkipped; one without a path is removed.
+    std::pair<MoroStatus, std::string> createPluginsInfoFileContent(ExtIdDbInfo leavingOut = kEmptyHandle) const;
 
     // Replaces the file in one step; a failure leaves the old one. The caller selects the database that goes with
     // `perMachine`. The second also logs a failure and sends the events.
-    MoroStatus updatePluginsInfoFile(bool perMachine) const;
-    KivoStatus updatePluginsInfoFileWrapper(UpdatePluginsInfoFileReason reason, bool perMachine) const;
+    MoroStatus updatePluginsInfoFile(bool perMachine, ExtIdDbInfo leavingOut = kEmptyHandle) const;
+    KivoStatus updatePluginsInfoFileWrapper(UpdatePluginsInfoFileReason reason, bool perMachine,
+                                            ExtIdDbInfo leavingOut = kEmptyHandle) const;
 
     // ---- Plug-ins that lie in the host's folder without a record (PluginMigration.cpp) ----
 

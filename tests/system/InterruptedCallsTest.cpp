@@ -122,7 +122,8 @@ TEST_F(HyloRecordsTest, TheWaitingVersionGoesWithTheNextCallOnceTheHostLetsGo) {
     EXPECT_TRUE(exists(data));
 }
 
-// A call that a kill ends at one of its steps, and then the same call again in a new process.
+// A call that a kill ends at one of its steps, and then the same call again in a new process, which knows the plug-in
+// only by its name.
 class InterruptedCallsTest : public HyloRecordsTest, public testing::WithParamInterface<Interruption> {
 protected:
     InterruptedCallsTest() { who = GetParam().who; }
@@ -140,10 +141,9 @@ TEST_P(InterruptedCallsTest, RepeatingTheCallLeavesOneLiveRecordThatTheHostsList
             ASSERT_EQ(install(second), kSuccess);
         }
     });
-    const ExtIdDbInfo installed{.isSystem = isRoot(), .extID = call == Call::RemovalOfUpdate && !isRoot() ? 2 : 1};
     const auto run = [&] {
         if (isRemoval)
-            return remove(installed);
+            return removeNamed("sketch");
         return install(call == Call::Install ? first : second);
     };
 
@@ -383,9 +383,11 @@ INSTANTIATE_TEST_SUITE_P(EachStep, InterruptedMachineUpdateTest,
                          });
 
 // An extension whose changes edit four host files: the menus and the document types of two locales. A kill after each
-// file that an install, an update or a removal writes, or in the midst of a file's swap, is repaired by one repeat,
-// and the removal then gives each file its bytes back, with no draft beside it.
-class InterruptedHostEditsTest : public PackageTest, public testing::WithParamInterface<std::tuple<Call, const char*>> {
+// file that an install, an update or a removal writes, in the midst of a file's swap, or once the note of what the call
+// added is gone, is repaired by one repeat, as root for root's own files and as a user for hers, and the removal then
+// gives each file its bytes back, with no draft beside it.
+class InterruptedHostEditsTest : public PackageTest,
+                                 public testing::WithParamInterface<std::tuple<Who, Call, const char*>> {
 protected:
     static std::string version(const std::string& number, int items) {
         std::string menu;
@@ -403,11 +405,16 @@ protected:
                                  "</documenttype-insert></documenttype-changes></configuration-changes>"});
     }
 
+    bool isRoot() const { return std::get<0>(GetParam()) == Who::Root; }
+    const platform::Account& caller() const { return isRoot() ? superuser : ann; }
+    const char* source() const { return isRoot() ? kInstallerAgent : kSyncAgent; }
+    std::string database() const { return isRoot() ? systemDB : userDB(ann); }
+
     std::vector<std::pair<std::string, std::string>> hostFiles() const {
         std::vector<std::pair<std::string, std::string>> files;
         for (const auto* locale : {"de_DE", "en_US"}) {
             const auto folder =
-                ann.home + "/Library/Application Support/Corvane/Pelloro 21/" + locale + "/Configuration/";
+                caller().home + "/Library/Application Support/Corvane/Pelloro 21/" + locale + "/Configuration/";
             files.emplace_back(folder + "Menus/Menus.xml",
                                "<menus>\n  <menu id=\"File\">\n    <menuitem id=\"Open\"/>\n  </menu>\n</menus>\n");
             files.emplace_back(folder + "DocumentTypes/VelmorDocumentTypes.xml",
@@ -419,7 +426,7 @@ protected:
     // The drafts beside the host files, and what the library keeps of an edit that has not ended.
     Texts leftBehind() const {
         Texts left;
-        auto folders = std::vector{std::filesystem::path(userDB(ann)).parent_path()};
+        auto folders = std::vector{std::filesystem::path(database()).parent_path()};
         for (const auto& [path, content] : hostFiles())
             folders.push_back(std::filesystem::path(path).parent_path());
         for (const auto& folder : folders) {
@@ -433,57 +440,71 @@ protected:
 };
 
 TEST_P(InterruptedHostEditsTest, OneRepeatAndTheRemovalGiveTheHostFilesTheirBytesBack) {
-    const Call call = std::get<0>(GetParam());
-    const char* const point = std::get<1>(GetParam());
+    const Call call = std::get<1>(GetParam());
+    const char* const point = std::get<2>(GetParam());
     const auto first = version("1.0", 4);
     const auto second = version("2.0", 5);
-    asUser(ann, [&] {
+    const auto inCall = [&](const Body& body) { asUser(caller(), body, source()); };
+    inCall([&] {
         for (const auto& [path, content] : hostFiles())
             writeFile(path, content);
         if (call != Call::Install) {
             ASSERT_EQ(install(first), kSuccess);
         }
     });
-    const ExtIdDbInfo installed{.isSystem = false, .extID = 1};
     const auto run = [&] {
-        return call == Call::Removal ? remove(installed) : install(call == Call::Update ? second : first);
+        return call == Call::Removal ? removeNamed("Brushes") : install(call == Call::Update ? second : first);
     };
 
-    ASSERT_TRUE(killedAt(point, ann, kSyncAgent, [&] { run(); }));
+    ASSERT_TRUE(killedAt(point, caller(), source(), [&] { run(); }));
     if (std::string_view(point).ends_with("draft-written")) {
         EXPECT_THAT(leftBehind(), testing::Contains(testing::HasSubstr("/.draft.kivo-new-")));
     }
-    asUser(ann, [&] {
+    inCall([&] {
         ASSERT_EQ(run(), kSuccess);
         EXPECT_THAT(leftBehind(), IsEmpty());
-        if (call != Call::Removal) {
-            ASSERT_EQ(remove(handle), kSuccess);
-        }
     });
+    if (call != Call::Removal) {
+        inCall([&] { ASSERT_EQ(removeNamed("Brushes"), kSuccess); });
+    }
     for (const auto& [path, content] : hostFiles())
         EXPECT_EQ(contentOf(path), content) << path;
     EXPECT_THAT(leftBehind(), IsEmpty());
-    EXPECT_THAT(query(userDB(ann), "SELECT * FROM Tb_ExtCfgEntry"), IsEmpty());
+    EXPECT_THAT(query(database(), "SELECT * FROM Tb_ExtCfgEntry"), IsEmpty());
 }
 
-std::string nameOfHostEditStep(const testing::TestParamInfo<std::tuple<Call, const char*>>& step) {
-    const auto call = std::get<0>(step.param);
-    std::string name = call == Call::Install ? "Install_" : call == Call::Update ? "Update_" : "Removal_";
-    for (const char c : std::string(std::get<1>(step.param)))
+std::string nameOfHostEditStep(const testing::TestParamInfo<std::tuple<Who, Call, const char*>>& step) {
+    const auto call = std::get<1>(step.param);
+    std::string name = std::get<0>(step.param) == Who::Root ? "Root_" : "User_";
+    name += call == Call::Install ? "Install_" : call == Call::Update ? "Update_" : "Removal_";
+    for (const char c : std::string(std::get<2>(step.param)))
         name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachHostFile, InterruptedHostEditsTest,
-    testing::Values(std::tuple(Call::Install, "host-file-added-1"), std::tuple(Call::Install, "host-file-added-2"),
-                    std::tuple(Call::Install, "host-file-added-3"), std::tuple(Call::Install, "host-file-added-4"),
-                    std::tuple(Call::Install, "draft-written"), std::tuple(Call::Install, "file-draft-written"),
-                    std::tuple(Call::Update, "file-draft-written"), std::tuple(Call::Update, "host-file-taken-back-1"),
-                    std::tuple(Call::Update, "host-file-added-1"), std::tuple(Call::Update, "host-file-added-2"),
-                    std::tuple(Call::Update, "host-file-added-3"), std::tuple(Call::Update, "host-file-added-4"),
-                    std::tuple(Call::Update, "draft-written"), std::tuple(Call::Removal, "host-file-taken-back-1"),
-                    std::tuple(Call::Removal, "draft-written")),
-    nameOfHostEditStep);
+// The user's steps, and root's where its files and note lie elsewhere.
+std::vector<std::tuple<Who, Call, const char*>> eachHostEditStep() {
+    const std::vector<std::tuple<Call, const char*, bool>> steps{
+        {Call::Install, "host-file-added-1", false},      {Call::Install, "host-file-added-2", false},
+        {Call::Install, "host-file-added-3", false},      {Call::Install, "host-file-added-4", true},
+        {Call::Install, "draft-written", false},          {Call::Install, "file-draft-written", false},
+        {Call::Install, "host-edits-note-removed", true}, {Call::Install, "records-committed", true},
+        {Call::Update, "file-draft-written", false},      {Call::Update, "host-file-taken-back-1", true},
+        {Call::Update, "host-file-added-1", false},       {Call::Update, "host-file-added-2", false},
+        {Call::Update, "host-file-added-3", false},       {Call::Update, "host-file-added-4", true},
+        {Call::Update, "draft-written", false},           {Call::Update, "host-edits-note-removed", true},
+        {Call::Update, "records-committed", true},        {Call::Removal, "host-file-taken-back-1", true},
+        {Call::Removal, "draft-written", false}};
+    std::vector<std::tuple<Who, Call, const char*>> all;
+    for (const auto& [call, point, alsoForRoot] : steps) {
+        all.emplace_back(Who::User, call, point);
+        if (alsoForRoot)
+            all.emplace_back(Who::Root, call, point);
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachHostFile, InterruptedHostEditsTest, testing::ValuesIn(eachHostEditStep()),
+                         nameOfHostEditStep);
 
 }  // namespace

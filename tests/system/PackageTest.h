@@ -110,6 +110,15 @@ protected:
         return KivoRemoveExtension(which, &callback, false, false, kSession);
     }
 
+    // A host that repeats a removal after a crash knows the extension only by its name. A failed lookup is the
+    // result.
+    KivoStatus removeNamed(const char* name) {
+        auto found = CORVANE_KIVO::kEmptyHandle;
+        if (const auto status = KivoGetExtensionHandleByName(name, &found); status < 0)
+            return status;
+        return remove(found);
+    }
+
     // NotInstalled when it cannot be read.
     static CORVANE_KIVO::ExtensionState stateOf(ExtIdDbInfo which) {
         auto state = CORVANE_KIVO::ExtensionState::NotInstalled;

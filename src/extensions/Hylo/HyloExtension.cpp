@@ -313,9 +313,11 @@ Result<std::string> CHyloExtension::getPluginInstallPathWrapper(const std::strin
     return inCommonFolder(utils::CFileUtils::getSystemCorvaneFolderPath(), folderName);
 }
 
+// A removal rewrites the lists before its record goes, so they leave that record out.
 KivoStatus CHyloExtension::updatePluginsInfoFileForProducts(UpdatePluginsInfoFileReason reason) {
     if (m_supportedProducts.empty())
         return kErrNoSupportedProduct;
+    const auto leavingOut = reason == UpdatePluginsInfoFileReason::Uninstall ? getDBInfo() : kEmptyHandle;
 
     std::set<std::string> handled;
     for (const auto& product : m_supportedProducts) {
@@ -325,7 +327,8 @@ KivoStatus CHyloExtension::updatePluginsInfoFileForProducts(UpdatePluginsInfoFil
                 "CHyloExtension::updatePluginsInfoFileForProducts: Updating installed plugins file is not required");
             continue;
         }
-        const auto status = product->updatePluginsInfoFileWrapper(reason, m_destType == KivoExtensionDestType::Machine);
+        const auto status =
+            product->updatePluginsInfoFileWrapper(reason, m_destType == KivoExtensionDestType::Machine, leavingOut);
         if (status < 0) {
             logError("CHyloExtension::updatePluginsInfoFileForProducts: updatePluginsInfoFile failed for product %s",
                      sapCode.c_str());

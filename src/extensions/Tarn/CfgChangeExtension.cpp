@@ -52,9 +52,14 @@ KivoStatus CCfgChangeExtension::postProcessForEnable() {
 KivoStatus CCfgChangeExtension::saveResources() {
     if (const auto status = COrdinaryExtension::saveResources(); status < 0 || !m_installRecord)
         return status;
-    const auto status =
-        database().saveHostEntries(m_extId, m_installRecord->entries(), !isLaterPass() && hostEdits().hasTakenOut);
-    if (status >= 0 && m_isEnabled)
+    return database().saveHostEntries(m_extId, m_installRecord->entries(), !isLaterPass() && hostEdits().hasTakenOut);
+}
+
+// A kill before the commit rolls the record back, and the note is then all that tells the repeat what to take back.
+KivoStatus CCfgChangeExtension::updateDbOnInstall(const std::string& storePath, const DestFiles& files,
+                                                  const std::string& hash, HashManagerDelegate* hashManager) {
+    const auto status = COrdinaryExtension::updateDbOnInstall(storePath, files, hash, hashManager);
+    if (status >= 0 && m_installRecord && m_isEnabled)
         PendingEdits(m_pavoInfo.m_name).remove();
     return status;
 }

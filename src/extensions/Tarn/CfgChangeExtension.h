@@ -29,6 +29,9 @@ private:
 
     // The install's record, once the extension has its row.
     KivoStatus saveResources() override;
+    // The note of what the install added goes only once the record that holds it is committed.
+    KivoStatus updateDbOnInstall(const std::string& storePath, const DestFiles& files, const std::string& hash,
+                                 HashManagerDelegate* hashManager) override;
 
     KivoStatus parseCfgChange(bool fromDB);
     KivoStatus applyChanges(HostRecord& record);

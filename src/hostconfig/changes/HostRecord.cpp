@@ -11,6 +11,7 @@
 #include "foundation/ShaHashCalculator.h"
 #include "platform/PathWalk.h"
 #include "platform/Root.h"
+#include "platform/System.h"
 
 namespace CORVANE_KIVO {
 namespace {
@@ -65,10 +66,10 @@ constexpr char kPendingSeparator = '\0';
 
 }  // namespace
 
-// Named by a digest, since an extension's name may hold any character. Without a folder of its own database the
-// process keeps none.
+// Named by a digest, since an extension's name may hold any character, and kept beside the caller's own database,
+// which for root is the machine's. Without a folder of its own database the process keeps none.
 PendingEdits::PendingEdits(const std::string& extensionName) {
-    const auto& folder = context().m_userDBFolderPath;
+    const auto& folder = context().m_isRunningAsRoot ? context().m_systemDBFolderPath : context().m_userDBFolderPath;
     if (const auto digest = utils::CSha256HashCalculator().computeSha(extensionName);
         !folder.empty() && digest.first.status >= 0)
         m_path = folder + "/.kivo-host-edits-" + digest.second;
@@ -136,7 +137,12 @@ KivoStatus PendingEdits::write(const std::string& changes, const HostEntries& en
 void PendingEdits::remove() const {
     if (m_path.empty())
         return;
-    if (const auto place = platform::Place::reach(m_path); place && !platform::removeItem(*place) && errno != ENOENT)
+    const auto place = platform::Place::reach(m_path);
+    if (!place)
+        return;
+    if (platform::removeItem(*place))
+        platform::checkpoint("host-edits-note-removed");
+    else if (errno != ENOENT)
         logError("PendingEdits: %s stays, errno = %d", m_path.c_str(), errno);
 }
 
