@@ -184,6 +184,9 @@ protected:
     KivoStatus updateDBOnEnable();
     KivoStatus updateDBOnDisable(ExtensionState state);
     KivoStatus storeState(ExtensionState state);
+    // A call that a kill ended between storing the state and rewriting those files is repeated by a host that finds
+    // the state set already, and the files then follow it.
+    KivoStatus relistStoredState();
 
     // Within an install, the row of an item of the installed version goes with the new version's records.
     void retireRowOnUpdate(const CDestFileInfo& row) { m_retiredRecords.push_back(row); }

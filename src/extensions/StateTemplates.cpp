@@ -100,7 +100,7 @@ KivoStatus CExtensionBase::enable(Progress progress, int userId) {
         return status;
     if (state == ExtensionState::Enabled) {
         logInfo("The extension whose ID is %d has already been enabled.", m_extId);
-        return kSuccess;
+        return relistStoredState();
     }
 
     const auto unpacked = unpackKeptCopy(isKeptPackageInPlace() ? m_packageFilePath : std::string());
@@ -199,7 +199,7 @@ KivoStatus CExtensionBase::disable(const Progress& progress, bool recursive, int
         logTrace("CExtensionBase::disable: extension %s is disabled already, update progress to %d...", name(),
                  progress.at(1));
         progress.reportShare(1);
-        return kSuccess;
+        return relistStoredState();
     }
 
     const auto targetName = CUtility::getExtensionStateString(target);
@@ -209,6 +209,11 @@ KivoStatus CExtensionBase::disable(const Progress& progress, bool recursive, int
     return status < 0 ? logAndReturn(status, "CExtensionBase::disable: failed to set db state = %s for %s",
                                      targetName.c_str(), name())
                       : status;
+}
+
+KivoStatus CExtensionBase::relistStoredState() {
+    const auto rewritten = updatePluginsInfoFileForProducts(UpdatePluginsInfoFileReason::SetState);
+    return rewritten < 0 && rewritten != kErrNoSupportedProduct ? rewritten : kSuccess;
 }
 
 KivoStatus CExtensionBase::disableRecursiveImpl(const Progress& progress, int userId, ExtensionState target) const {

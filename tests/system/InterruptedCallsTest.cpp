@@ -12,7 +12,7 @@ using testing::IsEmpty;
 using testing::SizeIs;
 
 // The removal of an updated plug-in takes the earlier version as well, which a user's update leaves waiting.
-enum class Call { Install, Update, Removal, RemovalOfUpdate };
+enum class Call { Install, Update, Removal, RemovalOfUpdate, Disable, Enable };
 enum class Who { User, Root };
 
 struct Interruption {
@@ -133,6 +133,7 @@ TEST_P(InterruptedCallsTest, RepeatingTheCallLeavesOneLiveRecordThatTheHostsList
     const Call call = GetParam().call;
     const char* const point = GetParam().point;
     const bool isRemoval = call == Call::Removal || call == Call::RemovalOfUpdate;
+    const bool isStateChange = call == Call::Disable || call == Call::Enable;
     inCall([&] {
         if (call != Call::Install) {
             ASSERT_EQ(install(first), kSuccess);
@@ -140,10 +141,19 @@ TEST_P(InterruptedCallsTest, RepeatingTheCallLeavesOneLiveRecordThatTheHostsList
         if (call == Call::RemovalOfUpdate) {
             ASSERT_EQ(install(second), kSuccess);
         }
+        if (call == Call::Enable) {
+            ASSERT_EQ(disable(handle), kSuccess);
+        }
     });
     const auto run = [&] {
         if (isRemoval)
             return removeNamed("sketch");
+        if (isStateChange) {
+            auto found = kEmptyHandle;
+            if (const auto status = KivoGetExtensionHandleByName("sketch", &found); status < 0)
+                return status;
+            return call == Call::Disable ? disable(found) : enable(found);
+        }
         return install(call == Call::Install ? first : second);
     };
 
@@ -159,11 +169,14 @@ TEST_P(InterruptedCallsTest, RepeatingTheCallLeavesOneLiveRecordThatTheHostsList
     if (isRemoval) {
         EXPECT_THAT(recorded(), testing::IsEmpty());
         EXPECT_THAT(rows(), testing::IsEmpty());
-    } else if (call == Call::Install || isRoot()) {
-        EXPECT_THAT(rows(), testing::ElementsAre(call == Call::Install ? "sketch_1.0.0" : "sketch_2.0.0"));
+    } else if (call != Call::Update || isRoot()) {
+        EXPECT_THAT(rows(), testing::ElementsAre(call == Call::Update ? "sketch_2.0.0" : "sketch_1.0.0"));
     }
     if (call == Call::Update) {
         EXPECT_THAT(listed(), testing::Contains("2.0.0 enabled"));
+    }
+    if (isStateChange) {
+        EXPECT_THAT(listed(), testing::ElementsAre(call == Call::Disable ? "1.0.0 disabled" : "1.0.0 enabled"));
     }
 }
 
@@ -187,7 +200,9 @@ std::vector<Interruption> eachStep() {
                                                           {Call::RemovalOfUpdate, "folder-removed"},
                                                           {Call::RemovalOfUpdate, "files-removed"},
                                                           {Call::RemovalOfUpdate, "records-removed"},
-                                                          {Call::RemovalOfUpdate, "plugins-info-renaming"}};
+                                                          {Call::RemovalOfUpdate, "plugins-info-renaming"},
+                                                          {Call::Disable, "plugins-info-renaming"},
+                                                          {Call::Enable, "plugins-info-renaming"}};
     std::vector<Interruption> all;
     for (const auto who : {Who::User, Who::Root}) {
         for (const auto& [call, point] : steps) {
