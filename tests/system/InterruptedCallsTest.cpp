@@ -249,10 +249,7 @@ TEST_F(PackageTest, AKillBetweenThePartsOfTheRecordsLeavesNoneOfThem) {
     const auto store = systemMoro("ZENTU Store/Painter");
     EXPECT_THAT(treeOf(store), SizeIs(1));
 
-    const ExtIdDbInfo installed{
-        .isSystem = true,
-        .extID = std::stoi(query(systemDB, "SELECT ExtID FROM Tb_ExtBasicInfo WHERE ExtName='Many'").at(0))};
-    asUser(ann, [&] { EXPECT_EQ(remove(installed), kSuccess); });
+    asUser(ann, [&] { EXPECT_EQ(removeNamed("Many"), kSuccess); });
     EXPECT_EQ(rows(), before);
     EXPECT_FALSE(exists(sample::kPainter.folder() + "/Many"));
     EXPECT_THAT(treeOf(store), IsEmpty());
