@@ -435,6 +435,34 @@ TEST_F(AccountsTest, AnAccountsCallsOnWhatRootInstalledForAllChangeNothing) {
     }
 }
 
+// Root's install for all over an account's own install of the same extension takes her record over, so that root's
+// removal for all leaves no account's list naming it and no row naming its files.
+TEST_F(AccountsTest, AnInstallForAllTakesOverAnAccountsOwnRecordOfIt) {
+    makeCorvaneFolders();
+    const auto rowsOf = [](const std::string& database) {
+        return query(database, "SELECT FilePath FROM Tb_FilePath WHERE FilePath LIKE '%/Brushes%' UNION ALL SELECT "
+                               "ExtName FROM Tb_ExtBasicInfo");
+    };
+    asUser(ann, [&] { ASSERT_EQ(install(brushes), kSuccess); });
+    ASSERT_THAT(rowsOf(userDB(ann)), testing::Contains("Brushes"));
+    asRoot([&] { ASSERT_EQ(installForAll(brushes), kSuccess); });
+    EXPECT_THAT(rowsOf(userDB(ann)), IsEmpty());
+    asUser(ann, [&] {
+        auto forAll = kEmptyHandle;
+        ASSERT_EQ(KivoGetExtensionHandleByName("Brushes", &forAll), kSuccess);
+        EXPECT_EQ(remove(forAll), kErrNotRunningAsRoot);
+    });
+    EXPECT_EQ(contentOf(brushOf(ann)), "1.0");
+
+    asRoot([&] { EXPECT_EQ(KivoRemoveExtensionForAll("Brushes", nullptr), kSuccess); });
+    for (const auto& account : {ann, bob}) {
+        asUser(account, [&] { EXPECT_FALSE(has("Brushes")); });
+        EXPECT_FALSE(exists(brushOf(account))) << account.login;
+        EXPECT_THAT(rowsOf(userDB(account)), IsEmpty()) << account.login;
+    }
+    EXPECT_THAT(rowsOf(systemDB), IsEmpty());
+}
+
 // The shared folder is no one's home: what an account puts there is hers to change, and so it is for root through an
 // ordinary host.
 TEST_F(AccountsTest, WhatAnAccountPutsInTheSharedFolderIsHersToChange) {
