@@ -822,7 +822,8 @@ KIVO_EXPORT KivoStatus KivoGetHyloMetadataFromFile(const char* packagePath, unsi
 // ---- Switching on and off ----
 
 // Enabling takes the extensions that this one requires along, and disabling those that require it. A result above
-// zero from the first says that a restart is needed.
+// zero from the first says that a restart is needed. An account may not switch one that root installed for all users
+// (kErrNotRunningAsRoot); a switch to the state that it has already changes nothing and succeeds.
 KIVO_EXPORT KivoStatus KivoEnableExtension(ExtIdDbInfo handle,
                                            const CORVANE_KIVO::KivoEnableExtensionCallback* callback);
 KIVO_EXPORT KivoStatus KivoDisableExtension(ExtIdDbInfo handle,

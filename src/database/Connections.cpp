@@ -112,6 +112,11 @@ KivoStatus CKivoDBWrapper::connectUserDBSession(const std::string& path) {
     return status;
 }
 
+KivoStatus CKivoDBWrapper::openUserDatabaseAt(const std::string& path, std::unique_ptr<sql::Session>& session) {
+    const auto status = openDatabase(path, DbType::User, session).result.status;
+    return status < 0 ? status : (session ? kSuccess : kErrDBConnectFailed);
+}
+
 KivoStatus CKivoDBWrapper::connectDBSession(const std::string& path, DbType type,
                                             std::unique_ptr<sql::Session>& session) {
     logTrace("CKivoDBWrapper::connectDBSession type %s having path %s", CUtility::getDBTypeString(type).c_str(),

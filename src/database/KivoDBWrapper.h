@@ -461,6 +461,12 @@ public:
     KivoStatus removeExtension(int extId);
     KivoStatus removeExtensionForCurUser(int extId);
 
+    // Removes, from the database file at `path` that neither session holds, every record of that kind and descriptor
+    // id and the path rows that only they map. A missing file is no failure. The caller reaches the file with the
+    // rights of its owner.
+    static KivoStatus removeExtensionFromDatabaseAt(const std::string& path, ExtensionType type,
+                                                    const std::string& pavoId);
+
     // The product's id comes first.
     KivoStatus removeExtensionProductMapping(int productId, int extId);
     KivoStatus removeExtensionsForProduct(int productId);
@@ -597,6 +603,8 @@ public:
 private:
     void registerConnector();
     static KivoStatus connectDBSession(const std::string& path, DbType type, std::unique_ptr<sql::Session>& session);
+    // Opens a user's database file that is fit for use, or answers why not.
+    static KivoStatus openUserDatabaseAt(const std::string& path, std::unique_ptr<sql::Session>& session);
     static KivoStatus disconnectDBSession(std::unique_ptr<sql::Session>& session);
 
     // The frames of Frame.h on the current session.

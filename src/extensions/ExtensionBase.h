@@ -259,6 +259,7 @@ private:
     CStructDBExtBasicInfo makeRecord(const std::string& storePath) const;
     bool isOldMarketplacePanel() const;
     bool servesOtherAccounts() const;
+    KivoStatus refuseForOtherAccounts(const char* operation, KivoStatus status) const;
     bool isLeftToAnotherPass(const CDestFileInfo& file, const std::vector<std::string>& homes) const;
     bool liesInAnotherHome(const CDestFileInfo& file, const std::vector<std::string>& homes) const;
     KivoStatus removeOldFilesAndRows();

@@ -11,9 +11,9 @@
 #include "extensions/ExtensionBase.h"
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
+#include "foundation/User.h"
 #include "foundation/text/StringUtil.h"
 #include "platform/Accounts.h"
-#include "platform/Root.h"
 
 namespace CORVANE_KIVO {
 namespace {
@@ -274,20 +274,30 @@ KivoStatus CExtensionBase::storeState(ExtensionState state) {
     return rewritten < 0 && rewritten != kErrNoSupportedProduct ? rewritten : stored;
 }
 
-// Root's install for all users keeps one record in the machine's database for every account, with files in each home.
-// An account's own update or removal of it would change the other homes' files and rows, which only root may do. No
-// account's own record names another's home, so those are left to her.
+// Root's install for all users keeps one record in the machine's database for every account, with files in each home,
+// and only root changes it. An owner is an account of the machine, never a prefix of a path: the shared folder and the
+// machine's own folders are no one's home. The all-users row tells nothing here: an account's own machine record has it
+// too while her row in the machine's database is not known.
 bool CExtensionBase::servesOtherAccounts() const {
     if (context().m_isRunningAsRoot || !m_isSystem || m_extId < 1 || m_extType == ExtensionType::Hylo)
         return false;
     DestFiles files;
     if (database().getInstalledFiles(m_extId, files) < 0)
         return false;
-    const auto ownHome = platform::currentAccount().home;
+    const auto accounts = utils::CFileUtils::fetchAllMachineUsersInfo().value;
+    const auto ownUid = platform::currentAccount().uid;
     return std::ranges::any_of(files, [&](const CDestFileInfo& file) {
-        return !platform::isWithin(file.m_destination, ownHome) &&
-               platform::machinePath(file.m_destination).starts_with("/Users/");
+        const auto* owner = utils::CFileUtils::homeOwnerOf(file.m_destination, accounts);
+        return owner && owner->m_uid != ownUid;
     });
+}
+
+// An account's call that would change what serves the others too is refused before it changes anything.
+KivoStatus CExtensionBase::refuseForOtherAccounts(const char* operation, KivoStatus status) const {
+    return logAndReturn(status,
+                        "CExtensionBase::%s: extension %s serves other accounts too, only root may change it, "
+                        "status = %d!",
+                        operation, name(), status);
 }
 
 KivoStatus CExtensionBase::updateDBOnUninstall(HashManagerDelegate* hashManager) {

@@ -77,6 +77,13 @@ MoroStatus CExtensionBase::install(const InstallRequest& request, UpdateInfo& in
         return validation;
     }
 
+    // What she has already, enabled and in place, she may install again; anything more would change it for all. The
+    // manager's own reinstall would also write the record as the account's alone.
+    if ((info.isUpdate || info.isReinstall) && servesOtherAccounts())
+        return {!info.isUpdate && run.isEnabled && areRecordedFilesInPlace()
+                    ? kSuccess
+                    : refuseForOtherAccounts("install", kErrReinstallNeedsRoot)};
+
     if (!request.isManagerReinstall && (info.isUpdate || info.isReinstall)) {
         if (const auto status = handleInstallForOtherUser(run); status < 0)
             return {logAndReturn(
@@ -88,13 +95,6 @@ MoroStatus CExtensionBase::install(const InstallRequest& request, UpdateInfo& in
         if (m_isSystem && m_extType == ExtensionType::Hylo && !context().m_isRunningAsRoot)
             return {kErrReinstallNeedsRoot};
     }
-    // Also on the manager's own reinstall, which would write the record as the account's alone.
-    if ((info.isUpdate || info.isReinstall) && servesOtherAccounts())
-        return {logAndReturn(kErrReinstallNeedsRoot,
-                             "CExtensionBase::install: extension %s is installed for all users, only root may install "
-                             "it again, status = %d!",
-                             name(), kErrReinstallNeedsRoot)};
-
     logTrace("CExtensionBase::install: extension-name = %s, product-name = %s, is-fenn = %s",
              run.texts.displayName.c_str(), displayNamesOf(m_supportedProducts).c_str(),
              isFennExtension() ? "true" : "false");

@@ -102,6 +102,8 @@ KivoStatus CExtensionBase::enable(Progress progress, int userId) {
         logInfo("The extension whose ID is %d has already been enabled.", m_extId);
         return relistStoredState();
     }
+    if (servesOtherAccounts())
+        return refuseForOtherAccounts("enable", kErrNotRunningAsRoot);
 
     const auto unpacked = unpackKeptCopy(isKeptPackageInPlace() ? m_packageFilePath : std::string());
     if (unpacked.failed())
@@ -187,6 +189,8 @@ KivoStatus CExtensionBase::disable(const Progress& progress, bool recursive, int
         return logAndReturn(
             status, "CExtensionBase::disable: getExtensionStateById() failed for extension %s, extId %d, status = %d!",
             name(), m_extId, status);
+    if (state != target && servesOtherAccounts())
+        return refuseForOtherAccounts("disable", kErrNotRunningAsRoot);
 
     if (state == ExtensionState::Enabled) {
         if (const auto status = processForceQuit(progress, KivoPointProductQuitEvent::Disable); status < 0)
@@ -250,10 +254,7 @@ KivoStatus CExtensionBase::uninstall(const Progress& progress, bool recursive, H
             "CExtensionBase::uninstall: skip removing Preinstalled Extension() for extension %s, status = %d!", name(),
             kSuccess);
     if (servesOtherAccounts())
-        return logAndReturn(kErrNotRunningAsRoot,
-                            "CExtensionBase::uninstall: extension %s is installed for all users, only root may remove "
-                            "it, status = %d!",
-                            name(), kErrNotRunningAsRoot);
+        return refuseForOtherAccounts("uninstall", kErrNotRunningAsRoot);
     if (const auto status = processForceQuit(progress, KivoPointProductQuitEvent::Uninstall); status < 0)
         return logAndReturn(status,
                             "CExtensionBase::uninstall: processForceQuit() failed for extension %s, status = %d!",

@@ -22,6 +22,16 @@ Result<std::vector<CKivoUser>> fetchAllMachineUsersInfo() {
     return {users.empty() ? kErrNoMachineUsers : kSuccess, std::move(users)};
 }
 
+const CKivoUser* homeOwnerOf(const std::string& path, const std::vector<CKivoUser>& accounts) {
+    const CKivoUser* owner = nullptr;
+    for (const auto& account : accounts) {
+        if (!account.m_homeFolder.empty() && platform::isWithin(path, account.m_homeFolder) &&
+            (!owner || account.m_homeFolder.size() > owner->m_homeFolder.size()))
+            owner = &account;
+    }
+    return owner;
+}
+
 std::string getUserName() {
     static const auto login = platform::currentAccount().login;
     return login;

@@ -22,6 +22,9 @@ namespace utils::CFileUtils {
 // The people who use the machine, without the superuser and the system's accounts; kErrNoMachineUsers for none.
 Result<std::vector<CKivoUser>> fetchAllMachineUsersInfo();
 
+// The account whose home holds the path; none for a path in no home, such as the shared folder or a machine folder.
+const CKivoUser* homeOwnerOf(const std::string& path, const std::vector<CKivoUser>& accounts);
+
 // The login of the process's user, as it was at the first call.
 std::string getUserName();
 

@@ -11,6 +11,7 @@
 #include "extensions/PlantedLinks.h"
 #include "files/FileOperation.h"
 #include "files/FileUtils.h"
+#include "files/HomeOwner.h"
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
@@ -88,6 +89,31 @@ void sendInstallEvent(const MoroStatus& result) {
     analytics->setMoroStatus(result);
     analytics->setEventSubType(manager().preferences().m_isFromDir ? EventSubType::FromDir : EventSubType::All);
     analytics->sendData("install", EventSubType::Complete);
+}
+
+// Root's pass over an account's own install of the same extension takes her record over: the machine's record names
+// her home's files now, and root's removal for all takes them away, so hers must not stay to name files that are gone.
+// Her database is reached with her rights only. Failing that, both records stay as they were, and the pass has
+// succeeded all the same.
+void takeOverOwnRecordOf(const CKivoUser& account, ExtIdDbInfo handle) {
+    auto [status, path] = FolderLayout::pathBelow(kTokenUserDataFolder, FolderLayout::kDatabaseFolder);
+    if (status >= 0)
+        status = getSharedTokenValueReplaceCurrentUser(account.m_homeFolder, path);
+    CStructDBExtBasicInfo record;
+    std::vector<int> productIds;
+    database().setExtensionDBSession(handle.isSystem);
+    if (status >= 0)
+        status = database().getExtBasicInfoById(handle.extID, record, productIds);
+    if (status >= 0) {
+        path += '/' + CUtility::getDBTypeString(DbType::User);
+        const ActingAsHomeOwner asOwner(path);
+        status = CKivoDBWrapper::removeExtensionFromDatabaseAt(
+            path, record.ExtType, record.ExtIDInFile.empty() ? record.ExtName : record.ExtIDInFile);
+    }
+    if (status < 0)
+        logError("CExtensionManager::installExtensionForAll: the own record of user %s of extension %d stays, status "
+                 "is %d!",
+                 account.m_userName.c_str(), handle.extID, status);
 }
 
 constexpr char kInstalled[] = "Installation Successful for extension with file path = ";
@@ -225,6 +251,8 @@ std::pair<MoroStatus, ExtIdDbInfo> installExtensionForAll(const std::string& pac
         pass.user = account;
         pass.flags.isLastUser = &account == &accounts.back();
         result = InstallRoad::installExtension(order, findings);
+        if (result.status == kSuccess && findings.type != ExtensionType::Hylo && findings.handle)
+            takeOverOwnRecordOf(account, *findings.handle);
         sendInstallEvent(result);
         if (!concludePass(order, findings.type, result.status))
             return {result, findings.handle.value_or(kEmptyHandle)};

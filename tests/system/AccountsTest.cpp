@@ -352,48 +352,147 @@ TEST_F(AccountsTest, EveryPassOfAnInstallForAllReadsThePackageThatWasNamed) {
     EXPECT_TRUE(contentOf(kept[0]) == contentOf(brushes)) << "the kept copy is another package";
 }
 
-// What root installed for all is every account's: an account's own update or removal of it changes nothing, and root's
-// removal for all then takes it all away, also where an account has deleted her own copy meanwhile.
-TEST_F(AccountsTest, AnAccountCannotUpdateOrRemoveWhatRootInstalledForAll) {
+// What root installed for all is every account's, and only root changes it: an account's call that would change it is
+// refused before anything changes, and one that would change nothing answers so. Root's removal then takes it all
+// away, also where an account has deleted her own copy meanwhile.
+TEST_F(AccountsTest, AnAccountsCallsOnWhatRootInstalledForAllChangeNothing) {
     makeCorvaneFolders();
     const auto machine = sample::kPainter.folder() + "/Brushes/common";
-    const auto mixed = package(
-        "Mixed.tarn",
-        {{"payload", "1.0"},
-         {"common", "1.0"},
-         {"package.pavo", "<velmor-extension id='Brushes' name='Brushes' version='1.0'><products><product "
-                          "name='Painter' version='25'/></products><files><file source='payload' "
-                          "destination='$painter_user/Brushes'/><file source='common' destination='$painter/Brushes'/>"
-                          "</files></velmor-extension>"}});
+    const auto brushesWith = [](const std::string& fileName, const std::string& files) {
+        return package(fileName,
+                       {{"payload", "1.0"},
+                        {"common", "1.0"},
+                        {"package.pavo", "<velmor-extension id='Brushes' name='Brushes' version='1.0'>"
+                                         "<products><product name='Painter' version='25'/></products><files>" +
+                                             files + "</files></velmor-extension>"}});
+    };
+    const auto inHomes = "<file source='payload' destination='$painter_user/Brushes'/>";
+    const auto inMachine = "<file source='common' destination='$painter/Brushes'/>";
+    const struct {
+        const char* kind;
+        std::string package;
+        bool isInMachine;
+    } cases[] = {
+        {"per-user", brushes, false},
+        {"mixed", brushesWith("Mixed.tarn", std::string(inHomes) + inMachine), true},
+    };
     const auto update = tarn({.version = "2.0"});
     const auto rows = [&] {
-        return query(systemDB, "SELECT FilePath FROM Tb_FilePath WHERE FilePath LIKE '%/Brushes/%'");
+        return query(systemDB, "SELECT FilePath FROM Tb_FilePath WHERE FilePath LIKE '%/Brushes/%' UNION ALL SELECT "
+                               "UserID FROM Tb_ExtStatus");
     };
-    for (const auto& package : {brushes, mixed}) {
-        SCOPED_TRACE(package);
-        asRoot([&] { ASSERT_EQ(installForAll(package), kSuccess); });
+    const auto forAll = [] {
+        auto found = kEmptyHandle;
+        EXPECT_EQ(KivoGetExtensionHandleByName("Brushes", &found), kSuccess);
+        return found;
+    };
+    // What lies only in the machine's folders is no install for all.
+    asRoot([&] { EXPECT_EQ(installForAll(brushesWith("Machine.tarn", inMachine)), kErrCannotInstallForAll); });
+    EXPECT_THAT(rows(), IsEmpty());
+
+    for (const auto& with : cases) {
+        SCOPED_TRACE(with.kind);
+        const auto expectAsInstalled = [&](const Texts& installed, bool isEnabled) {
+            EXPECT_EQ(rows(), installed);
+            for (const auto& account : {ann, bob}) {
+                EXPECT_EQ(exists(brushOf(account)), isEnabled) << account.login;
+                asUser(account, [&] {
+                    EXPECT_EQ(stateOf(forAll()), isEnabled ? ExtensionState::Enabled : ExtensionState::Disabled);
+                });
+                EXPECT_THAT(query(userDB(account), "SELECT ExtID FROM Tb_ExtBasicInfo"), IsEmpty()) << account.login;
+            }
+            EXPECT_EQ(exists(machine), with.isInMachine && isEnabled);
+        };
+        asRoot([&] { ASSERT_EQ(installForAll(with.package), kSuccess); });
         const auto installed = rows();
         asUser(ann, [&] {
-            auto forAll = kEmptyHandle;
-            ASSERT_EQ(KivoGetExtensionHandleByName("Brushes", &forAll), kSuccess);
-            EXPECT_EQ(install(package), kSuccess) << "she has it already";
+            EXPECT_EQ(install(with.package), kSuccess) << "she has it already";
             EXPECT_EQ(install(update), kErrReinstallNeedsRoot);
-            EXPECT_EQ(remove(forAll), kErrNotRunningAsRoot);
-            EXPECT_EQ(stateOf(forAll), ExtensionState::Enabled);
+            EXPECT_EQ(disable(forAll()), kErrNotRunningAsRoot);
+            const auto found = forAll();
+            EXPECT_EQ(KivoSetExtensionState(&found, ExtensionState::Disabled), kErrExtensionNotFound)
+                << "not a plug-in";
+            EXPECT_EQ(enable(forAll()), kSuccess) << "it is enabled already";
+            EXPECT_EQ(remove(forAll()), kErrNotRunningAsRoot);
         });
-        EXPECT_EQ(rows(), installed);
-        EXPECT_THAT(query(userDB(ann), "SELECT ExtID FROM Tb_ExtBasicInfo"), IsEmpty());
-        for (const auto& account : {ann, bob})
-            EXPECT_EQ(contentOf(brushOf(account)), "1.0") << account.login;
-        EXPECT_EQ(exists(machine), package == mixed);
+        expectAsInstalled(installed, true);
 
-        std::filesystem::remove(brushOf(ann));
-        asRoot([&] {
-            EXPECT_EQ(KivoRemoveExtensionForAll("Brushes", nullptr), kSuccess);
-            EXPECT_FALSE(has("Brushes"));
+        asRoot([&] { ASSERT_EQ(disable(forAll()), kSuccess); });
+        asUser(ann, [&] {
+            EXPECT_EQ(install(with.package), kErrReinstallNeedsRoot) << "it would be enabled for all";
+            EXPECT_EQ(enable(forAll()), kErrNotRunningAsRoot);
+            EXPECT_EQ(disable(forAll()), kSuccess) << "it is disabled already";
         });
+        expectAsInstalled(installed, false);
+
+        asRoot([&] { ASSERT_EQ(enable(forAll()), kSuccess); });
+        std::filesystem::remove(brushOf(ann));
+        asRoot([&] { EXPECT_EQ(KivoRemoveExtensionForAll("Brushes", nullptr), kSuccess); });
+        for (const auto& account : {ann, bob})
+            asUser(account, [&] { EXPECT_FALSE(has("Brushes")) << account.login; });
         EXPECT_FALSE(exists(brushOf(bob)) || exists(machine));
         EXPECT_THAT(rows(), IsEmpty());
+    }
+}
+
+// Root's install for all over an account's own install of the same extension takes her record over, so that root's
+// removal for all leaves no account's list naming it and no row naming its files.
+TEST_F(AccountsTest, AnInstallForAllTakesOverAnAccountsOwnRecordOfIt) {
+    makeCorvaneFolders();
+    const auto rowsOf = [](const std::string& database) {
+        return query(database, "SELECT FilePath FROM Tb_FilePath WHERE FilePath LIKE '%/Brushes%' UNION ALL SELECT "
+                               "ExtName FROM Tb_ExtBasicInfo");
+    };
+    asUser(ann, [&] { ASSERT_EQ(install(brushes), kSuccess); });
+    ASSERT_THAT(rowsOf(userDB(ann)), testing::Contains("Brushes"));
+    asRoot([&] { ASSERT_EQ(installForAll(brushes), kSuccess); });
+    EXPECT_THAT(rowsOf(userDB(ann)), IsEmpty());
+    asUser(ann, [&] {
+        auto forAll = kEmptyHandle;
+        ASSERT_EQ(KivoGetExtensionHandleByName("Brushes", &forAll), kSuccess);
+        EXPECT_EQ(remove(forAll), kErrNotRunningAsRoot);
+    });
+    EXPECT_EQ(contentOf(brushOf(ann)), "1.0");
+
+    asRoot([&] { EXPECT_EQ(KivoRemoveExtensionForAll("Brushes", nullptr), kSuccess); });
+    for (const auto& account : {ann, bob}) {
+        asUser(account, [&] { EXPECT_FALSE(has("Brushes")); });
+        EXPECT_FALSE(exists(brushOf(account))) << account.login;
+        EXPECT_THAT(rowsOf(userDB(account)), IsEmpty()) << account.login;
+    }
+    EXPECT_THAT(rowsOf(systemDB), IsEmpty());
+}
+
+// The shared folder is no one's home: what an account puts there is hers to change, and so it is for root through an
+// ordinary host.
+TEST_F(AccountsTest, WhatAnAccountPutsInTheSharedFolderIsHersToChange) {
+    const auto inShared = [](const std::string& version) {
+        return tarn({.name = "SoKit", .version = version, .destination = "$usersharedfolder/SoKit"});
+    };
+    const auto first = inShared("1.0");
+    const auto second = inShared("2.0");
+    const auto file = at("/Users/Shared/SoKit/payload");
+    const auto rowsOf = [&](const std::string& database) {
+        return query(database, "SELECT FilePath FROM Tb_FilePath WHERE FilePath LIKE '%SoKit%' UNION ALL SELECT "
+                               "ExtName FROM Tb_ExtBasicInfo");
+    };
+    for (const auto& account : {ann, superuser}) {
+        SCOPED_TRACE(account.login);
+        asUser(account, [&] {
+            ASSERT_EQ(install(first), kSuccess);
+            EXPECT_EQ(install(first), kSuccess);
+            EXPECT_EQ(install(second), kSuccess);
+            EXPECT_EQ(contentOf(file), "2.0");
+            EXPECT_EQ(disable(handle), kSuccess);
+            EXPECT_FALSE(exists(file));
+            EXPECT_EQ(enable(handle), kSuccess);
+            EXPECT_EQ(contentOf(file), "2.0");
+            EXPECT_EQ(remove(handle), kSuccess);
+            EXPECT_FALSE(has("SoKit"));
+        });
+        EXPECT_FALSE(exists(file));
+        EXPECT_THAT(rowsOf(systemDB), IsEmpty());
+        EXPECT_THAT(rowsOf(userDB(account)), IsEmpty());
     }
 }
 

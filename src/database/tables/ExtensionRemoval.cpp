@@ -1,11 +1,15 @@
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <iterator>
 #include <set>
+
+#include <Poco/Exception.h>
 
 #include "database/Frame.h"
 #include "database/KivoDBWrapper.h"
 #include "database/tables/Clauses.h"
+#include "foundation/Enumerations.h"
 #include "foundation/Log.h"
 #include "privileged/records/ExtensionRecords.h"
 
@@ -62,6 +66,36 @@ KivoStatus CKivoDBWrapper::removeExtension(int extId) {
     return write(
         "removeExtension", [&] { return recordsOfRemoval(m_session, extId); },
         [&](sql::Session& session) { deleteRows(session, extId); });
+}
+
+KivoStatus CKivoDBWrapper::removeExtensionFromDatabaseAt(const std::string& path, ExtensionType type,
+                                                         const std::string& pavoId) {
+    std::error_code missing;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, missing)))
+        return kSuccess;
+    std::unique_ptr<sql::Session> session;
+    if (const auto status = openUserDatabaseAt(path, session); status < 0)
+        return logAndReturn(status, "CKivoDBWrapper::removeExtensionFromDatabaseAt: %s cannot be opened, status = %d!",
+                            path.c_str(), status);
+    try {
+        return session->transact([&] {
+            const auto ids = session->selectColumn<int>(
+                "SELECT ExtID FROM Tb_ExtBasicInfo WHERE ExtType=? AND ((ExtIDInFile<>'' AND ExtIDInFile=?) OR "
+                "(ExtIDInFile='' AND ExtName=?))",
+                {CUtility::getExtensionTypeString(type), pavoId, pavoId});
+            const std::set<int> extIds(ids.begin(), ids.end());
+            session->executeForEach("DELETE FROM Tb_FilePath WHERE FileID=?",
+                                    sql::oneEach(filesOfOnly(*session, extIds)));
+            for (const int extId : extIds) {
+                logRemoval(extId);
+                deleteRows(*session, extId);
+            }
+            return kSuccess;
+        });
+    } catch (const Poco::Exception& exception) {
+        return logAndReturn(kErrDBException, "CKivoDBWrapper::removeExtensionFromDatabaseAt: %s, Poco::Exception %s",
+                            path.c_str(), exception.displayText().c_str());
+    }
 }
 
 KivoStatus CKivoDBWrapper::removeExtensionForCurUser(int extId) {

@@ -372,17 +372,6 @@ KivoStatus reportTrusted(KivoStatus status) {
     return status < 0 ? logFailure(status, "Failed to register file as local trusted. Error code is %d") : kSuccess;
 }
 
-// The account whose home holds the path; none for a path in no home.
-const CKivoUser* homeOwnerOf(const std::string& path, const std::vector<CKivoUser>& accounts) {
-    const CKivoUser* owner = nullptr;
-    for (const auto& account : accounts) {
-        if (!account.m_homeFolder.empty() && platform::isWithin(path, account.m_homeFolder) &&
-            (!owner || account.m_homeFolder.size() > owner->m_homeFolder.size()))
-            owner = &account;
-    }
-    return owner;
-}
-
 KivoStatus restoreFile(CFilePlacement& placement, const CDestFileInfo& file, const std::string& source) {
     if (CFileOperation::isDirectory(file.m_destination) == kSuccess) {
         logWarning("Directory \"%s\" exists when trying to copy file with the same name.", file.m_destination.c_str());
@@ -721,7 +710,7 @@ KivoStatus COrdinaryExtension::restoreAll(const std::string& unzippedFolder,
             continue;
         auto placed = file;
         placed.m_unpackedPath = spellings.of(unzippedFolder + '/' + file.m_source);
-        const auto* owner = homeOwnerOf(file.m_destination, accounts);
+        const auto* owner = utils::CFileUtils::homeOwnerOf(file.m_destination, accounts);
         const bool isBatched = !owner && isCopiedWithItsFolder(placed) && !CUtility::hasDotDotComponent(file.m_source);
         if (isBatched && batch.add(placed, false))
             continue;
