@@ -560,10 +560,11 @@ public:
 
     // The Hylo plug-ins of the products by ascending id, with the versions that they ask of `hostCode`; in the system
     // database only those for all users. A broken record is left out and sets `invalid`; one without any path is
-    // also added to `handlesToRemove`.
+    // also added to `handlesToRemove`. `leavingOut`, whose removal has taken its path already, is passed over.
     KivoStatus fetchInstalledPlugins(const std::vector<int>& productIds, const std::string& hostCode,
                                      std::vector<CMoroPlugin>& plugins, bool& invalid,
-                                     std::vector<ExtIdDbInfo>& handlesToRemove) const;
+                                     std::vector<ExtIdDbInfo>& handlesToRemove,
+                                     ExtIdDbInfo leavingOut = kEmptyHandle) const;
 
     // The current user's own extensions in the active databases, without path, state and host versions.
     KivoStatus getInstalledPlugins(std::vector<CMoroPlugin>& plugins) const;

@@ -109,21 +109,18 @@ std::pair<MoroStatus, std::string> CProduct::createPluginsInfoFileContent(ExtIdD
     std::vector<CMoroPlugin> plugins;
     bool isAnySkipped = false;
     std::vector<ExtIdDbInfo> invalid;
-    const auto status =
-        database().fetchInstalledPlugins(idsOfReaders(*this, hostCode), hostCode, plugins, isAnySkipped, invalid);
+    const auto status = database().fetchInstalledPlugins(idsOfReaders(*this, hostCode), hostCode, plugins, isAnySkipped,
+                                                         invalid, leavingOut);
     if (status < 0) {
         logError("CProduct::createPluginsInfoFileContent: fetchInstalledPlugins() failed!");
         return {{status}, ""};
     }
-    // The removal that leaves a record out has taken its path already, and drops the record itself once the file is
-    // written.
-    std::erase(invalid, leavingOut);
     removeInvalidRecords(invalid);
 
     const bool isInCommonFolder = doesSupportCommonHylo();
     JsonValue::List entries;
     for (const auto& plugin : plugins) {
-        if (plugin.m_state != ExtensionState::DisabledUninstall && plugin.m_extIdDbInfo != leavingOut)
+        if (plugin.m_state != ExtensionState::DisabledUninstall)
             entries.push_back(entryOf(plugin, isInCommonFolder));
     }
     if (entries.empty())

@@ -93,10 +93,13 @@ void addDetails(sql::Session& session, const std::string& hostCode, Candidates& 
 
 KivoStatus CKivoDBWrapper::fetchInstalledPlugins(const std::vector<int>& productIds, const std::string& hostCode,
                                                  std::vector<CMoroPlugin>& plugins, bool& invalid,
-                                                 std::vector<ExtIdDbInfo>& handlesToRemove) const {
+                                                 std::vector<ExtIdDbInfo>& handlesToRemove,
+                                                 ExtIdDbInfo leavingOut) const {
     return read("fetchInstalledPlugins", [&](sql::Session& session) {
         const int userId = m_isSystemSession ? kAllUsersId : getCurrentUserId();
         auto candidates = findCandidates(session, m_isSystemSession, userId, productIds);
+        if (leavingOut.isSystem == m_isSystemSession)
+            candidates.erase(leavingOut.extID);
         addDetails(session, hostCode, candidates);
 
         for (auto& [extId, candidate] : candidates) {

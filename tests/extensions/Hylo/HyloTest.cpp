@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "HyloFixture.h"
 
 namespace engine {
@@ -206,6 +208,28 @@ TEST_F(HyloTest, RemovalOfADamagedPlugin) {
     execute(DbType::User, "UPDATE Tb_FilePath SET FilePath='gone'");
     EXPECT_EQ(uninstall(handle), kSuccess);
     expectNoRecord(DbType::User);
+}
+
+// The host's list stops naming the plug-in before its record goes. The record, whose folder and path are gone by then,
+// is the one that the removal leaves out, not a broken one; while the list cannot be written it stays for the repeat.
+TEST_F(HyloTest, RemovalKeepsTheRecordUntilTheListNoLongerNamesThePlugin) {
+    ASSERT_EQ(install(plugin("1.0")), kSuccess);
+    const auto list = userCorvane + "/HYLO/PluginsInfo/v1/PT.json";
+    std::filesystem::remove(list);
+    makeFolder(list);
+    EXPECT_EQ(uninstall(handle), kErrRenameFailed);
+    EXPECT_EQ(treeOf(userPlugins), Rows{});
+    EXPECT_EQ(rows(DbType::User, "Tb_ExtBasicInfo", "ExtIDInFile"), Rows{"sketch"});
+
+    std::filesystem::remove(list);
+    ASSERT_EQ(uninstall(handle), kSuccess);
+    EXPECT_EQ(listOf(userCorvane), R"({"plugins":[]})");
+    expectNoRecord(DbType::User);
+    for (const auto& sent : events("pluginsInfoGeneration")) {
+        if (sent.at("event.subtype") == "complete" && sent.at("event.subcategory") == "Uninstall") {
+            EXPECT_FALSE(sent.contains("event.error_type")) << sent.at("event.error_code");
+        }
+    }
 }
 
 TEST_F(HyloTest, MetadataNamesEachHostOfTheCode) {
