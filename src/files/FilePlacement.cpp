@@ -557,7 +557,7 @@ KivoStatus CFilePlacement::checkGuarded(const std::string& path, int folder) con
         if (path == token || !platform::isWithin(path, token))
             continue;
         struct stat facts {};
-        if (::fstat(folder, &facts) == 0 && MachinePlaces::mayHoldItems(facts, owner))
+        if (::fstat(folder, &facts) == 0 && MachinePlaces::mayHoldItems(facts, owner, m_recorded.contains(path)))
             return kSuccess;
         addReturnData(kReturnSourcePath, path);
         return logAndReturn(kErrCreateFolderFailed,
@@ -580,7 +580,8 @@ KivoStatus CFilePlacement::checkFolderInPlace(const std::string& path) const {
     if (!held)
         return kSuccess;
     struct stat facts {};
-    if (::fstat(held->get(), &facts) == 0 && MachinePlaces::mayHoldItems(facts, token->second))
+    if (::fstat(held->get(), &facts) == 0 &&
+        MachinePlaces::mayHoldItems(facts, token->second, m_recorded.contains(item)))
         return kSuccess;
     logWarning("CFilePlacement::placeFiles: Directory \"%s\" exists when trying to copy file with the same name.",
                path.c_str());
@@ -912,6 +913,7 @@ void CFilePlacement::clear() {
     m_foldersForHelper.clear();
     m_stages.clear();
     m_guarded.clear();
+    m_recorded.clear();
     m_fitFolders.clear();
 }
 

@@ -81,8 +81,12 @@ public:
     // From now until the placement ends, each folder that it finds below one of these token folders (each in its one
     // form, with its owner) must be one that may hold a machine-wide item (MachinePlaces::mayHoldItems), as the
     // analysis found those that were there: another account may have made one since. Otherwise the act fails with
-    // kErrCreateFolderFailed, the folder in the return data.
-    void guardMachineFolders(const std::map<std::string, uid_t>& tokenOwners) { m_guarded = tokenOwners; }
+    // kErrCreateFolderFailed, the folder in the return data. Of `recorded`, the folders that the extension's own
+    // install made and recorded, those that are still the caller's are hers.
+    void guardMachineFolders(const std::map<std::string, uid_t>& tokenOwners, std::set<std::string> recorded = {}) {
+        m_guarded = tokenOwners;
+        m_recorded = std::move(recorded);
+    }
 
     // For an item that takes the place of a folder, where one stands below a guarded token's folder: one that may not
     // hold a machine-wide item is someone else's, empty or not, and stays. Then kErrFolderInPlaceOfFile, the item in
@@ -180,6 +184,7 @@ private:
     std::vector<Folder*> m_heldFolders;           // those with a descriptor, the most recent last
     std::vector<std::string> m_foldersForHelper;  // to be made by it, unless files make them first
     std::map<std::string, uid_t> m_guarded;
+    std::set<std::string> m_recorded;
     std::set<std::string> m_fitFolders;  // found fit by path
 };
 

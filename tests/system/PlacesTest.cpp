@@ -804,6 +804,32 @@ TEST_F(PlacesTest, AnEmptyOrOpenFolderWhereAMachinePlugInGoesStopsEveryRoad) {
     ASSERT_EQ(::chown(shared.c_str(), 0, 0), 0);
 }
 
+// An account's own extension in the shared folder is hers to update and remove, since her install made its folder and
+// recorded it; a folder that another account made there stays out of her reach.
+TEST_F(PlacesTest, AnAccountUpdatesHerOwnFolderInTheSharedFolderAndNoOneElses) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, for folders that belong to accounts of their own";
+    const auto shared = at("/Users/Shared");
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const auto kit = [](const std::string& folder, const std::string& version) {
+        auto descriptor = pavo(folder, "<file source='kit.txt' destination='$usersharedfolder/" + folder + "'/>");
+        descriptor.replace(descriptor.find("version='1.0'"), 13, "version='" + version + "'");
+        return package(folder + version + ".tarn", {{"package.pavo", descriptor}, {"kit.txt", version}});
+    };
+    asUser(ann, [&] {
+        ASSERT_EQ(install(kit("ShKit", "1.0")), kSuccess);
+        EXPECT_EQ(ownerOf(shared + "/ShKit"), ann.uid);
+        EXPECT_EQ(install(kit("ShKit", "2.0")), kSuccess);
+        EXPECT_EQ(contentOf(shared + "/ShKit/kit.txt"), "2.0");
+        EXPECT_EQ(remove(handle), kSuccess);
+        EXPECT_FALSE(exists(shared + "/ShKit"));
+    });
+    inProcessOf(bob, [&] { writeFile(shared + "/BobKit/note.txt", "bob's note", 0644); });
+    asUser(ann, [&] { EXPECT_EQ(install(kit("BobKit", "1.0")), kErrCreateFolderFailed); });
+    EXPECT_THAT(treeOf(shared + "/BobKit"), testing::ElementsAre("note.txt"));
+    EXPECT_EQ(contentOf(shared + "/BobKit/note.txt"), "bob's note");
+}
+
 // Through our helper and through the product's own, which copies a folder's files one request each.
 class HelperRoadTest : public PlacesTest, public testing::WithParamInterface<HelperCalls> {
 protected:
