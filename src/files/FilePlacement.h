@@ -126,6 +126,8 @@ private:
         std::string path;
         std::string aside;
         std::string holder;  // the hidden folder that holds it, for a name too long to bear the marks
+        // The item's, where it was judged by descriptor: only that very item is deleted or put back.
+        std::optional<std::pair<dev_t, ino_t>> identity = std::nullopt;
     };
     // A destination folder of placeFiles(), by its own path.
     struct Folder {
@@ -167,6 +169,13 @@ private:
     std::string whereNow(const std::string& path) const;
 
     KivoStatus setAside(const std::string& path);
+    KivoStatus takePlace(const platform::HeldFolder& folder, const std::string& copy, const std::string& destination);
+    KivoStatus takePlaceByPath(const std::string& copy, const std::string& destination);
+    KivoStatus setAsideJudged(const platform::HeldFolder& folder, const std::string& path);
+    static bool isReplaceable(const struct stat& facts);
+    static KivoStatus refuseInPlace(const std::string& path, const struct stat& facts);
+    static bool isStill(const std::string& path, const std::pair<dev_t, ino_t>& identity);
+    static void putBackJudged(const SetAside& item);
     void clearLeftBeside(const std::string& path);
     // True when it found something to clear.
     bool clearLeftIn(const std::string& folder, const std::vector<std::string>& names);
