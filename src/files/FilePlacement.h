@@ -33,10 +33,15 @@ public:
     void open();
     bool isOpen() const { return m_isOpen; }
 
-    // Copies a file or a whole folder onto the destination.
+    // Copies a file or a whole folder onto the destination. The copy takes its name with a rename that replaces
+    // nothing, in the folder around it, held by descriptor. What stands there is set aside only where it is root's or
+    // the caller's own and no other account may write it, judged through the descriptor that is moved; anything else
+    // stays, and fails the act with kErrFolderInPlaceOfFile for a folder and kErrCreateFolderFailed otherwise, the item
+    // in the return data. Where the process may not change that folder, the helper renames by path.
     KivoStatus place(const std::string& source, const std::string& destination);
 
-    // Makes the folder with its missing parents.
+    // Makes the folder with its missing parents, each inside the one before it, held; one that another process makes
+    // meanwhile is judged as a folder on the way (guardMachineFolders()) and is not the placement's.
     KivoStatus makeDirectory(const std::string& path);
 
     // Copies the named files of one folder into another, each under its own name and with its mode. Each folder is
