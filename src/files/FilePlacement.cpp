@@ -371,8 +371,12 @@ KivoStatus CFilePlacement::placeFiles(const std::string& sourceFolder, const std
             continue;
         }
         const auto path = folder->path + '/' + file.name;
-        // What the install itself wrote there before is its own to replace.
-        const auto status = folder->isMade ? CFileOperation::deleteFile(path) : setAside(destination + '/' + file.name);
+        // What the install itself wrote there before is its own to replace. Anything else is judged as place() judges
+        // it, but where the helper renames it for the process.
+        const bool isJudged = folder->held && isOpen(*folder) && folder->held->mayChange();
+        const auto status = folder->isMade ? CFileOperation::deleteFile(path)
+                            : isJudged     ? setAsideJudged(*folder->held, destination + '/' + file.name)
+                                           : setAside(destination + '/' + file.name);
         if (status < 0)
             return status;
         // What the helper set aside for the account keeps its name where another account still uses it.

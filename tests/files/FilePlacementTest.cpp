@@ -448,28 +448,37 @@ TEST_F(FilePlacementTest, OnlyWhatThePlacementJudgedIsSetAsideAndDeleted) {
         {"bob's folder", [&] { ASSERT_EQ(::chown(makeFolder(item).c_str(), bob.uid, bob.gid), 0); },
          kErrFolderInPlaceOfFile},
     };
+    // An item of its own, and one of the files of a folder.
+    const std::function<KivoStatus(CFilePlacement&)> acts[] = {
+        [&](CFilePlacement& placement) { return placement.place(source + "/a", item); },
+        [&](CFilePlacement& placement) {
+            return placement.placeFiles(source, work, {{"a", 0644}});
+        },
+    };
     for (const auto& each : cases) {
-        SCOPED_TRACE(each.name);
-        fs::remove_all(work);
-        makeFolder(work);
-        each.make();
-        struct stat before {};
-        ASSERT_EQ(::lstat(item.c_str(), &before), 0);
-        CFilePlacement placement;
-        placement.open();
-        EXPECT_EQ(placement.place(source + "/a", item), each.status);
-        placement.keep();
-        struct stat after {};
-        ASSERT_EQ(::lstat(item.c_str(), &after), 0);
-        if (each.status == kSuccess) {
-            EXPECT_EQ(contentOf(item), "new");
-            EXPECT_THAT(treeOf(work), ElementsAre("a"));
-            continue;
+        for (const auto& act : acts) {
+            SCOPED_TRACE(std::string(each.name) + (&act == acts ? ", placed" : ", among a folder's files"));
+            fs::remove_all(work);
+            makeFolder(work);
+            each.make();
+            struct stat before {};
+            ASSERT_EQ(::lstat(item.c_str(), &before), 0);
+            CFilePlacement placement;
+            placement.open();
+            EXPECT_EQ(act(placement), each.status);
+            placement.keep();
+            struct stat after {};
+            ASSERT_EQ(::lstat(item.c_str(), &after), 0);
+            if (each.status == kSuccess) {
+                EXPECT_EQ(contentOf(item), "new");
+                EXPECT_THAT(treeOf(work), ElementsAre("a"));
+                continue;
+            }
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_THAT(treeOf(work), testing::Each(testing::Not(testing::HasSubstr(".kivo-"))));
         }
-        EXPECT_EQ(after.st_ino, before.st_ino);
-        EXPECT_EQ(after.st_uid, before.st_uid);
-        EXPECT_EQ(after.st_mode, before.st_mode);
-        EXPECT_THAT(treeOf(work), testing::Each(testing::Not(testing::HasSubstr(".kivo-"))));
     }
 
     // Another item put at the hidden name of what was set aside is not what the placement judged.
