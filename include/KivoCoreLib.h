@@ -785,7 +785,8 @@ KIVO_EXPORT KivoStatus KivoGetFailedExtensionListFromDB(const char* account, std
 
 // Both read the installed applications anew. The extensions follow when the products have changed, and with the second
 // in any case: they are given to new hosts that they ask for, parked when their only host is gone, and enabled again
-// when it is back.
+// when it is back. The second answers the status of the first enable that fails, with its return data, and the others
+// are enabled all the same.
 KIVO_EXPORT KivoStatus KivoRefreshPPList();
 KIVO_EXPORT KivoStatus KivoMigrationExtensions();
 

@@ -76,8 +76,11 @@ void returnLargeBlocksWhenFreed() {
 }
 
 void checkpoint(const char* point) {
-    if (MachineDescription().value("stop-at") == point)
+    const MachineDescription description;
+    if (description.value("stop-at") == point)
         ::raise(SIGKILL);
+    if (description.value("pause-at") == point)
+        ::raise(SIGSTOP);
 }
 
 }  // namespace platform

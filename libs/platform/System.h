@@ -50,8 +50,9 @@ std::chrono::nanoseconds shortenedSilence(std::chrono::nanoseconds limit);
 // and frees many blocks of megabytes.
 void returnLargeBlocksWhenFreed();
 
-// Ends the process at once, as a crash or a kill would, when the machine's description names this point. Tests use it
-// to interrupt a call between two of its steps.
+// Ends the process at once, as a crash or a kill would, when the machine's description names this point ("stop-at"),
+// or stops it until it is continued ("pause-at"). Tests use it to interrupt a call between two of its steps, or to act
+// as another process would between them.
 void checkpoint(const char* point);
 
 }  // namespace platform

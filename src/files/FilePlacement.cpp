@@ -1,5 +1,6 @@
 #include "files/FilePlacement.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "files/MachinePlaces.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
+#include "platform/FileDescriptor.h"
 #include "platform/PathWalk.h"
 #include "platform/Root.h"
 #include "platform/System.h"
@@ -214,11 +216,11 @@ KivoStatus CFilePlacement::place(const std::string& source, const std::string& t
         CFileOperation::deleteFile(copy);
         return status;
     }
-    if (const auto status = exists(destination) ? setAside(destination) : kSuccess; status < 0) {
-        CFileOperation::deleteFile(copy);
-        return status;
-    }
-    if (const auto status = rename(copy, destination); status < 0) {
+    // Where the process may not change the folder, the helper renames by path, and judges what it replaces itself.
+    const auto folder = platform::HeldFolder::reach(parentOf(destination));
+    const auto status =
+        folder && folder->mayChange() ? takePlace(*folder, copy, destination) : takePlaceByPath(copy, destination);
+    if (status < 0) {
         CFileOperation::deleteFile(copy);
         return status;
     }
@@ -226,16 +228,118 @@ KivoStatus CFilePlacement::place(const std::string& source, const std::string& t
     return kSuccess;
 }
 
+// Inside the held folder: what stands at the name is judged as it is set aside, and the copy takes the name with a
+// rename that replaces nothing, so that what another account puts there meanwhile stays as it is.
+KivoStatus CFilePlacement::takePlace(const platform::HeldFolder& folder, const std::string& copy,
+                                     const std::string& destination) {
+    if (const auto status = checkGuarded(folder.path(), folder.get()); status < 0)
+        return status;
+    platform::checkpoint("item-placing");
+    if (const auto status = setAsideJudged(folder, destination); status < 0)
+        return status;
+    const auto result = folder.rename(nameOf(copy), nameOf(destination));
+    if (result)
+        return kSuccess;
+    if (result.code != EEXIST)
+        return failedCopy(copy, destination, result);
+    struct stat facts {};
+    ::fstatat(folder.get(), nameOf(destination).c_str(), &facts, AT_SYMLINK_NOFOLLOW);
+    return refuseInPlace(destination, facts);
+}
+
+KivoStatus CFilePlacement::takePlaceByPath(const std::string& copy, const std::string& destination) {
+    if (const auto status = exists(destination) ? setAside(destination) : kSuccess; status < 0)
+        return status;
+    return rename(copy, destination);
+}
+
+// Only root's or the caller's own item, which no other account may write, is set aside: it is taken by descriptor and
+// is the one moved, or it goes back.
+KivoStatus CFilePlacement::setAsideJudged(const platform::HeldFolder& folder, const std::string& path) {
+    const auto own = nameOf(path);
+    const auto item = platform::FileDescriptor(::openat(folder.get(), own.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat facts {};
+    if (!item)
+        return errno == ENOENT ? kSuccess : failedCopy(path, path, platform::walkFailure(errno));
+    if (::fstat(item.get(), &facts) != 0)
+        return failedCopy(path, path, platform::walkFailure(errno));
+    if (!isReplaceable(facts))
+        return refuseInPlace(path, facts);
+    auto [aside, holder] = besideName(path, "old");
+    std::optional<platform::HeldFolder> held;
+    if (!holder.empty() && !(held = folder.make(nameOf(holder), 0700)))
+        return failedFolder(holder, errno);
+    const auto moved = held ? folder.moveTo(own, *held, own) : folder.rename(own, nameOf(aside));
+    if (!moved) {
+        if (held)
+            ::unlinkat(folder.get(), nameOf(holder).c_str(), AT_REMOVEDIR);
+        return failedCopy(path, aside, moved);
+    }
+    const auto identity = std::pair(facts.st_dev, facts.st_ino);
+    struct stat asideFacts {};
+    const int asideFolder = held ? held->get() : folder.get();
+    const auto asideName = held ? own : nameOf(aside);
+    if (::fstatat(asideFolder, asideName.c_str(), &asideFacts, AT_SYMLINK_NOFOLLOW) != 0 ||
+        std::pair(asideFacts.st_dev, asideFacts.st_ino) != identity) {
+        // Another item took its place between the look and the move: it goes back under its name, and stays.
+        held ? held->moveTo(own, folder, own) : folder.rename(asideName, own);
+        if (held)
+            ::unlinkat(folder.get(), nameOf(holder).c_str(), AT_REMOVEDIR);
+        return refuseInPlace(path, asideFacts);
+    }
+    m_setAside.push_back({path, std::move(aside), std::move(holder), identity});
+    return kSuccess;
+}
+
+bool CFilePlacement::isReplaceable(const struct stat& facts) {
+    constexpr uid_t kSuperuser = 0;
+    const bool isWhose = facts.st_uid == kSuperuser || facts.st_uid == ::geteuid();
+    return isWhose && (S_ISLNK(facts.st_mode) || (facts.st_mode & S_IWOTH) == 0);
+}
+
+KivoStatus CFilePlacement::refuseInPlace(const std::string& path, const struct stat& facts) {
+    addReturnData(kReturnSourcePath, path);
+    if (S_ISDIR(facts.st_mode)) {
+        logWarning("CFilePlacement::place: Directory \"%s\" exists when trying to copy file with the same name.",
+                   path.c_str());
+        return kErrFolderInPlaceOfFile;
+    }
+    return logAndReturn(kErrCreateFolderFailed,
+                        "CFilePlacement::place: \"%s\" is another account's, or others may write it, so it stays!",
+                        path.c_str());
+}
+
 KivoStatus CFilePlacement::makeDirectory(const std::string& path) {
     if (const auto status = m_isOpen ? checkGuardedPath(path) : kSuccess; status < 0)
         return status;
     std::vector<std::string> missing;
-    for (auto folder = fs::path(path).lexically_normal(); m_isOpen && folder.has_relative_path() && !exists(folder);
-         folder = folder.parent_path())
+    auto folder = fs::path(path).lexically_normal();
+    for (; m_isOpen && folder.has_relative_path() && !exists(folder); folder = folder.parent_path())
         missing.push_back(folder);
+    std::ranges::reverse(missing);
+    auto held = missing.empty() ? std::nullopt : platform::HeldFolder::reach(folder);
+    // Each missing folder is made inside the one before it, held; one that another process made meanwhile is judged
+    // as any folder on the way. What the process may not make, the helper makes by path with the rest.
+    for (auto next = missing.begin(); held && next != missing.end(); next = missing.erase(next)) {
+        platform::checkpoint("folder-making");
+        auto made = held->make(nameOf(*next), kMadeFolderMode);
+        if (made) {
+            m_written.push_back({*next, true});
+        } else if (errno == EEXIST && (made = held->open(nameOf(*next)))) {
+            if (const auto status = checkGuarded(*next, made->get()); status < 0)
+                return status;
+        } else if (isRefusal(errno)) {
+            break;
+        } else {
+            return failedFolder(*next, errno);
+        }
+        held = std::move(made);
+    }
+    if (held && missing.empty())
+        return kSuccess;
     const auto status = CFileOperation::makeDirectory(path);
-    for (auto folder = missing.rbegin(); status >= 0 && folder != missing.rend(); ++folder)
-        m_written.push_back({*folder, true});
+    for (auto made = missing.begin(); status >= 0 && made != missing.end(); ++made)
+        m_written.push_back({*made, true});
     return status;
 }
 
@@ -267,8 +371,12 @@ KivoStatus CFilePlacement::placeFiles(const std::string& sourceFolder, const std
             continue;
         }
         const auto path = folder->path + '/' + file.name;
-        // What the install itself wrote there before is its own to replace.
-        const auto status = folder->isMade ? CFileOperation::deleteFile(path) : setAside(destination + '/' + file.name);
+        // What the install itself wrote there before is its own to replace. Anything else is judged as place() judges
+        // it, but where the helper renames it for the process.
+        const bool isJudged = folder->held && isOpen(*folder) && folder->held->mayChange();
+        const auto status = folder->isMade ? CFileOperation::deleteFile(path)
+                            : isJudged     ? setAsideJudged(*folder->held, destination + '/' + file.name)
+                                           : setAside(destination + '/' + file.name);
         if (status < 0)
             return status;
         // What the helper set aside for the account keeps its name where another account still uses it.
@@ -557,7 +665,7 @@ KivoStatus CFilePlacement::checkGuarded(const std::string& path, int folder) con
         if (path == token || !platform::isWithin(path, token))
             continue;
         struct stat facts {};
-        if (::fstat(folder, &facts) == 0 && MachinePlaces::mayHoldItems(facts, owner))
+        if (::fstat(folder, &facts) == 0 && MachinePlaces::mayHoldItems(facts, owner, m_recorded.contains(path)))
             return kSuccess;
         addReturnData(kReturnSourcePath, path);
         return logAndReturn(kErrCreateFolderFailed,
@@ -580,7 +688,8 @@ KivoStatus CFilePlacement::checkFolderInPlace(const std::string& path) const {
     if (!held)
         return kSuccess;
     struct stat facts {};
-    if (::fstat(held->get(), &facts) == 0 && MachinePlaces::mayHoldItems(facts, token->second))
+    if (::fstat(held->get(), &facts) == 0 &&
+        MachinePlaces::mayHoldItems(facts, token->second, m_recorded.contains(item)))
         return kSuccess;
     logWarning("CFilePlacement::placeFiles: Directory \"%s\" exists when trying to copy file with the same name.",
                path.c_str());
@@ -861,6 +970,10 @@ void CFilePlacement::putBackHeld(const std::string& holder, const std::string& f
 void CFilePlacement::keep() {
     for (const auto& item : m_setAside) {
         const auto& aside = item.holder.empty() ? item.aside : item.holder;
+        if (item.identity && !isStill(item.aside, *item.identity)) {
+            logError("CFilePlacement::keep: \"%s\" is no longer what was set aside there, and stays!", aside.c_str());
+            continue;
+        }
         if (const auto status = CFileOperation::deleteFile(aside); status < 0)
             logError("CFilePlacement::keep: the replaced \"%s\" could not be deleted, status = %d!", aside.c_str(),
                      status);
@@ -891,7 +1004,11 @@ void CFilePlacement::rollBack() {
             remove(path, isMadeFolder);
     }
     for (size_t i = m_setAside.size(); i-- > 0;) {
-        const auto& [path, aside, holder] = m_setAside[i];
+        const auto& [path, aside, holder, identity] = m_setAside[i];
+        if (identity) {
+            putBackJudged(m_setAside[i]);
+            continue;
+        }
         if (const auto status = rename(aside, path); status < 0)
             logError("CFilePlacement::rollBack: \"%s\" could not be put back from \"%s\", status = %d!", path.c_str(),
                      aside.c_str(), status);
@@ -899,6 +1016,28 @@ void CFilePlacement::rollBack() {
             CFileOperation::deleteFile(holder);
     }
     clear();
+}
+
+bool CFilePlacement::isStill(const std::string& path, const std::pair<dev_t, ino_t>& identity) {
+    struct stat facts {};
+    return ::lstat(path.c_str(), &facts) == 0 && std::pair(facts.st_dev, facts.st_ino) == identity;
+}
+
+// Back under its own name, where nothing took it meanwhile: what stands there now is someone else's and stays.
+void CFilePlacement::putBackJudged(const SetAside& item) {
+    const auto folder = platform::HeldFolder::reach(parentOf(item.path));
+    const auto own = nameOf(item.path);
+    const auto holder = item.holder.empty() || !folder ? std::nullopt : folder->open(nameOf(item.holder));
+    platform::FileResult result = platform::walkFailure(folder ? ESTALE : errno);
+    if (folder && isStill(item.aside, *item.identity))
+        result = holder ? holder->moveTo(own, *folder, own) : folder->rename(nameOf(item.aside), own);
+    if (!result) {
+        logError("CFilePlacement::rollBack: \"%s\" could not be put back from \"%s\", error %d!", item.path.c_str(),
+                 item.aside.c_str(), result.code);
+        return;
+    }
+    if (holder)
+        ::unlinkat(folder->get(), nameOf(item.holder).c_str(), AT_REMOVEDIR);
 }
 
 void CFilePlacement::clear() {
@@ -912,6 +1051,7 @@ void CFilePlacement::clear() {
     m_foldersForHelper.clear();
     m_stages.clear();
     m_guarded.clear();
+    m_recorded.clear();
     m_fitFolders.clear();
 }
 

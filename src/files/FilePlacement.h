@@ -33,10 +33,15 @@ public:
     void open();
     bool isOpen() const { return m_isOpen; }
 
-    // Copies a file or a whole folder onto the destination.
+    // Copies a file or a whole folder onto the destination. The copy takes its name with a rename that replaces
+    // nothing, in the folder around it, held by descriptor. What stands there is set aside only where it is root's or
+    // the caller's own and no other account may write it, judged through the descriptor that is moved; anything else
+    // stays, and fails the act with kErrFolderInPlaceOfFile for a folder and kErrCreateFolderFailed otherwise, the item
+    // in the return data. Where the process may not change that folder, the helper renames by path.
     KivoStatus place(const std::string& source, const std::string& destination);
 
-    // Makes the folder with its missing parents.
+    // Makes the folder with its missing parents, each inside the one before it, held; one that another process makes
+    // meanwhile is judged as a folder on the way (guardMachineFolders()) and is not the placement's.
     KivoStatus makeDirectory(const std::string& path);
 
     // Copies the named files of one folder into another, each under its own name and with its mode. Each folder is
@@ -81,8 +86,12 @@ public:
     // From now until the placement ends, each folder that it finds below one of these token folders (each in its one
     // form, with its owner) must be one that may hold a machine-wide item (MachinePlaces::mayHoldItems), as the
     // analysis found those that were there: another account may have made one since. Otherwise the act fails with
-    // kErrCreateFolderFailed, the folder in the return data.
-    void guardMachineFolders(const std::map<std::string, uid_t>& tokenOwners) { m_guarded = tokenOwners; }
+    // kErrCreateFolderFailed, the folder in the return data. Of `recorded`, the folders that the extension's own
+    // install made and recorded, those that are still the caller's are hers.
+    void guardMachineFolders(const std::map<std::string, uid_t>& tokenOwners, std::set<std::string> recorded = {}) {
+        m_guarded = tokenOwners;
+        m_recorded = std::move(recorded);
+    }
 
     // For an item that takes the place of a folder, where one stands below a guarded token's folder: one that may not
     // hold a machine-wide item is someone else's, empty or not, and stays. Then kErrFolderInPlaceOfFile, the item in
@@ -122,6 +131,8 @@ private:
         std::string path;
         std::string aside;
         std::string holder;  // the hidden folder that holds it, for a name too long to bear the marks
+        // The item's, where it was judged by descriptor: only that very item is deleted or put back.
+        std::optional<std::pair<dev_t, ino_t>> identity = std::nullopt;
     };
     // A destination folder of placeFiles(), by its own path.
     struct Folder {
@@ -163,6 +174,13 @@ private:
     std::string whereNow(const std::string& path) const;
 
     KivoStatus setAside(const std::string& path);
+    KivoStatus takePlace(const platform::HeldFolder& folder, const std::string& copy, const std::string& destination);
+    KivoStatus takePlaceByPath(const std::string& copy, const std::string& destination);
+    KivoStatus setAsideJudged(const platform::HeldFolder& folder, const std::string& path);
+    static bool isReplaceable(const struct stat& facts);
+    static KivoStatus refuseInPlace(const std::string& path, const struct stat& facts);
+    static bool isStill(const std::string& path, const std::pair<dev_t, ino_t>& identity);
+    static void putBackJudged(const SetAside& item);
     void clearLeftBeside(const std::string& path);
     // True when it found something to clear.
     bool clearLeftIn(const std::string& folder, const std::vector<std::string>& names);
@@ -180,6 +198,7 @@ private:
     std::vector<Folder*> m_heldFolders;           // those with a descriptor, the most recent last
     std::vector<std::string> m_foldersForHelper;  // to be made by it, unless files make them first
     std::map<std::string, uid_t> m_guarded;
+    std::set<std::string> m_recorded;
     std::set<std::string> m_fitFolders;  // found fit by path
 };
 

@@ -1,5 +1,7 @@
 #include "files/MachinePlaces.h"
 
+#include <unistd.h>
+
 namespace CORVANE_KIVO::MachinePlaces {
 
 bool mayHoldItems(const struct stat& facts, uid_t tokenOwner) {
@@ -7,6 +9,12 @@ bool mayHoldItems(const struct stat& facts, uid_t tokenOwner) {
     const bool isWhosePlace = facts.st_uid == kSuperuser || facts.st_uid == tokenOwner;
     const bool isOwnersAlone = (facts.st_mode & S_IWOTH) == 0 || (facts.st_mode & S_ISVTX) != 0;
     return isWhosePlace && (isOwnersAlone || S_ISLNK(facts.st_mode));
+}
+
+bool mayHoldItems(const struct stat& facts, uid_t tokenOwner, bool isRecorded) {
+    const bool isCallersOwn = isRecorded && S_ISDIR(facts.st_mode) && facts.st_uid == ::geteuid() &&
+                              ((facts.st_mode & S_IWOTH) == 0 || (facts.st_mode & S_ISVTX) != 0);
+    return isCallersOwn || mayHoldItems(facts, tokenOwner);
 }
 
 }  // namespace CORVANE_KIVO::MachinePlaces

@@ -11,4 +11,9 @@ namespace CORVANE_KIVO::MachinePlaces {
 // puts there for every account she could swap later. A link in its place is judged by its owner alone.
 bool mayHoldItems(const struct stat& facts, uid_t tokenOwner);
 
+// The same where the folder may be one that this extension's own install made and recorded (`isRecorded`): a folder
+// that is still the calling account's own, and that no other account may write, is hers to update. Another account's
+// folder stays refused, recorded or not.
+bool mayHoldItems(const struct stat& facts, uid_t tokenOwner, bool isRecorded);
+
 }  // namespace CORVANE_KIVO::MachinePlaces

@@ -427,5 +427,82 @@ TEST_F(FilePlacementTest, AFolderAtAMachineWidePlugInsPlaceIsJudgedEmptyOrNot) {
     EXPECT_THAT(treeOf(token + "/HersFull"), ElementsAre("note.txt"));
 }
 
+// What stands where an item is placed is set aside, and deleted once the placement is kept, only where it is root's or
+// the caller's own and no other account may write it; anything else stays as it is and fails the placement. What the
+// placement set aside is deleted or put back only while it is still that very item.
+TEST_F(FilePlacementTest, OnlyWhatThePlacementJudgedIsSetAsideAndDeleted) {
+    SKIP_UNLESS_ROOT();
+    writeFile(source + "/a", "new");
+    const auto item = work + "/a";
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        KivoStatus status;
+    } cases[] = {
+        {"root's file", [&] { writeFile(item, "root's"); }, kSuccess},
+        {"root's folder", [&] { writeFile(item + "/inner", "root's"); }, kSuccess},
+        {"root's link", [&] { makeLink(item, source); }, kSuccess},
+        {"root's file that others may write", [&] { writeFile(item, "root's", 0666); }, kErrCreateFolderFailed},
+        {"bob's file", [&] { ASSERT_EQ(::chown(writeFile(item, "bob's").c_str(), bob.uid, bob.gid), 0); },
+         kErrCreateFolderFailed},
+        {"bob's folder", [&] { ASSERT_EQ(::chown(makeFolder(item).c_str(), bob.uid, bob.gid), 0); },
+         kErrFolderInPlaceOfFile},
+    };
+    // An item of its own, and one of the files of a folder.
+    const std::function<KivoStatus(CFilePlacement&)> acts[] = {
+        [&](CFilePlacement& placement) { return placement.place(source + "/a", item); },
+        [&](CFilePlacement& placement) {
+            return placement.placeFiles(source, work, {{"a", 0644}});
+        },
+    };
+    for (const auto& each : cases) {
+        for (const auto& act : acts) {
+            SCOPED_TRACE(std::string(each.name) + (&act == acts ? ", placed" : ", among a folder's files"));
+            fs::remove_all(work);
+            makeFolder(work);
+            each.make();
+            struct stat before {};
+            ASSERT_EQ(::lstat(item.c_str(), &before), 0);
+            CFilePlacement placement;
+            placement.open();
+            EXPECT_EQ(act(placement), each.status);
+            placement.keep();
+            struct stat after {};
+            ASSERT_EQ(::lstat(item.c_str(), &after), 0);
+            if (each.status == kSuccess) {
+                EXPECT_EQ(contentOf(item), "new");
+                EXPECT_THAT(treeOf(work), ElementsAre("a"));
+                continue;
+            }
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_THAT(treeOf(work), testing::Each(testing::Not(testing::HasSubstr(".kivo-"))));
+        }
+    }
+
+    // Another item put at the hidden name of what was set aside is not what the placement judged.
+    for (const bool isKept : {true, false}) {
+        SCOPED_TRACE(isKept ? "kept" : "rolled back");
+        fs::remove_all(work);
+        writeFile(item, "root's");
+        CFilePlacement placement;
+        placement.open();
+        ASSERT_EQ(placement.place(source + "/a", item), kSuccess);
+        const auto names = treeOf(work);
+        const auto aside = std::ranges::find_if(
+            names, [](const std::string& name) { return name.find(".kivo-old-") != std::string::npos; });
+        ASSERT_NE(aside, names.end());
+        const auto hidden = work + '/' + *aside;
+        fs::rename(writeFile(work + "/other", "someone else's"), hidden);
+        isKept ? placement.keep() : placement.rollBack();
+        EXPECT_EQ(contentOf(hidden), "someone else's");
+        if (isKept)
+            EXPECT_EQ(contentOf(item), "new");
+        else
+            EXPECT_FALSE(fs::exists(item));
+    }
+}
+
 }  // namespace
 }  // namespace CORVANE_KIVO

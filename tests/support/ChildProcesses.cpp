@@ -4,13 +4,15 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
 namespace support {
 
-ChildProcess::ChildProcess(const std::function<void()>& work) {
+ChildProcess::ChildProcess(const std::function<void()>& work, std::function<void()> whenStopped)
+    : m_whenStopped(std::move(whenStopped)) {
     std::fflush(nullptr);
     m_pid = ::fork();
     EXPECT_GE(m_pid, 0);
@@ -25,7 +27,11 @@ void ChildProcess::wait() {
     if (m_pid <= 0)
         return;
     int status = -1;
-    ::waitpid(std::exchange(m_pid, 0), &status, 0);
+    const auto pid = std::exchange(m_pid, 0);
+    while (::waitpid(pid, &status, m_whenStopped ? WUNTRACED : 0) == pid && WIFSTOPPED(status)) {
+        m_whenStopped();
+        ::kill(pid, SIGCONT);
+    }
     EXPECT_EQ(status, 0) << "a child process of the test failed";
 }
 
@@ -42,8 +48,9 @@ void becomeAndRun(const platform::Account& account, const std::function<void()>&
 
 }  // namespace
 
-void runAs(const platform::Account& account, const std::function<void()>& work) {
-    const ChildProcess child([&] { becomeAndRun(account, work); });
+void runAs(const platform::Account& account, const std::function<void()>& work,
+           const std::function<void()>& whenStopped) {
+    const ChildProcess child([&] { becomeAndRun(account, work); }, whenStopped);
 }
 
 int waitStatusOf(const platform::Account& account, const std::function<void()>& work) {

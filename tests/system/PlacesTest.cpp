@@ -804,6 +804,147 @@ TEST_F(PlacesTest, AnEmptyOrOpenFolderWhereAMachinePlugInGoesStopsEveryRoad) {
     ASSERT_EQ(::chown(shared.c_str(), 0, 0), 0);
 }
 
+// A folder that another account makes where a whole plug-in folder goes, once the checks are done and as the plug-in
+// takes its place, stops each road that puts it there with the install's status. Her folder and note stay as she made
+// them, and nothing of the extension is left; without her the same roads place the plug-in.
+TEST_F(PlacesTest, AFolderMadeWhereAPlugInGoesAsItIsPlacedStopsEveryRoad) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, for folders that belong to accounts of their own";
+    const auto shared = at("/Users/Shared");
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const auto folder = shared + "/pkg";
+    const auto note = folder + "/note.txt";
+    // With a file of each account's own, so that it may be installed for all users.
+    const auto whole = package("Whole.tarn", {{"package.pavo", pavo("Whole", "<file source='pkg' "
+                                                                             "destination='$usersharedfolder' "
+                                                                             "file-type='plugin'/><file "
+                                                                             "source='payload' "
+                                                                             "destination='$painter_user/Whole'/>")},
+                                              {"pkg/tool.sh", "root's tool"},
+                                              {"payload", "1.0"}});
+    const auto installForAll = [&] {
+        char code[kSubErrorCodeSize] = "";
+        std::string text(kLongTextSize, '\0');
+        return KivoInstallExtensionForAll(whole.c_str(), nullptr, &handle, code, text.data(), "Unknown", kSession);
+    };
+    const auto named = [&] { return KivoGetExtensionHandleByName("Whole", &handle) == kSuccess; };
+    const auto parked = [&] {
+        asRoot([&] {
+            ASSERT_EQ(install(whole), kSuccess);
+            setApplications({sample::kPelloro});
+            ASSERT_EQ(KivoRefreshPPList(), kSuccess);
+            ASSERT_TRUE(named());
+            ASSERT_EQ(stateOf(handle), ExtensionState::DisabledUninstall);
+        });
+    };
+    // Its host comes back while the library runs.
+    const auto migrated = [] {
+        setApplications({sample::kPelloro, {"Painter", "PNTR", "26.0.0"}});
+        return KivoMigrationExtensions();
+    };
+    const struct {
+        const char* name;
+        Body before;  // as root, with nobody else at work
+        std::function<KivoStatus()> act;
+        ExtensionState refusedState;  // NotInstalled where the name finds none
+    } roads[] = {
+        {"root's first install", [] {}, [&] { return install(whole); }, ExtensionState::NotInstalled},
+        {"the install over its disabled self",
+         [&] {
+             asRoot([&] {
+                 ASSERT_EQ(install(whole), kSuccess);
+                 ASSERT_EQ(disable(handle), kSuccess);
+             });
+         },
+         [&] { return install(whole); }, ExtensionState::Disabled},
+        {"the enable for all users",
+         [&] {
+             for (const auto& account : {ann, bob})
+                 inProcessOf(account, [&] { makeFolder(account.home + "/Library/Application Support/Corvane"); });
+             asRoot([&] {
+                 ASSERT_EQ(installForAll(), kSuccess);
+                 ASSERT_TRUE(named());
+                 ASSERT_EQ(disable(handle), kSuccess);
+             });
+         },
+         [&] { return named() ? enable(handle) : kErrExtensionNotFound; }, ExtensionState::Disabled},
+        {"the migration's enable", parked, migrated, ExtensionState::DisabledUninstall},
+    };
+    for (const auto& road : roads) {
+        for (const bool isRaced : {false, true}) {
+            SCOPED_TRACE(std::string(road.name) + (isRaced ? ", raced" : ""));
+            std::filesystem::remove_all(folder);
+            setApplications(sample::kApplications);
+            road.before();
+            bool hasRaced = false;
+            const Body racer = [&] {
+                if (!isRaced || std::exchange(hasRaced, true))
+                    return;
+                inProcessOf(ann, [&] { writeFile(note, "ann's note", 0600); });
+            };
+            asUserStoppedAt(
+                "item-placing", superuser, racer,
+                [&] {
+                    const auto status = road.act();
+                    if (!isRaced) {
+                        EXPECT_EQ(status, kSuccess);
+                        return;
+                    }
+                    EXPECT_TRUE(status == kErrCreateFolderFailed || status == kErrFolderInPlaceOfFile) << status;
+                    EXPECT_STREQ(KivoGetReturnData("msgfilepathsource"), folder.c_str());
+                    EXPECT_EQ(named() ? stateOf(handle) : ExtensionState::NotInstalled, road.refusedState);
+                },
+                kInstallerAgent);
+            if (isRaced) {
+                ASSERT_TRUE(hasRaced) << "the road placed nothing";
+                EXPECT_THAT(treeOf(folder), testing::ElementsAre("note.txt"));
+                EXPECT_EQ(ownerOf(folder), ann.uid);
+                EXPECT_EQ(modeOf(folder), 0755);
+                EXPECT_EQ(contentOf(note), "ann's note");
+                EXPECT_EQ(ownerOf(note), ann.uid);
+                EXPECT_EQ(modeOf(note), 0600);
+            } else {
+                EXPECT_EQ(contentOf(folder + "/tool.sh"), "root's tool");
+                EXPECT_EQ(ownerOf(folder), 0u);
+            }
+            EXPECT_THAT(treeOf(shared), testing::Not(testing::Contains(testing::HasSubstr(".kivo-"))));
+            std::filesystem::remove_all(folder);
+            asRoot([&] {
+                if (named()) {
+                    EXPECT_GE(remove(handle), 0);
+                }
+            });
+        }
+    }
+    setApplications(sample::kApplications);
+}
+
+// An account's own extension in the shared folder is hers to update and remove, since her install made its folder and
+// recorded it; a folder that another account made there stays out of her reach.
+TEST_F(PlacesTest, AnAccountUpdatesHerOwnFolderInTheSharedFolderAndNoOneElses) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, for folders that belong to accounts of their own";
+    const auto shared = at("/Users/Shared");
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const auto kit = [](const std::string& folder, const std::string& version) {
+        auto descriptor = pavo(folder, "<file source='kit.txt' destination='$usersharedfolder/" + folder + "'/>");
+        descriptor.replace(descriptor.find("version='1.0'"), 13, "version='" + version + "'");
+        return package(folder + version + ".tarn", {{"package.pavo", descriptor}, {"kit.txt", version}});
+    };
+    asUser(ann, [&] {
+        ASSERT_EQ(install(kit("ShKit", "1.0")), kSuccess);
+        EXPECT_EQ(ownerOf(shared + "/ShKit"), ann.uid);
+        EXPECT_EQ(install(kit("ShKit", "2.0")), kSuccess);
+        EXPECT_EQ(contentOf(shared + "/ShKit/kit.txt"), "2.0");
+        EXPECT_EQ(remove(handle), kSuccess);
+        EXPECT_FALSE(exists(shared + "/ShKit"));
+    });
+    inProcessOf(bob, [&] { writeFile(shared + "/BobKit/note.txt", "bob's note", 0644); });
+    asUser(ann, [&] { EXPECT_EQ(install(kit("BobKit", "1.0")), kErrCreateFolderFailed); });
+    EXPECT_THAT(treeOf(shared + "/BobKit"), testing::ElementsAre("note.txt"));
+    EXPECT_EQ(contentOf(shared + "/BobKit/note.txt"), "bob's note");
+}
+
 // Through our helper and through the product's own, which copies a folder's files one request each.
 class HelperRoadTest : public PlacesTest, public testing::WithParamInterface<HelperCalls> {
 protected:

@@ -83,13 +83,29 @@ void SystemTest::asRoot(const Body& body) {
 }
 
 void SystemTest::asUser(const platform::Account& user, const Body& body, const char* source) {
+    runLibrary(user, body, source, nullptr);
+}
+
+void SystemTest::asUserStoppedAt(const std::string& point, const platform::Account& user, const Body& whenStopped,
+                                 const Body& body, const char* source) {
+    describe("pause-at", point);
+    runLibrary(user, body, source, whenStopped);
+    describe("pause-at", "nowhere");
+}
+
+void SystemTest::runLibrary(const platform::Account& user, const Body& body, const char* source,
+                            const Body& whenStopped) {
     if (!exists(systemDB))
         runCustomHook();
-    inProcessOf(user, [&] {
-        ASSERT_EQ(init(source), kSuccess);
-        body();
-        EXPECT_EQ(KivoTerminate(), kSuccess);
-    });
+    play(user);
+    runAs(
+        user,
+        [&] {
+            ASSERT_EQ(init(source), kSuccess);
+            body();
+            EXPECT_EQ(KivoTerminate(), kSuccess);
+        },
+        whenStopped);
 }
 
 void SystemTest::inProcessOf(const platform::Account& account, const Body& body) {

@@ -50,6 +50,11 @@ protected:
     void asRoot(const Body& body);
     void asUser(const platform::Account& user, const Body& body, const char* source = kSyncAgent);
 
+    // The same in a process that stops each time it reaches the checkpoint `point`, where `whenStopped` acts, as
+    // another process would meanwhile, before it goes on.
+    void asUserStoppedAt(const std::string& point, const platform::Account& user, const Body& whenStopped,
+                         const Body& body, const char* source = kSyncAgent);
+
     // The same without any start-up.
     static void inProcessOf(const platform::Account& account, const Body& body);
 
@@ -91,6 +96,7 @@ protected:
     std::string configVersion;
 
 private:
+    void runLibrary(const platform::Account& user, const Body& body, const char* source, const Body& whenStopped);
     void loadLibrary() const;
     void setCallbacks();
 

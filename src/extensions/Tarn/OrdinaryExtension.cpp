@@ -503,7 +503,7 @@ KivoStatus COrdinaryExtension::copyTargetFilesForInstall(const std::string& unzi
     if (const auto status = analyzer.analyzeFileDestination(flags, m_destType, files);
         status < 0 && !(m_isPreInstalled && status == kErrCreateFolderFailed))
         return logAnalysisFailure(status);
-    m_placement.guardMachineFolders(analyzer.machineTokenFolders());
+    m_placement.guardMachineFolders(analyzer.machineTokenFolders(), recordedFolders());
 
     const bool isInPlace = flags.isPreInstalled || flags.isMigration;
     if (isInPlace || flags.staysDisabled)
@@ -658,6 +658,15 @@ KivoStatus COrdinaryExtension::giveTo(const CKivoUser& user, const std::string& 
     return status;
 }
 
+std::set<std::string> COrdinaryExtension::recordedFolders() const {
+    std::set<std::string> folders;
+    for (const auto& file : m_installedFiles) {
+        if (file.m_isFolder)
+            folders.emplace(withoutSlash(file.m_destination));
+    }
+    return folders;
+}
+
 KivoStatus COrdinaryExtension::copyTargetFilesForEnable(const std::string& unzippedFolder, const Progress& progress) {
     if (const auto status = readInstalledFiles(); status < 0)
         return status;
@@ -668,12 +677,13 @@ KivoStatus COrdinaryExtension::copyTargetFilesForEnable(const std::string& unzip
             !places.leavesAlone("copyTargetFilesForEnable", file, m_hasSkippedPaths, CInstallPlaces::Act::Restore))
             restored.push_back(&file);
     }
-    CMachineFolders machineFolders;
+    auto recorded = recordedFolders();
+    CMachineFolders machineFolders([&](const std::string& path) { return recorded.contains(path); });
     if (const auto status = checkMachineFolders(places, restored, machineFolders); status < 0)
         return status;
 
     return inPlacement([&] {
-        m_placement.guardMachineFolders(machineFolders.tokenOwners());
+        m_placement.guardMachineFolders(machineFolders.tokenOwners(), std::move(recorded));
         const auto status = checkNoFolderStands(m_placement, restored);
         return status < 0 ? status : restoreAll(unzippedFolder, restored, progress);
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,8 @@ protected:
 
     // Puts back what a disable took away.
     KivoStatus copyTargetFilesForEnable(const std::string& unzippedFolder, const Progress& progress) override;
+    // The folders that the installed version recorded, by their own paths.
+    std::set<std::string> recordedFolders() const;
 
     KivoStatus postProcessForEnable() override { return postProcessForInstall(); }
 

@@ -116,7 +116,7 @@ CFileCopyAnalyzer::CFileCopyAnalyzer(CExtPavoInfo pavoInfo, std::shared_ptr<CVir
 
 KivoStatus CFileCopyAnalyzer::analyzeFileDestination(CopyFlags flags, DestType& destType,
                                                      std::vector<CDestFileInfo>& records) {
-    Run run{flags, CDestinationList(records, m_known, false)};
+    Run run{flags, CDestinationList(records, m_known, false), {}, machineFolders()};
     const auto status = analyze(run, destType);
     m_machineTokenFolders = run.machineFolders.tokenOwners();
     return status;
@@ -124,7 +124,10 @@ KivoStatus CFileCopyAnalyzer::analyzeFileDestination(CopyFlags flags, DestType& 
 
 KivoStatus CFileCopyAnalyzer::analyzeBeforeUpdate(DestType& destType, std::vector<CDestFileInfo>* records) {
     std::vector<CDestFileInfo> own;
-    Run run{{.isUpdate = true}, CDestinationList(records ? *records : own, m_known, !context().m_isRunningAsRoot)};
+    Run run{{.isUpdate = true},
+            CDestinationList(records ? *records : own, m_known, !context().m_isRunningAsRoot),
+            {},
+            machineFolders()};
     return analyze(run, destType);
 }
 

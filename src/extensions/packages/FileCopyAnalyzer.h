@@ -116,6 +116,11 @@ private:
 
     // ---- FileCopyAnalyzer.cpp ----
 
+    // Judges the folders on the way of machine-wide items; those that the installed version recorded are its own.
+    CMachineFolders machineFolders() const {
+        return CMachineFolders([this](const std::string& path) { return m_known.isOwn(path); });
+    }
+
     KivoStatus analyze(Run& run, KivoExtensionDestType& destType);
     KivoStatus analyzeOneFile(Run& run, const CExtContentFile& file);
     KivoStatus analyzeFXRSFile(Run& run, const CExtContentFile& file, const std::string& sourcePath);

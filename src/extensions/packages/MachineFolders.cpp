@@ -56,7 +56,7 @@ KivoStatus CMachineFolders::check(const std::string& tokenFolder, const CDestFil
                 m_missing = next;
             return kSuccess;
         }
-        if ((S_ISDIR(facts.st_mode) || S_ISLNK(facts.st_mode)) && !MachinePlaces::mayHoldItems(facts, m_tokenOwner)) {
+        if ((S_ISDIR(facts.st_mode) || S_ISLNK(facts.st_mode)) && !mayHoldItems(facts, next)) {
             addReturnData(kReturnSourcePath, next);
             return logAndReturn(kErrCreateFolderFailed,
                                 "CFileCopyAnalyzer::analyzeFileDestination: \"%s\" is another account's, or others may "
@@ -76,13 +76,17 @@ KivoStatus CMachineFolders::check(const std::string& tokenFolder, const CDestFil
     struct stat facts {};
     if (!isWholeFolder ||
         ::fstatat(m_way.back().folder.get(), item->c_str() + folder.size() + 1, &facts, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISDIR(facts.st_mode) || MachinePlaces::mayHoldItems(facts, m_tokenOwner))
+        !S_ISDIR(facts.st_mode) || mayHoldItems(facts, record.m_destination))
         return kSuccess;
     logWarning("CFileCopyAnalyzer::analyzeFileDestination: Directory \"%s\" exists when trying to copy file with the "
                "same name.",
                record.m_destination.c_str());
     addReturnData(kReturnSourcePath, record.m_destination);
     return kErrFolderInPlaceOfFile;
+}
+
+bool CMachineFolders::mayHoldItems(const struct stat& facts, const std::string& folder) const {
+    return MachinePlaces::mayHoldItems(facts, m_tokenOwner, m_isRecorded && m_isRecorded(folder));
 }
 
 }  // namespace CORVANE_KIVO

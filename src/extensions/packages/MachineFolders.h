@@ -2,8 +2,10 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "KivoCoreLib.h"
@@ -18,6 +20,12 @@ namespace CORVANE_KIVO {
 // object serves one analysis: each folder is looked at once while the items come folder by folder.
 class CMachineFolders {
 public:
+    CMachineFolders() = default;
+    // `isRecorded` tells which folders this extension's own install made and recorded: the caller's own among them are
+    // hers (MachinePlaces::mayHoldItems).
+    explicit CMachineFolders(std::function<bool(const std::string&)> isRecorded)
+        : m_isRecorded(std::move(isRecorded)) {}
+
     // kErrCreateFolderFailed for the first folder on the way that breaks the rule, logged and in the return data. A
     // path that the place rule refuses, a folder that is missing and what lies below it, and a link or a file in the
     // way, which the analysis and the copy refuse themselves, are passed over. kErrFolderInPlaceOfFile for a folder at
@@ -29,6 +37,8 @@ public:
     const std::map<std::string, uid_t>& tokenOwners() const { return m_tokenOwners; }
 
 private:
+    bool mayHoldItems(const struct stat& facts, const std::string& folder) const;
+
     // A folder of the way that was looked at last, held open.
     struct Step {
         std::string path;
@@ -38,6 +48,7 @@ private:
     std::vector<Step> m_way;  // from the token's folder down
     uid_t m_tokenOwner = 0;
     std::map<std::string, uid_t> m_tokenOwners;
+    std::function<bool(const std::string&)> m_isRecorded;
     std::string m_missing;  // the first folder found missing, or a token's folder that was not reached
 };
 

@@ -142,19 +142,23 @@ bool parkAll(const WorkSet& entries) {
     return changed;
 }
 
-bool enable(const ExtProdDbInfo& entry) {
+KivoStatus enable(const ExtProdDbInfo& entry) {
     const auto [status, record] = readRecord(entry, "migrationExtensions:");
     if (status < 0)
-        return false;
+        return status;
     logTrace("CExtensionManager::migrationExtensions:: Enabling extId %d on PP install", entry.extId);
-    if (record.ExtType == ExtensionType::Hylo)
-        return succeeded(enableHylo(entry.handle()), "migrationExtensions: setExtensionStateAndUpdatePluginsInfoFile",
-                         entry.extId);
+    const bool isHylo = record.ExtType == ExtensionType::Hylo;
     const int userId = context().currentUser(dbTypeOf(entry.isSystem)).id;
-    return succeeded(enableExtension(entry.handle(), {}, userId), "migrationExtensions: enableExtension", entry.extId);
+    const auto enabled = isHylo ? enableHylo(entry.handle()) : enableExtension(entry.handle(), {}, userId);
+    succeeded(enabled,
+              isHylo ? "migrationExtensions: setExtensionStateAndUpdatePluginsInfoFile"
+                     : "migrationExtensions: enableExtension",
+              entry.extId);
+    return enabled;
 }
 
-bool enableAll(const WorkSet& entries) {
+// The first enable that fails is the migration's answer; the others are enabled all the same.
+bool enableAll(const WorkSet& entries, KivoStatus& refused) {
     if (entries.empty())
         return false;
     const auto analytics = getAnalyticsInstance();
@@ -162,8 +166,12 @@ bool enableAll(const WorkSet& entries) {
     analytics->setActionSource("appInstall");
     analytics->sendEvent("autoEnable", "init", entries.size(), "");
     int enabled = 0;
-    for (const auto& entry : entries)
-        enabled += enable(entry);
+    for (const auto& entry : entries) {
+        const auto status = enable(entry);
+        enabled += status >= 0;
+        if (status < 0 && refused >= 0)
+            refused = status;
+    }
     analytics->sendEvent("autoEnable", "complete", enabled, "");
     return enabled > 0;
 }
@@ -185,12 +193,14 @@ KivoStatus migrationExtensions() {
     }
     bool changed = associateAll(plan.toAssociate);
     changed |= parkAll(plan.toPark);
-    changed |= enableAll(plan.toEnable);
+    KivoStatus refused = kSuccess;
+    changed |= enableAll(plan.toEnable, refused);
     if (changed) {
         StateRoads::sendRefreshMessage();
         UserSwitch::syncPluginsOnUserSignIn();
     }
-    return kSuccess;
+    return refused < 0 ? logFailure(refused, "migrationExtensions: an extension could not be enabled, status is %d!")
+                       : kSuccess;
 }
 
 MoroStatus reinstall(const CStructDBExtBasicInfo& record) {
