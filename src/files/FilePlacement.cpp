@@ -253,8 +253,8 @@ KivoStatus CFilePlacement::takePlaceByPath(const std::string& copy, const std::s
     return rename(copy, destination);
 }
 
-// Only root's or the caller's own item, which no other account may write, is set aside: it is taken by descriptor and
-// is the one moved, or it goes back.
+// Only root's, the caller's or the folder's owner's own item, which no other account may write, is set aside: it is
+// taken by descriptor and is the one moved, or it goes back.
 KivoStatus CFilePlacement::setAsideJudged(const platform::HeldFolder& folder, const std::string& path) {
     const auto own = nameOf(path);
     const auto item = platform::FileDescriptor(::openat(folder.get(), own.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
@@ -263,7 +263,10 @@ KivoStatus CFilePlacement::setAsideJudged(const platform::HeldFolder& folder, co
         return errno == ENOENT ? kSuccess : failedCopy(path, path, platform::walkFailure(errno));
     if (::fstat(item.get(), &facts) != 0)
         return failedCopy(path, path, platform::walkFailure(errno));
-    if (!isReplaceable(facts))
+    struct stat folderFacts {};
+    if (::fstat(folder.get(), &folderFacts) != 0)
+        return failedCopy(path, path, platform::walkFailure(errno));
+    if (!isReplaceable(facts, folderFacts))
         return refuseInPlace(path, facts);
     auto [aside, holder] = besideName(path, "old");
     std::optional<platform::HeldFolder> held;
@@ -291,9 +294,12 @@ KivoStatus CFilePlacement::setAsideJudged(const platform::HeldFolder& folder, co
     return kSuccess;
 }
 
-bool CFilePlacement::isReplaceable(const struct stat& facts) {
+// In a folder of an account's own that no other account may write, such as a home's, what that account owns is hers,
+// and root's act there is made for her: an install for all users over her own install of the same extension.
+bool CFilePlacement::isReplaceable(const struct stat& facts, const struct stat& folder) {
     constexpr uid_t kSuperuser = 0;
-    const bool isWhose = facts.st_uid == kSuperuser || facts.st_uid == ::geteuid();
+    const bool isFoldersOwners = facts.st_uid == folder.st_uid && (folder.st_mode & S_IWOTH) == 0;
+    const bool isWhose = facts.st_uid == kSuperuser || facts.st_uid == ::geteuid() || isFoldersOwners;
     return isWhose && (S_ISLNK(facts.st_mode) || (facts.st_mode & S_IWOTH) == 0);
 }
 

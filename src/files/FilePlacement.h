@@ -34,10 +34,11 @@ public:
     bool isOpen() const { return m_isOpen; }
 
     // Copies a file or a whole folder onto the destination. The copy takes its name with a rename that replaces
-    // nothing, in the folder around it, held by descriptor. What stands there is set aside only where it is root's or
-    // the caller's own and no other account may write it, judged through the descriptor that is moved; anything else
-    // stays, and fails the act with kErrFolderInPlaceOfFile for a folder and kErrCreateFolderFailed otherwise, the item
-    // in the return data. Where the process may not change that folder, the helper renames by path.
+    // nothing, in the folder around it, held by descriptor. What stands there is set aside only where it is root's, the
+    // caller's own, or in a folder that no other account may write its owner's, and no other account may write it,
+    // judged through the descriptor that is moved; anything else stays, and fails the act with kErrFolderInPlaceOfFile
+    // for a folder and kErrCreateFolderFailed otherwise, the item in the return data. Where the process may not change
+    // that folder, the helper renames by path.
     KivoStatus place(const std::string& source, const std::string& destination);
 
     // Makes the folder with its missing parents, each inside the one before it, held; one that another process makes
@@ -177,7 +178,7 @@ private:
     KivoStatus takePlace(const platform::HeldFolder& folder, const std::string& copy, const std::string& destination);
     KivoStatus takePlaceByPath(const std::string& copy, const std::string& destination);
     KivoStatus setAsideJudged(const platform::HeldFolder& folder, const std::string& path);
-    static bool isReplaceable(const struct stat& facts);
+    static bool isReplaceable(const struct stat& facts, const struct stat& folder);
     static KivoStatus refuseInPlace(const std::string& path, const struct stat& facts);
     static bool isStill(const std::string& path, const std::pair<dev_t, ino_t>& identity);
     static void putBackJudged(const SetAside& item);

@@ -447,6 +447,19 @@ TEST_F(FilePlacementTest, OnlyWhatThePlacementJudgedIsSetAsideAndDeleted) {
          kErrCreateFolderFailed},
         {"bob's folder", [&] { ASSERT_EQ(::chown(makeFolder(item).c_str(), bob.uid, bob.gid), 0); },
          kErrFolderInPlaceOfFile},
+        {"bob's file in his own folder",
+         [&] {
+             ASSERT_EQ(::chown(work.c_str(), bob.uid, bob.gid), 0);
+             ASSERT_EQ(::chown(writeFile(item, "bob's").c_str(), bob.uid, bob.gid), 0);
+         },
+         kSuccess},
+        {"bob's file in his own folder that others may write",
+         [&] {
+             ASSERT_EQ(::chown(work.c_str(), bob.uid, bob.gid), 0);
+             ASSERT_EQ(::chmod(work.c_str(), 01777), 0);
+             ASSERT_EQ(::chown(writeFile(item, "bob's").c_str(), bob.uid, bob.gid), 0);
+         },
+         kErrCreateFolderFailed},
     };
     // An item of its own, and one of the files of a folder.
     const std::function<KivoStatus(CFilePlacement&)> acts[] = {
