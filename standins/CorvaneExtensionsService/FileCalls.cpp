@@ -550,6 +550,7 @@ void copyFilesForAccount(const Peer& peer, const std::string& sourceFolder, cons
     PlacedRecord record(peer.user.uid);
     CopyDestination destination(peer, &record, destinationFolder, makesFolder, files);
     const auto prefix = destination.folder().path() + '/';
+    record.prepareRowsBelow(destination.folder().path());
     const Places places;
     for (const auto& file : files)
         requirePlace(prefix + file.name, places);
@@ -780,10 +781,10 @@ public:
             checkFolder(0, m_top);
         }
         require(platform::mayTakeNamesAway(m_source, m_peer.user), m_sourceName, EACCES);
-        for (const auto& item : m_items) {
-            const auto below = item.path.empty() ? std::string() : '/' + item.path;
-            m_record.noteNew(m_peer.extension, m_hiddenPath + below, item.identity);
-            m_record.noteNew(m_peer.extension, m_destination + below, item.identity);
+        for (const auto* top : {&m_hiddenPath, &m_destination}) {
+            m_record.prepareRowsBelow(*top);
+            for (const auto& item : m_items)
+                m_record.noteNew(m_peer.extension, item.path.empty() ? *top : *top + '/' + item.path, item.identity);
         }
         m_record.checkpoint();
         m_isRecorded = true;
