@@ -19,7 +19,9 @@ using namespace CORVANE_KIVO;
 using namespace CORVANE_KIVO::helper_protocol;
 using namespace support;
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 
 class HelperForAnAccountTest : public PackageTest {
 protected:
@@ -123,6 +125,18 @@ protected:
     std::vector<std::string> placedFor(const platform::Account& account) const {
         return query(helperRecord, "SELECT FilePath FROM Tb_HelperPlacedPath WHERE UserUID=" +
                                        std::to_string(account.uid) + " ORDER BY FilePath");
+    }
+
+    // Every row of the databases, table by table.
+    static std::vector<std::string> everyRow(const std::vector<std::string>& databases) {
+        std::vector<std::string> rows;
+        for (const auto& database : databases) {
+            for (const auto& table : query(database, "SELECT name FROM sqlite_master WHERE type='table'")) {
+                for (const auto& row : query(database, "SELECT * FROM " + table))
+                    rows.push_back(table + ": " + row);
+            }
+        }
+        return rows;
     }
 
     const std::string machine = at("/Library/Application Support/Corvane/Common/Plug-ins/7.0/Quimba");
@@ -597,4 +611,46 @@ TEST_F(HelperForAnAccountTest, KeepsHerRowsOfAFolderThatStandsWhereHerTreeWouldG
     EXPECT_THAT(placedFor(ann), ElementsAre(destination));
     EXPECT_EQ(ownerOf(source + "/a"), ann.uid);
     EXPECT_EQ(contentOf(source + "/a"), "a");
+}
+
+// An install of hers that fails after its files are placed, or that is refused, leaves every record as it was and
+// sends the helper no write of any.
+TEST_F(HelperForAnAccountTest, HerFailedOrRefusedInstallWritesNoRecord) {
+    const auto wire = at("/tmp/wire.log");
+    describe("helper-wire-log", "/tmp/wire.log");
+    const auto panel = [](const std::string& file, const std::string& id, const std::string& name) {
+        return package(file, {{"FXRS/manifest.xml", "<ExtensionManifest Version='4.0' ExtensionBundleId='" + id +
+                                                        "' ExtensionBundleName='" + name +
+                                                        "' ExtensionBundleVersion='1.0'><ExecutionEnvironment>"
+                                                        "<HostList><Host Name='PNTR' Version='1'/></HostList>"
+                                                        "</ExecutionEnvironment></ExtensionManifest>"},
+                              {"payload", "1.0"}});
+    };
+    const std::pair<std::string, KivoStatus> refused[] = {
+        {panel("dots.tarn", "my.panel", ".."), kErrInvalidDestination},
+        {panel("spaced.tarn", "my.panel", ".. "), kErrInvalidDestination},
+        {panel("slash.tarn", "my.panel", "a/b"), kErrInvalidDestination},
+        {panel("up.tarn", "../x", "x"), kErrInvalidBundleId},
+        {hylo(".."), kErrInvalidManifest},
+        {hylo(" "), kErrInvalidManifest},
+        {hylo("../x"), kErrInvalidManifest},
+    };
+    // Through the product's own helper, whose calls name no extension.
+    serve(HelperCalls::Products);
+    const auto first = mixed("First", "1.0", {"First.plugin"});
+    const auto other = mixed("Other");
+    asUser(ann, [&] { ASSERT_EQ(install(other), kSuccess); });
+    const std::vector<std::string> databases{systemDB, userDB(ann), helperRecord};
+    const auto before = everyRow(databases);
+    query(userDB(ann), "CREATE TRIGGER refuse BEFORE INSERT ON Tb_ExtFileInfo BEGIN SELECT RAISE(FAIL,'no'); END");
+    writeFile(wire, "");
+    asUser(ann, [&] { EXPECT_EQ(install(first), kErrSavePavoFileInfoFailed); });
+    query(userDB(ann), "DROP TRIGGER refuse");
+    asUser(ann, [&] {
+        for (const auto& [path, status] : refused)
+            EXPECT_EQ(install(path), status) << path;
+    });
+    EXPECT_EQ(everyRow(databases), before);
+    EXPECT_FALSE(exists(machine + "/First.plugin"));
+    EXPECT_THAT(contentOf(wire), Not(HasSubstr("WriteToDB")));
 }
