@@ -4,10 +4,12 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "privileged/HelperProtocol.h"
 #include "privileged/HelperService.h"
@@ -653,4 +655,60 @@ TEST_F(HelperForAnAccountTest, HerFailedOrRefusedInstallWritesNoRecord) {
     EXPECT_EQ(everyRow(databases), before);
     EXPECT_FALSE(exists(machine + "/First.plugin"));
     EXPECT_THAT(contentOf(wire), Not(HasSubstr("WriteToDB")));
+}
+
+// A helper that is ended at any moment of her install into a machine folder leaves nothing that her repeat does not
+// finish or her removal does not take away.
+TEST_F(HelperForAnAccountTest, AHelperEndedAtAnyMomentOfHerInstallIsFinishedByHerRepeat) {
+    constexpr int kFiles = 300;
+    ZipEntries inFolder;
+    ZipEntries loose;
+    for (int index = 0; index < kFiles; ++index) {
+        const auto name = "f" + std::to_string(index);
+        inFolder.push_back({"Many.plugin/" + name, name});
+        loose.push_back({"payload/" + name, name});
+    }
+    const auto descriptor = [](const std::string& name, const std::string& file) {
+        return ZipEntry{"package.pavo", "<velmor-extension id='" + name + "' name='" + name +
+                                            "' version='1.0'><products><product name='Painter' version='25'/>"
+                                            "</products><files>" +
+                                            file + "</files></velmor-extension>"};
+    };
+    inFolder.push_back(descriptor("Many", "<file source='Many.plugin' destination='$quimbaplug-ins'/>"));
+    loose.push_back(descriptor("Loose", "<file source='payload/' destination='$quimbaplug-ins/Loose'/>"));
+    const std::pair<std::string, std::string> packages[] = {{package("many.tarn", inFolder), "Many.plugin"},
+                                                            {package("loose.tarn", loose), "Loose"}};
+    const auto expected = [&](const std::string& folder) {
+        std::vector<std::string> tree{"Root.plugin", folder + '/'};
+        for (int index = 0; index < kFiles; ++index)
+            tree.push_back(folder + "/f" + std::to_string(index));
+        std::sort(tree.begin(), tree.end());
+        return tree;
+    };
+    // The helper's first request, which it logs, comes once the library has it running.
+    const auto wire = at("/tmp/wire.log");
+    describe("helper-wire-log", "/tmp/wire.log");
+    asUser(ann, [] {});
+    for (int moment = 0; moment < 32; ++moment) {
+        const auto& [path, folder] = packages[moment % 2];
+        const auto delay = std::chrono::microseconds(moment * 2500);
+        SCOPED_TRACE(folder + " ended " + std::to_string(delay.count()) + " us into the helper's work");
+        writeFile(wire, "");
+        {
+            ChildProcess killer([&] {
+                for (int wait = 0; wait < 50000 && contentOf(wire).empty(); ++wait)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                std::this_thread::sleep_for(delay);
+                launcher.killHelper();
+            });
+            asUser(ann, [&] { install(path); });
+        }
+        asUser(ann, [&] { EXPECT_EQ(install(path), kSuccess); });
+        EXPECT_EQ(treeOf(machine), expected(folder));
+        asUser(ann, [&] { EXPECT_EQ(remove(handleOf(folder == "Loose" ? "Loose" : "Many")), kSuccess); });
+        EXPECT_THAT(treeOf(machine), ElementsAre("Root.plugin"));
+        if (HasFailure())
+            break;
+    }
+    expectGuardedUnchanged();
 }
