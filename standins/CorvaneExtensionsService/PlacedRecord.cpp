@@ -220,7 +220,8 @@ bool PlacedRecord::isKnownWithoutUnnamedRows(std::string_view recorded) const {
     });
 }
 
-// The files of one folder come one after the other, so the folder that was claimed last is asked first.
+// The files of one folder come one after the other, so the folder that was claimed last is asked first. A folder where
+// the account is known to have no row under no name has none to claim.
 void PlacedRecord::claimFoldersOnTheWay(const std::string& extension, const std::string& recorded) {
     const std::string_view parent = std::string_view(recorded).substr(0, recorded.rfind('/'));
     if (parent == m_lastClaimed && extension == m_lastClaimedFor)
@@ -228,6 +229,8 @@ void PlacedRecord::claimFoldersOnTheWay(const std::string& extension, const std:
     m_lastClaimed = parent;
     m_lastClaimedFor = extension;
     for (auto end = recorded.rfind('/'); end != std::string::npos && end > 0; end = recorded.rfind('/', end - 1)) {
+        if (isKnownWithoutUnnamedRows(std::string_view(recorded).substr(0, end)))
+            continue;
         const auto folder = recorded.substr(0, end);
         auto key = extension;
         key += '\0';
