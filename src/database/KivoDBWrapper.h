@@ -496,7 +496,8 @@ public:
     // Those that it placed for the same extension of other accounts, or for them under no extension's name.
     Result<std::set<std::string>> getHelperPlacedPathsOfOthers(int userUid, const std::string& extName) const;
 
-    // Once the extension is gone, the helper may be asked for none of them.
+    // Once the extension is gone, the helper may be asked for none of them. Its rows under no extension's name stay,
+    // and where it holds none under this one, nothing is sent.
     KivoStatus forgetHelperPlacedPaths(int userUid, const std::string& extName);
 
     // ---- What configuration changes added to host files (HostEntries.cpp) ----

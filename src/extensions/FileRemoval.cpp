@@ -506,14 +506,12 @@ KivoStatus CExtensionBase::processFileOperationForUninstall(const Progress& prog
 }
 
 // What the helper left of what it placed, such as a folder that others filled or a file that another account still
-// uses, is no longer this extension's. The helper is asked about the record only where there is one, so that other
-// removals need no helper.
+// uses, is no longer this extension's. The helper is asked only where its record holds rows under the extension's
+// name, so that other removals need no helper.
 void CExtensionBase::forgetPlacedByHelper() const {
     if (context().m_isRunningAsRoot)
         return;
     const auto uid = static_cast<int>(platform::currentAccount().uid);
-    if (const auto placed = database().getHelperPlacedPaths(uid, m_pavoInfo.m_name); placed.value.empty())
-        return;
     if (const auto status = database().forgetHelperPlacedPaths(uid, m_pavoInfo.m_name); status < 0)
         logError("CExtensionBase::processFileOperationForUninstall: the record of what the helper placed for %s "
                  "stays, status = %d!",

@@ -550,6 +550,7 @@ void copyFilesForAccount(const Peer& peer, const std::string& sourceFolder, cons
     PlacedRecord record(peer.user.uid);
     CopyDestination destination(peer, &record, destinationFolder, makesFolder, files);
     const auto prefix = destination.folder().path() + '/';
+    record.prepareRowsBelow(destination.folder().path());
     const Places places;
     for (const auto& file : files)
         requirePlace(prefix + file.name, places);
@@ -615,12 +616,53 @@ void copyFilesForAccount(const Peer& peer, const std::string& sourceFolder, cons
     destination.keep();
 }
 
-// Deleting what is not there succeeds without a look at the record.
+// Whether each folder on the way to the item that her rights cannot search is the helper's own, closed to others'
+// writes, and recorded as placed for her: a handed tree that a kill left under its stage name, which the helper closed
+// while it took it in.
+bool liesInFoldersPlacedForHer(const Peer& peer, PlacedRecord& record, const std::string& path) {
+    for (auto end = path.find('/', platform::root().size() + 1); end != std::string::npos;
+         end = path.find('/', end + 1)) {
+        const auto folderPath = path.substr(0, end);
+        const auto folder = HeldFolder::reach(platform::root(), folderPath);
+        if (!folder)
+            return false;
+        {
+            const AsPeer asPeer(peer);
+            struct stat inside {};
+            if (::fstatat(folder->get(), ".", &inside, 0) == 0)
+                continue;
+        }
+        struct stat facts {};
+        const auto identity = platform::identityOf(folder->get(), "");
+        if (::fstat(folder->get(), &facts) != 0 || facts.st_uid != ::geteuid() ||
+            (facts.st_mode & (S_IWGRP | S_IWOTH)) != 0 || !identity || !record.isPlaced(folderPath, *identity))
+            return false;
+    }
+    return true;
+}
+
+// Deleting what is not there succeeds without a look at the record. What lies in a folder that the helper placed for
+// her and that her rights cannot search is reached with the helper's own, so that her repeat after a kill may take it.
 void deleteForAccount(const Peer& peer, const std::string& path) {
-    const auto item = reach(peer, path);
+    std::optional<Item> reached;
+    try {
+        reached.emplace(reach(peer, path));
+    } catch (const std::system_error& failure) {
+        if (failure.code() != std::errc::permission_denied)
+            throw;
+    }
+    PlacedRecord record(peer.user.uid);
+    if (!reached) {
+        if (!liesInFoldersPlacedForHer(peer, record, path))
+            throw std::system_error(EACCES, std::generic_category(), path);
+        auto place = confined(path);
+        const auto facts = platform::factsOf(place);
+        require(facts.has_value() || errno == ENOENT, path);
+        reached.emplace(Item{std::move(place), facts});
+    }
+    const auto& item = *reached;
     if (!item.facts)
         return;
-    PlacedRecord record(peer.user.uid);
     const auto identity = identityOf(item.place.folder(), item.place.name(), path);
     if (!record.isPlaced(path, identity))
         throw std::runtime_error(path + ": was not placed for this account");
@@ -780,10 +822,10 @@ public:
             checkFolder(0, m_top);
         }
         require(platform::mayTakeNamesAway(m_source, m_peer.user), m_sourceName, EACCES);
-        for (const auto& item : m_items) {
-            const auto below = item.path.empty() ? std::string() : '/' + item.path;
-            m_record.noteNew(m_peer.extension, m_hiddenPath + below, item.identity);
-            m_record.noteNew(m_peer.extension, m_destination + below, item.identity);
+        for (const auto* top : {&m_hiddenPath, &m_destination}) {
+            m_record.prepareRowsBelow(*top);
+            for (const auto& item : m_items)
+                m_record.noteNew(m_peer.extension, item.path.empty() ? *top : *top + '/' + item.path, item.identity);
         }
         m_record.checkpoint();
         m_isRecorded = true;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -187,13 +188,15 @@ void PlacedRecord::noteOwnRow(const std::string& extension, const std::string& r
     const std::vector<Statement::Value> values{recorded,           m_account, stored(item.device),
                                                stored(item.inode), item.born, extension};
     if (extension.empty()) {
+        m_withoutUnnamedRows.clear();
         prepared("UPDATE Tb_HelperPlacedPath SET Device=?3, Inode=?4, Born=?5 WHERE FilePath=?1 AND UserUID=?2")
             .run({recorded, m_account, stored(item.device), stored(item.inode), item.born});
         if (sqlite3_changes(m_connection) > 0)
             return;
     } else {
-        prepared("DELETE FROM Tb_HelperPlacedPath WHERE FilePath=?1 AND UserUID=?2 AND ExtName=''")
-            .run({recorded, m_account});
+        if (!isKnownWithoutUnnamedRows(recorded))
+            prepared("DELETE FROM Tb_HelperPlacedPath WHERE FilePath=?1 AND UserUID=?2 AND ExtName=''")
+                .run({recorded, m_account});
         claimFoldersOnTheWay(extension, recorded);
     }
     prepared("INSERT OR REPLACE INTO Tb_HelperPlacedPath(FilePath,UserUID,Device,Inode,Born,ExtName) "
@@ -201,8 +204,33 @@ void PlacedRecord::noteOwnRow(const std::string& extension, const std::string& r
         .run(values);
 }
 
+void PlacedRecord::prepareRowsBelow(const std::string& path) {
+    auto recorded = recordedPath(path);
+    const bool hasUnnamedRows =
+        prepared("SELECT 1 FROM Tb_HelperPlacedPath WHERE UserUID=?2 AND ExtName='' AND (FilePath=?1 OR (FilePath>?1 "
+                 "|| '/' AND FilePath<?1 || '0')) LIMIT 1")
+            .run({recorded, m_account});
+    if (!hasUnnamedRows)
+        m_withoutUnnamedRows.push_back(std::move(recorded));
+}
+
+bool PlacedRecord::isKnownWithoutUnnamedRows(std::string_view recorded) const {
+    return std::ranges::any_of(m_withoutUnnamedRows, [&](const std::string& folder) {
+        return recorded.starts_with(folder) && (recorded.size() == folder.size() || recorded[folder.size()] == '/');
+    });
+}
+
+// The files of one folder come one after the other, so the folder that was claimed last is asked first. A folder where
+// the account is known to have no row under no name has none to claim.
 void PlacedRecord::claimFoldersOnTheWay(const std::string& extension, const std::string& recorded) {
+    const std::string_view parent = std::string_view(recorded).substr(0, recorded.rfind('/'));
+    if (parent == m_lastClaimed && extension == m_lastClaimedFor)
+        return;
+    m_lastClaimed = parent;
+    m_lastClaimedFor = extension;
     for (auto end = recorded.rfind('/'); end != std::string::npos && end > 0; end = recorded.rfind('/', end - 1)) {
+        if (isKnownWithoutUnnamedRows(std::string_view(recorded).substr(0, end)))
+            continue;
         const auto folder = recorded.substr(0, end);
         auto key = extension;
         key += '\0';
@@ -237,6 +265,7 @@ void PlacedRecord::noteMoved(const std::string& from, const std::string& to) {
     prepared("UPDATE OR REPLACE Tb_HelperPlacedPath SET FilePath=?3 || substr(FilePath, length(?1) + 1) "
              "WHERE UserUID=?2 AND (FilePath=?1 OR (FilePath>?1 || '/' AND FilePath<?1 || '0'))")
         .run({source, m_account, destination});
+    m_withoutUnnamedRows.clear();
     dropUnnamedTwins(destination);
 }
 
@@ -253,6 +282,7 @@ void PlacedRecord::noteLinked(const std::string& from, const std::string& to) {
              "SELECT UserUID, ExtName, ?3, Device, Inode, Born FROM Tb_HelperPlacedPath WHERE UserUID=?2 AND "
              "FilePath=?1")
         .run({recordedPath(from), m_account, recordedPath(to)});
+    m_withoutUnnamedRows.clear();
     dropUnnamedTwins(recordedPath(to));
 }
 

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ItemIdentity.h"
 
@@ -70,6 +71,11 @@ public:
     // The account's rows at `path` and below it go.
     void forgetBelow(const std::string& path);
 
+    // The helper is about to note many rows for the account's extension at `path` and below it. One look tells whether
+    // the account has rows there under no name, which each of them would take over; where it has none, they need not
+    // look one by one, until the record moves rows or notes one under no name itself.
+    void prepareRowsBelow(const std::string& path);
+
     void commit();
     // Commits what was noted so far and goes on in a new transaction: for an act that must not outlive a kill
     // unrecorded.
@@ -84,6 +90,7 @@ private:
     void noteOwnRow(const std::string& extension, const std::string& recorded, const ItemIdentity& item);
     void claimFoldersOnTheWay(const std::string& extension, const std::string& recorded);
     void dropUnnamedTwins(const std::string& recorded);
+    bool isKnownWithoutUnnamedRows(std::string_view recorded) const;
 
     Statement prepared(const char* sql);
     void check(int result, int expected) const;
@@ -93,6 +100,9 @@ private:
     sqlite3* m_connection;  // the thread's, kept open for its next requests
     bool m_isCommitted = false;
     std::set<std::string> m_claimed;  // the extensions' folders on the way, each claimed once
+    std::string m_lastClaimed;
+    std::string m_lastClaimedFor;
+    std::vector<std::string> m_withoutUnnamedRows;  // folders where the account has no row under no name
 };
 
 }  // namespace helper

@@ -4,10 +4,12 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "privileged/HelperProtocol.h"
 #include "privileged/HelperService.h"
@@ -19,7 +21,9 @@ using namespace CORVANE_KIVO;
 using namespace CORVANE_KIVO::helper_protocol;
 using namespace support;
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 
 class HelperForAnAccountTest : public PackageTest {
 protected:
@@ -123,6 +127,18 @@ protected:
     std::vector<std::string> placedFor(const platform::Account& account) const {
         return query(helperRecord, "SELECT FilePath FROM Tb_HelperPlacedPath WHERE UserUID=" +
                                        std::to_string(account.uid) + " ORDER BY FilePath");
+    }
+
+    // Every row of the databases, table by table.
+    static std::vector<std::string> everyRow(const std::vector<std::string>& databases) {
+        std::vector<std::string> rows;
+        for (const auto& database : databases) {
+            for (const auto& table : query(database, "SELECT name FROM sqlite_master WHERE type='table'")) {
+                for (const auto& row : query(database, "SELECT * FROM " + table))
+                    rows.push_back(table + ": " + row);
+            }
+        }
+        return rows;
     }
 
     const std::string machine = at("/Library/Application Support/Corvane/Common/Plug-ins/7.0/Quimba");
@@ -597,4 +613,102 @@ TEST_F(HelperForAnAccountTest, KeepsHerRowsOfAFolderThatStandsWhereHerTreeWouldG
     EXPECT_THAT(placedFor(ann), ElementsAre(destination));
     EXPECT_EQ(ownerOf(source + "/a"), ann.uid);
     EXPECT_EQ(contentOf(source + "/a"), "a");
+}
+
+// An install of hers that fails after its files are placed, or that is refused, leaves every record as it was and
+// sends the helper no write of any.
+TEST_F(HelperForAnAccountTest, HerFailedOrRefusedInstallWritesNoRecord) {
+    const auto wire = at("/tmp/wire.log");
+    describe("helper-wire-log", "/tmp/wire.log");
+    const auto panel = [](const std::string& file, const std::string& id, const std::string& name) {
+        return package(file, {{"FXRS/manifest.xml", "<ExtensionManifest Version='4.0' ExtensionBundleId='" + id +
+                                                        "' ExtensionBundleName='" + name +
+                                                        "' ExtensionBundleVersion='1.0'><ExecutionEnvironment>"
+                                                        "<HostList><Host Name='PNTR' Version='1'/></HostList>"
+                                                        "</ExecutionEnvironment></ExtensionManifest>"},
+                              {"payload", "1.0"}});
+    };
+    const std::pair<std::string, KivoStatus> refused[] = {
+        {panel("dots.tarn", "my.panel", ".."), kErrInvalidDestination},
+        {panel("spaced.tarn", "my.panel", ".. "), kErrInvalidDestination},
+        {panel("slash.tarn", "my.panel", "a/b"), kErrInvalidDestination},
+        {panel("up.tarn", "../x", "x"), kErrInvalidBundleId},
+        {hylo(".."), kErrInvalidManifest},
+        {hylo(" "), kErrInvalidManifest},
+        {hylo("../x"), kErrInvalidManifest},
+    };
+    // Through the product's own helper, whose calls name no extension.
+    serve(HelperCalls::Products);
+    const auto first = mixed("First", "1.0", {"First.plugin"});
+    const auto other = mixed("Other");
+    asUser(ann, [&] { ASSERT_EQ(install(other), kSuccess); });
+    const std::vector<std::string> databases{systemDB, userDB(ann), helperRecord};
+    const auto before = everyRow(databases);
+    query(userDB(ann), "CREATE TRIGGER refuse BEFORE INSERT ON Tb_ExtFileInfo BEGIN SELECT RAISE(FAIL,'no'); END");
+    writeFile(wire, "");
+    asUser(ann, [&] { EXPECT_EQ(install(first), kErrSavePavoFileInfoFailed); });
+    query(userDB(ann), "DROP TRIGGER refuse");
+    asUser(ann, [&] {
+        for (const auto& [path, status] : refused)
+            EXPECT_EQ(install(path), status) << path;
+    });
+    EXPECT_EQ(everyRow(databases), before);
+    EXPECT_FALSE(exists(machine + "/First.plugin"));
+    EXPECT_THAT(contentOf(wire), Not(HasSubstr("WriteToDB")));
+}
+
+// A helper that is ended at any moment of her install into a machine folder leaves nothing that her repeat does not
+// finish or her removal does not take away.
+TEST_F(HelperForAnAccountTest, AHelperEndedAtAnyMomentOfHerInstallIsFinishedByHerRepeat) {
+    constexpr int kFiles = 300;
+    ZipEntries inFolder;
+    ZipEntries loose;
+    for (int index = 0; index < kFiles; ++index) {
+        const auto name = "f" + std::to_string(index);
+        inFolder.push_back({"Many.plugin/" + name, name});
+        loose.push_back({"payload/" + name, name});
+    }
+    const auto descriptor = [](const std::string& name, const std::string& file) {
+        return ZipEntry{"package.pavo", "<velmor-extension id='" + name + "' name='" + name +
+                                            "' version='1.0'><products><product name='Painter' version='25'/>"
+                                            "</products><files>" +
+                                            file + "</files></velmor-extension>"};
+    };
+    inFolder.push_back(descriptor("Many", "<file source='Many.plugin' destination='$quimbaplug-ins'/>"));
+    loose.push_back(descriptor("Loose", "<file source='payload/' destination='$quimbaplug-ins/Loose'/>"));
+    const std::pair<std::string, std::string> packages[] = {{package("many.tarn", inFolder), "Many.plugin"},
+                                                            {package("loose.tarn", loose), "Loose"}};
+    const auto expected = [&](const std::string& folder) {
+        std::vector<std::string> tree{"Root.plugin", folder + '/'};
+        for (int index = 0; index < kFiles; ++index)
+            tree.push_back(folder + "/f" + std::to_string(index));
+        std::sort(tree.begin(), tree.end());
+        return tree;
+    };
+    // The helper's first request, which it logs, comes once the library has it running.
+    const auto wire = at("/tmp/wire.log");
+    describe("helper-wire-log", "/tmp/wire.log");
+    asUser(ann, [] {});
+    for (int moment = 0; moment < 32; ++moment) {
+        const auto& [path, folder] = packages[moment % 2];
+        const auto delay = std::chrono::microseconds(moment * 2500);
+        SCOPED_TRACE(folder + " ended " + std::to_string(delay.count()) + " us into the helper's work");
+        writeFile(wire, "");
+        {
+            ChildProcess killer([&] {
+                for (int wait = 0; wait < 50000 && contentOf(wire).empty(); ++wait)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                std::this_thread::sleep_for(delay);
+                launcher.killHelper();
+            });
+            asUser(ann, [&] { install(path); });
+        }
+        asUser(ann, [&] { EXPECT_EQ(install(path), kSuccess); });
+        EXPECT_EQ(treeOf(machine), expected(folder));
+        asUser(ann, [&] { EXPECT_EQ(remove(handleOf(folder == "Loose" ? "Loose" : "Many")), kSuccess); });
+        EXPECT_THAT(treeOf(machine), ElementsAre("Root.plugin"));
+        if (HasFailure())
+            break;
+    }
+    expectGuardedUnchanged();
 }

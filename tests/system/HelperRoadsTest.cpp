@@ -88,7 +88,12 @@ TEST_F(HelperRoadsTest, EachCallGoesOutWithExactlyItsParametersAndItsHash) {
     const auto machineFile = at("/Library/Application Support/Corvane/Common/Plug-ins/7.0/Quimba/Mixed.plugin");
     const auto first = mixed("1.0");
     const auto second = mixed("2.0");
+    // Her switch of root's plug-in for all users is written to the machine's records.
+    const auto plugin = hylo();
+    asRoot([&] { ASSERT_EQ(install(plugin), kSuccess); });
     asUser(ann, [&] {
+        auto found = handleOf("sketch");
+        EXPECT_EQ(KivoSetExtensionState(&found, ExtensionState::Disabled), kSuccess);
         ASSERT_EQ(install(first), kSuccess);
         EXPECT_EQ(install(second), kSuccess);
         EXPECT_EQ(contentOf(machineFile), "machine 2.0");

@@ -89,8 +89,20 @@ Result<std::map<std::string, platform::ItemIdentity>> CKivoDBWrapper::getHelperP
     return result;
 }
 
-// Only the helper writes the record, so this goes to it in any case.
+// Only the helper writes the record, so this goes to it, unless the record holds none of the rows that it takes away:
+// a call for an extension that the helper placed nothing for sends it nothing. Where the record cannot be read, it
+// goes.
 KivoStatus CKivoDBWrapper::forgetHelperPlacedPaths(int userUid, const std::string& extName) {
+    bool hasRows = false;
+    const auto read = readRecord("forgetHelperPlacedPaths", [&](sql::Session& record) {
+        hasRows = !record
+                       .selectColumn<std::string>(
+                           "SELECT FilePath FROM Tb_HelperPlacedPath WHERE UserUID=? AND ExtName=? LIMIT 1",
+                           {userUid, extName})
+                       .empty();
+    });
+    if (read == kSuccess && !hasRows)
+        return kSuccess;
     return sql::queue("forgetHelperPlacedPaths", {CHelperPlacedPath::deletion(userUid, extName)});
 }
 
