@@ -849,7 +849,8 @@ KIVO_EXPORT KivoStatus KivoSetExtensionStateForProduct(const char* report, const
 namespace CORVANE_KIVO {
 
 // These two change records alone, and no file. The first works in the database that the last call used. The second
-// moves the extensions of one product to another, in both databases.
+// moves the extensions of one product to another, in both databases. An account may not switch off for a product one
+// that root installed for all users (kErrNotRunningAsRoot), unless it is off there already.
 KIVO_EXPORT_DECORATED KivoStatus disableExtensionByExtHandleAndProdId(int extId, int productId);
 KIVO_EXPORT_DECORATED KivoStatus migrateExtensionsOnOrvoUpdate(int oldProductId, int newProductId);
 

@@ -163,10 +163,10 @@ KivoStatus KivoGetExtensionState(const ExtIdDbInfo* handle, ExtensionState* stat
     });
 }
 
+// The id is of the database that is current.
 KivoStatus CORVANE_KIVO::disableExtensionByExtHandleAndProdId(int extId, int productId) {
     return Export(__func__).announce(nullptr).run([&] {
-        return database().updateExtProductState(extId, CUtility::getExtensionStateString(ExtensionState::Disabled),
-                                                productId);
+        return disableForProduct({database().isSystemSession(), extId}, productId);
     });
 }
 

@@ -60,6 +60,9 @@ public:
     KivoStatus disable(const Progress& progress, bool recursive, int userId, ExtensionState target);
     KivoStatus uninstall(const Progress& progress, bool recursive, HashManagerDelegate* hashManager, bool keepData);
 
+    // kErrNotRunningAsRoot, logged, for an account's change of one that root installed for all users; else kSuccess.
+    KivoStatus refuseChangeOfWhatServesOthers(const char* operation) const;
+
     // ---- Questions of the manager ----
 
     ExtIdDbInfo getDBInfo() const { return {m_isSystem, m_extId}; }

@@ -1,6 +1,8 @@
 #include "extensions/HandleOperations.h"
 
+#include "database/KivoDBWrapper.h"
 #include "extensions/ExtensionFactory.h"
+#include "foundation/Enumerations.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Log.h"
 
@@ -14,6 +16,22 @@ KivoStatus enableExtension(ExtIdDbInfo handle, const Progress& progress, int use
     return extension->enable(progress.part(0.3, 0.7), userId);
 } catch (...) {
     logException("CExtensionManager::enableExtension");
+    return CaughtException::current().status();
+}
+
+KivoStatus disableForProduct(ExtIdDbInfo handle, int productId) try {
+    database().setExtensionDBSession(handle.isSystem);
+    auto state = ExtensionState::Unknown;
+    if (handle.isSystem && database().getExtProductState(handle.extID, productId, state) >= 0 &&
+        state != ExtensionState::Disabled) {
+        if (const auto extension = CExtensionFactory::createExtension(handle))
+            if (const auto refused = extension->refuseChangeOfWhatServesOthers("disableForProduct"); refused < 0)
+                return refused;
+    }
+    return database().updateExtProductState(handle.extID, CUtility::getExtensionStateString(ExtensionState::Disabled),
+                                            productId);
+} catch (...) {
+    logException("CExtensionManager::disableExtensionByExtHandleAndProdId");
     return CaughtException::current().status();
 }
 

@@ -14,4 +14,8 @@ KivoStatus enableExtension(ExtIdDbInfo handle, const Progress& progress, int use
 KivoStatus uninstallExtension(ExtIdDbInfo handle, const Progress& progress, HashManagerDelegate* hashManager,
                               const CKivoUser* otherUser, bool keepData);
 
+// Marks the extension disabled for one product in the handle's database and touches no file. In the machine's database
+// an account's switch of one that serves other accounts too is refused, unless it is disabled there already.
+KivoStatus disableForProduct(ExtIdDbInfo handle, int productId);
+
 }  // namespace CORVANE_KIVO

@@ -300,6 +300,10 @@ KivoStatus CExtensionBase::refuseForOtherAccounts(const char* operation, KivoSta
                         operation, name(), status);
 }
 
+KivoStatus CExtensionBase::refuseChangeOfWhatServesOthers(const char* operation) const {
+    return servesOtherAccounts() ? refuseForOtherAccounts(operation, kErrNotRunningAsRoot) : kSuccess;
+}
+
 KivoStatus CExtensionBase::updateDBOnUninstall(HashManagerDelegate* hashManager) {
     logDebug("CExtensionBase::updateDBOnUninstall");
     const auto status = database().removeExtension(m_extId);

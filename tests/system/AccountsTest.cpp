@@ -405,10 +405,17 @@ TEST_F(AccountsTest, AnAccountsCallsOnWhatRootInstalledForAllChangeNothing) {
         };
         asRoot([&] { ASSERT_EQ(installForAll(with.package), kSuccess); });
         const auto installed = rows();
+        const int painter = std::stoi(query(systemDB, "SELECT ProdID FROM Tb_ExtProductMap").at(0));
+        // The switch for one product acts in the database that is current, here the machine's.
+        const auto disableForPainter = [&](ExtIdDbInfo found) {
+            EXPECT_TRUE(found.isSystem && stateOf(found) != ExtensionState::Unknown);
+            return disableExtensionByExtHandleAndProdId(found.extID, painter);
+        };
         asUser(ann, [&] {
             EXPECT_EQ(install(with.package), kSuccess) << "she has it already";
             EXPECT_EQ(install(update), kErrReinstallNeedsRoot);
             EXPECT_EQ(disable(forAll()), kErrNotRunningAsRoot);
+            EXPECT_EQ(disableForPainter(forAll()), kErrNotRunningAsRoot);
             const auto found = forAll();
             EXPECT_EQ(KivoSetExtensionState(&found, ExtensionState::Disabled), kErrExtensionNotFound)
                 << "not a plug-in";
@@ -422,6 +429,7 @@ TEST_F(AccountsTest, AnAccountsCallsOnWhatRootInstalledForAllChangeNothing) {
             EXPECT_EQ(install(with.package), kErrReinstallNeedsRoot) << "it would be enabled for all";
             EXPECT_EQ(enable(forAll()), kErrNotRunningAsRoot);
             EXPECT_EQ(disable(forAll()), kSuccess) << "it is disabled already";
+            EXPECT_EQ(disableForPainter(forAll()), kSuccess) << "it is disabled already";
         });
         expectAsInstalled(installed, false);
 
