@@ -285,10 +285,11 @@ bool CExtensionBase::servesOtherAccounts() const {
     if (database().getInstalledFiles(m_extId, files) < 0)
         return false;
     const auto accounts = utils::CFileUtils::fetchAllMachineUsersInfo().value;
-    const auto ownUid = platform::currentAccount().uid;
+    // By login, since accounts that a machine describes may share a user id.
+    const auto& own = platform::currentAccount().login;
     return std::ranges::any_of(files, [&](const CDestFileInfo& file) {
         const auto* owner = utils::CFileUtils::homeOwnerOf(file.m_destination, accounts);
-        return owner && owner->m_uid != ownUid;
+        return owner && owner->m_userName != own;
     });
 }
 
