@@ -657,6 +657,23 @@ TEST_F(HelperForAnAccountTest, HerFailedOrRefusedInstallWritesNoRecord) {
     EXPECT_THAT(contentOf(wire), Not(HasSubstr("WriteToDB")));
 }
 
+// Her first install that fails after it shares bob's machine file leaves her no row of it: bob's removal takes it away.
+TEST_F(HelperForAnAccountTest, HerFailedFirstInstallLeavesNoRowOfTheFileThatSheSharedWithBob) {
+    const auto path = mixed("Shared");
+    const auto shared = machine + "/Mixed.plugin";
+    asUser(bob, [&] { ASSERT_EQ(install(path), kSuccess); });
+    asUser(ann, [] {});
+    query(userDB(ann), "CREATE TRIGGER refuse BEFORE INSERT ON Tb_ExtFileInfo BEGIN SELECT RAISE(FAIL,'no'); END");
+    asUser(ann, [&] { EXPECT_EQ(install(path), kErrSavePavoFileInfoFailed); });
+    query(userDB(ann), "DROP TRIGGER refuse");
+    EXPECT_EQ(contentOf(shared), "Shared's Mixed.plugin 1.0");
+    EXPECT_THAT(placedFor(ann), IsEmpty());
+    asUser(bob, [&] { EXPECT_EQ(remove(handleOf("Shared")), kSuccess); });
+    EXPECT_FALSE(exists(shared));
+    EXPECT_THAT(query(helperRecord, "SELECT * FROM Tb_HelperPlacedPath"), IsEmpty());
+    expectGuardedUnchanged();
+}
+
 // A helper that is ended at any moment of her install into a machine folder leaves nothing that her repeat does not
 // finish or her removal does not take away.
 TEST_F(HelperForAnAccountTest, AHelperEndedAtAnyMomentOfHerInstallIsFinishedByHerRepeat) {
