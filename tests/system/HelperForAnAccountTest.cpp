@@ -705,16 +705,37 @@ TEST_F(HelperForAnAccountTest, AHelperEndedAtAnyMomentOfHerInstallIsFinishedByHe
     // The helper's first request, which it logs, comes once the library has it running.
     const auto wire = at("/tmp/wire.log");
     describe("helper-wire-log", "/tmp/wire.log");
+    const auto awaitFirstRequest = [&] {
+        writeFile(wire, "");
+        return [&] {
+            for (int wait = 0; wait < 50000 && contentOf(wire).empty(); ++wait)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        };
+    };
     asUser(ann, [] {});
+    // The moments spread over the helper's whole work as this machine does it, however slow, and a little past it.
+    using Clock = std::chrono::steady_clock;
+    std::vector<Clock::duration> spans;
+    const auto started = at("/tmp/first-request");
+    for (const auto& [path, folder] : packages) {
+        {
+            ChildProcess watcher([&, wait = awaitFirstRequest()] {
+                wait();
+                writeFile(started, std::to_string(Clock::now().time_since_epoch().count()));
+            });
+            asUser(ann, [&] { ASSERT_EQ(install(path), kSuccess); });
+            spans.push_back(Clock::now().time_since_epoch());
+        }
+        spans.back() -= Clock::duration(std::stoll(contentOf(started)));
+        asUser(ann, [&] { ASSERT_EQ(remove(handleOf(folder == "Loose" ? "Loose" : "Many")), kSuccess); });
+    }
     for (int moment = 0; moment < 32; ++moment) {
         const auto& [path, folder] = packages[moment % 2];
-        const auto delay = std::chrono::microseconds(moment * 2500);
+        const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(spans[moment % 2] * moment / 30);
         SCOPED_TRACE(folder + " ended " + std::to_string(delay.count()) + " us into the helper's work");
-        writeFile(wire, "");
         {
-            ChildProcess killer([&] {
-                for (int wait = 0; wait < 50000 && contentOf(wire).empty(); ++wait)
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+            ChildProcess killer([&, wait = awaitFirstRequest()] {
+                wait();
                 std::this_thread::sleep_for(delay);
                 launcher.killHelper();
             });
