@@ -267,6 +267,7 @@ private:
     bool liesInAnotherHome(const CDestFileInfo& file, const std::vector<std::string>& homes) const;
     KivoStatus removeOldFilesAndRows();
     void forgetPlacedByHelper() const;
+    void forgetPlacedByHelperWhereShared() const;
     KivoStatus removeRetiredRows(const DestFiles& files);
 
     KivoStatus processForceQuit(const Progress& progress, KivoPointProductQuitEvent event) const;

@@ -518,6 +518,20 @@ void CExtensionBase::forgetPlacedByHelper() const {
                  name(), status);
 }
 
+// After a failed first install, a row of the helper's that names what another account uses as well would keep that
+// item from the other's removal, with no record of hers to take it away: the extension's rows go then.
+void CExtensionBase::forgetPlacedByHelperWhereShared() const {
+    if (context().m_isRunningAsRoot)
+        return;
+    const auto uid = static_cast<int>(platform::currentAccount().uid);
+    const auto placed = database().getHelperPlacedPaths(uid, m_pavoInfo.m_name);
+    if (placed.value.empty())
+        return;
+    const auto others = database().getHelperPlacedPathsOfOthers(uid, m_pavoInfo.m_name);
+    if (std::ranges::any_of(placed.value, [&](const std::string& path) { return others.value.contains(path); }))
+        forgetPlacedByHelper();
+}
+
 KivoStatus CExtensionBase::removePackageFileFromZentuStorePath() {
     return removeKeptPackage(m_packageFilePath);
 }

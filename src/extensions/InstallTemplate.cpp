@@ -114,8 +114,10 @@ MoroStatus CExtensionBase::install(const InstallRequest& request, UpdateInfo& in
     // An update may list again what it took off the earlier version's lists, so only a first install takes back. The
     // helper's rows stay: what the placement put back, such as the tree of a call whose helper was killed after it
     // placed it, is found by them when the install is repeated.
-    if (isUndone && !info.isUpdate)
+    if (isUndone && !info.isUpdate) {
         takeBackAddedTrust();
+        forgetPlacedByHelperWhereShared();
+    }
     if (isUndone && (m_hostEdits.hasAdded || m_hostEdits.hasTakenOut)) {
         if (const auto undone = undoHostEditsOfFailedInstall(m_hostEdits); undone < 0)
             logError("CExtensionBase::install: the hosts' files are not all as they were before the install of "

@@ -657,6 +657,23 @@ TEST_F(HelperForAnAccountTest, HerFailedOrRefusedInstallWritesNoRecord) {
     EXPECT_THAT(contentOf(wire), Not(HasSubstr("WriteToDB")));
 }
 
+// Her first install that fails after it shares bob's machine file leaves her no row of it: bob's removal takes it away.
+TEST_F(HelperForAnAccountTest, HerFailedFirstInstallLeavesNoRowOfTheFileThatSheSharedWithBob) {
+    const auto path = mixed("Shared");
+    const auto shared = machine + "/Mixed.plugin";
+    asUser(bob, [&] { ASSERT_EQ(install(path), kSuccess); });
+    asUser(ann, [] {});
+    query(userDB(ann), "CREATE TRIGGER refuse BEFORE INSERT ON Tb_ExtFileInfo BEGIN SELECT RAISE(FAIL,'no'); END");
+    asUser(ann, [&] { EXPECT_EQ(install(path), kErrSavePavoFileInfoFailed); });
+    query(userDB(ann), "DROP TRIGGER refuse");
+    EXPECT_EQ(contentOf(shared), "Shared's Mixed.plugin 1.0");
+    EXPECT_THAT(placedFor(ann), IsEmpty());
+    asUser(bob, [&] { EXPECT_EQ(remove(handleOf("Shared")), kSuccess); });
+    EXPECT_FALSE(exists(shared));
+    EXPECT_THAT(query(helperRecord, "SELECT * FROM Tb_HelperPlacedPath"), IsEmpty());
+    expectGuardedUnchanged();
+}
+
 // A helper that is ended at any moment of her install into a machine folder leaves nothing that her repeat does not
 // finish or her removal does not take away.
 TEST_F(HelperForAnAccountTest, AHelperEndedAtAnyMomentOfHerInstallIsFinishedByHerRepeat) {
@@ -688,16 +705,37 @@ TEST_F(HelperForAnAccountTest, AHelperEndedAtAnyMomentOfHerInstallIsFinishedByHe
     // The helper's first request, which it logs, comes once the library has it running.
     const auto wire = at("/tmp/wire.log");
     describe("helper-wire-log", "/tmp/wire.log");
+    const auto awaitFirstRequest = [&] {
+        writeFile(wire, "");
+        return [&] {
+            for (int wait = 0; wait < 50000 && contentOf(wire).empty(); ++wait)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        };
+    };
     asUser(ann, [] {});
+    // The moments spread over the helper's whole work as this machine does it, however slow, and a little past it.
+    using Clock = std::chrono::steady_clock;
+    std::vector<Clock::duration> spans;
+    const auto started = at("/tmp/first-request");
+    for (const auto& [path, folder] : packages) {
+        {
+            ChildProcess watcher([&, wait = awaitFirstRequest()] {
+                wait();
+                writeFile(started, std::to_string(Clock::now().time_since_epoch().count()));
+            });
+            asUser(ann, [&] { ASSERT_EQ(install(path), kSuccess); });
+            spans.push_back(Clock::now().time_since_epoch());
+        }
+        spans.back() -= Clock::duration(std::stoll(contentOf(started)));
+        asUser(ann, [&] { ASSERT_EQ(remove(handleOf(folder == "Loose" ? "Loose" : "Many")), kSuccess); });
+    }
     for (int moment = 0; moment < 32; ++moment) {
         const auto& [path, folder] = packages[moment % 2];
-        const auto delay = std::chrono::microseconds(moment * 2500);
+        const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(spans[moment % 2] * moment / 30);
         SCOPED_TRACE(folder + " ended " + std::to_string(delay.count()) + " us into the helper's work");
-        writeFile(wire, "");
         {
-            ChildProcess killer([&] {
-                for (int wait = 0; wait < 50000 && contentOf(wire).empty(); ++wait)
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+            ChildProcess killer([&, wait = awaitFirstRequest()] {
+                wait();
                 std::this_thread::sleep_for(delay);
                 launcher.killHelper();
             });
