@@ -723,7 +723,27 @@ TEST_F(PlacesTest, AnEnablePutsBackOnlyWhereAnInstallWouldPlace) {
         }
         enabler([&] {
             ASSERT_EQ(KivoGetExtensionHandleByName(each.extension, &handle), kSuccess);
-            EXPECT_GE(remove(handle), 0);
+            // A folder that she made where the extension's stood is hers, and the removal passes it over.
+            const auto hersIn = [&](const std::string& folder) {
+                auto tree = treeOf(folder);
+                std::erase_if(tree, [&](const std::string& entry) { return ownerOf(folder + '/' + entry) != ann.uid; });
+                return tree;
+            };
+            std::map<std::string, std::vector<std::string>> hers;
+            for (const auto& name : {"Tools2", "Plug", "pkg"}) {
+                if (const auto folder = shared + '/' + name; exists(folder) && ownerOf(folder) == ann.uid)
+                    hers[folder] = hersIn(folder);
+            }
+            const auto removed = remove(handle);
+            if (hers.empty()) {
+                EXPECT_GE(removed, 0);
+                return;
+            }
+            EXPECT_EQ(removed, kErrStoredPathsSkipped);
+            for (const auto& [folder, tree] : hers) {
+                EXPECT_EQ(ownerOf(folder), ann.uid) << folder;
+                EXPECT_EQ(hersIn(folder), tree) << folder;
+            }
         });
     }
     ASSERT_EQ(::chown(shared.c_str(), 0, 0), 0);
@@ -731,7 +751,7 @@ TEST_F(PlacesTest, AnEnablePutsBackOnlyWhereAnInstallWouldPlace) {
 
 // A folder that stands where a machine-wide plug-in or its content goes is no fit place when another account made it
 // or others may write it, even with nothing in it: root's install, its install for all users and the enable after
-// either stop with the install's status, and the folder stays as it was.
+// either stop with the install's status, and the folder stays as it was, through the removal too.
 TEST_F(PlacesTest, AnEmptyOrOpenFolderWhereAMachinePlugInGoesStopsEveryRoad) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root, for folders that belong to accounts of their own";
@@ -795,8 +815,15 @@ TEST_F(PlacesTest, AnEmptyOrOpenFolderWhereAMachinePlugInGoesStopsEveryRoad) {
                     EXPECT_PRED1(isRefusal, enable(handle)) << "enable";
                     EXPECT_EQ(stateOf(handle), ExtensionState::Disabled);
                     folderIsAsMade();
+                    // Nor does the removal take her folder away, which it leaves as a stored path passed over; a
+                    // folder of root's own goes with the extension.
+                    EXPECT_EQ(remove(handle), maker == 0 ? kErrStoredPathsSkipped : kSuccess) << "remove";
+                    if (maker == 0) {
+                        EXPECT_STREQ(KivoGetReturnData("msgfilepathsource"), place.folder.c_str());
+                        folderIsAsMade();
+                    }
+                    EXPECT_NE(KivoGetExtensionHandleByName(place.extension, &handle), kSuccess);
                     std::filesystem::remove_all(place.folder);
-                    EXPECT_GE(remove(handle), 0);
                 });
             }
         }
