@@ -23,6 +23,17 @@ protected:
                "' version='1.0'><products><product name='Painter' version='25'/></products><files>" + files +
                "</files></velmor-extension>";
     }
+
+    // A whole plug-in folder for the shared folder, with a file of each account's own, so that it may be installed
+    // for all users.
+    std::string wholePlugIn() {
+        return package("Whole.tarn",
+                       {{"package.pavo", pavo("Whole", "<file source='pkg' destination='$usersharedfolder' "
+                                                       "file-type='plugin'/><file source='payload' "
+                                                       "destination='$painter_user/Whole'/>")},
+                        {"pkg/tool.sh", "root's tool"},
+                        {"payload", "1.0"}});
+    }
 };
 
 TEST_F(PlacesTest, APackageCannotWriteOverTheLibrarysDatabases) {
@@ -841,14 +852,7 @@ TEST_F(PlacesTest, AFolderMadeWhereAPlugInGoesAsItIsPlacedStopsEveryRoad) {
     ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
     const auto folder = shared + "/pkg";
     const auto note = folder + "/note.txt";
-    // With a file of each account's own, so that it may be installed for all users.
-    const auto whole = package("Whole.tarn", {{"package.pavo", pavo("Whole", "<file source='pkg' "
-                                                                             "destination='$usersharedfolder' "
-                                                                             "file-type='plugin'/><file "
-                                                                             "source='payload' "
-                                                                             "destination='$painter_user/Whole'/>")},
-                                              {"pkg/tool.sh", "root's tool"},
-                                              {"payload", "1.0"}});
+    const auto whole = wholePlugIn();
     const auto installForAll = [&] {
         char code[kSubErrorCodeSize] = "";
         std::string text(kLongTextSize, '\0');
@@ -1027,6 +1031,45 @@ TEST_P(HelperRoadTest, AMixedExtensionReachesItsMachineFileThroughTheHelperAndNo
     EXPECT_EQ(contentOf(rootsPlugin), "root's");
     EXPECT_EQ(modeOf(rootsPlugin), 0644);
     EXPECT_EQ(contentOf(machineFile), "ann's") << "its row named another file, so it stays";
+}
+
+// The start-up's migration passes over an extension whose enable is refused: the host starts, and the refusal stays in
+// the log, where the migration's own call answers it.
+TEST_F(PlacesTest, AStartUpPassesOverAnEnableThatTheMigrationWasRefused) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, for folders that belong to accounts of their own";
+    const auto shared = at("/Users/Shared");
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const auto folder = shared + "/pkg";
+    const auto whole = wholePlugIn();
+    for (const char* source : {kSyncAgent, kInstallerAgent}) {
+        SCOPED_TRACE(source);
+        setApplications(sample::kApplications);
+        asRoot([&] { ASSERT_EQ(install(whole), kSuccess); });
+        setApplications({sample::kPelloro});
+        asRoot([&] { ASSERT_EQ(KivoRefreshPPList(), kSuccess); });
+        inProcessOf(ann, [&] { writeFile(folder + "/note.txt", "ann's note", 0600); });
+        setApplications({sample::kPelloro, {"Painter", "PNTR", "26.0.0"}});
+        // The start-up itself answers 0, which asUser checks.
+        asUser(
+            superuser,
+            [&] {
+                ASSERT_EQ(KivoGetExtensionHandleByName("Whole", &handle), kSuccess);
+                EXPECT_EQ(stateOf(handle), ExtensionState::DisabledUninstall);
+            },
+            source);
+        EXPECT_EQ(contentOf(folder + "/note.txt"), "ann's note");
+        EXPECT_EQ(ownerOf(folder), ann.uid);
+        asRoot([&] {
+            const auto status = KivoMigrationExtensions();
+            EXPECT_TRUE(status == kErrCreateFolderFailed || status == kErrFolderInPlaceOfFile) << status;
+            EXPECT_STREQ(KivoGetReturnData("msgfilepathsource"), folder.c_str());
+            ASSERT_EQ(KivoGetExtensionHandleByName("Whole", &handle), kSuccess);
+            EXPECT_GE(remove(handle), kErrStoredPathsSkipped);
+        });
+        std::filesystem::remove_all(folder);
+    }
+    setApplications(sample::kApplications);
 }
 
 }  // namespace
