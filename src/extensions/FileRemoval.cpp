@@ -1,5 +1,8 @@
 // The three walks that take an extension's files away: for an update, a disable and a removal.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <unordered_set>
 #include <utility>
@@ -8,6 +11,7 @@
 #include "extensions/ExtensionBase.h"
 #include "extensions/packages/InstallPlaces.h"
 #include "files/FileOperation.h"
+#include "files/MachinePlaces.h"
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
@@ -102,7 +106,27 @@ public:
             return {kSuccess, false};
         if (m_placement && file.m_destination.starts_with('/'))
             m_placement->clearLeftOnWay(file.m_destination);
-        return isPresent(file);
+        const auto present = isPresent(file);
+        if (!present.value || isOwnItem(file))
+            return present;
+        // What another account put where the extension's item was, as in a folder that every account may write, is
+        // hers and stays.
+        addReturnData(kReturnSourcePath, file.m_destination);
+        logWarning("CExtensionBase::%s: stored path %s is another account's now, and is left alone!", m_caller,
+                   file.m_destination.c_str());
+        hasSkipped = true;
+        return {kSuccess, false};
+    }
+
+    // Judged on the item itself, not on what a path that ends in a slash leads to.
+    static bool isOwnItem(const CDestFileInfo& file) {
+        auto path = std::filesystem::path(file.m_destination).lexically_normal();
+        if (!path.has_filename())
+            path = path.parent_path();
+        struct stat item {};
+        struct stat folder {};
+        return ::lstat(path.c_str(), &item) != 0 || ::lstat(path.parent_path().c_str(), &folder) != 0 ||
+               MachinePlaces::isOwnItem(item, folder);
     }
 
     bool isOutOfPlace(const CDestFileInfo& file, bool& hasSkipped,

@@ -297,10 +297,7 @@ KivoStatus CFilePlacement::setAsideJudged(const platform::HeldFolder& folder, co
 // In a folder of an account's own that no other account may write, such as a home's, what that account owns is hers,
 // and root's act there is made for her: an install for all users over her own install of the same extension.
 bool CFilePlacement::isReplaceable(const struct stat& facts, const struct stat& folder) {
-    constexpr uid_t kSuperuser = 0;
-    const bool isFoldersOwners = facts.st_uid == folder.st_uid && (folder.st_mode & S_IWOTH) == 0;
-    const bool isWhose = facts.st_uid == kSuperuser || facts.st_uid == ::geteuid() || isFoldersOwners;
-    return isWhose && (S_ISLNK(facts.st_mode) || (facts.st_mode & S_IWOTH) == 0);
+    return MachinePlaces::isOwnItem(facts, folder) && (S_ISLNK(facts.st_mode) || (facts.st_mode & S_IWOTH) == 0);
 }
 
 KivoStatus CFilePlacement::refuseInPlace(const std::string& path, const struct stat& facts) {

@@ -17,4 +17,10 @@ bool mayHoldItems(const struct stat& facts, uid_t tokenOwner, bool isRecorded) {
     return isCallersOwn || mayHoldItems(facts, tokenOwner);
 }
 
+bool isOwnItem(const struct stat& item, const struct stat& folder) {
+    constexpr uid_t kSuperuser = 0;
+    const bool isFoldersOwners = item.st_uid == folder.st_uid && (folder.st_mode & S_IWOTH) == 0;
+    return item.st_uid == kSuperuser || item.st_uid == ::geteuid() || isFoldersOwners;
+}
+
 }  // namespace CORVANE_KIVO::MachinePlaces

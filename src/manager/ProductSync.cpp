@@ -189,8 +189,11 @@ KivoStatus ProductSync::storeLumoConfigVersion() const {
     return kSuccess;
 }
 
+// An enable that the migration was refused is in its log and return data; it fails neither the start-up nor the
+// refresh.
 KivoStatus ProductSync::migrateExtensions() {
-    const auto status = HostArrival::migrationExtensions();
+    KivoStatus refused = kSuccess;
+    const auto status = HostArrival::migrationExtensions(refused);
     if (status < 0)
         logFailure(status, "CExtensionManager::refreshProductList: migrationExtensions failed with status %d!");
     return status;

@@ -23,6 +23,17 @@ protected:
                "' version='1.0'><products><product name='Painter' version='25'/></products><files>" + files +
                "</files></velmor-extension>";
     }
+
+    // A whole plug-in folder for the shared folder, with a file of each account's own, so that it may be installed
+    // for all users.
+    std::string wholePlugIn() {
+        return package("Whole.tarn",
+                       {{"package.pavo", pavo("Whole", "<file source='pkg' destination='$usersharedfolder' "
+                                                       "file-type='plugin'/><file source='payload' "
+                                                       "destination='$painter_user/Whole'/>")},
+                        {"pkg/tool.sh", "root's tool"},
+                        {"payload", "1.0"}});
+    }
 };
 
 TEST_F(PlacesTest, APackageCannotWriteOverTheLibrarysDatabases) {
@@ -723,7 +734,27 @@ TEST_F(PlacesTest, AnEnablePutsBackOnlyWhereAnInstallWouldPlace) {
         }
         enabler([&] {
             ASSERT_EQ(KivoGetExtensionHandleByName(each.extension, &handle), kSuccess);
-            EXPECT_GE(remove(handle), 0);
+            // A folder that she made where the extension's stood is hers, and the removal passes it over.
+            const auto hersIn = [&](const std::string& folder) {
+                auto tree = treeOf(folder);
+                std::erase_if(tree, [&](const std::string& entry) { return ownerOf(folder + '/' + entry) != ann.uid; });
+                return tree;
+            };
+            std::map<std::string, std::vector<std::string>> hers;
+            for (const auto& name : {"Tools2", "Plug", "pkg"}) {
+                if (const auto folder = shared + '/' + name; exists(folder) && ownerOf(folder) == ann.uid)
+                    hers[folder] = hersIn(folder);
+            }
+            const auto removed = remove(handle);
+            if (hers.empty()) {
+                EXPECT_GE(removed, 0);
+                return;
+            }
+            EXPECT_EQ(removed, kErrStoredPathsSkipped);
+            for (const auto& [folder, tree] : hers) {
+                EXPECT_EQ(ownerOf(folder), ann.uid) << folder;
+                EXPECT_EQ(hersIn(folder), tree) << folder;
+            }
         });
     }
     ASSERT_EQ(::chown(shared.c_str(), 0, 0), 0);
@@ -731,7 +762,7 @@ TEST_F(PlacesTest, AnEnablePutsBackOnlyWhereAnInstallWouldPlace) {
 
 // A folder that stands where a machine-wide plug-in or its content goes is no fit place when another account made it
 // or others may write it, even with nothing in it: root's install, its install for all users and the enable after
-// either stop with the install's status, and the folder stays as it was.
+// either stop with the install's status, and the folder stays as it was, through the removal too.
 TEST_F(PlacesTest, AnEmptyOrOpenFolderWhereAMachinePlugInGoesStopsEveryRoad) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root, for folders that belong to accounts of their own";
@@ -795,8 +826,15 @@ TEST_F(PlacesTest, AnEmptyOrOpenFolderWhereAMachinePlugInGoesStopsEveryRoad) {
                     EXPECT_PRED1(isRefusal, enable(handle)) << "enable";
                     EXPECT_EQ(stateOf(handle), ExtensionState::Disabled);
                     folderIsAsMade();
+                    // Nor does the removal take her folder away, which it leaves as a stored path passed over; a
+                    // folder of root's own goes with the extension.
+                    EXPECT_EQ(remove(handle), maker == 0 ? kErrStoredPathsSkipped : kSuccess) << "remove";
+                    if (maker == 0) {
+                        EXPECT_STREQ(KivoGetReturnData("msgfilepathsource"), place.folder.c_str());
+                        folderIsAsMade();
+                    }
+                    EXPECT_NE(KivoGetExtensionHandleByName(place.extension, &handle), kSuccess);
                     std::filesystem::remove_all(place.folder);
-                    EXPECT_GE(remove(handle), 0);
                 });
             }
         }
@@ -814,14 +852,7 @@ TEST_F(PlacesTest, AFolderMadeWhereAPlugInGoesAsItIsPlacedStopsEveryRoad) {
     ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
     const auto folder = shared + "/pkg";
     const auto note = folder + "/note.txt";
-    // With a file of each account's own, so that it may be installed for all users.
-    const auto whole = package("Whole.tarn", {{"package.pavo", pavo("Whole", "<file source='pkg' "
-                                                                             "destination='$usersharedfolder' "
-                                                                             "file-type='plugin'/><file "
-                                                                             "source='payload' "
-                                                                             "destination='$painter_user/Whole'/>")},
-                                              {"pkg/tool.sh", "root's tool"},
-                                              {"payload", "1.0"}});
+    const auto whole = wholePlugIn();
     const auto installForAll = [&] {
         char code[kSubErrorCodeSize] = "";
         std::string text(kLongTextSize, '\0');
@@ -1000,6 +1031,45 @@ TEST_P(HelperRoadTest, AMixedExtensionReachesItsMachineFileThroughTheHelperAndNo
     EXPECT_EQ(contentOf(rootsPlugin), "root's");
     EXPECT_EQ(modeOf(rootsPlugin), 0644);
     EXPECT_EQ(contentOf(machineFile), "ann's") << "its row named another file, so it stays";
+}
+
+// The start-up's migration passes over an extension whose enable is refused: the host starts, and the refusal stays in
+// the log, where the migration's own call answers it.
+TEST_F(PlacesTest, AStartUpPassesOverAnEnableThatTheMigrationWasRefused) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, for folders that belong to accounts of their own";
+    const auto shared = at("/Users/Shared");
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const auto folder = shared + "/pkg";
+    const auto whole = wholePlugIn();
+    for (const char* source : {kSyncAgent, kInstallerAgent}) {
+        SCOPED_TRACE(source);
+        setApplications(sample::kApplications);
+        asRoot([&] { ASSERT_EQ(install(whole), kSuccess); });
+        setApplications({sample::kPelloro});
+        asRoot([&] { ASSERT_EQ(KivoRefreshPPList(), kSuccess); });
+        inProcessOf(ann, [&] { writeFile(folder + "/note.txt", "ann's note", 0600); });
+        setApplications({sample::kPelloro, {"Painter", "PNTR", "26.0.0"}});
+        // The start-up itself answers 0, which asUser checks.
+        asUser(
+            superuser,
+            [&] {
+                ASSERT_EQ(KivoGetExtensionHandleByName("Whole", &handle), kSuccess);
+                EXPECT_EQ(stateOf(handle), ExtensionState::DisabledUninstall);
+            },
+            source);
+        EXPECT_EQ(contentOf(folder + "/note.txt"), "ann's note");
+        EXPECT_EQ(ownerOf(folder), ann.uid);
+        asRoot([&] {
+            const auto status = KivoMigrationExtensions();
+            EXPECT_TRUE(status == kErrCreateFolderFailed || status == kErrFolderInPlaceOfFile) << status;
+            EXPECT_STREQ(KivoGetReturnData("msgfilepathsource"), folder.c_str());
+            ASSERT_EQ(KivoGetExtensionHandleByName("Whole", &handle), kSuccess);
+            EXPECT_GE(remove(handle), kErrStoredPathsSkipped);
+        });
+        std::filesystem::remove_all(folder);
+    }
+    setApplications(sample::kApplications);
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ bool enableAll(const WorkSet& entries, KivoStatus& refused) {
 
 }  // namespace
 
-KivoStatus migrationExtensions() {
+KivoStatus migrationExtensions(KivoStatus& refused) {
     logInfo("CExtensionManager:migrationExtensions() Handling migration of extensions on product list update");
     std::vector<std::pair<ExtIdDbInfo, CPavoProductInfo>> requirements;
     if (const auto status = database().getExtProductInfoList(requirements); status < 0)
@@ -193,14 +193,15 @@ KivoStatus migrationExtensions() {
     }
     bool changed = associateAll(plan.toAssociate);
     changed |= parkAll(plan.toPark);
-    KivoStatus refused = kSuccess;
+    refused = kSuccess;
     changed |= enableAll(plan.toEnable, refused);
     if (changed) {
         StateRoads::sendRefreshMessage();
         UserSwitch::syncPluginsOnUserSignIn();
     }
-    return refused < 0 ? logFailure(refused, "migrationExtensions: an extension could not be enabled, status is %d!")
-                       : kSuccess;
+    if (refused < 0)
+        logFailure(refused, "migrationExtensions: an extension could not be enabled, status is %d!");
+    return kSuccess;
 }
 
 MoroStatus reinstall(const CStructDBExtBasicInfo& record) {
