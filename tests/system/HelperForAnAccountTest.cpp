@@ -135,7 +135,7 @@ protected:
         for (const auto& database : databases) {
             for (const auto& table : query(database, "SELECT name FROM sqlite_master WHERE type='table'")) {
                 for (const auto& row : query(database, "SELECT * FROM " + table))
-                    rows.push_back(table + ": " + row);
+                    rows.emplace_back(table).append(": ").append(row);
             }
         }
         return rows;
@@ -717,7 +717,9 @@ TEST_F(HelperForAnAccountTest, AHelperEndedAtAnyMomentOfHerInstallIsFinishedByHe
     using Clock = std::chrono::steady_clock;
     std::vector<Clock::duration> spans;
     const auto started = at("/tmp/first-request");
-    for (const auto& [path, folder] : packages) {
+    for (const auto& package : packages) {
+        const auto& path = package.first;
+        const auto& folder = package.second;
         {
             ChildProcess watcher([&, wait = awaitFirstRequest()] {
                 wait();
@@ -730,7 +732,8 @@ TEST_F(HelperForAnAccountTest, AHelperEndedAtAnyMomentOfHerInstallIsFinishedByHe
         asUser(ann, [&] { ASSERT_EQ(remove(handleOf(folder == "Loose" ? "Loose" : "Many")), kSuccess); });
     }
     for (int moment = 0; moment < 32; ++moment) {
-        const auto& [path, folder] = packages[moment % 2];
+        const auto& path = packages[moment % 2].first;
+        const auto& folder = packages[moment % 2].second;
         const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(spans[moment % 2] * moment / 30);
         SCOPED_TRACE(folder + " ended " + std::to_string(delay.count()) + " us into the helper's work");
         {

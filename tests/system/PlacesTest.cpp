@@ -737,7 +737,8 @@ TEST_F(PlacesTest, AnEnablePutsBackOnlyWhereAnInstallWouldPlace) {
             // A folder that she made where the extension's stood is hers, and the removal passes it over.
             const auto hersIn = [&](const std::string& folder) {
                 auto tree = treeOf(folder);
-                std::erase_if(tree, [&](const std::string& entry) { return ownerOf(folder + '/' + entry) != ann.uid; });
+                const auto inFolder = folder + '/';
+                std::erase_if(tree, [&](const std::string& entry) { return ownerOf(inFolder + entry) != ann.uid; });
                 return tree;
             };
             std::map<std::string, std::vector<std::string>> hers;
