@@ -201,6 +201,8 @@ MoroStatus CProduct::updatePluginsInfoFile(bool perMachine, ExtIdDbInfo leavingO
     const auto [listed, content] = createPluginsInfoFileContent(leavingOut);
     if (listed.failed())
         return {listed.status, listed.subStatus, where + "createPluginsInfoFileContent() failed!"};
+    // What an ended write of this file left beside it goes with the next one.
+    platform::removeDraftsOfEndedProcesses(path.value.substr(0, path.value.rfind('/')));
 
     if (const auto written = updateFileWithContent(path.value, content, perMachine); written.failed()) {
         return {written.status, listed.subStatus,

@@ -1,4 +1,6 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -126,7 +128,13 @@ TEST_F(PluginsInfoFileTest, TheComparisonRewritesOnlyAListOutOfStepWithTheRecord
     ASSERT_EQ(::stat(file.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
 
+    // What a write cut short left, and a draft of a process that has ended.
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
     writeFile(userFolder + "/PT_temp.json", "cut short");
+    writeFile(userFolder + "/.draft.kivo-new-" + std::to_string(ended) + "-1", "cut short");
     EXPECT_EQ(compare(*painter), (Result<bool>{kSuccess, true}));
     EXPECT_EQ(treeOf(userFolder), Rows{"PT.json"});
     EXPECT_EQ(contentOf(file), listed);

@@ -158,8 +158,9 @@ protected:
                                                      "name<>'Tb_AppliedBatch'")) {
                 auto rows = query(database, "SELECT * FROM " + table);
                 std::ranges::sort(rows);
+                auto& text = found[std::string(database).append(1, ' ').append(table)];
                 for (const auto& row : rows)
-                    found[database + ' ' + table] += row + '\n';
+                    text.append(row).append(1, '\n');
             }
         }
         return found;
@@ -168,15 +169,21 @@ protected:
     // The paths whose content differs between two states, or that only one has.
     static Texts differences(const State& one, const State& other) {
         Texts found;
+        const auto line = [&found](std::initializer_list<std::string_view> parts) {
+            std::string text;
+            for (const auto part : parts)
+                text.append(part);
+            found.push_back(std::move(text));
+        };
         for (const auto& [path, content] : one) {
             if (const auto same = other.find(path); same == other.end())
-                found.push_back("only after the clean call " + path + ": " + content);
+                line({"only after the clean call ", path, ": ", content});
             else if (same->second != content)
-                found.push_back(path + ": " + content + " after the clean call, and after the repeat " + same->second);
+                line({path, ": ", content, " after the clean call, and after the repeat ", same->second});
         }
         for (const auto& [path, content] : other) {
             if (!one.contains(path))
-                found.push_back("only after the repeat " + path + ": " + content);
+                line({"only after the repeat ", path, ": ", content});
         }
         return found;
     }
@@ -225,10 +232,10 @@ protected:
     Texts leftBesideLists() const {
         Texts left;
         for (const auto* home : {"/Library", "/Users/ann/Library"}) {
-            const auto folder = at(home) + "/Application Support/Corvane/HYLO/PluginsInfo/v1";
+            const auto folder = at(home).append("/Application Support/Corvane/HYLO/PluginsInfo/v1");
             for (const auto& entry : exists(folder) ? treeOf(folder) : Texts{}) {
                 if (!entry.ends_with("PT.json"))
-                    left.push_back(folder + '/' + entry);
+                    left.push_back(std::string(folder).append(1, '/').append(entry));
             }
         }
         return left;
