@@ -316,24 +316,29 @@ TEST_F(InterruptedListsTest, AListThatCannotBeComparedFailsNoRepeat) {
 
 // Kills at points drawn at random over the roads: no repeat that answers 0 leaves the machine unlike a clean call's.
 TEST_F(InterruptedListsTest, NoRepeatThatSucceedsLeavesTheMachineUnlikeACleanCall) {
-    const std::vector<std::pair<Road, Who>> roads{
-        {Road::Park, Who::Account}, {Road::Migration, Who::Account}, {Road::Migration, Who::Root}};
     // Some lie on one road only, such as the copy of the ordinary extension's files when it comes back.
     const Texts points{"draft-written",           "plugins-info-renaming-1", "plugins-info-renamed-1",
                        "plugins-info-renaming-2", "plugins-info-renamed-2",  "item-placing",
                        "files-copying",           "folder-making",           "files-removed"};
+    // The custom hook's first draft is that of the configuration's copy, which is not a list's.
+    const Texts repairPoints{"duplicates-removed", "plugins-info-renaming-1", "plugins-info-renamed-1"};
+    const std::vector<std::tuple<Road, Who, const Texts*>> roads{{Road::Park, Who::Account, &points},
+                                                                 {Road::Migration, Who::Account, &points},
+                                                                 {Road::Migration, Who::Root, &points},
+                                                                 {Road::Park, Who::Root, &points},
+                                                                 {Road::Repair, Who::Root, &repairPoints}};
     std::mt19937 random(56);
     constexpr int kRuns = 10;
     int killed = 0;
     save("furnished");
-    for (const auto& [road, who] : roads) {
+    for (const auto& [road, who, drawn] : roads) {
         restore("furnished");
         prepare(road, who);
         save();
         ASSERT_EQ(run(road), kSuccess);
         const auto clean = state();
         for (int index = 0; index < kRuns; ++index) {
-            const auto& point = points[std::uniform_int_distribution<size_t>(0, points.size() - 1)(random)];
+            const auto& point = (*drawn)[std::uniform_int_distribution<size_t>(0, drawn->size() - 1)(random)];
             restore();
             killed += killedIn(road, point.c_str()) ? 1 : 0;
             if (run(road) == kSuccess) {
@@ -341,7 +346,7 @@ TEST_F(InterruptedListsTest, NoRepeatThatSucceedsLeavesTheMachineUnlikeACleanCal
             }
         }
     }
-    EXPECT_GT(killed, kRuns * 3 / 2) << "most points lie on the roads";
+    EXPECT_GT(killed, kRuns * 2) << "most points lie on the roads";
 }
 
 }  // namespace
