@@ -33,8 +33,10 @@ KivoStatus KivoRefreshPPList() {
     return Export(__func__).run([] {
         clearReturnDataList();
         const auto status = refreshProducts("KivoRefreshPPList");
-        StateRoads::reconcilePluginsInfoFiles(catalogue().m_productList,
-                                              UpdatePluginsInfoFileReason::RefreshProductList);
+        // The repeat of a park that a kill cut short may find nothing else to do.
+        if (status >= 0)
+            StateRoads::reconcilePluginsInfoFiles(catalogue().m_productList,
+                                                  UpdatePluginsInfoFileReason::RefreshProductList);
         return status;
     });
 }
