@@ -314,6 +314,20 @@ TEST_F(InterruptedListsTest, AListThatCannotBeComparedFailsNoRepeat) {
     EXPECT_THAT(differences(before, state()), IsEmpty());
 }
 
+// An account's calls read the machine's lists too, and need no helper while they are in step with root's records.
+TEST_F(InterruptedListsTest, AnAccountComparesTheMachinesListsWithoutTheHelper) {
+    prepare(Road::Migration, Who::Root);
+    ASSERT_EQ(run(Road::Migration), kSuccess);
+    const auto listed = contentOf(list());
+    const int launched = launcher.launchCount();
+    asUser(ann, [&] {
+        EXPECT_EQ(KivoMigrationExtensions(), kSuccess);
+        EXPECT_EQ(KivoRefreshPPList(), kSuccess);
+    });
+    EXPECT_EQ(launcher.launchCount(), launched);
+    EXPECT_EQ(contentOf(list()), listed);
+}
+
 // Kills at points drawn at random over the roads: no repeat that answers 0 leaves the machine unlike a clean call's.
 TEST_F(InterruptedListsTest, NoRepeatThatSucceedsLeavesTheMachineUnlikeACleanCall) {
     // Some lie on one road only, such as the copy of the ordinary extension's files when it comes back.
