@@ -14,6 +14,7 @@
 #include "manager/migrations/HostRemoval.h"
 #include "manager/migrations/OrvoMigration.h"
 #include "privileged/ElevateClient.h"
+#include "products/ProductCatalogue.h"
 
 using namespace CORVANE_KIVO;
 
@@ -31,7 +32,12 @@ KivoStatus refreshProducts(const char* exportName) {
 KivoStatus KivoRefreshPPList() {
     return Export(__func__).run([] {
         clearReturnDataList();
-        return refreshProducts("KivoRefreshPPList");
+        const auto status = refreshProducts("KivoRefreshPPList");
+        // The repeat of a park that a kill cut short may find nothing else to do.
+        if (status >= 0)
+            StateRoads::reconcilePluginsInfoFiles(catalogue().m_productList,
+                                                  UpdatePluginsInfoFileReason::RefreshProductList);
+        return status;
     });
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
 #include "manager/ExtensionManager.h"
+#include "manager/StateRoads.h"
 #include "manager/migrations/HostArrival.h"
 #include "manager/migrations/HostRemoval.h"
 #include "privileged/ElevateClient.h"
@@ -76,6 +77,9 @@ KivoStatus markRemoved(int productId, const std::string& specifier) {
         if (status == kErrHelperUnavailable)
             return status;
     }
+    // Its lists follow the parked records before the product's row goes, by which a repeat would find them.
+    if (const auto product = catalogue().getProductbySpecifier(specifier))
+        StateRoads::reconcilePluginsInfoFiles({product}, UpdatePluginsInfoFileReason::PPUninstall);
     const auto status = database().saveProductState(productId, ProductState::Removed);
     if (status < 0)
         logError("CExtensionManager::removeUninstalledProduct: saveProductState( productId %d ) failed for product %s, "

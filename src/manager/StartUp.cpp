@@ -21,6 +21,7 @@
 #include "manager/ExtensionManager.h"
 #include "manager/FolderLayout.h"
 #include "manager/Sources.h"
+#include "manager/StateRoads.h"
 #include "manager/migrations/DuplicateRepair.h"
 #include "manager/migrations/MixedExtensions.h"
 #include "manager/migrations/PendingWork.h"
@@ -284,6 +285,8 @@ KivoStatus processMoroCHRequest() {
     Recovery::recoverDisabledPlugins(true);
     const ProductManager products(catalogue().m_productList);
     RemoveDuplicateHylo(*manager().databaseManager(), products, true, true).fix();
+    // A repair that a kill cut short left records that its lists do not follow yet.
+    StateRoads::reconcilePluginsInfoFiles(catalogue().m_productList, UpdatePluginsInfoFileReason::DuplicateRepair);
     return virtualProductStatus;
 }
 

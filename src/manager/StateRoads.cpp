@@ -322,6 +322,27 @@ KivoStatus refreshPluginsInfoFile(const std::string& specifier) {
     return product->updatePluginsInfoFileWrapper(UpdatePluginsInfoFileReason::RefreshPluginInfo, false);
 }
 
+bool reconcilePluginsInfoFiles(const Products& products, UpdatePluginsInfoFileReason reason) {
+    bool isAnyRewritten = false;
+    for (const bool isSystem : {false, true}) {
+        // Without an account's own database, as for root, there are no lists of its own.
+        if (!isSystem && !database().isOpen(DbType::User))
+            continue;
+        std::set<std::string> hostCodes;
+        for (const auto& product : products) {
+            if (!product->doesSupportCommonHylo() || !hostCodes.insert(product->m_tokenMgr.getHyloHostCode()).second)
+                continue;
+            database().setExtensionDBSession(isSystem);
+            const auto [status, isRewritten] = product->reconcilePluginsInfoFile(reason, isSystem);
+            if (status < 0)
+                logError("CExtensionManager::reconcilePluginsInfoFiles: the %s file of %s stays as it is, status = %d!",
+                         isSystem ? "machine's" : "user's", product->getSAPCode().c_str(), status);
+            isAnyRewritten |= status >= 0 && isRewritten;
+        }
+    }
+    return isAnyRewritten;
+}
+
 void sendRefreshMessage() {
     logTrace("CExtensionManager::sendRefreshMessage:: Sending Refresh MORIX message");
     manager().initCallback().sendRefreshMessage();

@@ -11,6 +11,7 @@
 #include "descriptors/ProgressCallbacks.h"
 #include "foundation/MoroStatus.h"
 #include "foundation/User.h"
+#include "products/Product.h"
 
 namespace CORVANE_KIVO {
 
@@ -58,6 +59,12 @@ KivoStatus refreshPluginsInfoFile(const std::string& specifier);
 // Rewrites the PluginsInfo file of every host of plug-ins from the user's or the machine's records, as a removal
 // whose records went before a kill cut it short has still to do. Yields the last failure.
 KivoStatus rewritePluginsInfoFiles(bool isSystem);
+
+// Compares the PluginsInfo file of each host of plug-ins among `products`, with the records of the user's and of the
+// machine's database, and rewrites those that are out of step, as the repeat of a call that a kill cut short must. A
+// file that cannot be compared or rewritten is only logged.
+// Tells whether any was rewritten.
+bool reconcilePluginsInfoFiles(const Products& products, UpdatePluginsInfoFileReason reason);
 
 // Tell the host that what is installed has changed.
 void sendRefreshMessage();

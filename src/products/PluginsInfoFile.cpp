@@ -1,4 +1,8 @@
 // Writes the JSON list from which a host learns its Hylo plug-ins, their states and their folders.
+#include <sys/stat.h>
+
+#include <atomic>
+
 #include "analytics/KivoAnalytics.h"
 #include "brindle/JsonEncode.h"
 #include "database/KivoDBWrapper.h"
@@ -8,6 +12,7 @@
 #include "foundation/Log.h"
 #include "foundation/text/Paths.h"
 #include "foundation/text/StringUtil.h"
+#include "platform/PathWalk.h"
 #include "platform/System.h"
 #include "products/Product.h"
 #include "products/ProductCatalogue.h"
@@ -65,15 +70,25 @@ JsonValue entryOf(const CMoroPlugin& plugin, bool isInCommonFolder) {
     return entry;
 }
 
+// A test stops a call before or after any one of the renames of its process: "plugins-info-renamed-2" follows the
+// second.
+void numberedCheckpoint(const char* point, int number) {
+    platform::checkpoint((std::string(point) + '-' + std::to_string(number)).c_str());
+}
+
 MoroStatus updateFileWithContent(const std::string& pathWithoutEnding, const std::string& content, bool perMachine) {
+    static std::atomic<int> renames = 0;
     const auto temporary = pathWithoutEnding + "_temp.json";
     const auto file = pathWithoutEnding + ".json";
     if (const auto status = CFileUtils::writeContentToFile(temporary, content); status < 0)
         return {logFailure(status, "CProduct::updateFileWithContent: writeContentToFile() failed, status is %d!")};
 
+    const int number = ++renames;
     platform::checkpoint("plugins-info-renaming");
+    numberedCheckpoint("plugins-info-renaming", number);
     const auto rename = perMachine ? CFileUtils::renameFileWithElevationWrapper : CFileUtils::renameFile;
     auto result = rename(temporary, file);
+    numberedCheckpoint("plugins-info-renamed", number);
     if (result.failed()) {
         logError("CProduct::updateFileWithContent: renaming of plugins info file failed with status = %d!, "
                  "subErrorCode = %d",
@@ -82,6 +97,70 @@ MoroStatus updateFileWithContent(const std::string& pathWithoutEnding, const std
         logInfo("CProduct::updateFileWithContent: plugins info file %s is updated", file.c_str());
     }
     return result;
+}
+
+struct Listing {
+    MoroStatus status;
+    std::string content;
+    std::vector<ExtIdDbInfo> invalid;  // records without a path
+};
+
+Listing listingOf(const CProduct& product, ExtIdDbInfo leavingOut) {
+    const auto hostCode = product.m_tokenMgr.getHyloHostCode();
+    std::vector<CMoroPlugin> plugins;
+    bool isAnySkipped = false;
+    Listing listing;
+    const auto status = database().fetchInstalledPlugins(idsOfReaders(product, hostCode), hostCode, plugins,
+                                                         isAnySkipped, listing.invalid, leavingOut);
+    if (status < 0) {
+        logError("CProduct::createPluginsInfoFileContent: fetchInstalledPlugins() failed!");
+        listing.status = {status};
+        return listing;
+    }
+
+    const bool isInCommonFolder = product.doesSupportCommonHylo();
+    JsonValue::List entries;
+    for (const auto& plugin : plugins) {
+        if (plugin.m_state != ExtensionState::DisabledUninstall)
+            entries.push_back(entryOf(plugin, isInCommonFolder));
+    }
+    if (entries.empty())
+        logDebug("CProduct::createPluginsInfoFileContent: Plugins list is empty for %s", product.getSAPCode().c_str());
+
+    JsonEncode(JsonValue(JsonValue::Map{{"plugins", std::move(entries)}}), listing.content);
+    listing.status = {status, isAnySkipped ? kErrPluginRecordSkipped : 0};
+    return listing;
+}
+
+const std::string& emptyListing() {
+    static const auto content = [] {
+        std::string text;
+        JsonEncode(JsonValue(JsonValue::Map{{"plugins", JsonValue::List{}}}), text);
+        return text;
+    }();
+    return content;
+}
+
+enum class Comparison { Agrees, Differs, Unusable };
+
+// A missing file says that there is no plug-in; a temporary file beside it is what a write cut short left, which the
+// next write takes along. Where something other than a file stands at its name no write can mend it. The look leaves
+// no return data, which is the call's own.
+Comparison compare(const std::string& folder, const std::string& file, const std::string& content) {
+    platform::removeDraftsOfEndedProcesses(folder);
+    const auto placeOf = [](const std::string& path) {
+        auto place = platform::Place::reach(path);
+        return place && platform::factsOf(*place) ? std::move(place) : std::nullopt;
+    };
+    const auto list = placeOf(file + ".json");
+    if (list && !S_ISREG(platform::factsOf(*list)->st_mode))
+        return Comparison::Unusable;
+    if (placeOf(file + "_temp.json"))
+        return Comparison::Differs;
+    if (!list)
+        return content == emptyListing() ? Comparison::Agrees : Comparison::Differs;
+    const auto current = platform::readFile(*list);
+    return current && *current == content ? Comparison::Agrees : Comparison::Differs;
 }
 
 }  // namespace
@@ -105,31 +184,12 @@ Result<std::string> CProduct::createPluginsInfoFilePath(bool perMachine) const {
 }
 
 std::pair<MoroStatus, std::string> CProduct::createPluginsInfoFileContent(ExtIdDbInfo leavingOut) const {
-    const auto hostCode = m_tokenMgr.getHyloHostCode();
-    std::vector<CMoroPlugin> plugins;
-    bool isAnySkipped = false;
-    std::vector<ExtIdDbInfo> invalid;
-    const auto status = database().fetchInstalledPlugins(idsOfReaders(*this, hostCode), hostCode, plugins, isAnySkipped,
-                                                         invalid, leavingOut);
-    if (status < 0) {
-        logError("CProduct::createPluginsInfoFileContent: fetchInstalledPlugins() failed!");
-        return {{status}, ""};
-    }
-    removeInvalidRecords(invalid);
-
-    const bool isInCommonFolder = doesSupportCommonHylo();
-    JsonValue::List entries;
-    for (const auto& plugin : plugins) {
-        if (plugin.m_state != ExtensionState::DisabledUninstall)
-            entries.push_back(entryOf(plugin, isInCommonFolder));
-    }
-    if (entries.empty())
-        logDebug("CProduct::createPluginsInfoFileContent: Plugins list is empty for %s", getSAPCode().c_str());
-
-    std::string content;
-    JsonEncode(JsonValue(JsonValue::Map{{"plugins", std::move(entries)}}), content);
+    auto listing = listingOf(*this, leavingOut);
+    if (listing.status.failed())
+        return {listing.status, ""};
+    removeInvalidRecords(listing.invalid);
     logInfo("CProduct::createPluginsInfoFileContent: content is created for %s", m_specifier.c_str());
-    return {MoroStatus{status, isAnySkipped ? kErrPluginRecordSkipped : 0}, std::move(content)};
+    return {listing.status, std::move(listing.content)};
 }
 
 MoroStatus CProduct::updatePluginsInfoFile(bool perMachine, ExtIdDbInfo leavingOut) const {
@@ -141,6 +201,8 @@ MoroStatus CProduct::updatePluginsInfoFile(bool perMachine, ExtIdDbInfo leavingO
     const auto [listed, content] = createPluginsInfoFileContent(leavingOut);
     if (listed.failed())
         return {listed.status, listed.subStatus, where + "createPluginsInfoFileContent() failed!"};
+    // What an ended write of this file left beside it goes with the next one.
+    platform::removeDraftsOfEndedProcesses(path.value.substr(0, path.value.rfind('/')));
 
     if (const auto written = updateFileWithContent(path.value, content, perMachine); written.failed()) {
         return {written.status, listed.subStatus,
@@ -157,6 +219,25 @@ KivoStatus CProduct::updatePluginsInfoFileWrapper(UpdatePluginsInfoFileReason re
         logError("%s", result.message.c_str());
     KivoAnalytics::sendPluginsInfoFileCompleteEvent(m_specifier, result, context().m_sessionId, reason);
     return result.status;
+}
+
+Result<bool> CProduct::reconcilePluginsInfoFile(UpdatePluginsInfoFileReason reason, bool perMachine) const {
+    const auto hostCode = m_tokenMgr.getHyloHostCode();
+    const auto [found, folder] = getPluginsInfoPath(perMachine);
+    if (found < 0 || CUtility::hasDotDotComponent(hostCode))
+        return {found < 0 ? found : kErrInvalidPath, false};
+    // Only a rewrite may drop the records that it finds broken.
+    const auto listing = listingOf(*this, kEmptyHandle);
+    if (listing.status.failed())
+        return {listing.status.status, false};
+    const auto comparison = compare(folder, folder + '/' + hostCode, listing.content);
+    if (comparison == Comparison::Unusable)
+        return {kErrFolderInPlaceOfFile, false};
+    if (comparison == Comparison::Agrees)
+        return {kSuccess, false};
+    logInfo("CProduct::reconcilePluginsInfoFile: the file of %s is out of step with the records, rewriting it",
+            m_specifier.c_str());
+    return {updatePluginsInfoFileWrapper(reason, perMachine), true};
 }
 
 }  // namespace CORVANE_KIVO

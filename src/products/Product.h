@@ -107,6 +107,12 @@ public:
     KivoStatus updatePluginsInfoFileWrapper(UpdatePluginsInfoFileReason reason, bool perMachine,
                                             ExtIdDbInfo leavingOut = kEmptyHandle) const;
 
+    // Rewrites the file, as updatePluginsInfoFileWrapper does, only where it does not say what the records say or a
+    // write of it was cut short, and takes away the drafts that ended processes left beside it: a call that a kill cut
+    // short between a record and its file is mended by its repeat. Where they agree nothing is written. Yields whether
+    // it was rewritten.
+    Result<bool> reconcilePluginsInfoFile(UpdatePluginsInfoFileReason reason, bool perMachine) const;
+
     // ---- Plug-ins that lie in the host's folder without a record (PluginMigration.cpp) ----
 
     // Records them and rewrites the PluginsInfo file; the database of `isSystem` stays selected. A recovery passes

@@ -1,3 +1,7 @@
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "products/PluginTest.h"
@@ -103,6 +107,46 @@ TEST_F(PluginsInfoFileTest, AFailureKeepsTheOldFileAndNamesItsStep) {
     EXPECT_EQ(contentOf(file), "old");
     EXPECT_EQ(events("pluginsInfoGeneration").at(1).at("event.error_desc"),
               "CProduct::updatePluginsInfoFile: createPluginsInfoFileContent() failed!");
+}
+
+// Only a list that does not say what the records say, or whose write was cut short, is written; a list that cannot be
+// compared is a failure of its own host only.
+TEST_F(PluginsInfoFileTest, TheComparisonRewritesOnlyAListOutOfStepWithTheRecords) {
+    const auto compare = [](const CProduct& product) { return product.reconcilePluginsInfoFile(kReason, false); };
+    EXPECT_EQ(compare(*painter), (Result<bool>{kSuccess, false}));
+    EXPECT_FALSE(exists(userCorvane + "/HYLO")) << "no list says that there is no plug-in";
+
+    store(*painter, {"a"});
+    EXPECT_EQ(compare(*painter), (Result<bool>{kSuccess, true}));
+    const auto file = userFolder + "/PT.json";
+    const auto listed = contentOf(file);
+    EXPECT_EQ(listed, painter->createPluginsInfoFileContent().second);
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    EXPECT_EQ(compare(*painter), (Result<bool>{kSuccess, false}));
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+
+    // What a write cut short left, and a draft of a process that has ended.
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    writeFile(userFolder + "/PT_temp.json", "cut short");
+    writeFile(userFolder + "/.draft.kivo-new-" + std::to_string(ended) + "-1", "cut short");
+    EXPECT_EQ(compare(*painter), (Result<bool>{kSuccess, true}));
+    EXPECT_EQ(treeOf(userFolder), Rows{"PT.json"});
+    EXPECT_EQ(contentOf(file), listed);
+
+    writeFile(file, R"({"plugins":[]})");
+    EXPECT_EQ(compare(*painter), (Result<bool>{kSuccess, true}));
+    EXPECT_EQ(contentOf(file), listed);
+
+    makeFolder(userFolder + "/ORVO.json");
+    store(*orvo, {"b"});
+    EXPECT_EQ(compare(*orvo), (Result<bool>{kErrFolderInPlaceOfFile, false}));
+    EXPECT_EQ(treeOf(userFolder), (Rows{"ORVO.json/", "PT.json"})) << "nothing is written beside it";
 }
 
 TEST_F(PluginsInfoFileTest, TheProductManagerPassesOverUnknownIdsAndGoesOnAfterAFailure) {

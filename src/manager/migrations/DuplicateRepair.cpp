@@ -5,6 +5,7 @@
 #include "analytics/DatabaseEvents.h"
 #include "foundation/Log.h"
 #include "foundation/text/Versions.h"
+#include "platform/System.h"
 
 namespace CORVANE_KIVO {
 namespace {
@@ -72,6 +73,7 @@ MoroStatus RemoveDuplicateHylo::removeExtensions(const std::vector<int>& extIds)
     // The mappings go with the records, so they are read first.
     const auto productIds = m_databases.getProductIdsByExtIds(extIds, m_isSystem);
     auto removed = RemoveDuplicateExtensions::removeExtensions(extIds);
+    platform::checkpoint("duplicates-removed");
     if (removed.failed())
         logFailure(removed.status, "RemoveDuplicateHylo:removeExtension, ::removeExtension failed with status : %d");
 

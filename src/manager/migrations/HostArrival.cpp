@@ -199,6 +199,11 @@ KivoStatus migrationExtensions(KivoStatus& refused) {
         StateRoads::sendRefreshMessage();
         UserSwitch::syncPluginsOnUserSignIn();
     }
+    // A migration that a kill cut short between a record and its host's list leaves its repeat nothing else to do.
+    if (StateRoads::reconcilePluginsInfoFiles(catalogue().m_productList,
+                                              UpdatePluginsInfoFileReason::MigrationExtension) &&
+        !changed)
+        StateRoads::sendRefreshMessage();
     if (refused < 0)
         logFailure(refused, "migrationExtensions: an extension could not be enabled, status is %d!");
     return kSuccess;
