@@ -199,7 +199,7 @@ KivoStatus CExtensionBase::enable(Progress progress, int userId) {
         logInfo("The extension whose ID is %d has already been enabled.", m_extId);
         return kSuccess;
     }
-    const auto isSwitched = [](const CExtensionBase&) { return Result{kSuccess, true}; };
+    const auto isSwitched = [](const CExtensionBase&) { return Result<bool>{kSuccess, true}; };
     if (const auto status = prepareChange("enable", enabledWith(m_extId), isSwitched); status < 0)
         return status;
 
@@ -294,7 +294,7 @@ KivoStatus CExtensionBase::disable(const Progress& progress, bool recursive, int
         const auto isSwitched = [&](const CExtensionBase& extension) {
             auto stored = ExtensionState::Unknown;
             const auto read = database().getExtensionStateByIdAndUserId(extension.m_extId, userId, stored);
-            return Result{read, read >= 0 && stored != target};
+            return Result<bool>{read, read >= 0 && stored != target};
         };
         if (const auto status = prepareChange("disable", reachedByCall(recursive), isSwitched); status < 0)
             return status;
@@ -356,7 +356,7 @@ KivoStatus CExtensionBase::uninstall(const Progress& progress, bool recursive, H
     if (servesOtherAccounts())
         return refuseForOtherAccounts("uninstall", kErrNotRunningAsRoot);
     const auto isRemoved = [](const CExtensionBase& extension) {
-        return Result{kSuccess, !extension.m_isPreInstalled};
+        return Result<bool>{kSuccess, !extension.m_isPreInstalled};
     };
     if (const auto status =
             prepareChange("uninstall", reachedByCall(recursive && m_extType != ExtensionType::Hylo), isRemoved);

@@ -96,7 +96,9 @@ TEST_F(StatesTest, ASwitchToTheStateThatIsSetAlreadyDoesNothing) {
         EXPECT_EQ(KivoGetExtensionHandleByName(name, &found), kSuccess);
         return isEnabled ? KivoEnableExtension(found, nullptr) : KivoDisableExtension(found, nullptr);
     };
-    for (const auto& [name, list] : {std::pair{"sketch", paintersList}, {"machines", machinesList}}) {
+    for (const auto& plugin : {std::pair{"sketch", paintersList}, {"machines", machinesList}}) {
+        const char* const name = plugin.first;
+        const auto& list = plugin.second;
         for (const bool isEnabled : {true, false}) {
             SCOPED_TRACE(std::string(name) + (isEnabled ? " enabled" : " disabled"));
             if (!isEnabled)
