@@ -443,9 +443,9 @@ TEST_F(AccountsTest, AnAccountsCallsOnWhatRootInstalledForAllChangeNothing) {
     }
 }
 
-// Her recursive disable reaches root's extension for all users, which requires hers as her other one does: it is
-// refused before it switches off anything.
-TEST_F(AccountsTest, HerDisableThatRootsExtensionRequiresIsRefusedBeforeAnyChange) {
+// Her recursive disable and removal reach root's extension for all users, which requires hers as her other one does:
+// they are refused before they change anything.
+TEST_F(AccountsTest, HerCallsThatReachRootsExtensionThroughItsRequirementAreRefusedBeforeAnyChange) {
     SKIP_UNLESS_ROOT();
     makeCorvaneFolders();
     const auto base = tarn({.name = "Base", .destination = "$painter/Base"});
@@ -460,19 +460,21 @@ TEST_F(AccountsTest, HerDisableThatRootsExtensionRequiresIsRefusedBeforeAnyChang
     };
     query(systemDB, "INSERT INTO Tb_ExtDependency VALUES (" + idOf("AddOn") + ',' + idOf("Base") + "),(" +
                         idOf("Brushes") + ',' + idOf("Base") + ')');
-    const auto states = [&] {
-        return query(systemDB, "SELECT ExtName, State FROM Tb_ExtBasicInfo JOIN Tb_ExtProductMap USING (ExtID) "
-                               "ORDER BY ExtName");
+    const auto records = [&] {
+        return query(systemDB, "SELECT ExtName || State FROM Tb_ExtBasicInfo JOIN Tb_ExtProductMap USING (ExtID) UNION "
+                               "ALL SELECT FilePath FROM Tb_FilePath ORDER BY 1");
     };
-    const auto before = states();
-    for (int time = 0; time < 2; ++time) {
-        asUser(ann, [&] {
-            auto found = kEmptyHandle;
-            ASSERT_EQ(KivoGetExtensionHandleByName("Base", &found), kSuccess);
-            EXPECT_EQ(disable(found), kErrNotRunningAsRoot);
-        });
+    const auto before = records();
+    for (const bool isRemoval : {false, true}) {
+        for (int time = 0; time < 2; ++time) {
+            asUser(ann, [&] {
+                auto found = kEmptyHandle;
+                ASSERT_EQ(KivoGetExtensionHandleByName("Base", &found), kSuccess);
+                EXPECT_EQ(isRemoval ? remove(found) : disable(found), kErrNotRunningAsRoot);
+            });
+        }
     }
-    EXPECT_EQ(states(), before);
+    EXPECT_EQ(records(), before);
     for (const auto* name : {"/Base/payload", "/AddOn/payload"})
         EXPECT_TRUE(exists(sample::kPainter.folder() + name)) << name;
     EXPECT_TRUE(exists(brushOf(ann)));
