@@ -45,11 +45,8 @@ KivoStatus KivoMigrationExtensions() {
     return Export(__func__).announce("KivoMigrationExtensions called").run([] {
         const CScopedElevationType elevation(ElevationRequestTypes::StartUp);
         clearReturnDataList();
-        if (const auto status = refreshProducts("KivoMigrationExtensions"); status < 0)
-            return status;
-        KivoStatus refused = kSuccess;
-        const auto status = HostArrival::migrationExtensions(refused);
-        return status < 0 ? status : refused;
+        const auto status = refreshProducts("KivoMigrationExtensions");
+        return status < 0 ? status : HostArrival::migrationExtensions();
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -187,9 +188,6 @@ protected:
     KivoStatus updateDBOnEnable();
     KivoStatus updateDBOnDisable(ExtensionState state);
     KivoStatus storeState(ExtensionState state);
-    // A call that a kill ended between storing the state and rewriting those files is repeated by a host that finds
-    // the state set already, and the files then follow it.
-    KivoStatus relistStoredState();
 
     // Within an install, the row of an item of the installed version goes with the new version's records.
     void retireRowOnUpdate(const CDestFileInfo& row) { m_retiredRecords.push_back(row); }
@@ -263,6 +261,15 @@ private:
     bool isOldMarketplacePanel() const;
     bool servesOtherAccounts() const;
     KivoStatus refuseForOtherAccounts(const char* operation, KivoStatus status) const;
+    // Whether this process will ask the helper for some of the extension's work.
+    bool needsHelper() const;
+    // The extension, and with `walks` all that require it, in the order in which a disable or a removal reaches them.
+    Result<std::vector<int>> reachedByCall(bool walks) const;
+    // Before the first change of a call that reaches these extensions of this one's database, of which `changes` tells
+    // those that it changes: refused where it would be refused on one of them, and otherwise with the helper reached
+    // where one of them needs it, so that a helper that cannot be had leaves everything as it was.
+    KivoStatus prepareChange(const char* operation, const Result<std::vector<int>>& reached,
+                             const std::function<Result<bool>(const CExtensionBase&)>& changes) const;
     bool isLeftToAnotherPass(const CDestFileInfo& file, const std::vector<std::string>& homes) const;
     bool liesInAnotherHome(const CDestFileInfo& file, const std::vector<std::string>& homes) const;
     KivoStatus removeOldFilesAndRows();

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <unordered_set>
 #include <utility>
@@ -265,12 +266,25 @@ KivoStatus CExtensionBase::updateDBOnDisable(ExtensionState state) {
     return storeState(state);
 }
 
+// The state and the files commit together where this process writes the records itself: a kill before the files are
+// in place leaves the earlier state, so that the host's repeat does the whole switch again. The helper's batch would
+// hold the state back from the files, which are written from the records.
 KivoStatus CExtensionBase::storeState(ExtensionState state) {
+    const ScopedSession session(m_isSystem);
+    std::optional<ScopedTransaction> together;
+    if (!m_isSystem || context().m_isRunningAsRoot) {
+        together.emplace();
+        if (together->status() < 0)
+            return together->status();
+    }
     const auto stored = database().setExtensionStateByExtIdDbInfo(getDBInfo(), state);
     if (stored < 0)
         return stored;
     // A plug-in whose hosts are all gone has no file to rewrite.
     const auto rewritten = updatePluginsInfoFileForProducts(UpdatePluginsInfoFileReason::SetState);
+    // The state stays stored when a file cannot be rewritten.
+    if (const auto committed = together ? together->commit() : kSuccess; committed < 0)
+        return committed;
     return rewritten < 0 && rewritten != kErrNoSupportedProduct ? rewritten : stored;
 }
 

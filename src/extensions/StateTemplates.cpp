@@ -1,4 +1,6 @@
 // The templates of an enable, a disable and a removal.
+#include <unistd.h>
+
 #include <algorithm>
 #include <functional>
 
@@ -13,10 +15,12 @@
 #include "extensions/packages/InstallPlaces.h"
 #include "files/FileOperation.h"
 #include "foundation/Exceptions.h"
+#include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
 #include "foundation/ScopeExit.h"
 #include "platform/System.h"
+#include "privileged/ElevateClient.h"
 
 namespace CORVANE_KIVO {
 namespace {
@@ -52,6 +56,49 @@ KivoStatus getAllDependency(CKivoExtLight& node, CExtensionListWrapper& list) {
     return kSuccess;
 }
 
+// All that require the extension, each after all that require it, and last the extension itself.
+Result<std::vector<int>> dependentsFirst(int extId) {
+    CExtensionListWrapper list;
+    const auto status = getAllDependency(list.addExtIfNotExist(extId), list);
+    return {status, status < 0 ? std::vector<int>() : list.idsDependentsFirst()};
+}
+
+// The extension and, depth first, those that it requires and that its enable therefore enables as well.
+KivoStatus collectForEnable(int extId, std::vector<int>& ids) {
+    if (std::ranges::find(ids, extId) != ids.end())
+        return kSuccess;
+    ids.push_back(extId);
+    std::vector<int> requiredIds;
+    if (const auto status = database().getRequiredExtensions(extId, requiredIds); status < 0)
+        return status;
+    for (const int id : requiredIds) {
+        bool isEnabled = false;
+        if (const auto status = database().getExtensionStateById(id, isEnabled); status < 0)
+            return status;
+        if (const auto status = isEnabled ? kSuccess : collectForEnable(id, ids); status < 0)
+            return status;
+    }
+    return kSuccess;
+}
+
+Result<std::vector<int>> enabledWith(int extId) {
+    Result<std::vector<int>> ids;
+    ids.status = collectForEnable(extId, ids.value);
+    return ids;
+}
+
+// Whether the process may make and take away names in the folder that holds `path`, or in the nearest folder above it
+// that exists, where the item is still to be made. It tells only when to launch the helper: what a call acts on is
+// judged where it acts.
+bool mayChangeFolderOf(std::string path) {
+    for (auto end = path.find_last_of('/'); end != std::string::npos && end > 0; end = path.find_last_of('/')) {
+        path.resize(end);
+        if (::faccessat(AT_FDCWD, path.c_str(), F_OK, AT_EACCESS) == 0)
+            return ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    }
+    return true;
+}
+
 // The names of a recursive operation and its two steps, for the log.
 struct WalkNames {
     const char* operation;
@@ -68,11 +115,10 @@ KivoStatus withDependents(const WalkNames& names, const CExtensionBase& extensio
                             names.operation, step, extension.getPavoInfo().m_name.c_str(), id, status);
     };
 
-    CExtensionListWrapper list;
-    if (const auto status = getAllDependency(list.addExtIfNotExist(extId), list); status < 0)
-        return fail(names.search, status);
+    const auto [found, ids] = dependentsFirst(extId);
+    if (found < 0)
+        return fail(names.search, found);
 
-    const auto ids = list.idsDependentsFirst();
     bool hasSkippedPaths = false;
     auto slice = progress.within(progress.base, progress.range / static_cast<int>(ids.size()));
     for (const int id : ids) {
@@ -93,6 +139,57 @@ KivoStatus withDependents(const WalkNames& names, const CExtensionBase& extensio
 
 }  // namespace
 
+// Every write of an account's process to the machine's records goes through the helper, and so does its work in a
+// folder that it may not change. A record of her own for her home alone may name nothing else that a call acts on.
+bool CExtensionBase::needsHelper() const {
+    if (context().m_isRunningAsRoot)
+        return false;
+    if (m_isSystem)
+        return true;
+    if (m_destType == KivoExtensionDestType::User)
+        return false;
+    DestFiles files;
+    if (database().getInstalledFiles(m_extId, files) < 0)
+        return false;
+    return std::ranges::any_of(files, [](const CDestFileInfo& file) { return !mayChangeFolderOf(file.m_destination); });
+}
+
+Result<std::vector<int>> CExtensionBase::reachedByCall(bool walks) const {
+    auto reached = walks ? dependentsFirst(m_extId) : Result<std::vector<int>>{kSuccess, {m_extId}};
+    if (reached.failed())
+        logError("CExtensionBase: getAllDependency() failed for extension %s, extId %d, status = %d!", name(), m_extId,
+                 reached.status);
+    return reached;
+}
+
+KivoStatus CExtensionBase::prepareChange(const char* operation, const Result<std::vector<int>>& reached,
+                                         const std::function<Result<bool>(const CExtensionBase&)>& changes) const {
+    if (reached.failed())
+        return reached.status;
+    bool needsTheHelper = false;
+    for (const int id : reached.value) {
+        const auto other = id == m_extId ? nullptr : CExtensionFactory::createExtension({m_isSystem, id});
+        if (id != m_extId && !other)
+            return logAndReturn(kErrCreateExtensionFailed, "CExtensionBase::%s: createExtension( extId %d ) failed!",
+                                operation, id);
+        const auto& extension = other ? *other : *this;
+        const auto changed = changes(extension);
+        if (changed.failed())
+            return changed.status;
+        if (!changed.value)
+            continue;
+        if (extension.servesOtherAccounts())
+            return extension.refuseForOtherAccounts(operation, kErrNotRunningAsRoot);
+        needsTheHelper = needsTheHelper || extension.needsHelper();
+    }
+    const auto status = needsTheHelper ? CKivoElevateClient::getInstance().start() : kSuccess;
+    if (status < 0)
+        logError("CExtensionBase::%s: the helper that extension %s needs cannot be reached, nothing is changed, status "
+                 "= %d!",
+                 operation, name(), status);
+    return status;
+}
+
 KivoStatus CExtensionBase::enable(Progress progress, int userId) {
     const auto forTheHelper = forHelper();
     auto state = ExtensionState::Unknown;
@@ -100,10 +197,11 @@ KivoStatus CExtensionBase::enable(Progress progress, int userId) {
         return status;
     if (state == ExtensionState::Enabled) {
         logInfo("The extension whose ID is %d has already been enabled.", m_extId);
-        return relistStoredState();
+        return kSuccess;
     }
-    if (servesOtherAccounts())
-        return refuseForOtherAccounts("enable", kErrNotRunningAsRoot);
+    const auto isSwitched = [](const CExtensionBase&) { return Result<bool>{kSuccess, true}; };
+    if (const auto status = prepareChange("enable", enabledWith(m_extId), isSwitched); status < 0)
+        return status;
 
     const auto unpacked = unpackKeptCopy(isKeptPackageInPlace() ? m_packageFilePath : std::string());
     if (unpacked.failed())
@@ -193,6 +291,13 @@ KivoStatus CExtensionBase::disable(const Progress& progress, bool recursive, int
         return refuseForOtherAccounts("disable", kErrNotRunningAsRoot);
 
     if (state == ExtensionState::Enabled) {
+        const auto isSwitched = [&](const CExtensionBase& extension) {
+            auto stored = ExtensionState::Unknown;
+            const auto read = database().getExtensionStateByIdAndUserId(extension.m_extId, userId, stored);
+            return Result<bool>{read, read >= 0 && stored != target};
+        };
+        if (const auto status = prepareChange("disable", reachedByCall(recursive), isSwitched); status < 0)
+            return status;
         if (const auto status = processForceQuit(progress, KivoPointProductQuitEvent::Disable); status < 0)
             return logAndReturn(status,
                                 "CExtensionBase::disable: processForceQuit() failed for extension %s, status = %d!",
@@ -203,7 +308,7 @@ KivoStatus CExtensionBase::disable(const Progress& progress, bool recursive, int
         logTrace("CExtensionBase::disable: extension %s is disabled already, update progress to %d...", name(),
                  progress.at(1));
         progress.reportShare(1);
-        return relistStoredState();
+        return kSuccess;
     }
 
     const auto targetName = CUtility::getExtensionStateString(target);
@@ -213,11 +318,6 @@ KivoStatus CExtensionBase::disable(const Progress& progress, bool recursive, int
     return status < 0 ? logAndReturn(status, "CExtensionBase::disable: failed to set db state = %s for %s",
                                      targetName.c_str(), name())
                       : status;
-}
-
-KivoStatus CExtensionBase::relistStoredState() {
-    const auto rewritten = updatePluginsInfoFileForProducts(UpdatePluginsInfoFileReason::SetState);
-    return rewritten < 0 && rewritten != kErrNoSupportedProduct ? rewritten : kSuccess;
 }
 
 KivoStatus CExtensionBase::disableRecursiveImpl(const Progress& progress, int userId, ExtensionState target) const {
@@ -255,6 +355,13 @@ KivoStatus CExtensionBase::uninstall(const Progress& progress, bool recursive, H
             kSuccess);
     if (servesOtherAccounts())
         return refuseForOtherAccounts("uninstall", kErrNotRunningAsRoot);
+    const auto isRemoved = [](const CExtensionBase& extension) {
+        return Result<bool>{kSuccess, !extension.m_isPreInstalled};
+    };
+    if (const auto status =
+            prepareChange("uninstall", reachedByCall(recursive && m_extType != ExtensionType::Hylo), isRemoved);
+        status < 0)
+        return status;
     if (const auto status = processForceQuit(progress, KivoPointProductQuitEvent::Uninstall); status < 0)
         return logAndReturn(status,
                             "CExtensionBase::uninstall: processForceQuit() failed for extension %s, status = %d!",

@@ -193,11 +193,8 @@ KivoStatus ProductSync::storeLumoConfigVersion() const {
     return kSuccess;
 }
 
-// An enable that the migration was refused is in its log and return data; it fails neither the start-up nor the
-// refresh.
 KivoStatus ProductSync::migrateExtensions() {
-    KivoStatus refused = kSuccess;
-    const auto status = HostArrival::migrationExtensions(refused);
+    const auto status = HostArrival::migrationExtensions();
     if (status < 0)
         logFailure(status, "CExtensionManager::refreshProductList: migrationExtensions failed with status %d!");
     return status;

@@ -48,6 +48,11 @@ public:
     // The next request launches the helper again.
     void quitServer();
 
+    // Launches the helper where a request would; otherwise the status that such a request gives. A call that will need
+    // the helper asks this before its first change, so that a helper that the host declines leaves everything as it
+    // was.
+    KivoStatus start();
+
     // Each request gives 0 or a failure status of its own. Without a helper, or with one that has fallen silent, it
     // gives the host's kErrElevationDeclined or kErrElevationFailed, or else kErrHelperUnavailable. A path that is not
     // UTF-8 gives kErrInvalidPath. Inside a HelperPlaces::ForExtension, the calls of our own that place items
@@ -115,9 +120,7 @@ private:
     CHelperService::Outcome send(const HelperRequest& request, bool settlesSilence);
     void forgetSilentHelper();
 
-    // The status of a request: `onRefusal` for a negative answer, `onSilence` when a started helper gave none.
-    // Launches the helper where a request would; otherwise the status that such a request gives.
-    KivoStatus start();
+    // What a request gives where no helper can be launched.
     KivoStatus unavailable() const;
 
     // What a failed copy names: the file that failed, or the folders where a folder failed.
@@ -129,6 +132,7 @@ private:
                             const std::vector<platform::FileToCopy>& files, bool makesFolder, CopiedItem& failed);
     KivoStatus isItemThere(const std::string& path);
 
+    // The status of a request: `onRefusal` for a negative answer, `onSilence` when a started helper gave none.
     KivoStatus perform(const HelperRequest& request, KivoStatus onRefusal, KivoStatus onSilence);
     KivoStatus change(const HelperRequest& request, KivoStatus onFailure);
     KivoStatus ask(const char* call, const std::string& path, KivoStatus onNo);

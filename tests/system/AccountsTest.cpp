@@ -443,6 +443,43 @@ TEST_F(AccountsTest, AnAccountsCallsOnWhatRootInstalledForAllChangeNothing) {
     }
 }
 
+// Her recursive disable and removal reach root's extension for all users, which requires hers as her other one does:
+// they are refused before they change anything.
+TEST_F(AccountsTest, HerCallsThatReachRootsExtensionThroughItsRequirementAreRefusedBeforeAnyChange) {
+    SKIP_UNLESS_ROOT();
+    makeCorvaneFolders();
+    const auto base = tarn({.name = "Base", .destination = "$painter/Base"});
+    const auto addOn = tarn({.name = "AddOn", .destination = "$painter/AddOn"});
+    asUser(ann, [&] {
+        ASSERT_EQ(install(base), kSuccess);
+        ASSERT_EQ(install(addOn), kSuccess);
+    });
+    asRoot([&] { ASSERT_EQ(installForAll(brushes), kSuccess); });
+    const auto idOf = [&](const char* name) {
+        return query(systemDB, std::string("SELECT ExtID FROM Tb_ExtBasicInfo WHERE ExtName='") + name + '\'').at(0);
+    };
+    query(systemDB, "INSERT INTO Tb_ExtDependency VALUES (" + idOf("AddOn") + ',' + idOf("Base") + "),(" +
+                        idOf("Brushes") + ',' + idOf("Base") + ')');
+    const auto records = [&] {
+        return query(systemDB, "SELECT ExtName || State FROM Tb_ExtBasicInfo JOIN Tb_ExtProductMap USING (ExtID) UNION "
+                               "ALL SELECT FilePath FROM Tb_FilePath ORDER BY 1");
+    };
+    const auto before = records();
+    for (const bool isRemoval : {false, true}) {
+        for (int time = 0; time < 2; ++time) {
+            asUser(ann, [&] {
+                auto found = kEmptyHandle;
+                ASSERT_EQ(KivoGetExtensionHandleByName("Base", &found), kSuccess);
+                EXPECT_EQ(isRemoval ? remove(found) : disable(found), kErrNotRunningAsRoot);
+            });
+        }
+    }
+    EXPECT_EQ(records(), before);
+    for (const auto* name : {"/Base/payload", "/AddOn/payload"})
+        EXPECT_TRUE(exists(sample::kPainter.folder() + name)) << name;
+    EXPECT_TRUE(exists(brushOf(ann)));
+}
+
 // Root's install for all over an account's own install of the same extension takes her record over, so that root's
 // removal for all leaves no account's list naming it and no row naming its files.
 TEST_F(AccountsTest, AnInstallForAllTakesOverAnAccountsOwnRecordOfIt) {

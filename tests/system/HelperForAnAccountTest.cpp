@@ -293,6 +293,73 @@ TEST_F(HelperForAnAccountTest, DoesForHerOnlyWhatHerOwnRightsAndItsOwnActsAllow)
     }
 }
 
+// A call of hers that will need the helper reaches it before its first change: where the host declines the helper, her
+// files and every row stay as they were, and the same call with the helper, and its repeat, then do what they say.
+TEST_F(HelperForAnAccountTest, HerCallsThatTheHostDeclinesTheHelperForChangeNothing) {
+    struct Extension {
+        const char* name;
+        std::string package;
+        std::vector<std::string> files;
+    };
+    // Her home's file has the longer path, so that a removal or a disable comes to it first. The shared folder is as
+    // open as a machine's, so that she writes there herself.
+    ASSERT_EQ(::chmod(at("/Users/Shared").c_str(), 01777), 0);
+    const Extension extensions[] = {
+        {"SoKit",
+         tarn({.name = "SoKit", .destination = "$usersharedfolder/SoKit"}),
+         {at("/Users/Shared/SoKit/payload")}},
+        {"HerMixedToolKit",
+         mixed("HerMixedToolKit"),
+         {ann.home + "/Library/Application Support/Corvane/Painter 25/HerMixedToolKit/payload",
+          machine + "/Mixed.plugin"}},
+    };
+    struct Call {
+        const char* what;
+        std::function<KivoStatus(ExtIdDbInfo)> run;
+        bool leavesFiles;
+    };
+    const Call calls[] = {
+        {"disable", [&](ExtIdDbInfo found) { return disable(found); }, false},
+        {"enable", [&](ExtIdDbInfo found) { return enable(found); }, true},
+        {"removal", [&](ExtIdDbInfo found) { return remove(found); }, false},
+    };
+    const std::vector<std::string> databases{systemDB, userDB(ann), helperRecord};
+    for (const auto& extension : extensions) {
+        SCOPED_TRACE(extension.name);
+        const auto seen = [&] {
+            auto all = everyRow(databases);
+            for (const auto& file : extension.files)
+                all.push_back(file + ": " + (exists(file) ? contentOf(file) : "none"));
+            return all;
+        };
+        asUser(ann, [&] { ASSERT_EQ(install(extension.package), kSuccess); });
+        for (const auto& call : calls) {
+            SCOPED_TRACE(call.what);
+            const auto before = seen();
+            launcher.answerWith(kErrElevationDeclined);
+            for (int time = 0; time < 2; ++time)
+                asUser(ann, [&] { EXPECT_EQ(call.run(handleOf(extension.name)), kErrElevationDeclined); });
+            EXPECT_EQ(seen(), before);
+            launcher.answerWith(std::nullopt);
+            asUser(ann, [&] {
+                EXPECT_EQ(call.run(handleOf(extension.name)), kSuccess);
+                ExtIdDbInfo found = kEmptyHandle;
+                const bool isFound = KivoGetExtensionHandleByName(extension.name, &found) == kSuccess;
+                EXPECT_EQ(isFound, std::string(call.what) != "removal");
+                if (isFound) {
+                    EXPECT_EQ(call.run(found), kSuccess);
+                }
+            });
+            for (const auto& file : extension.files)
+                EXPECT_EQ(exists(file), call.leavesFiles) << file;
+        }
+        for (const auto& database : {systemDB, userDB(ann)})
+            EXPECT_THAT(query(database, "SELECT ExtName FROM Tb_ExtBasicInfo"), IsEmpty());
+        EXPECT_THAT(placedFor(ann), IsEmpty());
+    }
+    expectGuardedUnchanged();
+}
+
 // A mixed extension that both accounts install shares its machine file: each one's changes reach it, and it stays
 // until the last removal.
 TEST_F(HelperForAnAccountTest, TwoAccountsShareTheMachineFileOfOneExtension) {

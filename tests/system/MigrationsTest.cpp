@@ -83,6 +83,42 @@ TEST_F(MigrationsTest, ExtensionsAreParkedWithTheirOnlyHostAndComeBackWithIt) {
     EXPECT_THAT(listOf(ann.home, "PT"), HasSubstr("\"enabled\""));
 }
 
+// The migration fails only where the extensions' requirements cannot be read: an extension that it cannot bring back,
+// because root's for all users waits for root or because the kept package is gone, is passed over and named in the
+// return data.
+TEST_F(MigrationsTest, TheMigrationPassesOverAnExtensionThatItCannotBringBack) {
+    SKIP_UNLESS_ROOT();
+    for (const auto& account : {ann, bob}) {
+        const platform::ScopedAccount asOwner(account);
+        makeFolder(account.home + "/Library/Application Support/Corvane");
+    }
+    const auto own = tarn({.name = "Own", .destination = "$painter_user/Own"});
+    asRoot([&] {
+        char code[kSubErrorCodeSize] = "";
+        std::string text(kLongTextSize, '\0');
+        ASSERT_EQ(KivoInstallExtensionForAll(brushes.c_str(), nullptr, &handle, code, text.data(), "Unknown", kSession),
+                  kSuccess);
+    });
+    asUser(ann, [&] { ASSERT_EQ(install(own), kSuccess); });
+    const auto kept = query(userDB(ann), "SELECT FilePath FROM Tb_ExtBasicInfo WHERE ExtName='Own'").at(0);
+    setApplications({sample::kPelloro});
+    asRoot([&] { ASSERT_EQ(KivoRefreshPPList(), kSuccess); });
+    // Hers is parked as the host's removal parks it, by its record.
+    query(userDB(ann), "UPDATE Tb_ExtProductMap SET State='DisabledUninstall'");
+    std::filesystem::remove(kept);
+    setApplications({sample::kPelloro, sample::kPainter});
+    for (int time = 0; time < 2; ++time) {
+        asUser(ann, [&] {
+            EXPECT_EQ(KivoMigrationExtensions(), kSuccess);
+            EXPECT_STREQ(KivoGetReturnData("msgfilepathsource"), kept.c_str());
+        });
+    }
+    EXPECT_THAT(mappings(userDB(ann)), ElementsAre("Own|14|DisabledUninstall"));
+    EXPECT_THAT(mappings(systemDB), ElementsAre("Brushes|14|DisabledUninstall"));
+    asRoot([&] { EXPECT_EQ(KivoMigrationExtensions(), kSuccess); });
+    EXPECT_THAT(mappings(systemDB), ElementsAre("Brushes|14|Enabled"));
+}
+
 TEST_F(MigrationsTest, ExtensionsMoveToTheNewerVersionThatReplacesTheirHost) {
     auto config = contentOf(shippedConfig);
     const auto start = config.find(R"(<Product id="14")");

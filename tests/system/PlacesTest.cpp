@@ -879,6 +879,7 @@ TEST_F(PlacesTest, AFolderMadeWhereAPlugInGoesAsItIsPlacedStopsEveryRoad) {
         Body before;  // as root, with nobody else at work
         std::function<KivoStatus()> act;
         ExtensionState refusedState;  // NotInstalled where the name finds none
+        bool isPassedOver = false;    // the call answers 0 all the same
     } roads[] = {
         {"root's first install", [] {}, [&] { return install(whole); }, ExtensionState::NotInstalled},
         {"the install over its disabled self",
@@ -900,7 +901,7 @@ TEST_F(PlacesTest, AFolderMadeWhereAPlugInGoesAsItIsPlacedStopsEveryRoad) {
              });
          },
          [&] { return named() ? enable(handle) : kErrExtensionNotFound; }, ExtensionState::Disabled},
-        {"the migration's enable", parked, migrated, ExtensionState::DisabledUninstall},
+        {"the migration's enable", parked, migrated, ExtensionState::DisabledUninstall, true},
     };
     for (const auto& road : roads) {
         for (const bool isRaced : {false, true}) {
@@ -922,7 +923,11 @@ TEST_F(PlacesTest, AFolderMadeWhereAPlugInGoesAsItIsPlacedStopsEveryRoad) {
                         EXPECT_EQ(status, kSuccess);
                         return;
                     }
-                    EXPECT_TRUE(status == kErrCreateFolderFailed || status == kErrFolderInPlaceOfFile) << status;
+                    if (road.isPassedOver) {
+                        EXPECT_EQ(status, kSuccess);
+                    } else {
+                        EXPECT_TRUE(status == kErrCreateFolderFailed || status == kErrFolderInPlaceOfFile) << status;
+                    }
                     EXPECT_STREQ(KivoGetReturnData("msgfilepathsource"), folder.c_str());
                     EXPECT_EQ(named() ? stateOf(handle) : ExtensionState::NotInstalled, road.refusedState);
                 },
@@ -1034,8 +1039,8 @@ TEST_P(HelperRoadTest, AMixedExtensionReachesItsMachineFileThroughTheHelperAndNo
     EXPECT_EQ(contentOf(machineFile), "ann's") << "its row named another file, so it stays";
 }
 
-// The start-up's migration passes over an extension whose enable is refused: the host starts, and the refusal stays in
-// the log, where the migration's own call answers it.
+// The migration passes over an extension whose enable is refused, at the start-up and in its own call alike: the host
+// starts, and the refusal stays in the log and the return data.
 TEST_F(PlacesTest, AStartUpPassesOverAnEnableThatTheMigrationWasRefused) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root, for folders that belong to accounts of their own";
@@ -1062,8 +1067,7 @@ TEST_F(PlacesTest, AStartUpPassesOverAnEnableThatTheMigrationWasRefused) {
         EXPECT_EQ(contentOf(folder + "/note.txt"), "ann's note");
         EXPECT_EQ(ownerOf(folder), ann.uid);
         asRoot([&] {
-            const auto status = KivoMigrationExtensions();
-            EXPECT_TRUE(status == kErrCreateFolderFailed || status == kErrFolderInPlaceOfFile) << status;
+            EXPECT_EQ(KivoMigrationExtensions(), kSuccess);
             EXPECT_STREQ(KivoGetReturnData("msgfilepathsource"), folder.c_str());
             ASSERT_EQ(KivoGetExtensionHandleByName("Whole", &handle), kSuccess);
             EXPECT_GE(remove(handle), kErrStoredPathsSkipped);

@@ -157,7 +157,7 @@ KivoStatus enable(const ExtProdDbInfo& entry) {
     return enabled;
 }
 
-// The first enable that fails is the migration's answer; the others are enabled all the same.
+// The first enable that fails is left in `refused` for the log; the others are enabled all the same.
 bool enableAll(const WorkSet& entries, KivoStatus& refused) {
     if (entries.empty())
         return false;
@@ -178,7 +178,7 @@ bool enableAll(const WorkSet& entries, KivoStatus& refused) {
 
 }  // namespace
 
-KivoStatus migrationExtensions(KivoStatus& refused) {
+KivoStatus migrationExtensions() {
     logInfo("CExtensionManager:migrationExtensions() Handling migration of extensions on product list update");
     std::vector<std::pair<ExtIdDbInfo, CPavoProductInfo>> requirements;
     if (const auto status = database().getExtProductInfoList(requirements); status < 0)
@@ -193,7 +193,7 @@ KivoStatus migrationExtensions(KivoStatus& refused) {
     }
     bool changed = associateAll(plan.toAssociate);
     changed |= parkAll(plan.toPark);
-    refused = kSuccess;
+    KivoStatus refused = kSuccess;
     changed |= enableAll(plan.toEnable, refused);
     if (changed) {
         StateRoads::sendRefreshMessage();

@@ -7,9 +7,9 @@
 namespace CORVANE_KIVO::HostArrival {
 
 // Gives each extension to the installed products that it asks for and lacks, and brings back what the removal of a host
-// has parked. It fails only when the requirements cannot be read; an extension that fails is passed over, and the first
-// enable that is refused, logged with its return data, is left in `refused` for the call that answers it.
-KivoStatus migrationExtensions(KivoStatus& refused);
+// has parked. It fails only when the requirements cannot be read; an extension that fails is logged, keeps its return
+// data and is passed over.
+KivoStatus migrationExtensions();
 
 // Installs an extension once more from the package that the store keeps, without asking the host.
 MoroStatus reinstall(const CStructDBExtBasicInfo& record);
