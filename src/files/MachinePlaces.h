@@ -17,8 +17,8 @@ bool mayHoldItems(const struct stat& facts, uid_t tokenOwner);
 bool mayHoldItems(const struct stat& facts, uid_t tokenOwner, bool isRecorded);
 
 // Whether an item of these facts, in a folder of `folder`'s facts, is the process's to take away: it is root's or the
-// calling account's, or it belongs to the folder's owner where no other account may write that folder (an account's own
-// folder, where root acts for her). Another account's item, wherever it stands, is not.
+// calling account's, or it belongs to the folder's owner where no other account may add entries to that folder (an
+// account's own folder, where root acts for her). Another account's item, wherever it stands, is not.
 bool isOwnItem(const struct stat& item, const struct stat& folder);
 
 }  // namespace CORVANE_KIVO::MachinePlaces
