@@ -1121,11 +1121,10 @@ void CFilePlacement::rollBack() {
     const KeptReturnData kept;
     removePlacedThroughFolders();
     for (size_t i = m_written.size(); i-- > 0;) {
-        const auto& written = m_written[i];
-        for (size_t n = written.names.size(); n-- > 0;)
-            takeBack(written, written.path + '/' + written.names[n]);
-        if (written.names.empty())
-            takeBack(written, written.path);
+        if (m_written[i].names.empty())
+            takeBack(m_written[i]);
+        else
+            takeBackFiles(m_written[i]);
     }
     for (size_t i = m_setAside.size(); i-- > 0;) {
         const auto& [path, aside, holder, identity] = m_setAside[i];
@@ -1142,13 +1141,32 @@ void CFilePlacement::rollBack() {
     clear();
 }
 
-// Only what the install made goes: a file among the names of a folder, which is no more than any writer of that folder
-// may take away, or the very item that it made. A folder that the install made, but did not move into place whole,
-// may have received what others wrote since, and goes only once it is empty again.
-void CFilePlacement::takeBack(const Written& written, const std::string& path) {
-    if (isInLostStage(path))
+// A file among the names of a folder goes only as a file of the process's own, which is no more than any writer of that
+// folder may take away.
+void CFilePlacement::takeBackFiles(const Written& written) {
+    if (isInLostStage(written.path))
         return;
-    const auto now = whereNow(path);
+    const auto now = whereNow(written.path);
+    const auto folder = platform::HeldFolder::reach(now);
+    const bool isHelped = !folder || !folder->mayChange();
+    std::vector<std::string> left;
+    for (size_t n = written.names.size(); n-- > 0;) {
+        const auto& name = written.names[n];
+        // The helper's, which removes what it placed.
+        if (isHelped)
+            CFileOperation::deleteFile(now + '/' + name);
+        else if (const auto result = takeAwayFrom(*folder, name, {std::nullopt, isPlacedFile}, left); !result)
+            logError("CFilePlacement::rollBack: \"%s\" in \"%s\" is not what the install wrote, and stays, error %d!",
+                     name.c_str(), now.c_str(), result.code);
+    }
+}
+
+// Only the very item that the install made goes. A folder that the install made, but did not move into place whole,
+// may have received what others wrote since, and goes only once it is empty again.
+void CFilePlacement::takeBack(const Written& written) {
+    if (isInLostStage(written.path))
+        return;
+    const auto now = whereNow(written.path);
     const auto folder = platform::HeldFolder::reach(parentOf(now));
     if (!folder || !folder->mayChange()) {
         // The helper's, which removes what it placed.
@@ -1157,9 +1175,7 @@ void CFilePlacement::takeBack(const Written& written, const std::string& path) {
             CFileOperation::deleteFile(now);
         return;
     }
-    platform::Judged judged{written.names.empty() ? written.identity : std::nullopt, isReplaceable};
-    if (!written.names.empty())
-        judged.rule = isPlacedFile;
+    const platform::Judged judged{written.identity, isReplaceable};
     // A made folder that an account renamed meanwhile goes from where it lies now, with what of the install it holds.
     const bool isAtItsName =
         !written.identity || platform::identityOf(folder->get(), nameOf(now).c_str()) == written.identity;

@@ -194,7 +194,8 @@ private:
     KivoStatus replaceMade(const Folder& folder, const std::string& name);
     static KivoStatus refuseInPlace(const std::string& path, const struct stat& facts);
     static void putBackJudged(const SetAside& item);
-    void takeBack(const Written& written, const std::string& path);
+    void takeBack(const Written& written);
+    void takeBackFiles(const Written& written);
     void clearLeftBeside(const std::string& path);
     // True when it found something to clear.
     bool clearLeftIn(const platform::HeldFolder& folder, const std::vector<std::string>& names);
