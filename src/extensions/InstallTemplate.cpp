@@ -311,7 +311,8 @@ KivoStatus CExtensionBase::recordInstall(const Installation& run) {
     // What another account put inside an item that the update replaced stays, and the call says so.
     if (m_placement.keep()) {
         m_hasSkippedPaths = true;
-        skipped = getReturnData(kReturnSourcePath);
+        if (const auto* left = getReturnData(kReturnSourcePath))
+            skipped = left;
     }
     m_forAllFlag.hasRetiredUnhomed = m_forAllFlag.isForAll;
     platform::checkpoint("records-written");
