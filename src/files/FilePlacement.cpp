@@ -1067,16 +1067,18 @@ void CFilePlacement::clearReplaced(const std::vector<std::string>& items) {
             }
             const bool goes = left->item.empty() ? held && held->size() == 1 && names.contains(held->front())
                                                  : names.contains(left->item);
-            std::vector<std::string> stayed;
             if (!goes)
                 continue;
+            auto leftPath = path + '/';
+            leftPath += entry;
+            std::vector<std::string> stayed;
             if (!folder->mayChange()) {
-                if (const auto status = CFileOperation::deleteFile(path + '/' + entry); status < 0)
+                if (const auto status = CFileOperation::deleteFile(leftPath); status < 0)
                     logError("CFilePlacement::clearReplaced: \"%s\", left by an ended install, stays, status = %d!",
-                             (path + '/' + entry).c_str(), status);
+                             leftPath.c_str(), status);
             } else if (const auto result = takeAwayFrom(*folder, entry, kLeftover, stayed);
                        !result || !stayed.empty()) {
-                logStays(path + '/' + entry, result.code);
+                logStays(leftPath, result.code);
             }
         }
     }
@@ -1154,7 +1156,7 @@ void CFilePlacement::takeBackFiles(const Written& written) {
         const auto& name = written.names[n];
         // The helper's, which removes what it placed.
         if (isHelped)
-            CFileOperation::deleteFile(now + '/' + name);
+            CFileOperation::deleteFile(std::string(now).append(1, '/').append(name));
         else if (const auto result = takeAwayFrom(*folder, name, {std::nullopt, isPlacedFile}, left); !result)
             logError("CFilePlacement::rollBack: \"%s\" in \"%s\" is not what the install wrote, and stays, error %d!",
                      name.c_str(), now.c_str(), result.code);

@@ -15,7 +15,6 @@ namespace {
 
 using namespace CORVANE_KIVO;
 using namespace support;
-using testing::ElementsAre;
 using testing::ElementsAreArray;
 
 // Where a group of accounts may write a folder, as application folders commonly are, any of them may rename what
@@ -47,11 +46,19 @@ protected:
 
     // Each item below the folder, the folder too, with its mode, owner and content.
     static std::vector<std::string> facts(const std::string& folder) {
-        std::vector<std::string> found{std::to_string(modeOf(folder)) + ' ' + std::to_string(ownerOf(folder))};
+        auto top = std::to_string(modeOf(folder)) + ' ';
+        top += std::to_string(ownerOf(folder));
+        std::vector<std::string> found{std::move(top)};
         for (const auto& entry : treeOf(folder)) {
-            const auto path = folder + '/' + entry;
-            found.push_back(entry + ' ' + std::to_string(modeOf(path)) + ' ' + std::to_string(ownerOf(path)) + ' ' +
-                            (entry.ends_with('/') ? "" : contentOf(path)));
+            auto path = folder + '/';
+            path += entry;
+            auto line = entry + ' ';
+            line += std::to_string(modeOf(path));
+            line += ' ';
+            line += std::to_string(ownerOf(path));
+            line += ' ';
+            line += entry.ends_with('/') ? "" : contentOf(path);
+            found.push_back(std::move(line));
         }
         return found;
     }
