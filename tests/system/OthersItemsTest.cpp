@@ -148,44 +148,37 @@ TEST_F(OthersItemsTest, AnotherAccountsTreeHandedToRootUnderItsNamesStaysAsItWas
     const auto ended = std::to_string(endedProcess());
     const struct {
         const char* name;
-        Body before;          // as root, with nobody else at work
-        const char* point;    // where ann acts, once
-        Body racer;           // in the test's process, which acts as ann itself
-        std::string package;  // root installs it
+        Body before;                      // as root, with nobody else at work
+        std::vector<std::string> points;  // where ann acts, once in each run
+        Body racer;                       // in the test's process, which acts as ann itself
+        std::string package;              // root installs it
         bool fails;
         std::vector<std::string> left;  // in the shared folder, but bob's tree and the packages
     } cases[] = {
         {"leftover of an ended process",
          [&] { rename(bobsKit, shared + "/.BobKit.kivo-new-" + ended + "-1"); },
-         "nowhere",
+         {"nowhere"},
          [] {},
          kit("1.0", true),
          false,
          {"Kit", "tool.txt"}},
-        {"a retired file exchanged as it waits",
+        {"a retired file exchanged once set aside",
          [&] { asRoot([&] { ASSERT_EQ(install(kit("1.0", true)), kSuccess); }); },
-         "earlier-version-taken-out",
-         [&] { exchange(sharedEntryWith("tool.txt.kivo-old-"), bobsKit); },
-         kit("2.0", false),
-         false,
-         {"Kit"}},
-        {"a retired file exchanged before it is kept",
-         [&] { asRoot([&] { ASSERT_EQ(install(kit("1.0", true)), kSuccess); }); },
-         "records-committed",
+         {"earlier-version-taken-out", "files-placed", "records-committed"},
          [&] { exchange(sharedEntryWith("tool.txt.kivo-old-"), bobsKit); },
          kit("2.0", false),
          false,
          {"Kit"}},
         {"a judged folder exchanged once set aside",
          [&] { asRoot([&] { ASSERT_EQ(install(whole("1.0")), kSuccess); }); },
-         "files-placed",
+         {"files-placed", "records-committed"},
          [&] { exchange(sharedEntryWith("pkg.kivo-old-"), bobsKit); },
          whole("2.0"),
          false,
          {"pkg"}},
         {"a failed install's folder exchanged before its rollback",
          [] {},
-         "files-copying",
+         {"files-copying"},
          [&] {
              exchange(sharedEntryWith("First.kivo-new-"), bobsKit);
              inProcessOf(ann, [&] { makeFolder(shared + "/Later"); });
@@ -195,44 +188,46 @@ TEST_F(OthersItemsTest, AnotherAccountsTreeHandedToRootUnderItsNamesStaysAsItWas
          {"Later"}},
     };
     for (const auto& each : cases) {
-        SCOPED_TRACE(each.name);
-        asRoot([&] {
-            for (const char* name : {"Kit", "Whole", "Failing"})
-                removeNamed(name);
-        });
-        for (const auto& entry : sharedItems())
-            std::filesystem::remove_all(shared + '/' + entry);
-        makeBobsKit();
-        each.before();
-        bool hasRaced = false;
-        const Body racer = [&] {
-            if (!std::exchange(hasRaced, true))
-                each.racer();
-        };
-        asUserStoppedAt(
-            each.point, superuser, racer,
-            [&] {
-                const auto status = install(each.package);
-                EXPECT_EQ(status < 0, each.fails) << status;
-                if (status < 0) {
-                    const char* named = KivoGetReturnData("msgfilepathdest");
-                    EXPECT_STREQ(named, (shared + "/Later").c_str());
+        for (const auto& point : each.points) {
+            SCOPED_TRACE(std::string(each.name) + " at " + point);
+            asRoot([&] {
+                for (const char* name : {"Kit", "Whole", "Failing"})
+                    removeNamed(name);
+            });
+            for (const auto& entry : sharedItems())
+                std::filesystem::remove_all(shared + '/' + entry);
+            makeBobsKit();
+            each.before();
+            bool hasRaced = false;
+            const Body racer = [&] {
+                if (!std::exchange(hasRaced, true))
+                    each.racer();
+            };
+            asUserStoppedAt(
+                point, superuser, racer,
+                [&] {
+                    const auto status = install(each.package);
+                    EXPECT_EQ(status < 0, each.fails) << status;
+                    if (status < 0) {
+                        const char* named = KivoGetReturnData("msgfilepathdest");
+                        EXPECT_STREQ(named, (shared + "/Later").c_str());
+                    }
+                },
+                kInstallerAgent);
+            EXPECT_TRUE(hasRaced || point == "nowhere");
+            const auto bobs = whereBobsTreeIs();
+            if (bobs.empty()) {
+                ADD_FAILURE() << "bob's tree is gone";
+                continue;
+            }
+            EXPECT_EQ(facts(bobs), bobsTree);
+            auto left = sharedItems();
+            std::erase(left, std::filesystem::path(bobs).filename().string());
+            EXPECT_THAT(left, ElementsAreArray(each.left));
+            for (const auto& path : recordedPaths()) {
+                if (path.starts_with(shared)) {
+                    EXPECT_TRUE(exists(path)) << path;
                 }
-            },
-            kInstallerAgent);
-        EXPECT_TRUE(hasRaced || std::string(each.point) == "nowhere");
-        const auto bobs = whereBobsTreeIs();
-        if (bobs.empty()) {
-            ADD_FAILURE() << "bob's tree is gone";
-            continue;
-        }
-        EXPECT_EQ(facts(bobs), bobsTree);
-        auto left = sharedItems();
-        std::erase(left, std::filesystem::path(bobs).filename().string());
-        EXPECT_THAT(left, ElementsAreArray(each.left));
-        for (const auto& path : recordedPaths()) {
-            if (path.starts_with(shared)) {
-                EXPECT_TRUE(exists(path)) << path;
             }
         }
     }
