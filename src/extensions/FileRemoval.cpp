@@ -74,9 +74,10 @@ public:
             "lies in a home that is left alone, ignore it...");
     }
 
+    bool isEnabledElsewhere(const CDestFileInfo& file) const { return m_shared.enabled.contains(file.m_fileId); }
+
     bool isUsedByOthers(const CDestFileInfo& file) const {
-        return leave(file, m_shared.enabled.contains(file.m_fileId),
-                     "is still referred by other extensions, ignore this file...");
+        return leave(file, isEnabledElsewhere(file), "is still referred by other extensions, ignore this file...");
     }
 
     bool isSystemFile(const CDestFileInfo& file) const {
@@ -263,10 +264,10 @@ private:
     std::optional<HelperPlaces::OwnRights> m_ownRights;
 };
 
-// The files of a removal whose items go in one step wait here, so that their steps run on a few threads. A file is
-// judged by the place rule where the walk meets it, and nothing else of the walk is touched before the files that wait
-// are gone: the walk calls removeWaiting before any other item and at its end. What each file leaves in the return
-// data and the log follows the walk's order.
+// The files of a removal or a disable whose items go in one step wait here, so that their steps run on a few threads. A
+// file is judged by the place rule where the walk meets it, and nothing else of the walk is touched before the files
+// that wait are gone: the walk calls removeWaiting before any other item and at its end. What each file leaves in the
+// return data and the log follows the walk's order.
 class OneStepRemovals {
 public:
     // `afterRemoval` follows the removal of each item that was there, and comes for one that was gone already, as an
@@ -481,20 +482,28 @@ KivoStatus CExtensionBase::processFileOperationForDisable(const Progress& progre
         return status;
 
     const platform::HeldFolders folders;
+    const auto distrust = [&](const CDestFileInfo& file) {
+        return walk.distrustWhereListed(file, m_user.m_homeFolder);
+    };
+    OneStepRemovals oneStep(walk, distrust);
     const auto walked = walk.forEach(progress, [&](const CDestFileInfo& file) {
+        const bool isNeverRestored = file.m_isResFile || file.m_isSysFile || file.m_isZentuSpecific;
+        if (OneStepRemovals::takes(file) && !isNeverRestored && !walk.isEnabledElsewhere(file))
+            return oneStep.add(file, m_hasSkippedPaths);
+        if (const auto status = oneStep.removeWaiting(m_hasSkippedPaths); status < 0)
+            return status;
         const bool ownsFolder = isFennExtension() || isPanelOrPlugIn(file);
         if (const auto present = walk.isToTakeAway(file, ownsFolder, m_hasSkippedPaths); !present.value)
             return present.status;
-        const bool isNeverRestored = file.m_isResFile || file.m_isSysFile || file.m_isZentuSpecific;
         if (walk.leave(file, isNeverRestored,
                        "is a resource file or system file or Kivo specific file, ignore it...") ||
             walk.isUsedByOthers(file))
             return kSuccess;
         const auto removed = walk.remove(file, ownsFolder, m_hasSkippedPaths);
-        return !removed.value ? removed.status : walk.distrustWhereListed(file, m_user.m_homeFolder);
+        return !removed.value ? removed.status : distrust(file);
     });
-    if (walked < 0)
-        return walked;
+    if (const auto status = walked < 0 ? walked : oneStep.removeWaiting(m_hasSkippedPaths); status < 0)
+        return status;
     if (const auto status = walk.confirmFolders(folders); status < 0)
         return status;
     progress.reportShare(1);
