@@ -94,9 +94,10 @@ protected:
     static std::vector<std::string> treeState(const std::string& tree) {
         std::vector<std::string> state{std::to_string(ownerOf(tree)) + " " + std::to_string(modeOf(tree))};
         for (const auto& entry : treeOf(tree)) {
-            const auto path = tree + "/" + entry;
-            state.push_back(entry + " " + std::to_string(ownerOf(path)) + " " + std::to_string(modeOf(path)) + " " +
-                            (entry.ends_with('/') ? "" : contentOf(path)));
+            const auto path = std::string(tree).append("/").append(entry);
+            auto facts = entry;
+            facts.append(" ").append(std::to_string(ownerOf(path))).append(" ").append(std::to_string(modeOf(path)));
+            state.push_back(facts.append(" ").append(entry.ends_with('/') ? "" : contentOf(path)));
         }
         return state;
     }
