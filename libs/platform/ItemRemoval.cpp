@@ -137,7 +137,7 @@ FileResult emptyAllButFolders(const FileDescriptor& folder, Level& level, const 
                 folders.push_back(name);
                 break;
             case Outcome::Kept:
-                kept.push_back(path + '/' + name);
+                kept.push_back(std::string(path).append(1, '/').append(name));
                 break;
             case Outcome::Gone:
             case Outcome::Failed:
@@ -349,8 +349,10 @@ FileResult takeAwayUnlessFolder(int folder, const struct stat& folderFacts, cons
 }
 
 FileResult takeAway(const Place& place, const Judged& judged, std::vector<std::string>* left) {
+    if (!left)
+        return takeAway(place.folder(), place.name(), judged);
     std::vector<std::string> kept;
-    const auto result = takeAway(place.folder(), place.name(), judged, left ? &kept : nullptr);
+    const auto result = takeAway(place.folder(), place.name(), judged, &kept);
     const auto& path = place.path();
     const auto parent = path.substr(0, path.find_last_not_of('/') + 1 - place.name().size());
     for (const auto& below : kept)

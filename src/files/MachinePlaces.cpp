@@ -29,4 +29,10 @@ bool isOwnItem(const struct stat& item, const struct stat& folder) {
     return item.st_uid == kSuperuser || item.st_uid == ::geteuid() || isFoldersOwners;
 }
 
+std::function<bool(const struct stat& item, const struct stat& folder)> ownItemRule(bool actsForFolderOwner) {
+    if (actsForFolderOwner)
+        return isOwnItem;
+    return [](const struct stat& item, const struct stat&) { return item.st_uid == 0 || item.st_uid == ::geteuid(); };
+}
+
 }  // namespace CORVANE_KIVO::MachinePlaces

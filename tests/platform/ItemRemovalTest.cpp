@@ -18,7 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace support;
 using testing::ElementsAre;
-using testing::IsEmpty;
 using testing::UnorderedElementsAre;
 
 // Items of root, or of the folder's owner where no other account may write it.
@@ -49,9 +48,10 @@ protected:
     static std::vector<std::string> stateOf(const std::string& tree) {
         std::vector<std::string> state;
         for (const auto& entry : treeOf(tree)) {
-            const auto path = tree + "/" + entry;
-            state.push_back(entry + " " + std::to_string(ownerOf(path)) + " " + std::to_string(modeOf(path)) + " " +
-                            (entry.ends_with('/') ? "" : contentOf(path)));
+            const auto path = std::string(tree).append("/").append(entry);
+            auto facts = entry;
+            facts.append(" ").append(std::to_string(ownerOf(path))).append(" ").append(std::to_string(modeOf(path)));
+            state.push_back(facts.append(" ").append(entry.ends_with('/') ? "" : contentOf(path)));
         }
         return state;
     }
