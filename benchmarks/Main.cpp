@@ -110,8 +110,8 @@ std::vector<Row> rowsOfWork(bool withHelper) {
     };
     addInstalls(rows, withHelper);
     std::vector<Row> others{
-        {"disable many.tarn", "rm -r", 2, with(bench::disable, "many.tarn"), with(bench::removalFloor, "many.tarn")},
-        {"remove many.tarn", "rm -r", 2, with(bench::remove, "many.tarn"), with(bench::removalFloor, "many.tarn")},
+        {"disable many.tarn", "rm -r", 1.5, with(bench::disable, "many.tarn"), with(bench::removalFloor, "many.tarn")},
+        {"remove many.tarn", "rm -r", 1.5, with(bench::remove, "many.tarn"), with(bench::removalFloor, "many.tarn")},
         {"install+remove many.tarn", "install+remove some.tarn", 12, with(bench::installAndRemove, "many.tarn"),
          with(bench::installAndRemove, "some.tarn")},
         {"hash hybrid.hlox", "openssl", 1.25, with(bench::treeHash, "hybrid.hlox"),

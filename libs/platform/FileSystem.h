@@ -10,8 +10,8 @@ namespace platform {
 
 class FileDescriptor;
 
-// Why a copy or a removal failed.
-enum class FileError { None, Locked, AccessDenied, Exists, NotFound, Other };
+// Why a copy or a removal failed. Kept: the item, or something in it, is not the caller's to take, and stays.
+enum class FileError { None, Locked, AccessDenied, Exists, NotFound, Other, Kept };
 
 struct FileResult {
     FileError error = FileError::None;

@@ -349,9 +349,6 @@ FileResult writeUnnamed(Source& source, const HeldFolder& destination, const Fil
 // tells what it wrote, once for them.
 constexpr size_t kSourcesOpenedTogether = 128;
 
-// A copy links the files that it would rename, and takes their old names away beside, from so many on.
-constexpr size_t kLinkedAtLeast = 64;
-
 // A thread of a copy on a user's behalf takes at least so many files.
 constexpr size_t kFilesPerThread = 16;
 
@@ -832,33 +829,8 @@ FileResult copyFiles(const HeldFolder& source, const HeldFolder& destination, st
     placed = 0;
     if (onBehalf)
         return files.empty() ? FileResult() : copyOnBehalf(source, destination, files, *onBehalf, placed);
-    // Many files that the caller has just found plain are linked in, and their names in the source go on a thread of
-    // their own, where a rename would hold the one lock of the file system's renames between folders for each.
-    const auto seen = std::ranges::count_if(files, [](const FileToCopy& file) { return file.isMoved && file.isSeen; });
-    std::vector<size_t> linked;
-    std::optional<NamesTakenAway> sourceNames;
-    if (static_cast<size_t>(seen) >= kLinkedAtLeast && source.sharesFileSystemWith(destination)) {
-        linked.reserve(static_cast<size_t>(seen));
-        sourceNames.emplace(fileUserOfThread(), [&](size_t index) {
-            const auto* name = files[linked[index]].name.c_str();
-            const auto identity = identityOf(source.get(), name);
-            if (identity && identity == identityOf(destination.get(), name))
-                ::unlinkat(source.get(), name, 0);
-        });
-    }
-    for (size_t index = 0; index < files.size(); ++index) {
-        const auto& file = files[index];
-        if (sourceNames && file.isMoved && file.isSeen && isPlainName(file.name)) {
-            if (::linkat(source.get(), file.name.c_str(), destination.get(), file.name.c_str(), 0) == 0) {
-                linked.push_back(index);
-                sourceNames->handOn(linked.size());
-                ++placed;
-                continue;
-            }
-            // Two mounts of one file system, or a link that the system keeps from the caller: a move or a copy then.
-            if (errno != EXDEV && errno != EPERM && errno != EMLINK)
-                return walkFailure(errno);
-        }
+    // A file that the caller has just found plain takes its name with one rename that replaces nothing.
+    for (const auto& file : files) {
         if (const auto result = copyOne(source, destination, file, staging); !result)
             return result;
         ++placed;

@@ -972,28 +972,37 @@ FileResult removeItem(const Place& place) {
     return removeEntry(entryOf(place));
 }
 
-FileResult removeUnlessFolder(const Place& place) {
-    const auto entry = entryOf(place);
-    return outcome(::unlinkat(entry.folder, entry.name, 0) == 0, entry);
-}
-
-bool RemovalsUnlessFolders::add(const std::string& path) {
-    auto place = Place::reach(path);
-    m_results.push_back(place ? FileResult() : walkFailure(errno));
-    if (place && std::ranges::find(m_folders, place->folder()) == m_folders.end())
-        m_folders.push_back(place->folder());
-    m_places.push_back(std::move(place));
-    return m_folders.size() >= kMostFoldersAtOnce || m_places.size() >= kMostItemsAtOnce;
+bool RemovalsUnlessFolders::add(const std::string& path, const Judged& judged) {
+    Waiting waiting{Place::reach(path), judged};
+    m_results.push_back(waiting.place ? FileResult() : walkFailure(errno));
+    if (waiting.place) {
+        const int folder = waiting.place->folder();
+        const auto known = std::ranges::find(m_folders, folder, &std::pair<int, struct stat>::first);
+        waiting.folder = static_cast<size_t>(known - m_folders.begin());
+        if (known == m_folders.end()) {
+            struct stat facts {};
+            if (::fstat(folder, &facts) != 0) {
+                m_results.back() = walkFailure(errno);
+                waiting.place.reset();
+            } else {
+                m_folders.emplace_back(folder, facts);
+            }
+        }
+    }
+    m_waiting.push_back(std::move(waiting));
+    return m_folders.size() >= kMostFoldersAtOnce || m_waiting.size() >= kMostItemsAtOnce;
 }
 
 std::vector<FileResult> RemovalsUnlessFolders::removeAll() {
-    sideBySide(m_places.size(), kItemsPerThread, [&](size_t first, size_t end) {
+    sideBySide(m_waiting.size(), kItemsPerThread, [&](size_t first, size_t end) {
         for (auto index = first; index < end; ++index) {
-            if (m_places[index])
-                m_results[index] = removeUnlessFolder(*m_places[index]);
+            const auto& [place, judged, folder] = m_waiting[index];
+            if (place)
+                m_results[index] =
+                    takeAwayUnlessFolder(place->folder(), m_folders[folder].second, place->name(), judged);
         }
     });
-    m_places.clear();
+    m_waiting.clear();
     m_folders.clear();
     return std::exchange(m_results, {});
 }

@@ -16,6 +16,7 @@
 
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
+#include "platform/ItemRemoval.h"
 
 namespace platform {
 
@@ -113,18 +114,18 @@ FileResult copyItem(const Place& source, const Place& destination, bool replace 
 FileResult copyItem(const FileDescriptor& source, const Place& destination, bool replace = false);
 // Never descends through a link: a link is removed as a link.
 FileResult removeItem(const Place& place);
-// Removes the item in one step unless it is a folder, which stays (EISDIR).
-FileResult removeUnlessFolder(const Place& place);
 
-// Items to remove in one step each unless a folder, as removeUnlessFolder does: each is reached when it is added, from
-// the folder that the library trusts for it, and those added go together on a few threads. Each place that waits holds
-// its folder open, so only a few folders and items wait at a time.
+// Items to take away in one step each unless a folder, which stays (EISDIR): each is reached when it is added, from
+// the folder that the library trusts for it, judged through the one door (ItemRemoval.h) when it goes, and those
+// added go together on a few threads. Each place that waits holds its folder open, so only a few folders and items
+// wait at a time.
 class RemovalsUnlessFolders {
 public:
     // True when those that wait are to go before any more is added.
-    bool add(const std::string& path);
+    bool add(const std::string& path, const Judged& judged);
 
-    // The results in the order of the items, which are let go: the failure of the walk for one that it did not reach.
+    // The results in the order of the items, which are let go: the failure of the walk for one that it did not reach,
+    // Kept for one that its judge refused.
     std::vector<FileResult> removeAll();
 
 private:
@@ -133,9 +134,15 @@ private:
     // The removals in one folder take turns at its lock: beyond about four threads the others mostly wait for it.
     static constexpr size_t kItemsPerThread = 256;
 
-    std::vector<std::optional<Place>> m_places;
+    struct Waiting {
+        std::optional<Place> place;
+        Judged judged;
+        size_t folder = 0;  // in m_folders
+    };
+
+    std::vector<Waiting> m_waiting;
     std::vector<FileResult> m_results;
-    std::vector<int> m_folders;
+    std::vector<std::pair<int, struct stat>> m_folders;  // each with its facts, looked at once
 };
 FileResult renameItem(const Place& from, const Place& to);
 // Refuses a link (ELOOP) and a file with a second name (EMLINK), which may stand for one anywhere. With `recursive`

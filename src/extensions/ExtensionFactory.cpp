@@ -145,6 +145,7 @@ Result<Extension> createExtension(const std::string& packageFolder, ExtensionTyp
         return {status};
 
     const bool isFenn = type == ExtensionType::Fenn;
+    // The descriptor was generated in the unpacked package, in the library's own 0700 temporary folder.
     if (isFenn)
         CFileOperation::deleteFile(descriptorPath);
     if (descriptor.m_contentFileLists.empty())

@@ -74,9 +74,10 @@ public:
             "lies in a home that is left alone, ignore it...");
     }
 
+    bool isEnabledElsewhere(const CDestFileInfo& file) const { return m_shared.enabled.contains(file.m_fileId); }
+
     bool isUsedByOthers(const CDestFileInfo& file) const {
-        return leave(file, m_shared.enabled.contains(file.m_fileId),
-                     "is still referred by other extensions, ignore this file...");
+        return leave(file, isEnabledElsewhere(file), "is still referred by other extensions, ignore this file...");
     }
 
     bool isSystemFile(const CDestFileInfo& file) const {
@@ -118,15 +119,30 @@ public:
         return {kSuccess, false};
     }
 
-    // Judged on the item itself, not on what a path that ends in a slash leads to.
-    static bool isOwnItem(const CDestFileInfo& file) {
+    // Judged on the item itself, not on what a path that ends in a slash leads to, through the folder that holds it.
+    bool isOwnItem(const CDestFileInfo& file) const {
         auto path = std::filesystem::path(file.m_destination).lexically_normal();
         if (!path.has_filename())
             path = path.parent_path();
-        struct stat item {};
+        const auto place = platform::Place::reach(path);
+        const auto item = place ? platform::factsOf(*place) : std::nullopt;
         struct stat folder {};
-        return ::lstat(path.c_str(), &item) != 0 || ::lstat(path.parent_path().c_str(), &folder) != 0 ||
-               MachinePlaces::isOwnItem(item, folder);
+        return !item || ::fstat(place->folder(), &folder) != 0 || judgedFor(file).rule(*item, folder);
+    }
+
+    // What the walk may take away of a stored path: root's and the calling account's items, and, in a home that the
+    // call serves, those of the account whose folder holds them, where no other account may add to it.
+    platform::Judged judgedFor(const CDestFileInfo& file) const {
+        return {std::nullopt, MachinePlaces::ownItemRule(!homeOf(file).empty())};
+    }
+
+    // Whether the walk goes on to take the item away: not for a path out of place, nor for a Hylo plug-in's name. A
+    // folder that the extension does not own whole goes only while empty, and is looked at first; for any other item
+    // the door tells whether it is there.
+    Result<bool> isToTakeAway(const CDestFileInfo& file, bool ownsFolder, bool& hasSkipped) const {
+        if (file.m_isFolder && !ownsFolder)
+            return isPresentInPlace(file, hasSkipped);
+        return {kSuccess, file.m_destination.starts_with('/') && !isOutOfPlace(file, hasSkipped)};
     }
 
     bool isOutOfPlace(const CDestFileInfo& file, bool& hasSkipped,
@@ -147,20 +163,18 @@ public:
         return {kSuccess, isEmpty};
     }
 
-    // For an item that isPresent found.
-    KivoStatus remove(const CDestFileInfo& file, bool ownsFolder, bool& hasSkipped) const {
+    // Takes the item away through the one door, judged as the extension's: true once it went, or once a folder that
+    // the extension only needed was found to stay for what is in it. A missing item is gone already, and what is not
+    // the extension's stays, told in the return data.
+    Result<bool> remove(const CDestFileInfo& file, bool ownsFolder, bool& hasSkipped) const {
         if (const auto deletable = mayDelete(file, ownsFolder); !deletable.value)
-            return deletable.status;
-        const auto status = leftAloneIfRefused(file, CFileOperation::deleteFound(file.m_destination), hasSkipped);
-        return status < 0 ? failOn(file, "CFileOperation::deleteFile", status) : kSuccess;
-    }
-
-    // The walk's own way for a file whose item did not go in one step: a look, and then the deletion.
-    Result<bool> removeAsFound(const CDestFileInfo& file, bool& hasSkipped) const {
-        if (const auto present = isPresentInPlace(file, hasSkipped); !present.value)
-            return present;
-        const auto status = remove(file, false, hasSkipped);
-        return {status, status >= 0};
+            return {deletable.status, !deletable.failed()};
+        const auto taken = CFileOperation::takeAway(file.m_destination, judgedFor(file));
+        if (taken == kErrPathNotFound)
+            return {kSuccess, false};
+        const auto status = leftAloneIfRefused(file, taken, hasSkipped);
+        return status < 0 ? Result<bool>{failOn(file, "CFileOperation::takeAway", status)}
+                          : Result<bool>{kSuccess, taken == kSuccess};
     }
 
     const char* caller() const { return m_caller; }
@@ -181,8 +195,15 @@ public:
         return distrust(file, !home.empty(), home.empty() ? ownHome : home);
     }
 
-    // The helper is not asked for a path that only the user's own records name: the item stays, as one out of place.
+    // What is not the extension's stays where it lies. The helper is not asked for a path that only the user's own
+    // records name: the item stays, as one out of place.
     KivoStatus leftAloneIfRefused(const CDestFileInfo& file, KivoStatus status, bool& hasSkipped) const {
+        if (status == kErrStoredPathsSkipped) {
+            logWarning("CExtensionBase::%s: what stands at or in stored path %s is not the extension's, and stays!",
+                       m_caller, file.m_destination.c_str());
+            hasSkipped = true;
+            return kSuccess;
+        }
         if (status != kErrOutsideHelperPlaces || !m_ownRights)
             return status;
         logWarning("CExtensionBase::%s: stored path %s is left alone, the helper may not act on it!", m_caller,
@@ -243,10 +264,10 @@ private:
     std::optional<HelperPlaces::OwnRights> m_ownRights;
 };
 
-// The files of a removal whose items go in one step wait here, so that their steps run on a few threads. A file is
-// judged by the place rule where the walk meets it, and nothing else of the walk is touched before the files that wait
-// are gone: the walk calls removeWaiting before any other item and at its end. What each file leaves in the return
-// data and the log follows the walk's order.
+// The files of a removal or a disable whose items go in one step wait here, so that their steps run on a few threads. A
+// file is judged by the place rule where the walk meets it, and nothing else of the walk is touched before the files
+// that wait are gone: the walk calls removeWaiting before any other item and at its end. What each file leaves in the
+// return data and the log follows the walk's order.
 class OneStepRemovals {
 public:
     // `afterRemoval` follows the removal of each item that was there, and comes for one that was gone already, as an
@@ -273,7 +294,7 @@ public:
             m_paths.insert(file.m_destination);
         }
         m_waiting.push_back(&file);
-        return m_deletions.add(file.m_destination) ? removeWaiting(hasSkipped) : kSuccess;
+        return m_deletions.add(file.m_destination, m_walk.judgedFor(file)) ? removeWaiting(hasSkipped) : kSuccess;
     }
 
     // Stops at the first failure, as the walk does; the steps of the files after it have been taken all the same.
@@ -284,7 +305,7 @@ public:
         for (size_t index = 0; index < waiting.size(); ++index) {
             const auto& file = *waiting[index];
             const auto removed =
-                steps[index] ? told(file, *steps[index], hasSkipped) : m_walk.removeAsFound(file, hasSkipped);
+                steps[index] ? told(file, *steps[index], hasSkipped) : m_walk.remove(file, false, hasSkipped);
             if (removed.failed())
                 return removed.status;
             const bool isGone = removed.value || steps[index] == kErrPathNotFound;
@@ -295,12 +316,14 @@ public:
     }
 
 private:
-    // The same as the walk's look at the item would have told: a missing file as from exist, a folder as out of place.
+    // The same as the walk's own removal would have told: a missing file as from exist, a folder as out of place.
     Result<bool> told(const CDestFileInfo& file, KivoStatus step, bool& hasSkipped) const {
         if (step != kSuccess)
             addReturnData(kReturnSourcePath, file.m_destination);
         if (step == kErrNotAFile)
             CInstallPlaces::leaveFolderAlone(m_walk.caller(), file, hasSkipped);
+        if (step == kErrStoredPathsSkipped)
+            m_walk.leftAloneIfRefused(file, step, hasSkipped);
         return {kSuccess, step == kSuccess};
     }
 
@@ -459,19 +482,28 @@ KivoStatus CExtensionBase::processFileOperationForDisable(const Progress& progre
         return status;
 
     const platform::HeldFolders folders;
+    const auto distrust = [&](const CDestFileInfo& file) {
+        return walk.distrustWhereListed(file, m_user.m_homeFolder);
+    };
+    OneStepRemovals oneStep(walk, distrust);
     const auto walked = walk.forEach(progress, [&](const CDestFileInfo& file) {
-        if (const auto present = walk.isPresentInPlace(file, m_hasSkippedPaths); !present.value)
-            return present.status;
         const bool isNeverRestored = file.m_isResFile || file.m_isSysFile || file.m_isZentuSpecific;
+        if (OneStepRemovals::takes(file) && !isNeverRestored && !walk.isEnabledElsewhere(file))
+            return oneStep.add(file, m_hasSkippedPaths);
+        if (const auto status = oneStep.removeWaiting(m_hasSkippedPaths); status < 0)
+            return status;
+        const bool ownsFolder = isFennExtension() || isPanelOrPlugIn(file);
+        if (const auto present = walk.isToTakeAway(file, ownsFolder, m_hasSkippedPaths); !present.value)
+            return present.status;
         if (walk.leave(file, isNeverRestored,
                        "is a resource file or system file or Kivo specific file, ignore it...") ||
             walk.isUsedByOthers(file))
             return kSuccess;
-        const auto status = walk.remove(file, isFennExtension() || isPanelOrPlugIn(file), m_hasSkippedPaths);
-        return status < 0 ? status : walk.distrustWhereListed(file, m_user.m_homeFolder);
+        const auto removed = walk.remove(file, ownsFolder, m_hasSkippedPaths);
+        return !removed.value ? removed.status : distrust(file);
     });
-    if (walked < 0)
-        return walked;
+    if (const auto status = walked < 0 ? walked : oneStep.removeWaiting(m_hasSkippedPaths); status < 0)
+        return status;
     if (const auto status = walk.confirmFolders(folders); status < 0)
         return status;
     progress.reportShare(1);
@@ -504,11 +536,11 @@ KivoStatus CExtensionBase::processFileOperationForUninstall(const Progress& prog
             return oneStep.add(file, m_hasSkippedPaths);
         if (const auto status = oneStep.removeWaiting(m_hasSkippedPaths); status < 0)
             return status;
-        if (const auto present = walk.isPresentInPlace(file, m_hasSkippedPaths); !present.value)
+        const bool ownsFolder = m_extType != ExtensionType::Pavo || isPanelOrPlugIn(file);
+        if (const auto present = walk.isToTakeAway(file, ownsFolder, m_hasSkippedPaths); !present.value)
             return present.status;
-        const auto status =
-            walk.remove(file, m_extType != ExtensionType::Pavo || isPanelOrPlugIn(file), m_hasSkippedPaths);
-        return status < 0 ? status : distrust(file);
+        const auto removed = walk.remove(file, ownsFolder, m_hasSkippedPaths);
+        return !removed.value ? removed.status : distrust(file);
     });
     if (const auto status = walked < 0 ? walked : oneStep.removeWaiting(m_hasSkippedPaths); status < 0)
         return status;
@@ -567,8 +599,7 @@ KivoStatus CExtensionBase::removeKeptPackage(const std::string& path) {
     const CDestFileInfo package{.m_destination = path, .m_isZentuSpecific = true};
     if (walk.isOutOfPlace(package, m_hasSkippedPaths, CInstallPlaces::Act::KeptPackage))
         return kSuccess;
-    const auto present = walk.isPresent(package);
-    return present.value ? walk.remove(package, false, m_hasSkippedPaths) : present.status;
+    return walk.remove(package, false, m_hasSkippedPaths).status;
 }
 
 }  // namespace CORVANE_KIVO

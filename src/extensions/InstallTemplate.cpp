@@ -282,6 +282,9 @@ KivoStatus CExtensionBase::placeFiles(Installation& run) {
 
 KivoStatus CExtensionBase::recordInstall(const Installation& run) {
     const auto& request = run.request;
+    // A path that the install left alone is what the host is told at the end, whatever the steps since look up.
+    const auto* told = m_hasSkippedPaths ? getReturnData(kReturnSourcePath) : nullptr;
+    std::string skipped = told ? told : "";
     std::string storePath;
     if (const auto status = copyExtToZentuStorePath(request, storePath); status < 0)
         return logAndReturn(
@@ -305,7 +308,12 @@ KivoStatus CExtensionBase::recordInstall(const Installation& run) {
                             "CExtensionBase::install: updateDBOnInstall() failed for extension \"%s\", status is %d!",
                             name(), status);
     platform::checkpoint("records-committed");
-    m_placement.keep();
+    // What another account put inside an item that the update replaced stays, and the call says so.
+    if (m_placement.keep()) {
+        m_hasSkippedPaths = true;
+        if (const auto* left = getReturnData(kReturnSourcePath))
+            skipped = left;
+    }
     m_forAllFlag.hasRetiredUnhomed = m_forAllFlag.isForAll;
     platform::checkpoint("records-written");
     removeUnnamedPackageCopy(previousCopy, storePath);
@@ -317,7 +325,9 @@ KivoStatus CExtensionBase::recordInstall(const Installation& run) {
             name(), status);
     platform::checkpoint("plugins-info-written");
     // The host learns the kept copy from here; the tidying since its copy may have left other paths.
-    if (!storePath.empty())
+    if (!skipped.empty())
+        addReturnData(kReturnSourcePath, skipped);
+    else if (!storePath.empty())
         addReturnData(kReturnSourcePath, storePath);
 
     // Only a Hylo plug-in that an ordinary user updates gets a record beside its old one.

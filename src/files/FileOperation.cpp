@@ -10,6 +10,7 @@
 
 #include "files/Entries.h"
 #include "files/HelperFolders.h"
+#include "files/MachinePlaces.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
@@ -75,11 +76,17 @@ KivoStatus isOfKind(const std::string& path, const Kind& kind) {
 std::optional<KivoStatus> outcomeOfStep(platform::FileResult result) {
     if (result)
         return kSuccess;
+    if (result.error == FileError::Kept)
+        return kErrStoredPathsSkipped;
     if (result.code == ENOENT)
         return kErrPathNotFound;
     if (result.code == EISDIR)
         return kErrNotAFile;
     return std::nullopt;
+}
+
+platform::Judged anyOwnItem() {
+    return {std::nullopt, MachinePlaces::ownItemRule()};
 }
 
 // An item that the walk cannot reach, for a link on the way or a "." or ".." in the path, may well be there.
@@ -184,6 +191,29 @@ std::string contentOrThrow(const std::string& path) {
     return std::move(content).value();
 }
 
+// A missing item leaves no return data here.
+KivoStatus takeAwayJudged(const std::string& path, const platform::Judged& judged) {
+    const auto item = itemPath(path);
+    if (item.empty())
+        return failAt(path, kErrInvalidPath);
+    const auto place = platform::Place::reach(item);
+    std::vector<std::string> left;
+    const auto result = place ? platform::takeAway(*place, judged, &left) : platform::walkFailure(errno);
+    if (result)
+        return kSuccess;
+    if (result.error == FileError::NotFound)
+        return kErrPathNotFound;
+    if (result.error == FileError::Kept) {
+        logWarning("CFileOperation::takeAway: \"%s\" is not the process's to take away, and stays.",
+                   left.front().c_str());
+        return failAt(left.front(), kErrStoredPathsSkipped);
+    }
+    logError("CFileOperation::deleteFile: Failed to delete file \"%s\".", path.c_str());
+    if (result.error == FileError::AccessDenied)
+        return helper().deleteFile(path);
+    return failAt(path, result.error == FileError::Locked ? kErrFileLocked : kErrDeleteFailed);
+}
+
 }  // namespace
 
 KivoStatus exist(const std::string& path) {
@@ -246,6 +276,11 @@ KivoStatus moveFile(const std::string& source, const std::string& destination) {
     return kSuccess;
 }
 
+KivoStatus takeAway(const std::string& path, const platform::Judged& judged) {
+    const auto status = takeAwayJudged(path, judged);
+    return status == kErrPathNotFound ? failAt(path, status) : status;
+}
+
 KivoStatus deleteFile(const std::string& path) {
     if (itemPath(path).empty())
         return failAt(path, kErrInvalidPath);
@@ -267,24 +302,15 @@ KivoStatus deleteFileIfExist(const std::string& path) {
     return status;
 }
 
+// What went meanwhile is as good as deleted.
 KivoStatus deleteFound(const std::string& path) {
-    const auto item = itemPath(path);
-    if (item.empty())
-        return failAt(path, kErrInvalidPath);
-    // What went meanwhile is as good as deleted.
-    const auto result = platform::removeItem(item);
-    if (result || result.error == FileError::NotFound)
-        return kSuccess;
-
-    logError("CFileOperation::deleteFile: Failed to delete file \"%s\".", path.c_str());
-    if (result.error == FileError::AccessDenied)
-        return helper().deleteFile(path);
-    return failAt(path, result.error == FileError::Locked ? kErrFileLocked : kErrDeleteFailed);
+    const auto status = takeAwayJudged(path, anyOwnItem());
+    return status == kErrPathNotFound ? kSuccess : status;
 }
 
 // An empty item, which trimming would turn into the folder around, is reached by no walk.
-bool OneStepDeletions::add(const std::string& path) {
-    return m_removals.add(itemPath(path));
+bool OneStepDeletions::add(const std::string& path, const platform::Judged& judged) {
+    return m_removals.add(itemPath(path), judged);
 }
 
 std::vector<std::optional<KivoStatus>> OneStepDeletions::deleteAll() {

@@ -11,6 +11,7 @@
 
 #include "KivoCoreLib.h"
 #include "foundation/MoroStatus.h"
+#include "platform/ItemRemoval.h"
 #include "platform/PathWalk.h"
 
 namespace platform {
@@ -38,7 +39,14 @@ KivoStatus copyFile(const platform::CallersFile& source, const std::string& dest
 // An overwriting copy, and then the deletion of the source. When that fails both stay.
 KivoStatus moveFile(const std::string& source, const std::string& destination);
 
-// Deletes a file, a link or a whole folder at the trimmed path. A missing one is success.
+// Takes away the item at the trimmed path through the one door (platform/ItemRemoval.h): a file, a link as a link, or a
+// folder with all in it that `judged` accepts. What it refuses stays, with the folders that hold it, and the result is
+// kErrStoredPathsSkipped with the first such path in the return data; an item that is not the judged one at all, or
+// that left its name while it was emptied, is kErrDeleteFailed. A missing one is kErrPathNotFound. What the system
+// refuses for lack of rights the helper deletes, as it is asked to.
+KivoStatus takeAway(const std::string& path, const platform::Judged& judged);
+
+// The same for whatever the process may take away (MachinePlaces::isOwnItem); a missing item is success.
 KivoStatus deleteFile(const std::string& path);
 
 // The same, but it gives up at once on a path that cannot be examined.
@@ -47,17 +55,18 @@ KivoStatus deleteFileIfExist(const std::string& path);
 // The same for an item that `exist` has just found, which is not looked for again.
 KivoStatus deleteFound(const std::string& path);
 
-// Deletes in one step the item at each trimmed path unless it is a folder, for a walk that needs no look at them first:
-// each path is reached when it is added, and the steps of those added run together on a few threads. This one leaves
-// no return data: the walk tells what each path gave, in its own order.
+// Takes away in one step the item at each trimmed path unless it is a folder, each judged as `judged` says when it
+// goes, for a walk that needs no look at them first: each path is reached when it is added, and the steps of those
+// added run together on a few threads. This one leaves no return data: the walk tells what each path gave, in its own
+// order.
 class OneStepDeletions {
 public:
     // True when those that wait are to go before any more is added.
-    bool add(const std::string& path);
+    bool add(const std::string& path, const platform::Judged& judged);
 
-    // For each path in the order added: kSuccess when its item went, kErrPathNotFound when none was there, and
-    // kErrNotAFile for a folder, which stays. Empty when the step failed otherwise and deleted nothing: exist and
-    // deleteFound, which may ask the helper, then decide.
+    // For each path in the order added: kSuccess when its item went, kErrPathNotFound when none was there,
+    // kErrNotAFile for a folder and kErrStoredPathsSkipped for what the judge refused, which both stay. Empty when the
+    // step failed otherwise and deleted nothing: exist and takeAway, which may ask the helper, then decide.
     std::vector<std::optional<KivoStatus>> deleteAll();
 
 private:

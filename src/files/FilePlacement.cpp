@@ -22,6 +22,7 @@
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
 #include "platform/FileDescriptor.h"
+#include "platform/ItemRemoval.h"
 #include "platform/PathWalk.h"
 #include "platform/Root.h"
 #include "platform/System.h"
@@ -100,6 +101,43 @@ std::optional<BesideName> parseBesideName(const std::string& name) {
     if (mark == 0 && purpose != "old-")
         return std::nullopt;
     return BesideName{mark == 0 ? "" : name.substr(1, mark - 1), purpose == "old-", pid};
+}
+
+// Root's or the caller's item, in a folder where no other account can have given it its name: what the library made,
+// since nothing else of these accounts makes names of its forms.
+bool isMadeHere(const struct stat& item, const struct stat& folder) {
+    constexpr uid_t kSuperuser = 0;
+    return (item.st_uid == kSuperuser || item.st_uid == ::geteuid()) && !platform::othersMayWrite(folder);
+}
+
+const platform::Judged kLeftover{std::nullopt, isMadeHere};
+
+// Where the item of that identity lies in the folder: under its name, or under another that an account gave it since.
+std::optional<std::string> nameIn(const platform::HeldFolder& folder, const std::string& name,
+                                  const platform::ItemIdentity& identity) {
+    if (platform::identityOf(folder.get(), name.c_str()) == identity)
+        return name;
+    const auto names = folder.names();
+    for (const auto& other : names ? *names : std::vector<std::string>{}) {
+        if (platform::identityOf(folder.get(), other.c_str()) == identity)
+            return other;
+    }
+    return std::nullopt;
+}
+
+// Takes the judged item away, and adds the path of each item inside it that stays to `left`. An item of a known
+// identity that an account renamed meanwhile in the same folder goes under the name that it has now.
+platform::FileResult takeAwayFrom(const platform::HeldFolder& folder, const std::string& name,
+                                  const platform::Judged& judged, std::vector<std::string>& left) {
+    std::vector<std::string> stayed;
+    auto result = platform::takeAway(folder.get(), name, judged, &stayed);
+    if (!result && result.code == ESTALE && judged.identity) {
+        if (const auto now = nameIn(folder, name, *judged.identity); now && *now != name)
+            result = platform::takeAway(folder.get(), *now, judged, &stayed);
+    }
+    for (const auto& item : stayed)
+        left.push_back(item.starts_with('/') ? item : folder.path() + '/' + item);
+    return result || result.code == ENOENT ? platform::FileResult() : result;
 }
 
 // Only a process that is gone has given up its items; one that is alive, or this one, may still be placing them.
@@ -212,32 +250,40 @@ KivoStatus CFilePlacement::place(const std::string& source, const std::string& t
         return status;
     clearLeftBeside(destination);
     const auto copy = besideName(destination, "new").path;
-    if (const auto status = CFileOperation::copyFile(source, copy, false); status < 0) {
-        CFileOperation::deleteFile(copy);
-        return status;
-    }
-    // Where the process may not change the folder, the helper renames by path, and judges what it replaces itself.
+    // Where the process may not change the folder, the helper copies and renames by path, and judges what it replaces
+    // itself.
     const auto folder = platform::HeldFolder::reach(parentOf(destination));
-    const auto status =
-        folder && folder->mayChange() ? takePlace(*folder, copy, destination) : takePlaceByPath(copy, destination);
+    const bool isHeld = folder && folder->mayChange();
+    auto status = CFileOperation::copyFile(source, copy, false);
+    // From here the copy is taken back only as the very item that was made.
+    const auto made = isHeld ? platform::identityOf(folder->get(), nameOf(copy).c_str()) : std::nullopt;
+    if (status >= 0)
+        status = isHeld ? takePlace(*folder, copy, destination, made) : takePlaceByPath(copy, destination);
     if (status < 0) {
-        CFileOperation::deleteFile(copy);
+        std::vector<std::string> left;
+        if (isHeld)
+            takeAwayFrom(*folder, nameOf(copy), {made, isReplaceable}, left);
+        else
+            CFileOperation::deleteFile(copy);
         return status;
     }
-    m_written.push_back({destination});
+    m_written.push_back({destination, false, {}, made});
     return kSuccess;
 }
 
 // Inside the held folder: what stands at the name is judged as it is set aside, and the copy takes the name with a
 // rename that replaces nothing, so that what another account puts there meanwhile stays as it is.
 KivoStatus CFilePlacement::takePlace(const platform::HeldFolder& folder, const std::string& copy,
-                                     const std::string& destination) {
+                                     const std::string& destination,
+                                     const std::optional<platform::ItemIdentity>& made) {
     if (const auto status = checkGuarded(folder.path(), folder.get()); status < 0)
         return status;
     platform::checkpoint("item-placing");
     if (const auto status = setAsideJudged(folder, destination); status < 0)
         return status;
-    const auto result = folder.rename(nameOf(copy), nameOf(destination));
+    const auto result =
+        made ? platform::setAside(folder.get(), nameOf(copy), folder.get(), nameOf(destination), {made, isReplaceable})
+             : folder.rename(nameOf(copy), nameOf(destination));
     if (result)
         return kSuccess;
     if (result.code != EEXIST)
@@ -266,38 +312,30 @@ KivoStatus CFilePlacement::setAsideJudged(const platform::HeldFolder& folder, co
     struct stat folderFacts {};
     if (::fstat(folder.get(), &folderFacts) != 0)
         return failedCopy(path, path, platform::walkFailure(errno));
-    if (!isReplaceable(facts, folderFacts))
-        return refuseInPlace(path, facts);
+    const auto identity = platform::identityOf(item.get());
+    if (!isReplaceable(facts, folderFacts) || !identity)
+        return identity ? refuseInPlace(path, facts) : failedCopy(path, path, platform::walkFailure(errno));
     auto [aside, holder] = besideName(path, "old");
     std::optional<platform::HeldFolder> held;
     if (!holder.empty() && !(held = folder.make(nameOf(holder), 0700)))
         return failedFolder(holder, errno);
-    const auto moved = held ? folder.moveTo(own, *held, own) : folder.rename(own, nameOf(aside));
+    // Another item that took its place between the look and the move goes back under its name, and stays.
+    const auto moved = platform::setAside(folder.get(), own, held ? held->get() : folder.get(),
+                                          held ? own : nameOf(aside), {identity, isReplaceable});
     if (!moved) {
         if (held)
             ::unlinkat(folder.get(), nameOf(holder).c_str(), AT_REMOVEDIR);
-        return failedCopy(path, aside, moved);
-    }
-    const auto identity = std::pair(facts.st_dev, facts.st_ino);
-    struct stat asideFacts {};
-    const int asideFolder = held ? held->get() : folder.get();
-    const auto asideName = held ? own : nameOf(aside);
-    if (::fstatat(asideFolder, asideName.c_str(), &asideFacts, AT_SYMLINK_NOFOLLOW) != 0 ||
-        std::pair(asideFacts.st_dev, asideFacts.st_ino) != identity) {
-        // Another item took its place between the look and the move: it goes back under its name, and stays.
-        held ? held->moveTo(own, folder, own) : folder.rename(asideName, own);
-        if (held)
-            ::unlinkat(folder.get(), nameOf(holder).c_str(), AT_REMOVEDIR);
-        return refuseInPlace(path, asideFacts);
+        return moved.code == ESTALE ? refuseInPlace(path, facts) : failedCopy(path, aside, moved);
     }
     m_setAside.push_back({path, std::move(aside), std::move(holder), identity});
     return kSuccess;
 }
 
 // In a folder of an account's own that no other account may write, such as a home's, what that account owns is hers,
-// and root's act there is made for her: an install for all users over her own install of the same extension.
+// and root's act there is made for her: an install for all users over her own install of the same extension. An item
+// that its owner opened to others stays its own; what others put inside it is judged on its own when it is taken away.
 bool CFilePlacement::isReplaceable(const struct stat& facts, const struct stat& folder) {
-    return MachinePlaces::isOwnItem(facts, folder) && (S_ISLNK(facts.st_mode) || (facts.st_mode & S_IWOTH) == 0);
+    return MachinePlaces::isOwnItem(facts, folder);
 }
 
 KivoStatus CFilePlacement::refuseInPlace(const std::string& path, const struct stat& facts) {
@@ -327,7 +365,7 @@ KivoStatus CFilePlacement::makeDirectory(const std::string& path) {
         platform::checkpoint("folder-making");
         auto made = held->make(nameOf(*next), kMadeFolderMode);
         if (made) {
-            m_written.push_back({*next, true});
+            m_written.push_back({*next, true, {}, platform::identityOf(made->get())});
         } else if (errno == EEXIST && (made = held->open(nameOf(*next)))) {
             if (const auto status = checkGuarded(*next, made->get()); status < 0)
                 return status;
@@ -373,11 +411,10 @@ KivoStatus CFilePlacement::placeFiles(const std::string& sourceFolder, const std
             isShared = true;
             continue;
         }
-        const auto path = folder->path + '/' + file.name;
         // What the install itself wrote there before is its own to replace. Anything else is judged as place() judges
         // it, but where the helper renames it for the process.
         const bool isJudged = folder->held && isOpen(*folder) && folder->held->mayChange();
-        const auto status = folder->isMade ? CFileOperation::deleteFile(path)
+        const auto status = folder->isMade ? replaceMade(*folder, file.name)
                             : isJudged     ? setAsideJudged(*folder->held, destination + '/' + file.name)
                                            : setAside(destination + '/' + file.name);
         if (status < 0)
@@ -490,7 +527,7 @@ std::optional<KivoStatus> CFilePlacement::moveTree(Tree tree) {
     }
     if (!parent->isMade)
         m_stages.push_back({destination, path, parentPath});
-    m_written.push_back({destination, true});
+    m_written.push_back({destination, true, {}, platform::identityOf(held->get())});
     for (const auto& folder : tree.folders)
         m_written.push_back({std::string(destination).append(1, '/').append(folder), true});
     m_written.push_back(Written{destination, false, std::move(tree.files)});
@@ -610,7 +647,7 @@ KivoStatus CFilePlacement::reachFolder(const std::string& path, KivoStatus inThe
                 return status;
             auto names = held->names();
             // What an ended install set aside may be back under its own name.
-            if (names && clearLeftIn(path, *names))
+            if (names && clearLeftIn(*held, *names))
                 names = held->names();
             // A folder that may be searched but not listed is the helper's, as one that may not be written.
             const bool mayNotList = !names && isRefusal(errno);
@@ -691,8 +728,13 @@ KivoStatus CFilePlacement::checkFolderInPlace(const std::string& path) const {
     if (!held)
         return kSuccess;
     struct stat facts {};
+    const auto isEmpty = [&] {
+        const auto names = held->names();
+        return names && names->empty();
+    };
     if (::fstat(held->get(), &facts) == 0 &&
-        MachinePlaces::mayHoldItems(facts, token->second, m_recorded.contains(item)))
+        (MachinePlaces::mayHoldItems(facts, token->second, m_recorded.contains(item)) ||
+         isReplaceableInPlace(facts, isEmpty)))
         return kSuccess;
     logWarning("CFilePlacement::placeFiles: Directory \"%s\" exists when trying to copy file with the same name.",
                path.c_str());
@@ -745,7 +787,7 @@ KivoStatus CFilePlacement::makeInside(const std::string& path, Folder& parent, b
     }
     if (isStage)
         m_stages.push_back({path, made.path, parentOf(path)});
-    m_written.push_back({path, true});
+    m_written.push_back({path, true, {}, made.held ? platform::identityOf(made.held->get()) : std::nullopt});
     folder = &m_folders.emplace(path, std::move(made)).first->second;
     if (folder->held)
         keepFew(*folder);
@@ -818,13 +860,20 @@ bool CFilePlacement::isInLostStage(const std::string& path) const {
         m_stages, [&](const Stage& stage) { return stage.isLost && platform::isWithin(path, stage.path); });
 }
 
+// A file that the install wrote into a folder that it did not make: no more than any writer of that folder may take
+// away.
+bool CFilePlacement::isPlacedFile(const struct stat& item, const struct stat& folder) {
+    return !S_ISDIR(item.st_mode) && isReplaceable(item, folder);
+}
+
 // A destination that moved while it was held keeps what was placed there under no path that the pass by path reaches.
 void CFilePlacement::removePlacedThroughFolders() {
     for (auto& [path, folder] : m_folders) {
         if (!folder.held || folder.placed.empty() || !isOpen(folder))
             continue;
         for (const auto& name : folder.placed) {
-            if (const auto result = folder.held->remove(name); !result)
+            std::vector<std::string> left;
+            if (const auto result = takeAwayFrom(*folder.held, name, {std::nullopt, isPlacedFile}, left); !result)
                 logError("CFilePlacement::rollBack: \"%s\" in \"%s\" could not be removed, error %d!", name.c_str(),
                          path.c_str(), result.code);
         }
@@ -871,7 +920,20 @@ void CFilePlacement::adopt(const std::string& path) {
         m_written.push_back({path});
 }
 
+// A folder that the install made holds only what it wrote, and what it wrote there before is its own to replace.
+KivoStatus CFilePlacement::replaceMade(const Folder& folder, const std::string& name) {
+    if (!folder.held)
+        return CFileOperation::deleteFile(folder.path + '/' + name);
+    std::vector<std::string> left;
+    if (const auto result = takeAwayFrom(*folder.held, name, {std::nullopt, isReplaceable}, left); !result)
+        return failedCopy(folder.path + '/' + name, folder.path + '/' + name, result);
+    return kSuccess;
+}
+
 KivoStatus CFilePlacement::setAside(const std::string& path) {
+    if (const auto folder = platform::HeldFolder::reach(parentOf(path)); folder && folder->mayChange())
+        return setAsideJudged(*folder, path);
+    // The process may not change the folder: the helper renames for it, and judges what it moves itself.
     auto [aside, holder] = besideName(path, "old");
     if (const auto status = holder.empty() ? kSuccess : CFileOperation::makeDirectory(holder); status < 0)
         return status;
@@ -891,28 +953,95 @@ void CFilePlacement::clearLeftBeside(const std::string& path) {
     const auto folder = fs::path(path).parent_path().string();
     if (folder.empty() || m_clearedFolders.contains(folder))
         return;
-    std::error_code error;
-    std::vector<std::string> names;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
-        names.push_back(entry->path().filename().string());
-    clearLeftIn(folder, names);
+    const auto held = platform::HeldFolder::reach(folder);
+    if (const auto names = held ? held->names() : std::nullopt)
+        clearLeftIn(*held, *names);
+    m_clearedFolders.insert(folder);
 }
 
-bool CFilePlacement::clearLeftIn(const std::string& folder, const std::vector<std::string>& names) {
-    if (!m_clearedFolders.insert(folder).second)
+namespace {
+
+void logStays(const std::string& left, int code) {
+    logWarning("CFilePlacement::clearLeftBeside: \"%s\" stays, since it may not be what an ended install left there, "
+               "error %d.",
+               left.c_str(), code);
+}
+
+// The item goes back to its own name where nothing stands under that name; otherwise, or with no name to go back to,
+// it is taken away.
+void putBack(const platform::HeldFolder& from, const std::string& left, const platform::HeldFolder& folder,
+             const std::string& item) {
+    std::vector<std::string> stayed;
+    auto result = platform::FileResult();
+    if (!item.empty() && platform::identityOf(folder.get(), item.c_str()) == std::nullopt && errno == ENOENT)
+        result = platform::setAside(from.get(), left, folder.get(), item, kLeftover);
+    else
+        result = takeAwayFrom(from, left, kLeftover, stayed);
+    if (!result || !stayed.empty())
+        logStays(from.path() + '/' + left, result.code);
+}
+
+// Where the process may not change the folder, the helper put the item there for it and takes it away again by path,
+// judging it itself.
+void putBackThroughHelper(const std::string& left, const std::string& item) {
+    const auto status = !item.empty() && !exists(item) ? rename(left, item) : CFileOperation::deleteFile(left);
+    if (status < 0)
+        logError("CFilePlacement::clearLeftBeside: \"%s\", left by an ended install, stays, status = %d!", left.c_str(),
+                 status);
+}
+
+void putBackHeldThroughHelper(const std::string& holder, const std::string& folder) {
+    std::error_code error;
+    std::vector<fs::path> held;
+    for (fs::directory_iterator entry(holder, error), end; !error && entry != end; entry.increment(error))
+        held.push_back(entry->path());
+    for (const auto& left : held)
+        putBackThroughHelper(left, fs::path(folder) / left.filename());
+    putBackThroughHelper(holder, "");
+}
+
+// A long name was set aside alone in a hidden folder of its own, which is judged before what it holds.
+std::optional<platform::HeldFolder> holderOf(const platform::HeldFolder& folder, const std::string& name) {
+    struct stat facts {};
+    struct stat folderFacts {};
+    auto holder = folder.open(name);
+    if (!holder || ::fstat(holder->get(), &facts) != 0 || ::fstat(folder.get(), &folderFacts) != 0 ||
+        !isMadeHere(facts, folderFacts)) {
+        logStays(folder.path() + '/' + name, errno);
+        return std::nullopt;
+    }
+    return holder;
+}
+
+}  // namespace
+
+bool CFilePlacement::clearLeftIn(const platform::HeldFolder& folder, const std::vector<std::string>& names) {
+    if (!m_clearedFolders.insert(folder.path()).second)
         return false;
     bool hasCleared = false;
+    std::optional<bool> mayChangeFolder;
     for (const auto& name : names) {
         const auto left = parseBesideName(name);
         if (!left || !hasEnded(left->pid))
             continue;
         hasCleared = true;
-        auto leftPath = folder + '/';
-        leftPath += name;
-        if (left->item.empty())
-            putBackHeld(leftPath, folder);
-        else
-            putBack(leftPath, left->isSetAside ? folder + '/' + left->item : "");
+        const bool mayChange = mayChangeFolder ? *mayChangeFolder : *(mayChangeFolder = folder.mayChange());
+        if (!mayChange && !left->item.empty())
+            putBackThroughHelper(folder.path() + '/' + name, left->isSetAside ? folder.path() + '/' + left->item : "");
+        else if (!mayChange)
+            putBackHeldThroughHelper(folder.path() + '/' + name, folder.path());
+        if (!mayChange)
+            continue;
+        if (!left->item.empty()) {
+            putBack(folder, name, folder, left->isSetAside ? left->item : "");
+            continue;
+        }
+        const auto holder = holderOf(folder, name);
+        const auto held = holder ? holder->names() : std::nullopt;
+        for (const auto& item : held ? *held : std::vector<std::string>{})
+            putBack(*holder, item, folder, item);
+        if (holder)
+            putBack(folder, name, folder, "");
     }
     return hasCleared;
 }
@@ -924,64 +1053,67 @@ void CFilePlacement::clearReplaced(const std::vector<std::string>& items) {
         if (!isMissing(path))
             standing[parentOf(path)].insert(nameOf(path));
     }
-    const auto isReplaced = [](const std::set<std::string>& names, const std::string& name) {
-        return !name.empty() && names.contains(name);
-    };
-    for (const auto& [folder, names] : standing) {
-        std::error_code error;
-        for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-            const auto left = parseBesideName(entry->path().filename().string());
+    for (const auto& [path, names] : standing) {
+        const auto folder = platform::HeldFolder::reach(path);
+        const auto entries = folder ? folder->names() : std::nullopt;
+        for (const auto& entry : entries ? *entries : std::vector<std::string>{}) {
+            const auto left = parseBesideName(entry);
             if (!left || !hasEnded(left->pid))
                 continue;
-            // A long name was set aside alone in a hidden folder of its own.
-            std::vector<std::string> held;
-            std::error_code heldError;
+            std::optional<std::vector<std::string>> held;
             if (left->item.empty()) {
-                for (fs::directory_iterator inner(entry->path(), heldError), last; !heldError && inner != last;
-                     inner.increment(heldError))
-                    held.push_back(inner->path().filename().string());
+                const auto holder = folder->open(entry);
+                held = holder ? holder->names() : std::nullopt;
             }
-            const bool goes = left->item.empty() ? !heldError && held.size() == 1 && isReplaced(names, held.front())
-                                                 : isReplaced(names, left->item);
+            const bool goes = left->item.empty() ? held && held->size() == 1 && names.contains(held->front())
+                                                 : names.contains(left->item);
             if (!goes)
                 continue;
-            if (const auto status = CFileOperation::deleteFile(entry->path().string()); status < 0)
-                logError("CFilePlacement::clearReplaced: \"%s\", left by an ended install, stays, status = %d!",
-                         entry->path().c_str(), status);
+            auto leftPath = path + '/';
+            leftPath += entry;
+            std::vector<std::string> stayed;
+            if (!folder->mayChange()) {
+                if (const auto status = CFileOperation::deleteFile(leftPath); status < 0)
+                    logError("CFilePlacement::clearReplaced: \"%s\", left by an ended install, stays, status = %d!",
+                             leftPath.c_str(), status);
+            } else if (const auto result = takeAwayFrom(*folder, entry, kLeftover, stayed);
+                       !result || !stayed.empty()) {
+                logStays(leftPath, result.code);
+            }
         }
     }
 }
 
-// An item goes back to its name where nothing stands under it; otherwise, or with no name to go to, it is deleted.
-void CFilePlacement::putBack(const std::string& left, const std::string& item) {
-    const auto status = !item.empty() && !exists(item) ? rename(left, item) : CFileOperation::deleteFile(left);
-    if (status < 0)
-        logError("CFilePlacement::clearLeftBeside: \"%s\", left by an ended install, stays, status = %d!", left.c_str(),
-                 status);
-}
-
-void CFilePlacement::putBackHeld(const std::string& holder, const std::string& folder) {
-    std::error_code error;
-    std::vector<fs::path> held;
-    for (fs::directory_iterator entry(holder, error), end; !error && entry != end; entry.increment(error))
-        held.push_back(entry->path());
-    for (const auto& left : held)
-        putBack(left, fs::path(folder) / left.filename());
-    putBack(holder, "");
-}
-
-void CFilePlacement::keep() {
+bool CFilePlacement::keep() {
+    std::vector<std::string> left;
     for (const auto& item : m_setAside) {
         const auto& aside = item.holder.empty() ? item.aside : item.holder;
-        if (item.identity && !isStill(item.aside, *item.identity)) {
-            logError("CFilePlacement::keep: \"%s\" is no longer what was set aside there, and stays!", aside.c_str());
+        // What the helper set aside for the process, which may not change that folder, the helper deletes.
+        if (!item.identity) {
+            if (const auto status = CFileOperation::deleteFile(aside); status < 0)
+                logError("CFilePlacement::keep: the replaced \"%s\" could not be deleted, status = %d!", aside.c_str(),
+                         status);
             continue;
         }
-        if (const auto status = CFileOperation::deleteFile(aside); status < 0)
-            logError("CFilePlacement::keep: the replaced \"%s\" could not be deleted, status = %d!", aside.c_str(),
-                     status);
+        const auto folder = platform::HeldFolder::reach(parentOf(item.path));
+        const auto holder = folder && !item.holder.empty() ? folder->open(nameOf(item.holder)) : std::nullopt;
+        const auto* around = holder ? &*holder : folder ? &*folder : nullptr;
+        const auto name = holder ? nameOf(item.path) : nameOf(item.aside);
+        const auto before = left.size();
+        const auto result =
+            around ? takeAwayFrom(*around, name, {item.identity, isReplaceable}, left) : platform::walkFailure(errno);
+        if (!result && left.size() == before)
+            logError("CFilePlacement::keep: \"%s\" is no longer what was set aside there, and stays, error %d!",
+                     aside.c_str(), result.code);
+        if (result && holder)
+            ::unlinkat(folder->get(), nameOf(item.holder).c_str(), AT_REMOVEDIR);
     }
     clear();
+    for (const auto& path : left)
+        logWarning("CFilePlacement::keep: \"%s\" is another account's, and stays where it lies!", path.c_str());
+    if (!left.empty())
+        addReturnData(kReturnSourcePath, left.front());
+    return !left.empty();
 }
 
 void CFilePlacement::rollBack() {
@@ -990,21 +1122,11 @@ void CFilePlacement::rollBack() {
     // The paths of the failure that led here stay what the host is told, whatever taking back looks at.
     const KeptReturnData kept;
     removePlacedThroughFolders();
-    // A folder that the install made may have received what others wrote since.
-    const auto remove = [&](const std::string& written, bool isMadeFolder) {
-        if (isInLostStage(written))
-            return;
-        const auto path = whereNow(written);
-        bool isEmpty = false;
-        if (!isMadeFolder || (CFileOperation::directoryIsEmpty(path, isEmpty) >= 0 && isEmpty))
-            CFileOperation::deleteFile(path);
-    };
     for (size_t i = m_written.size(); i-- > 0;) {
-        const auto& [path, isMadeFolder, names] = m_written[i];
-        for (size_t n = names.size(); n-- > 0;)
-            remove(path + '/' + names[n], false);
-        if (names.empty())
-            remove(path, isMadeFolder);
+        if (m_written[i].names.empty())
+            takeBack(m_written[i]);
+        else
+            takeBackFiles(m_written[i]);
     }
     for (size_t i = m_setAside.size(); i-- > 0;) {
         const auto& [path, aside, holder, identity] = m_setAside[i];
@@ -1021,9 +1143,51 @@ void CFilePlacement::rollBack() {
     clear();
 }
 
-bool CFilePlacement::isStill(const std::string& path, const std::pair<dev_t, ino_t>& identity) {
-    struct stat facts {};
-    return ::lstat(path.c_str(), &facts) == 0 && std::pair(facts.st_dev, facts.st_ino) == identity;
+// A file among the names of a folder goes only as a file of the process's own, which is no more than any writer of that
+// folder may take away.
+void CFilePlacement::takeBackFiles(const Written& written) {
+    if (isInLostStage(written.path))
+        return;
+    const auto now = whereNow(written.path);
+    const auto folder = platform::HeldFolder::reach(now);
+    const bool isHelped = !folder || !folder->mayChange();
+    std::vector<std::string> left;
+    for (size_t n = written.names.size(); n-- > 0;) {
+        const auto& name = written.names[n];
+        // The helper's, which removes what it placed.
+        if (isHelped)
+            CFileOperation::deleteFile(std::string(now).append(1, '/').append(name));
+        else if (const auto result = takeAwayFrom(*folder, name, {std::nullopt, isPlacedFile}, left); !result)
+            logError("CFilePlacement::rollBack: \"%s\" in \"%s\" is not what the install wrote, and stays, error %d!",
+                     name.c_str(), now.c_str(), result.code);
+    }
+}
+
+// Only the very item that the install made goes. A folder that the install made, but did not move into place whole,
+// may have received what others wrote since, and goes only once it is empty again.
+void CFilePlacement::takeBack(const Written& written) {
+    if (isInLostStage(written.path))
+        return;
+    const auto now = whereNow(written.path);
+    const auto folder = platform::HeldFolder::reach(parentOf(now));
+    if (!folder || !folder->mayChange()) {
+        // The helper's, which removes what it placed.
+        bool isEmpty = false;
+        if (!written.isMadeFolder || (CFileOperation::directoryIsEmpty(now, isEmpty) >= 0 && isEmpty))
+            CFileOperation::deleteFile(now);
+        return;
+    }
+    const platform::Judged judged{written.identity, isReplaceable};
+    // A made folder that an account renamed meanwhile goes from where it lies now, with what of the install it holds.
+    const bool isAtItsName =
+        !written.identity || platform::identityOf(folder->get(), nameOf(now).c_str()) == written.identity;
+    bool isEmpty = false;
+    if (written.isMadeFolder && isAtItsName && !(CFileOperation::directoryIsEmpty(now, isEmpty) >= 0 && isEmpty))
+        return;
+    std::vector<std::string> left;
+    if (const auto result = takeAwayFrom(*folder, nameOf(now), judged, left); !result && left.empty())
+        logError("CFilePlacement::rollBack: \"%s\" is not what the install wrote, and stays, error %d!", now.c_str(),
+                 result.code);
 }
 
 // Back under its own name, where nothing took it meanwhile: what stands there now is someone else's and stays.
@@ -1032,8 +1196,9 @@ void CFilePlacement::putBackJudged(const SetAside& item) {
     const auto own = nameOf(item.path);
     const auto holder = item.holder.empty() || !folder ? std::nullopt : folder->open(nameOf(item.holder));
     platform::FileResult result = platform::walkFailure(folder ? ESTALE : errno);
-    if (folder && isStill(item.aside, *item.identity))
-        result = holder ? holder->moveTo(own, *folder, own) : folder->rename(nameOf(item.aside), own);
+    if (folder)
+        result = platform::setAside(holder ? holder->get() : folder->get(), holder ? own : nameOf(item.aside),
+                                    folder->get(), own, {item.identity, isReplaceable});
     if (!result) {
         logError("CFilePlacement::rollBack: \"%s\" could not be put back from \"%s\", error %d!", item.path.c_str(),
                  item.aside.c_str(), result.code);
@@ -1056,6 +1221,10 @@ void CFilePlacement::clear() {
     m_guarded.clear();
     m_recorded.clear();
     m_fitFolders.clear();
+}
+
+bool isReplaceableInPlace(const struct stat& facts, const std::function<bool()>& isEmpty) {
+    return S_ISDIR(facts.st_mode) && facts.st_uid == ::geteuid() && !platform::othersMayWrite(facts) && isEmpty();
 }
 
 RoomNeed roomForFile(const std::string& destination, std::uint64_t size, bool isFile) {

@@ -3,12 +3,18 @@
 // unnamed and linked in; a folder that the install makes is built whole under a hidden name beside its own and renamed
 // into place once. What stood there, and what the install retires, is only renamed aside. Keeping deletes what was set
 // aside; rolling back removes what was placed, puts the rest back and removes the folders and files that the install
-// made. What a killed process left beside a destination is cleared the next time something is placed there, and what
-// it set aside on the way to an item, folders included, the next time that item is retired; once its records were
-// written, what it set aside of the items that they name goes with a repeat of the install (clearReplaced()).
+// made. Each of these acts on the very item that was judged or made, in the folder that holds it, and what another
+// account put inside one of them stays (platform::takeAway()). What a killed process left beside a destination is
+// cleared the next time something is placed there, and what it set aside on the way to an item, folders included, the
+// next time that item is retired; once its records were written, what it set aside of the items that they name goes
+// with a repeat of the install (clearReplaced()). Such a leftover is only cleared where the library can tell that it
+// made it: it is root's or the caller's, in a folder where no other account can have given it that name.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -117,7 +123,9 @@ public:
     // An item that the install wrote by other means, and that a rollback deletes.
     void adopt(const std::string& path);
 
-    void keep();
+    // True when something that another account put inside an item that the install replaced stayed: the first such
+    // path is then in the return data.
+    bool keep();
     void rollBack();
 
 private:
@@ -127,13 +135,15 @@ private:
         // With these, `path` is the folder into which the files of these names were written, held compactly since
         // an install may write many thousands.
         std::vector<std::string> names{};
+        // The item's as it was made, where the process made it: only that very item is taken back.
+        std::optional<platform::ItemIdentity> identity = std::nullopt;
     };
     struct SetAside {
         std::string path;
         std::string aside;
         std::string holder;  // the hidden folder that holds it, for a name too long to bear the marks
         // The item's, where it was judged by descriptor: only that very item is deleted or put back.
-        std::optional<std::pair<dev_t, ino_t>> identity = std::nullopt;
+        std::optional<platform::ItemIdentity> identity = std::nullopt;
     };
     // A destination folder of placeFiles(), by its own path.
     struct Folder {
@@ -175,18 +185,20 @@ private:
     std::string whereNow(const std::string& path) const;
 
     KivoStatus setAside(const std::string& path);
-    KivoStatus takePlace(const platform::HeldFolder& folder, const std::string& copy, const std::string& destination);
+    KivoStatus takePlace(const platform::HeldFolder& folder, const std::string& copy, const std::string& destination,
+                         const std::optional<platform::ItemIdentity>& made);
     KivoStatus takePlaceByPath(const std::string& copy, const std::string& destination);
     KivoStatus setAsideJudged(const platform::HeldFolder& folder, const std::string& path);
     static bool isReplaceable(const struct stat& facts, const struct stat& folder);
+    static bool isPlacedFile(const struct stat& item, const struct stat& folder);
+    KivoStatus replaceMade(const Folder& folder, const std::string& name);
     static KivoStatus refuseInPlace(const std::string& path, const struct stat& facts);
-    static bool isStill(const std::string& path, const std::pair<dev_t, ino_t>& identity);
     static void putBackJudged(const SetAside& item);
+    void takeBack(const Written& written);
+    void takeBackFiles(const Written& written);
     void clearLeftBeside(const std::string& path);
     // True when it found something to clear.
-    bool clearLeftIn(const std::string& folder, const std::vector<std::string>& names);
-    static void putBack(const std::string& left, const std::string& item);
-    static void putBackHeld(const std::string& holder, const std::string& folder);
+    bool clearLeftIn(const platform::HeldFolder& folder, const std::vector<std::string>& names);
     void clear();
 
     bool m_isOpen = false;
@@ -202,6 +214,10 @@ private:
     std::set<std::string> m_recorded;
     std::set<std::string> m_fitFolders;  // found fit by path
 };
+
+// Whether a folder of these facts that stands where a whole item goes is the caller's to replace although no install
+// made it: an empty one of her own that no other account may write, as one in her home is.
+bool isReplaceableInPlace(const struct stat& facts, const std::function<bool()>& isEmpty);
 
 // What a copy needs of the file system that `folder` lies on.
 struct RoomNeed {

@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 namespace CORVANE_KIVO::MachinePlaces {
 
 // Whether a folder of these facts, below the folder of a token that `tokenOwner` owns, may hold such an item: it
@@ -17,8 +19,12 @@ bool mayHoldItems(const struct stat& facts, uid_t tokenOwner);
 bool mayHoldItems(const struct stat& facts, uid_t tokenOwner, bool isRecorded);
 
 // Whether an item of these facts, in a folder of `folder`'s facts, is the process's to take away: it is root's or the
-// calling account's, or it belongs to the folder's owner where no other account may write that folder (an account's own
-// folder, where root acts for her). Another account's item, wherever it stands, is not.
+// calling account's, or it belongs to the folder's owner where no other account may add entries to that folder (an
+// account's own folder, where root acts for her). Another account's item, wherever it stands, is not.
 bool isOwnItem(const struct stat& item, const struct stat& folder);
+
+// The rule by which a removal judges each item that it takes away (platform::Judged): isOwnItem, or root's and the
+// calling account's items alone where the folder's owner is not an account that the call acts for.
+std::function<bool(const struct stat& item, const struct stat& folder)> ownItemRule(bool actsForFolderOwner = true);
 
 }  // namespace CORVANE_KIVO::MachinePlaces

@@ -428,8 +428,8 @@ TEST_F(FilePlacementTest, AFolderAtAMachineWidePlugInsPlaceIsJudgedEmptyOrNot) {
 }
 
 // What stands where an item is placed is set aside, and deleted once the placement is kept, only where it is root's or
-// the caller's own and no other account may write it; anything else stays as it is and fails the placement. What the
-// placement set aside is deleted or put back only while it is still that very item.
+// the caller's own, whoever may write it; anything else stays as it is and fails the placement. What the placement set
+// aside is deleted or put back only while it is still that very item.
 TEST_F(FilePlacementTest, OnlyWhatThePlacementJudgedIsSetAsideAndDeleted) {
     SKIP_UNLESS_ROOT();
     writeFile(source + "/a", "new");
@@ -442,7 +442,7 @@ TEST_F(FilePlacementTest, OnlyWhatThePlacementJudgedIsSetAsideAndDeleted) {
         {"root's file", [&] { writeFile(item, "root's"); }, kSuccess},
         {"root's folder", [&] { writeFile(item + "/inner", "root's"); }, kSuccess},
         {"root's link", [&] { makeLink(item, source); }, kSuccess},
-        {"root's file that others may write", [&] { writeFile(item, "root's", 0666); }, kErrCreateFolderFailed},
+        {"root's file that others may write", [&] { writeFile(item, "root's", 0666); }, kSuccess},
         {"bob's file", [&] { ASSERT_EQ(::chown(writeFile(item, "bob's").c_str(), bob.uid, bob.gid), 0); },
          kErrCreateFolderFailed},
         {"bob's folder", [&] { ASSERT_EQ(::chown(makeFolder(item).c_str(), bob.uid, bob.gid), 0); },
@@ -457,6 +457,13 @@ TEST_F(FilePlacementTest, OnlyWhatThePlacementJudgedIsSetAsideAndDeleted) {
          [&] {
              ASSERT_EQ(::chown(work.c_str(), bob.uid, bob.gid), 0);
              ASSERT_EQ(::chmod(work.c_str(), 01777), 0);
+             ASSERT_EQ(::chown(writeFile(item, "bob's").c_str(), bob.uid, bob.gid), 0);
+         },
+         kErrCreateFolderFailed},
+        {"bob's file in his own folder that a group may write",
+         [&] {
+             ASSERT_EQ(::chown(work.c_str(), bob.uid, ann.gid), 0);
+             ASSERT_EQ(::chmod(work.c_str(), 0775), 0);
              ASSERT_EQ(::chown(writeFile(item, "bob's").c_str(), bob.uid, bob.gid), 0);
          },
          kErrCreateFolderFailed},
@@ -508,7 +515,10 @@ TEST_F(FilePlacementTest, OnlyWhatThePlacementJudgedIsSetAsideAndDeleted) {
         ASSERT_NE(aside, names.end());
         const auto hidden = work + '/' + *aside;
         fs::rename(writeFile(work + "/other", "someone else's"), hidden);
-        isKept ? placement.keep() : placement.rollBack();
+        if (isKept)
+            placement.keep();
+        else
+            placement.rollBack();
         EXPECT_EQ(contentOf(hidden), "someone else's");
         if (isKept)
             EXPECT_EQ(contentOf(item), "new");

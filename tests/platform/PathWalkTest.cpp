@@ -164,7 +164,8 @@ TEST_F(PathWalkTest, ActsOnALinkItselfAndNeverThroughIt) {
     EXPECT_EQ(outside.state(), outside.made);
 }
 
-// Of many folders, so that the items go in several parts, and within a scope that holds the folders.
+// Of many folders, so that the items go in several parts, and within a scope that holds the folders. What the judge
+// refuses stays.
 TEST_F(PathWalkTest, RemovesAnythingButAFolderInOneStepEach) {
     std::vector<std::string> paths;
     for (int folder = 0; folder < 40; ++folder) {
@@ -173,26 +174,31 @@ TEST_F(PathWalkTest, RemovesAnythingButAFolderInOneStepEach) {
     }
     const auto count = paths.size();
     makeLink(product + "/Linked", outside.path);
-    paths.insert(paths.end(), {makeLink(product + "/link", outside.path), makeFolder(product + "/folder"),
-                               paths.front(), product + "/Linked/kept", product + "/./x"});
+    paths.insert(paths.end(),
+                 {makeLink(product + "/link", outside.path), makeFolder(product + "/folder"), paths.front(),
+                  product + "/Linked/kept", product + "/./x", writeFile(product + "/refused", "not this one")});
+    const Judged judged{std::nullopt, [](const struct stat& item, const struct stat& folder) {
+                            return S_ISDIR(folder.st_mode) && item.st_size != 12;
+                        }};
 
     const HeldFolders held;
     RemovalsUnlessFolders removals;
     std::vector<FileResult> results;
     for (const auto& path : paths) {
-        if (removals.add(path))
+        if (removals.add(path, judged))
             std::ranges::move(removals.removeAll(), std::back_inserter(results));
     }
     std::ranges::move(removals.removeAll(), std::back_inserter(results));
     ASSERT_EQ(results.size(), paths.size());
     EXPECT_TRUE(std::all_of(results.begin(), results.begin() + count + 1, [](FileResult result) { return result; }));
     const std::vector<int> failures{results[count + 1].code, results[count + 2].code, results[count + 3].code,
-                                    results[count + 4].code};
-    EXPECT_THAT(failures, ElementsAre(EISDIR, ENOENT, ELOOP, EINVAL));
+                                    results[count + 4].code, results[count + 5].code};
+    EXPECT_THAT(failures, ElementsAre(EISDIR, ENOENT, ELOOP, EINVAL, EPERM));
+    EXPECT_EQ(results.back().error, FileError::Kept);
     EXPECT_EQ(outside.state(), outside.made);
     for (int folder = 0; folder < 40; ++folder)
         fs::remove(product + "/" + std::to_string(folder));
-    EXPECT_THAT(treeOf(product), ElementsAre("Linked", "folder/"));
+    EXPECT_THAT(treeOf(product), ElementsAre("Linked", "folder/", "refused"));
 }
 
 TEST_F(PathWalkTest, SetsAModeOnlyOnAFileWithOneName) {

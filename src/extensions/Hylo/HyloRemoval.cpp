@@ -82,11 +82,15 @@ KivoStatus CHyloExtension::removefilesForUninstall(const std::string& folderName
 
     const bool removesData = !keepData && initialisePavoInfo(folder) >= 0;
     const auto status = removePluginFiles(folder);
-    if (status >= 0 && removesData) {
+    // What another account put in the plug-in's folder stays, and so does the folder; the plug-in's own data goes
+    // with the rest of its own.
+    const bool isSkipped = status == kErrStoredPathsSkipped;
+    m_hasSkippedPaths |= isSkipped;
+    if ((status >= 0 || isSkipped) && removesData) {
         removePluginStorageData();
         removePluginStorageTempData();
     }
-    return status;
+    return isSkipped ? kSuccess : status;
 }
 
 KivoStatus CHyloExtension::initialisePavoInfo(const std::string& pluginFolder) {

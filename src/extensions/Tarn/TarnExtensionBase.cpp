@@ -105,8 +105,10 @@ KivoStatus CTarnExtensionBase::inPlacement(const std::function<KivoStatus()>& wo
     auto status = work();
     if (status >= 0)
         status = m_placement.finishFolders();
-    if (ownsPlacement)
-        status < 0 ? m_placement.rollBack() : m_placement.keep();
+    if (ownsPlacement && status < 0)
+        m_placement.rollBack();
+    else if (ownsPlacement)
+        m_hasSkippedPaths = m_placement.keep() || m_hasSkippedPaths;
     return status;
 }
 

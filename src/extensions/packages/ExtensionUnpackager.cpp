@@ -171,7 +171,8 @@ KivoStatus unpackage(const Source& package, const std::string& folder, mode_t fi
 }  // namespace
 
 UnpackedFolder::~UnpackedFolder() {
-    // Not through CFileOperation: tidying up must neither start the helper nor change the return data.
+    // Not through CFileOperation: tidying up must neither start the helper nor change the return data. No other
+    // account reaches the unpacked folder, which lies in the library's own 0700 temporary folder.
     if (m_path.empty() || platform::removeItem(m_path).error != platform::FileError::AccessDenied)
         return;
     openUp(m_path);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "files/FilePlacement.h"
 #include "files/MachinePlaces.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
@@ -74,9 +75,14 @@ KivoStatus CMachineFolders::check(const std::string& tokenFolder, const CDestFil
     const bool isWholeFolder = record.m_isFolder && (record.m_fileType == KivoContentFileType::Plugin ||
                                                      record.m_fileType == KivoContentFileType::Fxrs);
     struct stat facts {};
-    if (!isWholeFolder ||
-        ::fstatat(m_way.back().folder.get(), item->c_str() + folder.size() + 1, &facts, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISDIR(facts.st_mode) || mayHoldItems(facts, record.m_destination))
+    const auto* name = item->c_str() + folder.size() + 1;
+    const auto isEmpty = [&] {
+        const auto inPlace = m_way.back().folder.open(name);
+        const auto names = inPlace ? inPlace->names() : std::nullopt;
+        return names && names->empty();
+    };
+    if (!isWholeFolder || ::fstatat(m_way.back().folder.get(), name, &facts, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(facts.st_mode) || mayHoldItems(facts, record.m_destination) || isReplaceableInPlace(facts, isEmpty))
         return kSuccess;
     logWarning("CFileCopyAnalyzer::analyzeFileDestination: Directory \"%s\" exists when trying to copy file with the "
                "same name.",
