@@ -238,6 +238,40 @@ TEST_P(WhoseRecordTest, HerInstallOfAnotherVersionLeavesRootsOwnRecordAsItWas) {
     EXPECT_THAT(leftOf("Brushes"), IsEmpty());
 }
 
+// Root's install for all over an account's own record takes hers back whole: his removal for all then leaves nothing of
+// either, and gives her host files back as they were before her install.
+class ForAllTest : public WhoseRecordTest {};
+
+TEST_P(ForAllTest, RootsRemovalForAllGivesHerHostFilesBackAfterHeTookHerRecordOver) {
+    const auto hostFileOf = [](const platform::Account& account) {
+        return account.home + "/Library/Application Support/Corvane/Pelloro 21/en_US/Configuration/Extensions.txt";
+    };
+    for (const auto& account : {ann, bob}) {
+        const platform::ScopedAccount asOwner(account);
+        writeFile(hostFileOf(account), "GIF,JPG:Images\n");
+    }
+    const auto original = contentOf(hostFileOf(ann));
+    const auto withChanges =
+        tarn({.name = "Images",
+              .destination = "$userdatafolder/Corvane/Pelloro 21/Images",
+              .product = "name='Pelloro' version='21'",
+              .elements = "<configuration-changes><extensions-changes><extension-insert extension='PNG' "
+                          "description='Images'/></extensions-changes></configuration-changes>"});
+    asUser(ann, [&] { ASSERT_EQ(install(withChanges), kSuccess); });
+    ASSERT_EQ(contentOf(hostFileOf(ann)), "GIF,JPG,PNG:Images\n");
+    const auto package = query(userDB(ann), "SELECT FilePath FROM Tb_ExtBasicInfo").at(0);
+    asRoot([&] {
+        ASSERT_EQ(installForAll(withChanges), kSuccess);
+        ASSERT_EQ(KivoRemoveExtensionForAll("Images", nullptr), kSuccess);
+    });
+    for (const auto& account : {ann, bob})
+        EXPECT_EQ(contentOf(hostFileOf(account)), original) << account.login;
+    EXPECT_FALSE(exists(package)) << "her kept package";
+    EXPECT_THAT(leftOf("Images"), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(, ForAllTest, testing::Values(HelperCalls::Ours), nameOfCalls);
+
 INSTANTIATE_TEST_SUITE_P(, WhoseRecordTest, testing::Values(HelperCalls::Ours, HelperCalls::Products), nameOfCalls);
 
 }  // namespace
