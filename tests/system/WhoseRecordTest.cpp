@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "support/OutsideFolder.h"
 #include "system/PackageTest.h"
 
 namespace {
@@ -268,6 +269,32 @@ TEST_P(ForAllTest, RootsRemovalForAllGivesHerHostFilesBackAfterHeTookHerRecordOv
         EXPECT_EQ(contentOf(hostFileOf(account)), original) << account.login;
     EXPECT_FALSE(exists(package)) << "her kept package";
     EXPECT_THAT(leftOf("Images"), IsEmpty());
+}
+
+// A pass that fails names the item that it failed on: here bob's trust file, which he made a link, and not the folder
+// of the file that was to be trusted.
+TEST_P(ForAllTest, AFailedPassNamesTheItemThatItFailedOn) {
+    makeCorvaneFolderOf(ann);
+    makeCorvaneFolderOf(bob);
+    const OutsideFolder outside;
+    const auto trustFile =
+        bob.home + "/Library/Preferences/Velmor/Vantor Player/#Security/VantorPlayerTrust/CorvaneTesmar.cfg";
+    inProcessOf(bob, [&] {
+        makeFolder(std::filesystem::path(trustFile).parent_path());
+        makeLink(trustFile, outside.file);
+    });
+    const auto trusted = package(
+        "Trusted.tarn",
+        {{"package.pavo", "<velmor-extension id='Brushes' name='Brushes' version='1.0'><products><product "
+                          "name='Painter' version='25'/></products><files><file source='page.html' "
+                          "destination='$painter_user/Brushes' addToTrustFile='true'/></files></velmor-extension>"},
+         {"page.html", "<html/>"}});
+    asRoot([&] {
+        EXPECT_LT(installForAll(trusted), 0) << "bob's pass is the last";
+        const auto* named = KivoGetReturnData("msgfilepathsource");
+        EXPECT_EQ(named ? std::string(named) : "", trustFile);
+    });
+    EXPECT_EQ(outside.state(), outside.made);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ForAllTest, testing::Values(HelperCalls::Ours), nameOfCalls);
