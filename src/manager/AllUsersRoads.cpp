@@ -94,11 +94,16 @@ void sendInstallEvent(const MoroStatus& result) {
     analytics->sendData("install", EventSubType::Complete);
 }
 
-// What her own record held in her home becomes the machine record's, beside what root's pass recorded there.
-KivoStatus keepForHer(const CKivoUser& account, ExtIdDbInfo handle, const CKivoDBWrapper::HeldByRecords& held) {
+// What her own record held in her home, and the folders that the helper made for it elsewhere, become the machine
+// record's, beside what root's pass recorded there.
+KivoStatus keepForHer(const CKivoUser& account, ExtIdDbInfo handle, const std::string& name,
+                      const CKivoDBWrapper::HeldByRecords& held) {
+    // Beyond her home only what the helper placed for her, by its own record of its acts.
+    const auto placed = database().getHelperPlacedPaths(static_cast<int>(account.m_uid), name);
     const auto isHers = [&](const std::string& path) {
         return utils::CFileUtils::homeHolds(account.m_homeFolder, path);
     };
+    const auto isAdopted = [&](const std::string& path) { return isHers(path) || placed.value.contains(path); };
     HostEntries entries;
     for (const auto& [file, added] : held.hostEntries) {
         if (isHers(file))
@@ -115,7 +120,7 @@ KivoStatus keepForHer(const CKivoUser& account, ExtIdDbInfo handle, const CKivoD
         const auto isRecorded = std::ranges::any_of(files, [&](const CDestFileInfo& file) {
             return utils::CStringUtil::toLower(file.m_destination) == utils::CStringUtil::toLower(folder.m_destination);
         });
-        if (isHers(folder.m_destination) && !isRecorded)
+        if (isAdopted(folder.m_destination) && !isRecorded)
             files.push_back(folder);
     }
     return files.size() == count ? kSuccess : database().saveInstalledFiles(handle.extID, files);
@@ -140,9 +145,9 @@ void removeKeptPackagesOf(const CKivoUser& account, const std::string& store,
 // her home's files now, and root's removal for all takes them away, so hers must not stay to name files that are gone.
 // What only her record held goes to the machine's record first, so that his removal takes it back too: what her
 // configuration changes added to her host files (his pass found it there and added nothing), and the folders that her
-// install made in her home. Her kept package goes with her record. Her database and her store are reached with her
-// rights only, and only what lies in her home is taken from them. Failing that, both records stay as they were, and
-// the pass has succeeded all the same.
+// install made in her home. Her kept package and the helper's rows of what it placed for her go with her record. Her
+// database and her store are reached with her rights only, and only what lies in her home is taken from them. Failing
+// that, both records stay as they were, and the pass has succeeded all the same.
 void takeOverOwnRecordOf(const CKivoUser& account, ExtIdDbInfo handle) {
     auto [status, dataFolder] = FolderLayout::pathBelow(kTokenUserDataFolder);
     if (status >= 0)
@@ -161,13 +166,16 @@ void takeOverOwnRecordOf(const CKivoUser& account, ExtIdDbInfo handle) {
         status = held.status;
     }
     if (status >= 0)
-        status = keepForHer(account, handle, held.value);
+        status = keepForHer(account, handle, record.ExtName, held.value);
     if (status >= 0) {
         const ActingAsHomeOwner asOwner(path);
         status = CKivoDBWrapper::removeExtensionFromDatabaseAt(path, record.ExtType, pavoId);
     }
     if (status >= 0)
         removeKeptPackagesOf(account, dataFolder + "/Corvane/MORO/ZENTU Store", held.value.keptPackages);
+    // What the helper placed for her own install is the machine record's now, which root takes away himself.
+    if (status >= 0)
+        status = database().forgetHelperPlacedPaths(static_cast<int>(account.m_uid), record.ExtName);
     if (status < 0)
         logError("CExtensionManager::installExtensionForAll: the own record of user %s of extension %d stays, status "
                  "is %d!",

@@ -297,6 +297,28 @@ TEST_P(ForAllTest, AFailedPassNamesTheItemThatItFailedOn) {
     EXPECT_EQ(outside.state(), outside.made);
 }
 
+// Her own record with machine places is his after his install for all, and his removal leaves nothing of either, the
+// folders that her install made in the machine's places and the helper's rows of what it placed for her included.
+TEST_P(ForAllTest, RootsRemovalForAllLeavesNothingOfHerRecordWithMachinePlaces) {
+    makeCorvaneFolderOf(ann);
+    makeCorvaneFolderOf(bob);
+    const auto mixed = package(
+        "Mixed.tarn", {{"package.pavo",
+                        "<velmor-extension id='Mixed' name='Mixed' version='1.0'><products><product name='Painter' "
+                        "version='25'/></products><files><file source='payload' destination='$painter_user/Mixed'/>"
+                        "<file source='Mixed.plugin' destination='$quimbaplug-ins/Mixed'/></files></velmor-extension>"},
+                       {"payload", "1.0"},
+                       {"Mixed.plugin", "machine"}});
+    asUser(ann, [&] { ASSERT_EQ(install(mixed), kSuccess); });
+    asRoot([&] {
+        ASSERT_EQ(installForAll(mixed), kSuccess);
+        ASSERT_EQ(KivoRemoveExtensionForAll("Mixed", nullptr), kSuccess);
+    });
+    EXPECT_THAT(leftOf("Mixed"), IsEmpty());
+    EXPECT_THAT(query(helperRecord, "SELECT FilePath FROM Tb_HelperPlacedPath"), IsEmpty());
+    EXPECT_FALSE(exists(at("/Library/Application Support/Corvane/Common/Plug-ins/7.0/Quimba/Mixed")));
+}
+
 INSTANTIATE_TEST_SUITE_P(, ForAllTest, testing::Values(HelperCalls::Ours), nameOfCalls);
 
 INSTANTIATE_TEST_SUITE_P(, WhoseRecordTest, testing::Values(HelperCalls::Ours, HelperCalls::Products), nameOfCalls);
