@@ -2,6 +2,7 @@
 // and on root's records (his own, and his for all users) each of her calls is refused before it changes anything, or
 // answers 0 where it would change nothing.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -142,15 +143,17 @@ TEST_P(WhoseRecordTest, AnAccountsCallsOnRootsRecordsChangeNothing) {
         const char* kind;
         std::function<void()> make;
         std::function<void()> removeAll;
+        std::vector<platform::Account> callers;
     } records[] = {
-        {"his own", [&] { asRoot([&] { ASSERT_EQ(install(brushes), kSuccess); }); }, removeNamed},
+        {"his own", [&] { asRoot([&] { ASSERT_EQ(install(brushes), kSuccess); }); }, removeNamed, {ann}},
         {"his for all in several homes",
          [&] {
              makeCorvaneFolderOf(ann);
              makeCorvaneFolderOf(bob);
              asRoot([&] { ASSERT_EQ(installForAll(brushes), kSuccess); });
          },
-         removeForAll},
+         removeForAll,
+         {ann}},
         {"his for all in her home alone",
          [&] {
              makeCorvaneFolderOf(ann);
@@ -162,28 +165,42 @@ TEST_P(WhoseRecordTest, AnAccountsCallsOnRootsRecordsChangeNothing) {
              });
              ASSERT_FALSE(exists(corvaneOf(bob) + "/Painter 25/Brushes"));
          },
-         removeForAll},
+         removeForAll,
+         {ann}},
+        {"his for all, bob's home being hers",
+         [&] {
+             makeCorvaneFolderOf(ann);
+             makeCorvaneFolderOf(bob);
+             asRoot([&] { ASSERT_EQ(installForAll(brushes), kSuccess); });
+             ASSERT_EQ(::chown(bob.home.c_str(), ann.uid, ann.gid), 0);
+         },
+         removeForAll,
+         {ann, bob}},
     };
     const auto update = tarn({.version = "2.0"});
     for (const auto& record : records) {
         SCOPED_TRACE(record.kind);
         record.make();
-        asUser(ann, [] {});
+        for (const auto& caller : record.callers)
+            asUser(caller, [] {});
         const auto before = machine();
-        for (const auto& call : callsOfAnAccount()) {
-            SCOPED_TRACE(call.what);
-            asUser(ann, [&] {
-                for (int time = 0; time < 2; ++time) {
-                    const auto status = call.make(*this, "Brushes", update);
-                    EXPECT_TRUE(status == kSuccess || status == kErrNotRunningAsRoot ||
-                                status == kErrReinstallNeedsRoot || status == kErrExtensionNotFound)
-                        << status << " at call " << time;
-                }
-            });
-            EXPECT_THAT(changes(before, machine()), IsEmpty());
+        for (const auto& caller : record.callers) {
+            for (const auto& call : callsOfAnAccount()) {
+                SCOPED_TRACE(call.what + std::string(" by ") + caller.login);
+                asUser(caller, [&] {
+                    for (int time = 0; time < 2; ++time) {
+                        const auto status = call.make(*this, "Brushes", update);
+                        EXPECT_TRUE(status == kSuccess || status == kErrNotRunningAsRoot ||
+                                    status == kErrReinstallNeedsRoot || status == kErrExtensionNotFound)
+                            << status << " at call " << time;
+                    }
+                });
+                EXPECT_THAT(changes(before, machine()), IsEmpty());
+            }
         }
         record.removeAll();
         EXPECT_THAT(leftOf("Brushes"), IsEmpty());
+        ASSERT_EQ(::chown(bob.home.c_str(), bob.uid, bob.gid), 0);
     }
 }
 
