@@ -72,7 +72,7 @@ protected:
                 if (table == "Tb_AppliedBatch")  // the helper's note of the batches it has applied
                     continue;
                 for (const auto& row : query(database, "SELECT * FROM " + table))
-                    found[database + ' ' + table + ' ' + row];
+                    found[std::string(database).append(" ").append(table).append(" ").append(row)];
             }
         }
         return found;
@@ -84,11 +84,11 @@ protected:
         std::vector<std::string> found;
         for (const auto& [item, facts] : before) {
             if (const auto now = after.find(item); now == after.end() || now->second != facts)
-                found.push_back("- " + item + ' ' + facts);
+                found.push_back(std::string("- ").append(item).append(" ").append(facts));
         }
         for (const auto& [item, facts] : after) {
             if (const auto then = before.find(item); then == before.end() || then->second != facts)
-                found.push_back("+ " + item + ' ' + facts);
+                found.push_back(std::string("+ ").append(item).append(" ").append(facts));
         }
         return found;
     }
