@@ -336,6 +336,22 @@ TEST_P(ForAllTest, RootsRemovalForAllLeavesNothingOfHerRecordWithMachinePlaces) 
     EXPECT_FALSE(exists(at("/Library/Application Support/Corvane/Common/Plug-ins/7.0/Quimba/Mixed")));
 }
 
+// Root's pass for an account makes nothing in the machine's folders, also where her home holds them.
+TEST_P(ForAllTest, NoAccountsCopyGoesIntoTheMachinesFolders) {
+    describe("account", "sam 50004 50004 /");
+    describe("account", "Shared 50005 50005 /Users/Shared");
+    makeCorvaneFolderOf(ann);
+    makeCorvaneFolderOf(bob);
+    const auto machineCorvane = at("/Library/Application Support/Corvane");
+    asRoot([&] {
+        ASSERT_EQ(installForAll(tarn({})), kSuccess);
+        EXPECT_FALSE(exists(machineCorvane + "/Painter 25/Brushes"));
+        EXPECT_EQ(contentOf(corvaneOf(ann) + "/Painter 25/Brushes/payload"), "1.0");
+        EXPECT_EQ(KivoRemoveExtensionForAll("Brushes", nullptr), kSuccess);
+    });
+    EXPECT_THAT(leftOf("Brushes"), IsEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(, ForAllTest, testing::Values(HelperCalls::Ours), nameOfCalls);
 
 INSTANTIATE_TEST_SUITE_P(, WhoseRecordTest, testing::Values(HelperCalls::Ours, HelperCalls::Products), nameOfCalls);
