@@ -278,9 +278,10 @@ KivoStatus CExtensionBase::storeState(ExtensionState state) {
 }
 
 // Whose a record of the machine's database is comes from the record: an account's own install there keeps her login in
-// it, and a record without one is root's, his own or his for all users. Where the files lie tells nothing, since a home
-// may hold machine places, and the status rows tell nothing either: an account's own record has the all-users row too
-// while her row in the machine's database is not known. A record that cannot be read is not hers.
+// it, and a record without one is root's, his own or his for all users, which he may change through any host. Where the
+// files lie tells nothing, since a home may hold machine places, and the status rows tell nothing either: an account's
+// own record has the all-users row too while her row in the machine's database is not known. A record that cannot be
+// read is not hers.
 bool CExtensionBase::servesOtherAccounts() const {
     if (context().m_isRunningAsRoot || !m_isSystem || m_extId < 1 || m_extType == ExtensionType::Hylo)
         return false;
@@ -288,7 +289,8 @@ bool CExtensionBase::servesOtherAccounts() const {
     std::vector<int> productIds;
     if (database().getExtBasicInfoById(m_extId, record, productIds) < 0)
         return true;
-    return record.Account != platform::currentAccount().login;
+    const auto self = platform::currentAccount();
+    return record.Account.empty() ? self.uid != 0 : record.Account != self.login;
 }
 
 // An account's call that would change what serves the others too is refused before it changes anything.

@@ -354,6 +354,17 @@ TEST_P(ForAllTest, NoAccountsCopyGoesIntoTheMachinesFolders) {
 
 INSTANTIATE_TEST_SUITE_P(, ForAllTest, testing::Values(HelperCalls::Ours), nameOfCalls);
 
+// Root's records are his through an ordinary host too.
+TEST_P(WhoseRecordTest, RootChangesHisRecordsThroughAnyHost) {
+    asRoot([&] { ASSERT_EQ(install(tarn({})), kSuccess); });
+    asUser(superuser, [&] {
+        EXPECT_EQ(disable(named("Brushes")), kSuccess);
+        EXPECT_EQ(stateOf(named("Brushes")), ExtensionState::Disabled);
+        EXPECT_EQ(remove(named("Brushes")), kSuccess);
+    });
+    EXPECT_THAT(leftOf("Brushes"), IsEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(, WhoseRecordTest, testing::Values(HelperCalls::Ours, HelperCalls::Products), nameOfCalls);
 
 }  // namespace
