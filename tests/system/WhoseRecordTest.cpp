@@ -124,6 +124,7 @@ protected:
                  return KivoSetExtensionState(&found, ExtensionState::Disabled);
              }},
             {"enable", [](auto& test, auto name, auto&) { return test.enable(named(name)); }},
+            {"migrate", [](auto&, auto, auto&) { return KivoMigrationExtensions(); }},
             {"remove", [](auto& test, auto name, auto&) { return test.remove(named(name)); }},
         };
     }
