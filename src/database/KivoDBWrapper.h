@@ -467,6 +467,17 @@ public:
     static KivoStatus removeExtensionFromDatabaseAt(const std::string& path, ExtensionType type,
                                                     const std::string& pavoId);
 
+    // What the records of that kind and descriptor id in the database file at `path` hold besides their rows: the
+    // kept packages, what their configuration changes added to host files, and their folders. Nothing for a missing
+    // file. The caller reaches the file with the rights of its owner.
+    struct HeldByRecords {
+        std::vector<std::string> keptPackages;
+        HostEntries hostEntries;
+        std::vector<CDestFileInfo> folders;
+    };
+    static Result<HeldByRecords> readExtensionAt(const std::string& path, ExtensionType type,
+                                                 const std::string& pavoId);
+
     // The product's id comes first.
     KivoStatus removeExtensionProductMapping(int productId, int extId);
     KivoStatus removeExtensionsForProduct(int productId);

@@ -175,6 +175,8 @@ CStructDBExtBasicInfo CExtensionBase::makeRecord(const std::string& storePath) c
     const auto& info = m_pavoInfo;
     const bool isForEveryone = m_forAllFlag.isForAll || (m_isSystem && m_extType == ExtensionType::Hylo);
     const auto descriptionFolder = storePath.substr(0, storePath.rfind('/') + 1) + info.m_name + ".pavo.dir/";
+    // An account's own record in the machine's database names her, and so tells it from root's.
+    const bool isAccountsOwn = m_isSystem && !isForEveryone && !context().m_isRunningAsRoot;
     return {.UserID = isForEveryone ? kAllUsersId : database().getCurrentUserId(),
             .FilePath = storePath,
             .ExtName = info.m_name,
@@ -199,6 +201,7 @@ CStructDBExtBasicInfo CExtensionBase::makeRecord(const std::string& storePath) c
             .EULA = info.m_eulaText,
             .UIAccess = info.m_uiAccessText,
             .ConfigChanges = info.m_configChanges,
+            .Account = isAccountsOwn ? platform::currentAccount().login : std::string(),
             .ExtType = m_extType,
             .InstallSource = m_installSource};
 }
@@ -288,23 +291,20 @@ KivoStatus CExtensionBase::storeState(ExtensionState state) {
     return rewritten < 0 && rewritten != kErrNoSupportedProduct ? rewritten : stored;
 }
 
-// Root's install for all users keeps one record in the machine's database for every account, with files in each home,
-// and only root changes it. An owner is an account of the machine, never a prefix of a path: the shared folder and the
-// machine's own folders are no one's home. The all-users row tells nothing here: an account's own machine record has it
-// too while her row in the machine's database is not known.
+// Whose a record of the machine's database is comes from the record: an account's own install there keeps her login in
+// it, and a record without one is root's, his own or his for all users, which he may change through any host. Where the
+// files lie tells nothing, since a home may hold machine places, and the status rows tell nothing either: an account's
+// own record has the all-users row too while her row in the machine's database is not known. A record that cannot be
+// read is not hers.
 bool CExtensionBase::servesOtherAccounts() const {
     if (context().m_isRunningAsRoot || !m_isSystem || m_extId < 1 || m_extType == ExtensionType::Hylo)
         return false;
-    DestFiles files;
-    if (database().getInstalledFiles(m_extId, files) < 0)
-        return false;
-    const auto accounts = utils::CFileUtils::fetchAllMachineUsersInfo().value;
-    // By login, since accounts that a machine describes may share a user id.
-    const auto& own = platform::currentAccount().login;
-    return std::ranges::any_of(files, [&](const CDestFileInfo& file) {
-        const auto* owner = utils::CFileUtils::homeOwnerOf(file.m_destination, accounts);
-        return owner && owner->m_userName != own;
-    });
+    CStructDBExtBasicInfo record;
+    std::vector<int> productIds;
+    if (database().getExtBasicInfoById(m_extId, record, productIds) < 0)
+        return true;
+    const auto self = platform::currentAccount();
+    return record.Account.empty() ? self.uid != 0 : record.Account != self.login;
 }
 
 // An account's call that would change what serves the others too is refused before it changes anything.

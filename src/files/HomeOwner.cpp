@@ -1,5 +1,6 @@
 #include "files/HomeOwner.h"
 
+#include "foundation/User.h"
 #include "platform/Root.h"
 
 namespace CORVANE_KIVO {
@@ -9,7 +10,7 @@ ActingAsHomeOwner::ActingAsHomeOwner(const std::string& path) {
     if (self.uid != 0)
         return;
     for (auto& account : platform::accounts()) {
-        if (account.uid != self.uid && !account.home.empty() && platform::isWithin(path, account.home)) {
+        if (account.uid != self.uid && utils::CFileUtils::homeHolds(account.home, path)) {
             m_account.emplace(std::move(account));
             return;
         }

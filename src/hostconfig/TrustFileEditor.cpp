@@ -6,6 +6,7 @@
 #include "files/FileUtils.h"
 #include "files/HomeOwner.h"
 #include "foundation/LibraryContext.h"
+#include "foundation/ReturnData.h"
 #include "foundation/text/Paths.h"
 #include "hostconfig/LineFile.h"
 #include "platform/Root.h"
@@ -67,15 +68,20 @@ KivoStatus addToTrust(const std::string& folder, const std::string& path, bool r
     if (!remove && hasLineBreak(path))
         return kErrInvalidPath;
     const ActingAsHomeOwner asOwner(folder);
+    const auto file = folder + kTrustFile;
+    // A failure names the trust file, which the host's message shows, rather than what was to be trusted.
+    const auto failed = [&](KivoStatus status) {
+        addReturnData(kReturnSourcePath, file);
+        return status;
+    };
     if (CFileOperation::exist(folder) != kSuccess) {
         if (const auto status = CFileOperation::makeDirectory(folder); status < 0)
-            return status;
+            return failed(status);
     }
-    const auto file = folder + kTrustFile;
     const auto presence = CFileOperation::exist(file);
     const auto text = readTrustFile(file, presence);
     if (text.failed())
-        return text.status;
+        return failed(text.status);
 
     LineFile content(text.value);
     auto& lines = content.lines;
@@ -89,7 +95,9 @@ KivoStatus addToTrust(const std::string& folder, const std::string& path, bool r
     else
         lines.push_back(lines.empty() || lines.back().ends_with('\n') ? entry : '\n' + entry);
     const auto status = utils::CFileUtils::writeContentToFile(file, content.text());
-    if (edit && status >= 0)
+    if (status < 0)
+        return failed(status);
+    if (edit)
         *edit = {.hasAdded = !remove, .madeList = presence == kErrPathNotFound ? file : ""};
     return status;
 }

@@ -15,10 +15,13 @@
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
+#include "foundation/User.h"
+#include "foundation/text/StringUtil.h"
 #include "manager/ExtensionManager.h"
 #include "manager/FolderLayout.h"
 #include "manager/InstallRoad.h"
 #include "manager/StateRoads.h"
+#include "platform/PathWalk.h"
 #include "platform/Root.h"
 
 namespace CORVANE_KIVO::AllUsersRoads {
@@ -91,25 +94,88 @@ void sendInstallEvent(const MoroStatus& result) {
     analytics->sendData("install", EventSubType::Complete);
 }
 
+// What her own record held in her home, and the folders that the helper made for it elsewhere, become the machine
+// record's, beside what root's pass recorded there.
+KivoStatus keepForHer(const CKivoUser& account, ExtIdDbInfo handle, const std::string& name,
+                      const CKivoDBWrapper::HeldByRecords& held) {
+    // Beyond her home only what the helper placed for her, by its own record of its acts.
+    const auto placed = database().getHelperPlacedPaths(static_cast<int>(account.m_uid), name);
+    const auto isHers = [&](const std::string& path) {
+        return utils::CFileUtils::homeHolds(account.m_homeFolder, path);
+    };
+    const auto isAdopted = [&](const std::string& path) { return isHers(path) || placed.value.contains(path); };
+    HostEntries entries;
+    for (const auto& [file, added] : held.hostEntries) {
+        if (isHers(file))
+            entries.emplace(file, added);
+    }
+    if (const auto status = entries.empty() ? kSuccess : database().saveHostEntries(handle.extID, entries, false);
+        status < 0)
+        return status;
+    std::vector<CDestFileInfo> files;
+    if (const auto status = database().getInstalledFiles(handle.extID, files); status < 0)
+        return status;
+    const auto count = files.size();
+    for (const auto& folder : held.folders) {
+        const auto isRecorded = std::ranges::any_of(files, [&](const CDestFileInfo& file) {
+            return utils::CStringUtil::toLower(file.m_destination) == utils::CStringUtil::toLower(folder.m_destination);
+        });
+        if (isAdopted(folder.m_destination) && !isRecorded)
+            files.push_back(folder);
+    }
+    return files.size() == count ? kSuccess : database().saveInstalledFiles(handle.extID, files);
+}
+
+// Only what lies in her own package store, reached from it with her rights.
+void removeKeptPackagesOf(const CKivoUser& account, const std::string& store,
+                          const std::vector<std::string>& packages) {
+    const ActingAsHomeOwner asOwner(store);
+    for (const auto& package : packages) {
+        const auto place =
+            platform::isWithin(package, store) && utils::CFileUtils::homeHolds(account.m_homeFolder, package)
+                ? platform::Place::reach(store, package)
+                : std::nullopt;
+        if (!place || platform::removeUnlessFolder(*place).error != platform::FileError::None)
+            logWarning("CExtensionManager::installExtensionForAll: the kept package %s of user %s stays",
+                       package.c_str(), account.m_userName.c_str());
+    }
+}
+
 // Root's pass over an account's own install of the same extension takes her record over: the machine's record names
 // her home's files now, and root's removal for all takes them away, so hers must not stay to name files that are gone.
-// Her database is reached with her rights only. Failing that, both records stay as they were, and the pass has
-// succeeded all the same.
+// What only her record held goes to the machine's record first, so that his removal takes it back too: what her
+// configuration changes added to her host files (his pass found it there and added nothing), and the folders that her
+// install made in her home. Her kept package and the helper's rows of what it placed for her go with her record. Her
+// database and her store are reached with her rights only, and only what lies in her home is taken from them. Failing
+// that, both records stay as they were, and the pass has succeeded all the same.
 void takeOverOwnRecordOf(const CKivoUser& account, ExtIdDbInfo handle) {
-    auto [status, path] = FolderLayout::pathBelow(kTokenUserDataFolder, FolderLayout::kDatabaseFolder);
+    auto [status, dataFolder] = FolderLayout::pathBelow(kTokenUserDataFolder);
     if (status >= 0)
-        status = getSharedTokenValueReplaceCurrentUser(account.m_homeFolder, path);
+        status = getSharedTokenValueReplaceCurrentUser(account.m_homeFolder, dataFolder);
+    const auto path = dataFolder + FolderLayout::kDatabaseFolder + '/' + CUtility::getDBTypeString(DbType::User);
     CStructDBExtBasicInfo record;
     std::vector<int> productIds;
     database().setExtensionDBSession(handle.isSystem);
     if (status >= 0)
         status = database().getExtBasicInfoById(handle.extID, record, productIds);
+    const auto pavoId = record.ExtIDInFile.empty() ? record.ExtName : record.ExtIDInFile;
+    Result<CKivoDBWrapper::HeldByRecords> held;
     if (status >= 0) {
-        path += '/' + CUtility::getDBTypeString(DbType::User);
         const ActingAsHomeOwner asOwner(path);
-        status = CKivoDBWrapper::removeExtensionFromDatabaseAt(
-            path, record.ExtType, record.ExtIDInFile.empty() ? record.ExtName : record.ExtIDInFile);
+        held = CKivoDBWrapper::readExtensionAt(path, record.ExtType, pavoId);
+        status = held.status;
     }
+    if (status >= 0)
+        status = keepForHer(account, handle, record.ExtName, held.value);
+    if (status >= 0) {
+        const ActingAsHomeOwner asOwner(path);
+        status = CKivoDBWrapper::removeExtensionFromDatabaseAt(path, record.ExtType, pavoId);
+    }
+    if (status >= 0)
+        removeKeptPackagesOf(account, dataFolder + "/Corvane/MORO/ZENTU Store", held.value.keptPackages);
+    // What the helper placed for her own install is the machine record's now, which root takes away himself.
+    if (status >= 0)
+        status = database().forgetHelperPlacedPaths(static_cast<int>(account.m_uid), record.ExtName);
     if (status < 0)
         logError("CExtensionManager::installExtensionForAll: the own record of user %s of extension %d stays, status "
                  "is %d!",

@@ -9,6 +9,7 @@
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
+#include "foundation/User.h"
 #include "foundation/text/Paths.h"
 #include "foundation/text/StringUtil.h"
 #include "platform/Accounts.h"
@@ -58,7 +59,7 @@ private:
 bool isInAHomeBut(const std::string& path, const std::string* own, const std::vector<platform::Account>& accounts,
                   const std::string& ownHome) {
     const auto isIn = [&](const std::string& home) {
-        return !home.empty() && (!own || home != *own) && platform::isWithin(path, home);
+        return (!own || home != *own) && utils::CFileUtils::homeHolds(home, path);
     };
     return std::ranges::any_of(accounts, [&](const auto& account) { return isIn(account.home); }) || isIn(ownHome);
 }

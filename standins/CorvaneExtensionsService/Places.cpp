@@ -56,7 +56,18 @@ Places::Places()
 }
 
 bool Places::holds(const std::string& path) const {
-    if (std::ranges::any_of(m_homes, [&](const std::string& home) { return isWithin(path, home); }))
+    // A home holds what lies in it, but for a place of the machine inside it, such as the shared folder in a home of
+    // "/Users".
+    const auto depthOf = [&](const std::vector<std::string>& folders) {
+        size_t depth = 0;
+        for (const auto& folder : folders) {
+            if (isWithin(path, folder))
+                depth = std::max(depth, folder.size() + 1);
+        }
+        return depth;
+    };
+    if (const auto home = depthOf(m_homes);
+        home > 0 && home >= depthOf(m_folders) && home >= depthOf({m_library, m_applications}))
         return false;
     if (isWithin(path, m_library))
         return isWithin(path, m_library + "/ZENTU Store");

@@ -98,6 +98,45 @@ KivoStatus CKivoDBWrapper::removeExtensionFromDatabaseAt(const std::string& path
     }
 }
 
+Result<CKivoDBWrapper::HeldByRecords> CKivoDBWrapper::readExtensionAt(const std::string& path, ExtensionType type,
+                                                                      const std::string& pavoId) {
+    Result<HeldByRecords> result;
+    std::error_code missing;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, missing)))
+        return result;
+    std::unique_ptr<sql::Session> session;
+    if (const auto status = openUserDatabaseAt(path, session); status < 0)
+        return {logAndReturn(status, "CKivoDBWrapper::readExtensionAt: %s cannot be opened, status = %d!", path.c_str(),
+                             status)};
+    auto& held = result.value;
+    try {
+        const bool hasEntries = hasHostEntryTable(*session);
+        for (const int extId : session->selectColumn<int>(
+                 "SELECT ExtID FROM Tb_ExtBasicInfo WHERE ExtType=? AND ((ExtIDInFile<>'' AND ExtIDInFile=?) OR "
+                 "(ExtIDInFile='' AND ExtName=?))",
+                 {CUtility::getExtensionTypeString(type), pavoId, pavoId})) {
+            for (auto& package : session->selectColumn<std::string>(
+                     "SELECT FilePath FROM Tb_ExtBasicInfo WHERE ExtID=? AND FilePath<>''", {extId}))
+                held.keptPackages.push_back(std::move(package));
+            if (hasEntries) {
+                for (auto& [file, entry] : session->selectRows<std::string, std::string>(
+                         "SELECT HostFile,Entry FROM Tb_ExtCfgEntry WHERE ExtID=? AND HostFile<>''", {extId}))
+                    held.hostEntries[file].insert(std::move(entry));
+            }
+            for (auto& [source, folder] : session->selectRows<std::string, std::string>(
+                     "SELECT FileSrc,FilePath FROM Tb_FilePath WHERE IsFolder=1 AND FileID IN (SELECT FileID FROM "
+                     "Tb_ExtFileMap WHERE ExtID=?)",
+                     {extId}))
+                held.folders.push_back(
+                    {.m_source = std::move(source), .m_destination = std::move(folder), .m_isFolder = true});
+        }
+    } catch (const Poco::Exception& exception) {
+        return {logAndReturn(kErrDBException, "CKivoDBWrapper::readExtensionAt: %s, Poco::Exception %s", path.c_str(),
+                             exception.displayText().c_str())};
+    }
+    return result;
+}
+
 KivoStatus CKivoDBWrapper::removeExtensionForCurUser(int extId) {
     const int userId = getCurrentUserId();
     const auto records = [&] {

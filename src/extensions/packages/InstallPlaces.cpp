@@ -110,8 +110,8 @@ void keepForDestType(std::vector<std::string>& folders, const std::vector<std::s
         return;
     const bool wantsHomes = destType == KivoExtensionDestType::User;
     std::erase_if(folders, [&](const std::string& folder) {
-        const bool isInHome =
-            std::ranges::any_of(homes, [&](const std::string& home) { return platform::isWithin(folder, home); });
+        const bool isInHome = std::ranges::any_of(
+            homes, [&](const std::string& home) { return utils::CFileUtils::homeHolds(home, folder); });
         return isInHome != wantsHomes;
     });
 }
