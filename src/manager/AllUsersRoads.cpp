@@ -21,6 +21,7 @@
 #include "manager/FolderLayout.h"
 #include "manager/InstallRoad.h"
 #include "manager/StateRoads.h"
+#include "platform/ItemRemoval.h"
 #include "platform/PathWalk.h"
 #include "platform/Root.h"
 
@@ -130,12 +131,15 @@ KivoStatus keepForHer(const CKivoUser& account, ExtIdDbInfo handle, const std::s
 void removeKeptPackagesOf(const CKivoUser& account, const std::string& store,
                           const std::vector<std::string>& packages) {
     const ActingAsHomeOwner asOwner(store);
+    const platform::Judged herCopy{std::nullopt, [&](const struct stat& item, const struct stat&) {
+                                       return S_ISREG(item.st_mode) && item.st_uid == account.m_uid;
+                                   }};
     for (const auto& package : packages) {
         const auto place =
             platform::isWithin(package, store) && utils::CFileUtils::homeHolds(account.m_homeFolder, package)
                 ? platform::Place::reach(store, package)
                 : std::nullopt;
-        if (!place || platform::removeUnlessFolder(*place).error != platform::FileError::None)
+        if (!place || !platform::takeAway(*place, herCopy))
             logWarning("CExtensionManager::installExtensionForAll: the kept package %s of user %s stays",
                        package.c_str(), account.m_userName.c_str());
     }
