@@ -11,7 +11,6 @@ using namespace support;
 using testing::Contains;
 using testing::HasSubstr;
 using testing::IsEmpty;
-using testing::SizeIs;
 
 // A call killed while a draft beside one of the library's own files is written, then repeated as a host repeats it.
 class DraftsOfKilledCallsTest : public PackageTest {
@@ -24,7 +23,7 @@ protected:
         for (const auto& folder : {machineCorvane, ann.home}) {
             for (const auto& entry : exists(folder) ? treeOf(folder) : Texts{}) {
                 if (entry.find("/.draft.") != std::string::npos || entry.starts_with(".draft."))
-                    left.push_back(folder + '/' + entry);
+                    left.emplace_back(folder).append("/").append(entry);
             }
         }
         return left;
