@@ -120,6 +120,8 @@ std::string fileNameToContent(const std::string& path) {
 }
 
 KivoStatus writeContentToFile(const std::string& path, std::string_view content) {
+    // The files so written lie in folders of their own, where no placement clears what a killed write left.
+    platform::removeDraftsOfEndedProcesses(path.substr(0, path.rfind('/')));
     const auto temporary = getTimestampedTempFolderPath();
     if (temporary.failed())
         return temporary.status;

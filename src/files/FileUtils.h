@@ -14,7 +14,8 @@ namespace CORVANE_KIVO::utils::CFileUtils {
 // The content of a regular file, reached through the helper if need be. Empty on any failure.
 std::string fileNameToContent(const std::string& path);
 
-// Replaces the destination, through the helper if need be, once all of the content is in a temporary file.
+// Replaces the destination, through the helper if need be, once all of the content is in a temporary file. The drafts
+// that ended processes left beside it go first.
 KivoStatus writeContentToFile(const std::string& path, std::string_view content);
 
 // A new path in the temporary folder. Nothing is made there.

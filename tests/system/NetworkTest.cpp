@@ -128,6 +128,21 @@ TEST_F(NetworkTest, OnlyAWholeNewerFileFromATrustedServerReplacesTheLocalCopy) {
     });
 }
 
+// What a refresh killed between its staged copy and the rename left beside the local copy goes with the next refresh.
+TEST_F(NetworkTest, TheRefreshAfterAKilledOneLeavesOnlyTheLocalCopy) {
+    const auto refresh = [&] {
+        const auto server = serve(publish(newer));
+        KivoDownloadLumoConfig();
+    };
+    asUser(ann, [] {});
+    ASSERT_TRUE(killedAt("configuration-staged", ann, kSyncAgent, refresh));
+    EXPECT_EQ(contentOf(localConfig), shipped);
+
+    asUser(ann, refresh);
+    EXPECT_EQ(contentOf(localConfig), newer);
+    EXPECT_THAT(treeOf(systemMoro("Configuration/LumoConfig")), testing::ElementsAre("LumoConfigV2.xml"));
+}
+
 // The background refresh runs once in a process, however often the library starts.
 TEST_F(NetworkTest, TerminateEndsAStalledDownloadAndTheLibraryStartsAgainWithoutAnother) {
     runCustomHook();

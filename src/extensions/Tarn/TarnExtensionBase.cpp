@@ -14,6 +14,7 @@
 #include "foundation/Log.h"
 #include "foundation/text/Paths.h"
 #include "integrity/HashService.h"
+#include "platform/PathWalk.h"
 #include "platform/Root.h"
 #include "privileged/ElevateClient.h"
 #include "products/VirtualProduct.h"
@@ -75,6 +76,8 @@ KivoStatus CTarnExtensionBase::copyExtToZentuStorePath(const InstallRequest& req
     }
 
     storePath = freePackagePath(storeFolder, packagePath);
+    // No placement passes through the store, so a copy killed there is cleared by the next one.
+    platform::removeDraftsOfEndedProcesses(storeFolder);
     const auto copyStatus = request.package ? CFileOperation::copyFile(*request.package, storePath)
                                             : CFileOperation::copyFile(packagePath, storePath, true);
     if (copyStatus < 0 || context().m_isRunningAsRoot || m_destType != KivoExtensionDestType::Machine)

@@ -24,6 +24,8 @@
 #include "network/SecureDownload.h"
 #include "platform/FileDescriptor.h"
 #include "platform/HttpTransport.h"
+#include "platform/PathWalk.h"
+#include "platform/System.h"
 #include "privileged/ElevateClient.h"
 #include "products/config/LumoConfigQueries.h"
 
@@ -59,12 +61,16 @@ KivoStatus stage(const std::string& source, const std::string& content, const st
     return kSuccess;
 }
 
-// The local copy is whole at every moment, and open to all as soon as it is there.
+// The local copy is whole at every moment, and open to all as soon as it is there. It is staged under a draft's name,
+// so that what a killed copy left beside it goes with the next copy.
 KivoStatus replaceWithCopy(const std::string& source, const std::string& content, const std::string& destination) {
-    const auto staged = destination + '.' + CUtility::getRandomUuid();
+    const auto folder = destination.substr(0, destination.rfind('/'));
+    platform::removeDraftsOfEndedProcesses(folder);
+    const auto staged = folder + '/' + platform::draftName();
     const ScopeExit discard([&] { CFileOperation::deleteFileIfExist(staged); });
     if (const auto status = stage(source, content, staged); status < 0)
         return status;
+    platform::checkpoint("configuration-staged");
     const auto result = utils::CFileUtils::renameFileWithElevationWrapper(staged, destination);
     return result.failed()
                ? logFailure(result.status, "CDownloadLumoConfig::copyLumoConfig: copyFile() failed, status = %d")
