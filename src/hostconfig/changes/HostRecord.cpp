@@ -146,6 +146,13 @@ void PendingEdits::remove() const {
         logError("PendingEdits: %s stays, errno = %d", m_path.c_str(), errno);
 }
 
+bool PendingEdits::isHeldBy(const Kept& kept, const HostEntries& recorded) {
+    return std::ranges::all_of(kept.entries, [&](const auto& file) {
+        const auto found = recorded.find(file.first);
+        return file.second.empty() || (found != recorded.end() && std::ranges::includes(found->second, file.second));
+    });
+}
+
 std::string FileEntries::elementEntry(const std::string& key, const std::string& place, char side,
                                       const std::optional<Neighbours>& neighbours) {
     auto entry = key + kPlaceMark + side + place;
