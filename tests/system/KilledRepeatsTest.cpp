@@ -166,6 +166,37 @@ protected:
         return writeZip(at("/Users/Shared/Bulk" + version + ".tarn"), entries);
     }
 
+    struct Machines {
+        Texts before;  // with no version of the extension
+        Texts clean;   // after the clean call
+    };
+
+    // A clean install of `target`, an update where `earlier` is installed first, and what it leaves; then the machine
+    // is given back as it was before it. The first version is installed and removed once before: the folders of the
+    // products' own tokens that a first install makes stay.
+    Machines cleanInstall(const char* name, const std::string& target, const std::string& earlier = "") {
+        const auto& first = earlier.empty() ? target : earlier;
+        Machines machines;
+        inCall([&] {
+            ASSERT_EQ(install(first), kSuccess);
+            ASSERT_EQ(removeNamed(name), kSuccess);
+        });
+        machines.before = machine();
+        if (!earlier.empty())
+            inCall([&] { ASSERT_EQ(install(earlier), kSuccess); });
+        const auto start = machine();
+        inCall([&] { ASSERT_EQ(install(target), kSuccess); });
+        machines.clean = machine();
+        inCall([&] {
+            ASSERT_EQ(removeNamed(name), kSuccess);
+            if (!earlier.empty()) {
+                ASSERT_EQ(install(earlier), kSuccess);
+            }
+        });
+        EXPECT_THAT(differences(machine(), start), IsEmpty());
+        return machines;
+    }
+
     Who who = Who::Account;
 };
 
@@ -183,22 +214,13 @@ protected:
 // install made, as a clean install does, so that the removal takes it.
 TEST_P(KilledInstallTest, TheRepeatLeavesWhatACleanInstallLeavesAndTheRemovalTakesAll) {
     const auto package = bulk(GetParam().destination);
-    // A removal leaves the folders of the products' own tokens, which the first install may have made.
-    inCall([&] {
-        ASSERT_EQ(install(package), kSuccess);
-        ASSERT_EQ(removeNamed("Bulk"), kSuccess);
-    });
-    const auto before = machine();
-    inCall([&] { ASSERT_EQ(install(package), kSuccess); });
-    const auto clean = machine();
-    inCall([&] { ASSERT_EQ(removeNamed("Bulk"), kSuccess); });
-    ASSERT_THAT(differences(machine(), before), IsEmpty());
+    const auto machines = cleanInstall("Bulk", package);
 
     ASSERT_TRUE(killed("package-kept", [&] { install(package); }));
     inCall([&] { EXPECT_EQ(install(package), kSuccess); });
-    EXPECT_THAT(differences(machine(), clean), IsEmpty());
+    EXPECT_THAT(differences(machine(), machines.clean), IsEmpty());
     inCall([&] { EXPECT_EQ(removeNamed("Bulk"), kSuccess); });
-    EXPECT_THAT(differences(machine(), before), IsEmpty());
+    EXPECT_THAT(differences(machine(), machines.before), IsEmpty());
 }
 
 // Another account's folder that took the place of the one that the killed install made is not the repeat's: whatever
@@ -277,30 +299,15 @@ TEST_P(KilledHostEditsTest, TheRepeatTakesTheNoteThatItsCommittedRecordHolds) {
     const auto target = isUpdate ? second : first;
     const auto menus =
         caller().home + "/Library/Application Support/Corvane/Pelloro 21/en_US/Configuration/Menus/Menus.xml";
-    inCall([&] {
-        writeFile(menus, "<menus>\n  <menu id=\"File\">\n    <menuitem id=\"Open\"/>\n  </menu>\n</menus>\n");
-        ASSERT_EQ(install(first), kSuccess);
-        ASSERT_EQ(removeNamed("Brushes"), kSuccess);
-    });
-    const auto before = machine();
-    if (isUpdate)
-        inCall([&] { ASSERT_EQ(install(first), kSuccess); });
-    const auto earlier = machine();
-    inCall([&] { ASSERT_EQ(install(target), kSuccess); });
-    const auto clean = machine();
-    inCall([&] {
-        ASSERT_EQ(removeNamed("Brushes"), kSuccess);
-        if (isUpdate) {
-            ASSERT_EQ(install(first), kSuccess);
-        }
-    });
-    ASSERT_THAT(differences(machine(), earlier), IsEmpty());
+    inCall(
+        [&] { writeFile(menus, "<menus>\n  <menu id=\"File\">\n    <menuitem id=\"Open\"/>\n  </menu>\n</menus>\n"); });
+    const auto machines = cleanInstall("Brushes", target, isUpdate ? first : "");
 
     ASSERT_TRUE(killed("host-edits-recorded", [&] { install(target); }));
     inCall([&] { EXPECT_EQ(install(target), kSuccess); });
-    EXPECT_THAT(differences(machine(), clean), IsEmpty());
+    EXPECT_THAT(differences(machine(), machines.clean), IsEmpty());
     inCall([&] { EXPECT_EQ(removeNamed("Brushes"), kSuccess); });
-    EXPECT_THAT(differences(machine(), before), IsEmpty());
+    EXPECT_THAT(differences(machine(), machines.before), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(EachCaller, KilledHostEditsTest,
@@ -363,32 +370,16 @@ TEST_P(RandomKillsTest, NoRepeatThatAnswersZeroLeavesTheMachineUnlikeACleanCall)
     const bool isUpdate = call == 1;
     SCOPED_TRACE(std::string(isUpdate ? "update " : "install ") + destination + " killed at " + point);
 
-    inCall([&] {
-        ASSERT_EQ(install(first), kSuccess);
-        ASSERT_EQ(removeNamed("Bulk"), kSuccess);
-    });
-    const auto before = machine();
-    if (isUpdate)
-        inCall([&] { ASSERT_EQ(install(first), kSuccess); });
-    const auto earlier = machine();
-    inCall([&] { ASSERT_EQ(install(isUpdate ? second : first), kSuccess); });
-    const auto clean = machine();
-    inCall([&] {
-        ASSERT_EQ(removeNamed("Bulk"), kSuccess);
-        if (isUpdate) {
-            ASSERT_EQ(install(first), kSuccess);
-        }
-    });
-    ASSERT_THAT(differences(machine(), earlier), IsEmpty());
+    const auto machines = cleanInstall("Bulk", isUpdate ? second : first, isUpdate ? first : "");
 
     killed(point, [&] { install(isUpdate ? second : first); });
     inCall([&] {
         if (install(isUpdate ? second : first) == kSuccess) {
-            EXPECT_THAT(differences(machine(), clean), IsEmpty());
+            EXPECT_THAT(differences(machine(), machines.clean), IsEmpty());
         }
     });
     inCall([&] { EXPECT_EQ(removeNamed("Bulk"), kSuccess); });
-    EXPECT_THAT(differences(machine(), before), IsEmpty());
+    EXPECT_THAT(differences(machine(), machines.before), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomKillsTest, testing::Range(1U, 37U));

@@ -5,9 +5,8 @@
 
 #include <algorithm>
 
-#include "foundation/LibraryContext.h"
+#include "foundation/Locations.h"
 #include "foundation/Log.h"
-#include "foundation/ShaHashCalculator.h"
 #include "platform/PathWalk.h"
 
 namespace CORVANE_KIVO {
@@ -27,14 +26,8 @@ bool isOwnFolder(const std::string& path) {
 
 }  // namespace
 
-// Named by a digest, since an extension's name may hold any character. Without a folder of its own database the
-// process keeps none.
-InstallNote::InstallNote(const std::string& extensionName) {
-    const auto& folder = context().m_isRunningAsRoot ? context().m_systemDBFolderPath : context().m_userDBFolderPath;
-    if (const auto digest = utils::CSha256HashCalculator().computeSha(extensionName);
-        !folder.empty() && digest.first.status >= 0)
-        m_path = folder + "/.kivo-install-note-" + digest.second;
-}
+InstallNote::InstallNote(const std::string& extensionName)
+    : m_path(noteBesideOwnDatabase(".kivo-install-note-", extensionName)) {}
 
 std::vector<InstallNote::Entry> InstallNote::read() const {
     std::vector<Entry> entries;

@@ -12,7 +12,8 @@ namespace CORVANE_KIVO {
 // Kept beside the caller's own database until the install's records, which then name what it made, are committed. A
 // repeat that finds a noted folder with no record takes it for one of its own making and records it as a clean install
 // would, so that the removal takes it, only where it is still a folder of the process's own account that no other
-// account may write. A noted copy of the package that no record names goes as the copies of a killed install do.
+// account may write. A noted copy of the package, one that an install kept or the earlier version's that an update
+// replaced, goes once no record names it.
 class InstallNote {
 public:
     explicit InstallNote(const std::string& extensionName);
