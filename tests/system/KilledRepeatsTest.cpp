@@ -35,7 +35,7 @@ protected:
             }
             if (path.ends_with(".db")) {
                 for (const auto& row : rowsOf(entry->path().string()))
-                    found.push_back(path + ": " + row);
+                    found.push_back(std::string(path).append(": ").append(row));
             } else {
                 found.push_back(path + (isFolder                   ? "/"
                                         : entry->is_regular_file() ? " " + contentOf(entry->path())
@@ -81,10 +81,12 @@ protected:
                 else if (column == "FileID" && table != "Tb_FilePath")
                     columns += "(SELECT FilePath FROM Tb_FilePath AS f WHERE f.FileID = t.FileID)";
                 else
-                    columns += '"' + column + '"';
+                    columns.append(1, '"').append(column).append(1, '"');
             }
-            for (const auto& row : query(database, "SELECT " + columns + " FROM \"" + table + "\" AS t"))
-                rows.push_back(table + ' ' + row);
+            for (const auto& row :
+                 query(database,
+                       std::string("SELECT ").append(columns).append(" FROM \"").append(table).append("\" AS t")))
+                rows.push_back(std::string(table).append(1, ' ').append(row));
         }
         static const std::regex given(R"(^(Tb_ConfigParam lastExtensionId\||Tb_ExtBasicInfo |Tb_FilePath )[0-9]+)");
         for (auto& row : rows)
