@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <unordered_set>
 
 #include "foundation/Locations.h"
 #include "foundation/Log.h"
@@ -75,8 +75,13 @@ KivoStatus InstallNote::add(char kind, const std::vector<std::string>& paths) co
         return kSuccess;
     auto entries = read();
     const auto before = entries.size();
+    std::unordered_set<std::string> noted;
+    for (const auto& entry : entries) {
+        if (entry.kind == kind)
+            noted.insert(entry.path);
+    }
     for (const auto& path : paths) {
-        if (!path.empty() && std::ranges::find(entries, Entry{kind, path}) == entries.end())
+        if (!path.empty() && noted.insert(path).second)
             entries.push_back({kind, path});
     }
     if (entries.size() == before)

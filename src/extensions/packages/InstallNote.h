@@ -32,7 +32,6 @@ private:
     struct Entry {
         char kind;
         std::string path;
-        bool operator==(const Entry&) const = default;
     };
     std::vector<Entry> read() const;
     std::vector<std::string> pathsOf(char kind) const;
