@@ -97,6 +97,8 @@ KivoStatus InstallNote::add(char kind, const std::vector<std::string>& paths) co
 
 void InstallNote::remove() const {
     const auto place = m_path.empty() ? std::nullopt : platform::Place::reach(m_path);
+    // No other account can reach it: it lies in the folder of the caller's own database, which no other account may
+    // write, reached one component at a time and never through a link.
     if (place && !platform::removeItem(*place) && errno != ENOENT)
         logError("InstallNote: %s stays, errno = %d", m_path.c_str(), errno);
 }
