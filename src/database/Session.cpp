@@ -1,6 +1,7 @@
 #include "database/Session.h"
 
 #include <algorithm>
+#include <atomic>
 #include <span>
 
 #include <Poco/Data/DataException.h>
@@ -11,6 +12,7 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/ScopeExit.h"
+#include "platform/System.h"
 
 namespace CORVANE_KIVO::sql {
 namespace {
@@ -162,6 +164,11 @@ void Session::commit() {
         m_transactionDepth = 1;
         rollback();
         throw;
+    }
+    // The process's commits are counted, so that a test can end it right after any one of them.
+    if (m_transactionDepth == 0) {
+        static std::atomic<int> committed = 0;
+        platform::checkpoint(("database-committed-" + std::to_string(++committed)).c_str());
     }
 }
 

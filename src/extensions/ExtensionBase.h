@@ -162,6 +162,8 @@ protected:
     // After a failed install, once its files and records are back: the hosts' files lose the edits that the new
     // version made, and an update's earlier version gets its own edits back.
     virtual KivoStatus undoHostEditsOfFailedInstall(HostEdits /*done*/) { return kSuccess; }
+    // A repeat of a call that a kill ended after its records were committed: what it kept beside them goes.
+    virtual void clearNotesOfCommittedCall() {}
 
     // Lists an installed file as trusted. What the install adds there goes again if it fails: a list that it made with
     // the placement, and an entry in a list that stood before with the failed first install.
@@ -254,6 +256,7 @@ private:
     std::string keptPackageOfInstalledVersion() const;
     void removeUnnamedPackageCopy(const std::string& path, const std::string& storePath);
     void removeCopiesOfKilledInstalls(const std::string& storePath);
+    void removeNotedOfKilledInstalls(const std::string& storePath);
     KivoStatus removeKeptPackage(const std::string& path);
     KivoStatus saveInstallRecords(const std::string& storePath, const DestFiles& files);
     KivoStatus saveInstalledFiles(const DestFiles& files);

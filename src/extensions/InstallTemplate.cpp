@@ -9,6 +9,7 @@
 #include "database/KivoDBWrapper.h"
 #include "extensions/ExtensionBase.h"
 #include "extensions/HandleOperations.h"
+#include "extensions/packages/InstallNote.h"
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
@@ -292,6 +293,7 @@ KivoStatus CExtensionBase::recordInstall(const Installation& run) {
             request.packagePath.c_str(), status);
     if (!storePath.empty() && storePath != request.packagePath)
         m_placement.adopt(storePath);
+    platform::checkpoint("package-kept");
     request.progress.reportShare(0.95);
 
     logTrace("CExtensionBase::install: update DB...");
@@ -303,6 +305,11 @@ KivoStatus CExtensionBase::recordInstall(const Installation& run) {
 
     const auto previous = getDBInfo();
     const auto previousCopy = run.info.isUpdate ? keptPackageOfInstalledVersion() : "";
+    // Once the records name the new copy, no record may name the earlier one, which then goes.
+    if (const auto status =
+            previousCopy == storePath ? kSuccess : InstallNote(m_pavoInfo.m_name).addPackageCopy(previousCopy);
+        status < 0)
+        return status;
     if (const auto status = updateDbOnInstall(storePath, run.files, hash, request.hashManager); status < 0)
         return logAndReturn(status,
                             "CExtensionBase::install: updateDBOnInstall() failed for extension \"%s\", status is %d!",
@@ -373,8 +380,10 @@ void CExtensionBase::removeUnnamedPackageCopy(const std::string& path, const std
 }
 
 // An install of this account that was killed before its records were written kept its own copy of the package, which
-// no record names. The helper's record alone tells that copy from one that another account or extension keeps.
+// no record names. Its note, or the helper's record of what the helper placed, alone tells that copy from one that
+// another account or extension keeps. The note goes with them: the records now name all that it held.
 void CExtensionBase::removeCopiesOfKilledInstalls(const std::string& storePath) {
+    removeNotedOfKilledInstalls(storePath);
     const auto stamp = storePath.rfind('_');
     if (context().m_isRunningAsRoot || stamp == std::string::npos)
         return;
@@ -385,6 +394,14 @@ void CExtensionBase::removeCopiesOfKilledInstalls(const std::string& storePath) 
         if (isOtherCopyOfPackage(path, storePath))
             removeUnnamedPackageCopy(path, storePath);
     }
+}
+
+// The copies that the note names are this extension's own, kept by an install or replaced by an update.
+void CExtensionBase::removeNotedOfKilledInstalls(const std::string& storePath) {
+    const InstallNote note(m_pavoInfo.m_name);
+    for (const auto& path : note.packageCopies())
+        removeUnnamedPackageCopy(path, storePath);
+    note.remove();
 }
 
 // A running host must unload the old version first, and reports when it has. Otherwise that version goes at once.
@@ -452,11 +469,14 @@ void CExtensionBase::clearReplacedOfRecords() const {
 }
 
 // An install of what is installed already may repeat one that a kill cut short after its records were written: what
-// that one set aside of the items that it replaced goes, the hosts' lists are written again, and an older version that
-// an interrupted update left live beside this one retires.
+// that one set aside of the items that it replaced goes, and so do the notes that it kept until its records held them,
+// the hosts' lists are written again, and an older version that an interrupted update left live beside this one
+// retires.
 KivoStatus CExtensionBase::finishInterruptedInstall(HashManagerDelegate* hashManager) {
     if (m_extType != ExtensionType::Hylo) {
         clearReplacedOfRecords();
+        removeNotedOfKilledInstalls(keptPackageOfInstalledVersion());
+        clearNotesOfCommittedCall();
     } else {
         std::vector<std::pair<ExtIdDbInfo, std::string>> live;
         if (const auto status = database().getLivePluginRecords(m_pavoInfo.m_id, {m_extType}, live); status < 0)

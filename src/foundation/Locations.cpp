@@ -4,7 +4,19 @@
 
 #include <filesystem>
 
+#include "foundation/LibraryContext.h"
+#include "foundation/ShaHashCalculator.h"
 #include "platform/Folders.h"
+
+namespace CORVANE_KIVO {
+
+std::string noteBesideOwnDatabase(const std::string& prefix, const std::string& extensionName) {
+    const auto& folder = context().m_isRunningAsRoot ? context().m_systemDBFolderPath : context().m_userDBFolderPath;
+    const auto digest = utils::CSha256HashCalculator().computeSha(extensionName);
+    return folder.empty() || digest.first.status < 0 ? std::string() : folder + '/' + prefix + digest.second;
+}
+
+}  // namespace CORVANE_KIVO
 
 namespace CORVANE_KIVO::utils::CFileUtils {
 namespace {

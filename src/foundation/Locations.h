@@ -9,6 +9,11 @@ namespace CORVANE_KIVO {
 
 inline constexpr char kCorvaneFolder[] = "Corvane";
 
+// Where a call keeps a note of its own for one extension: beside the caller's own database, which for root is the
+// machine's, named by `prefix` and a digest of the extension's name, which may hold any character. Empty where the
+// process has no folder of its own database.
+std::string noteBesideOwnDatabase(const std::string& prefix, const std::string& extensionName);
+
 namespace utils::CFileUtils {
 
 // The process user's private temporary folder, ending in "/"; kErrFolderNotFound when there is none.

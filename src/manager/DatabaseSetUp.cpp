@@ -1,5 +1,7 @@
 #include "manager/DatabaseSetUp.h"
 
+#include <algorithm>
+
 #include <Poco/File.h>
 
 #include "analytics/DatabaseEvents.h"
@@ -204,6 +206,30 @@ KivoStatus DatabaseSetUp::insertDataIntoEmptyDB() {
     if (status < 0)
         logFailure(status, "CExtensionManager::insertDataIntoEmptyDB,saveNonTarnFileTypeToDB failed with status %d");
     return status;
+}
+
+// A product that the set-up found missing from the table was left for a process that may write it, which this one is.
+// The file types are stored only where the table lacks some of those that the catalogue gives.
+KivoStatus DatabaseSetUp::completeProductRows() {
+    auto& state = context();
+    if (!state.m_isProductTableUpToDate) {
+        for (const auto& product : catalogue().m_productList) {
+            if (const auto status = product->updateProductInfoinDB(); status < 0)
+                return logFailure(status,
+                                  "DatabaseSetUp::completeProductRows: a product cannot be stored, status = %d");
+        }
+        state.m_isProductTableUpToDate = true;
+    }
+    NonTarnFileTypes stored;
+    if (const auto status = database().readNonTarnFileType(stored); status < 0)
+        return logFailure(status, "DatabaseSetUp::completeProductRows: the file types cannot be read, status = %d");
+    const bool isStored = std::ranges::all_of(catalogue().m_nonTarnFileTypes, [&](const auto& type) {
+        const auto found = stored.find(type.first);
+        return found != stored.end() && std::ranges::all_of(type.second, [&](const KivoNonTarnInfo& taker) {
+                   return std::ranges::find(found->second, taker) != found->second.end();
+               });
+    });
+    return isStored ? kSuccess : ProductSync::saveNonTarnFileTypeToDB();
 }
 
 KivoStatus DatabaseSetUp::setIsDBOwnerRoot() {

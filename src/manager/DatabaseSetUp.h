@@ -20,6 +20,10 @@ public:
     // For a system database whose tables root has just made.
     static KivoStatus insertDataIntoEmptyDB();
 
+    // The machine's set-up, once the catalogue holds the installed products: what a set-up that was ended part-way
+    // did not store of them, their rows and file types, is stored now, so that a repeat leaves what a whole one does.
+    static KivoStatus completeProductRows();
+
     // Finds out who owns the system database's file.
     KivoStatus setIsDBOwnerRoot();
 

@@ -282,6 +282,8 @@ KivoStatus processMoroCHRequest() {
             return logFailure(status,
                               "CExtensionManager::processMoroCHRequest: initProductList() failed, status is %d!");
     }
+    if (const auto status = DatabaseSetUp::completeProductRows(); status < 0)
+        return status;
     Recovery::recoverDisabledPlugins(true);
     const ProductManager products(catalogue().m_productList);
     RemoveDuplicateHylo(*manager().databaseManager(), products, true, true).fix();

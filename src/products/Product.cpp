@@ -5,6 +5,7 @@
 
 #include "KivoSettings.h"
 #include "database/KivoDBWrapper.h"
+#include "database/Scopes.h"
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
 #include "foundation/ReturnData.h"
@@ -139,13 +140,20 @@ KivoStatus CProduct::saveToDB() const {
     return database().saveProduct(*this);
 }
 
+// The row and its tokens are stored together: a product whose row is there has its tokens too.
 KivoStatus CProduct::updateProductInfoinDB() const {
     constexpr char kOperation[] = "updateProductInfoinDB";
     logTrace("CProduct::updateProductInfoinDB: save product %s in DB", m_name.c_str());
+    const ScopedSession machine(true);
+    ScopedTransaction transaction;
+    if (const auto status = transaction.status(); status < 0)
+        return failedFor(*this, kOperation, "beginTransaction", status);
     if (const auto status = saveToDB(); status < 0)
         return failedFor(*this, kOperation, "saveToDB", status);
-    const auto status = m_tokenMgr.saveTokensToDB(m_id);
-    return status < 0 ? failedFor(*this, kOperation, "saveTokensToDB", status) : status;
+    if (const auto status = m_tokenMgr.saveTokensToDB(m_id); status < 0)
+        return failedFor(*this, kOperation, "saveTokensToDB", status);
+    const auto status = transaction.commit();
+    return status < 0 ? failedFor(*this, kOperation, "commit", status) : status;
 }
 
 KivoStatus CProduct::getTokenValue(const std::string& name, std::string& value) const {

@@ -6,6 +6,7 @@
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
 #include "foundation/User.h"
+#include "platform/System.h"
 
 namespace CORVANE_KIVO {
 
@@ -59,8 +60,10 @@ KivoStatus CCfgChangeExtension::saveResources() {
 KivoStatus CCfgChangeExtension::updateDbOnInstall(const std::string& storePath, const DestFiles& files,
                                                   const std::string& hash, HashManagerDelegate* hashManager) {
     const auto status = COrdinaryExtension::updateDbOnInstall(storePath, files, hash, hashManager);
-    if (status >= 0 && m_installRecord && m_isEnabled)
+    if (status >= 0 && m_installRecord && m_isEnabled) {
+        platform::checkpoint("host-edits-recorded");
         PendingEdits(m_pavoInfo.m_name).remove();
+    }
     return status;
 }
 
@@ -158,9 +161,14 @@ KivoStatus CCfgChangeExtension::editInOtherHomes(ChangeOwner owner,
 // they were before that one: the changes that added it take it back.
 KivoStatus CCfgChangeExtension::takeBackPending(const std::function<ChangeOwner(HostRecord&)>& ownerOf) {
     const PendingEdits pending(m_pavoInfo.m_name);
-    auto [changes, entries] = pending.read();
-    if (changes.empty())
+    auto kept = pending.read();
+    if (kept.changes.empty())
         return kSuccess;
+    if (isPendingRecorded(kept)) {
+        pending.remove();
+        return kSuccess;
+    }
+    auto& [changes, entries] = kept;
     CExtConfigurationChange added;
     if (added.parse(changes) >= 0) {
         HostRecord record(HostRecord::Use::Revert, getDBInfo(), std::move(entries));
@@ -169,6 +177,20 @@ KivoStatus CCfgChangeExtension::takeBackPending(const std::function<ChangeOwner(
     }
     pending.remove();
     return kSuccess;
+}
+
+// The call that wrote the note was killed after it committed the record that holds what the note keeps.
+bool CCfgChangeExtension::isPendingRecorded(const PendingEdits::Kept& kept) const {
+    if (m_extId <= 0)
+        return false;
+    const auto stored = database().getHostEntries(m_extId);
+    return !stored.failed() && PendingEdits::isHeldBy(kept, stored.value);
+}
+
+void CCfgChangeExtension::clearNotesOfCommittedCall() {
+    const PendingEdits pending(m_pavoInfo.m_name);
+    if (const auto kept = pending.read(); !kept.changes.empty() && isPendingRecorded(kept))
+        pending.remove();
 }
 
 ChangeOwner CCfgChangeExtension::asOwner(bool fromDB) const {

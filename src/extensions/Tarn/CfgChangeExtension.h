@@ -26,6 +26,7 @@ private:
     KivoStatus postProcessForDisable() override { return editAsRecorded(HostRecord::Use::Revert, false); }
     KivoStatus postProcessForUninstall() override { return editAsRecorded(HostRecord::Use::Revert, true); }
     KivoStatus undoHostEditsOfFailedInstall(HostEdits done) override;
+    void clearNotesOfCommittedCall() override;
 
     // The install's record, once the extension has its row.
     KivoStatus saveResources() override;
@@ -38,6 +39,7 @@ private:
     KivoStatus editAsRecorded(HostRecord::Use use, bool isWholeRecord);
     KivoStatus editInOtherHomes(ChangeOwner owner, const std::function<KivoStatus(const ChangeOwner&)>& edit);
     KivoStatus takeBackPending(const std::function<ChangeOwner(HostRecord&)>& ownerOf);
+    bool isPendingRecorded(const PendingEdits::Kept& kept) const;
     ChangeOwner asOwner(bool fromDB) const;
     ChangeOwner asPackageOwner(HostRecord& record) const;
 

@@ -18,6 +18,7 @@
 #include "database/KivoDBWrapper.h"
 #include "extensions/packages/ExtensionUnpackager.h"
 #include "extensions/packages/FileCopyAnalyzer.h"
+#include "extensions/packages/InstallNote.h"
 #include "extensions/packages/InstallPlaces.h"
 #include "extensions/packages/MachineFolders.h"
 #include "extensions/packages/Spellings.h"
@@ -506,6 +507,8 @@ KivoStatus COrdinaryExtension::copyTargetFilesForInstall(const std::string& unzi
     m_placement.guardMachineFolders(analyzer.machineTokenFolders(), recordedFolders());
 
     const bool isInPlace = flags.isPreInstalled || flags.isMigration;
+    if (const auto status = isInPlace ? kSuccess : noteFoldersToMake(files); status < 0)
+        return status;
     if (isInPlace || flags.staysDisabled)
         logTrace("COrdinaryExtension::copyTargetFilesForInstall: no need to copy file for extension %s...", name());
     else if (const auto status = checkDependencyRule(m_destType); status < 0)
@@ -656,6 +659,17 @@ KivoStatus COrdinaryExtension::giveTo(const CKivoUser& user, const std::string& 
                  user.m_userName.c_str(), status);
     }
     return status;
+}
+
+// Before any is made, so that a repeat of an install that a kill ends finds them its own.
+KivoStatus COrdinaryExtension::noteFoldersToMake(const DestFiles& files) const {
+    std::vector<std::string> missing;
+    for (const auto& file : files) {
+        struct stat facts {};
+        if (isPlainFolder(file) && ::lstat(file.m_destination.c_str(), &facts) != 0 && errno == ENOENT)
+            missing.emplace_back(withoutSlash(file.m_destination));
+    }
+    return InstallNote(m_pavoInfo.m_name).addFolders(missing);
 }
 
 std::set<std::string> COrdinaryExtension::recordedFolders() const {

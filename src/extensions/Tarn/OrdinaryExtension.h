@@ -32,6 +32,7 @@ protected:
     KivoStatus copyTargetFilesForEnable(const std::string& unzippedFolder, const Progress& progress) override;
     // The folders that the installed version recorded, by their own paths.
     std::set<std::string> recordedFolders() const;
+    KivoStatus noteFoldersToMake(const DestFiles& files) const;
 
     KivoStatus postProcessForEnable() override { return postProcessForInstall(); }
 

@@ -7,6 +7,7 @@
 #include "database/KivoDBWrapper.h"
 #include "database/Scopes.h"
 #include "descriptors/ResourceFileParser.h"
+#include "extensions/packages/InstallNote.h"
 #include "files/FileOperation.h"
 #include "files/FileUtils.h"
 #include "foundation/Exceptions.h"
@@ -78,6 +79,8 @@ KivoStatus CTarnExtensionBase::copyExtToZentuStorePath(const InstallRequest& req
     storePath = freePackagePath(storeFolder, packagePath);
     // No placement passes through the store, so a copy killed there is cleared by the next one.
     platform::removeDraftsOfEndedProcesses(storeFolder);
+    if (const auto status = InstallNote(m_pavoInfo.m_name).addPackageCopy(storePath); status < 0)
+        return status;
     const auto copyStatus = request.package ? CFileOperation::copyFile(*request.package, storePath)
                                             : CFileOperation::copyFile(packagePath, storePath, true);
     if (copyStatus < 0 || context().m_isRunningAsRoot || m_destType != KivoExtensionDestType::Machine)

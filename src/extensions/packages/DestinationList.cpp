@@ -10,6 +10,7 @@
 #include <Poco/String.h>
 
 #include "database/KivoDBWrapper.h"
+#include "extensions/packages/InstallNote.h"
 #include "files/FileOperation.h"
 #include "foundation/LibraryContext.h"
 #include "foundation/Log.h"
@@ -95,6 +96,8 @@ CKnownPaths::CKnownPaths(const std::vector<CDestFileInfo>& installedFiles, const
     for (const auto& record : installedFiles)
         (isWholeFolder(record) ? m_ownWholeFolders : m_ownPaths).insert(keyOf(record.m_destination));
     initCreatedFolders();
+    for (const auto& folder : InstallNote(extensionName).ownFolders())
+        m_createdFolders.insert(utils::CStringUtil::toLower(folder));
     // Only an ordinary account has the helper place items for it.
     if (!context().m_isRunningAsRoot && !extensionName.empty())
         m_helperPlaced =

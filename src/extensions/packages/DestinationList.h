@@ -23,8 +23,9 @@ public:
     // Reads anew which folders the library has made, for any extension.
     void initCreatedFolders();
     // Whether the records name the folder as one that the library made, or the helper's record names that very folder
-    // as one that it made for this extension of the calling account: a killed install leaves such a folder with no
-    // record of its own, and the repeat must record it for the removal to take it away.
+    // as one that it made for this extension of the calling account, or an install of this extension noted it before it
+    // made it (InstallNote): a killed install leaves such a folder with no record of its own, and the repeat must
+    // record it for the removal to take it away.
     bool isFolderCreatedByKivo(const std::string& path) const;
 
     // Whether the installed version has a record of the item, or of a folder around it that it copied as a whole.

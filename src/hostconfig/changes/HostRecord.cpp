@@ -6,9 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/LibraryContext.h"
+#include "foundation/Locations.h"
 #include "foundation/Log.h"
-#include "foundation/ShaHashCalculator.h"
 #include "platform/PathWalk.h"
 #include "platform/Root.h"
 #include "platform/System.h"
@@ -66,14 +65,8 @@ constexpr char kPendingSeparator = '\0';
 
 }  // namespace
 
-// Named by a digest, since an extension's name may hold any character, and kept beside the caller's own database,
-// which for root is the machine's. Without a folder of its own database the process keeps none.
-PendingEdits::PendingEdits(const std::string& extensionName) {
-    const auto& folder = context().m_isRunningAsRoot ? context().m_systemDBFolderPath : context().m_userDBFolderPath;
-    if (const auto digest = utils::CSha256HashCalculator().computeSha(extensionName);
-        !folder.empty() && digest.first.status >= 0)
-        m_path = folder + "/.kivo-host-edits-" + digest.second;
-}
+PendingEdits::PendingEdits(const std::string& extensionName)
+    : m_path(noteBesideOwnDatabase(".kivo-host-edits-", extensionName)) {}
 
 // The changes, then for each file its path, the count of its entries and the entries, each ended by the separator. A
 // call that was killed while it wrote them left its draft beside them, which goes first.
@@ -144,6 +137,13 @@ void PendingEdits::remove() const {
         platform::checkpoint("host-edits-note-removed");
     else if (errno != ENOENT)
         logError("PendingEdits: %s stays, errno = %d", m_path.c_str(), errno);
+}
+
+bool PendingEdits::isHeldBy(const Kept& kept, const HostEntries& recorded) {
+    return std::ranges::all_of(kept.entries, [&](const auto& file) {
+        const auto found = recorded.find(file.first);
+        return file.second.empty() || (found != recorded.end() && std::ranges::includes(found->second, file.second));
+    });
 }
 
 std::string FileEntries::elementEntry(const std::string& key, const std::string& place, char side,

@@ -84,6 +84,10 @@ public:
     KivoStatus write(const std::string& changes, const HostEntries& entries) const;
     void remove() const;
 
+    // Whether a record holds all that the note keeps, as it does once the call that wrote it has committed that record:
+    // the note then tells nothing more and may go, whether or not that call still runs.
+    static bool isHeldBy(const Kept& kept, const HostEntries& recorded);
+
 private:
     std::string m_path;
 };
