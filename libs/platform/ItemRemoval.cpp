@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -28,8 +29,10 @@ constexpr FileResult kNotJudged{FileError::Other, ESTALE};
 
 // A folder with fewer entries is emptied on the calling thread alone.
 constexpr size_t kEntriesPerThread = 128;
-// How often a name is looked at again while others may be exchanging it with their own.
+// How often a name is looked at again while others may be exchanging it with their own, and for how long at least when
+// a whole folder is at stake, since the one who exchanges names may not get the processor for a while.
 constexpr int kMostLooksForName = 32;
+constexpr std::chrono::milliseconds kLongestLookForFolder{50};
 
 // The facts of an item, and its identity when it is asked for.
 struct Look {
@@ -267,11 +270,17 @@ FileResult takeFolder(int held, const std::string& name, FileDescriptor opened, 
     return removeEmptied(held, name, item);
 }
 
-// A single file costs one look and one unlink; a folder is opened, and looked at through its descriptor. `isAtName`
-// tells whether a failure came from the item at the name itself, before anything was changed.
+// Whether the item at the name itself was refused or found not judged, before anything was changed, and whether it
+// is a folder.
+struct AtName {
+    bool isRefused = false;
+    bool isFolder = false;
+};
+
+// A single file costs one look and one unlink; a folder is opened, and looked at through its descriptor.
 FileResult takeOnce(int folder, const struct stat& folderFacts, const std::string& name, const Judged& judged,
-                    bool takesFolder, std::vector<std::string>& left, bool& isAtName) {
-    isAtName = false;
+                    bool takesFolder, std::vector<std::string>& left, AtName& atName) {
+    atName = {};
     const bool withIdentity = judged.identity.has_value();
     // An item that turns into another kind between the look and the act is looked at again.
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -280,7 +289,7 @@ FileResult takeOnce(int folder, const struct stat& folderFacts, const std::strin
             return walkFailure(errno);
         if (!S_ISDIR(look.facts.st_mode)) {
             if (const auto verdict = verdictOn(judged, look, folderFacts)) {
-                isAtName = true;
+                atName.isRefused = true;
                 return *verdict;
             }
             if (::unlinkat(folder, name.c_str(), 0) == 0)
@@ -300,7 +309,7 @@ FileResult takeOnce(int folder, const struct stat& folderFacts, const std::strin
         if (!lookAt(opened.get(), "", true, look))
             return walkFailure(errno);
         if (const auto verdict = verdictOn(judged, look, folderFacts)) {
-            isAtName = true;
+            atName = {true, true};
             return *verdict;
         }
         return takeFolder(folder, name, std::move(opened), look, judged.rule, left);
@@ -308,17 +317,29 @@ FileResult takeOnce(int folder, const struct stat& folderFacts, const std::strin
     return kNotJudged;
 }
 
-// The name is looked at again only while nothing has been changed.
+// Whether an account other than the caller may rename the folder's entries: the folder's owner may under the sticky
+// bit too.
+bool mayBeExchanged(const struct stat& folder) {
+    return othersMayWrite(folder) || folder.st_uid != ::geteuid();
+}
+
+// The name is looked at again only while nothing has been changed, and only where another may exchange names.
 FileResult takeAwayJudged(int folder, const struct stat& folderFacts, const std::string& name, const Judged& judged,
                           bool takesFolder, std::vector<std::string>* left) {
     std::vector<std::string> kept;
-    bool isAtName = false;
-    auto result = takeOnce(folder, folderFacts, name, judged, takesFolder, kept, isAtName);
-    for (int look = 1; isAtName && look < kMostLooksForName; ++look) {
-        std::this_thread::yield();
-        result = takeOnce(folder, folderFacts, name, judged, takesFolder, kept, isAtName);
+    AtName atName;
+    auto result = takeOnce(folder, folderFacts, name, judged, takesFolder, kept, atName);
+    if (atName.isRefused && mayBeExchanged(folderFacts)) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int look = 1; atName.isRefused &&
+                           (look < kMostLooksForName ||
+                            (atName.isFolder && std::chrono::steady_clock::now() - start < kLongestLookForFolder));
+             ++look) {
+            std::this_thread::yield();
+            result = takeOnce(folder, folderFacts, name, judged, takesFolder, kept, atName);
+        }
     }
-    if (isAtName && result.error == FileError::Kept)
+    if (atName.isRefused && result.error == FileError::Kept)
         kept.push_back(name);
     if (left)
         left->insert(left->end(), kept.begin(), kept.end());

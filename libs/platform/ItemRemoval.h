@@ -34,9 +34,10 @@ struct Judged {
 // Takes away the entry `name` of the open folder `folder`: a link as a link, a file, or a folder with all in it that
 // the rule accepts. What the rule refuses stays, and so do the folders that hold it; their paths, each beginning with
 // `name`, go to `left`, and the result is Kept (EPERM). Nothing at the name is NotFound; an item at the name that is
-// not the judged one fails with ESTALE, and nothing is changed. Since an account that exchanges names may put her item
-// there only for a moment, the name is looked at a few times before the item there is refused or found not judged.
-// Other failures stop the act where it stands.
+// not the judged one fails with ESTALE, and nothing is changed. Where another account may rename the folder's entries,
+// she may put her item there only for a moment, so the name is looked at again a few times, and for a folder during a
+// few hundredths of a second, before the item there is refused or found not judged. Other failures stop the act where
+// it stands.
 FileResult takeAway(int folder, const std::string& name, const Judged& judged,
                     std::vector<std::string>* left = nullptr);
 // The same with the facts of `folder` known already, for a caller that takes many items from one folder.

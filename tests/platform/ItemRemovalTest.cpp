@@ -44,18 +44,6 @@ protected:
         return path;
     }
 
-    // What a test compares of a tree: its entries, and the owner, mode and bytes of each.
-    static std::vector<std::string> stateOf(const std::string& tree) {
-        std::vector<std::string> state;
-        for (const auto& entry : treeOf(tree)) {
-            const auto path = std::string(tree).append("/").append(entry);
-            auto facts = entry;
-            facts.append(" ").append(std::to_string(ownerOf(path))).append(" ").append(std::to_string(modeOf(path)));
-            state.push_back(facts.append(" ").append(entry.ends_with('/') ? "" : contentOf(path)));
-        }
-        return state;
-    }
-
     const std::string folder = makeFolder(at("/Applications/Product"), 0775);
 };
 
@@ -113,7 +101,7 @@ TEST_F(ItemRemovalTest, TakesOnlyTheJudgedItem) {
     const auto judged = identityOf(held().get(), "one.txt");
     ASSERT_TRUE(judged);
     makeBobsTree(folder + "/BobKit");
-    const auto bobs = stateOf(folder + "/BobKit");
+    const auto bobs = factsOfTree(folder + "/BobKit");
     const auto bobsIdentity = identityOf(held().get(), "BobKit");
 
     const struct {
@@ -135,7 +123,7 @@ TEST_F(ItemRemovalTest, TakesOnlyTheJudgedItem) {
         EXPECT_EQ(result.code, code);
         EXPECT_EQ(left.size(), code == EPERM ? 1U : 0U);
     }
-    EXPECT_EQ(stateOf(folder + "/BobKit"), bobs);
+    EXPECT_EQ(factsOfTree(folder + "/BobKit"), bobs);
     EXPECT_TRUE(exists(file));
 
     EXPECT_TRUE(takeAway(held().get(), "one.txt", {judged, isOwn}));
@@ -151,7 +139,7 @@ TEST_F(ItemRemovalTest, AnExchangeOfNamesNeverHandsOverAnotherTree) {
         for (int index = 0; index < 200; ++index)
             writeFile(makeFolder(kit + "/sub" + std::to_string(index % 7)) + "/f" + std::to_string(index));
         makeBobsTree(folder + "/BobKit");
-        const auto bobs = stateOf(folder + "/BobKit");
+        const auto bobs = factsOfTree(folder + "/BobKit");
         const auto bobsIdentity = identityOf(held().get(), "BobKit");
         const auto judged = identityOf(held().get(), "kit");
 
@@ -167,7 +155,7 @@ TEST_F(ItemRemovalTest, AnExchangeOfNamesNeverHandsOverAnotherTree) {
 
         // Bob's tree lies whole under one of the two names, and on success nothing of the judged folder is left.
         const std::string bobsName = identityOf(held().get(), "BobKit") == bobsIdentity ? "BobKit" : "kit";
-        EXPECT_EQ(stateOf(folder + "/" + bobsName), bobs);
+        EXPECT_EQ(factsOfTree(folder + "/" + bobsName), bobs);
         if (result)
             EXPECT_THAT(namesIn(reachedFromRoot<Place>(folder)).value(), ElementsAre(bobsName));
         else
@@ -181,17 +169,17 @@ TEST_F(ItemRemovalTest, AnExchangeOfNamesNeverHandsOverAnotherTree) {
 TEST_F(ItemRemovalTest, SetsAsideOnlyTheJudgedItem) {
     makeBobsTree(folder + "/BobKit");
     writeFile(folder + "/.hidden");
-    const auto bobs = stateOf(folder + "/BobKit");
+    const auto bobs = factsOfTree(folder + "/BobKit");
     const auto bobsIdentity = identityOf(held().get(), "BobKit");
     const auto within = held();
 
     EXPECT_EQ(setAside(within.get(), "BobKit", within.get(), ".hidden", {}).error, FileError::Exists);
     EXPECT_EQ(setAside(within.get(), "BobKit", within.get(), ".aside", {std::nullopt, isOwn}).code, ESTALE);
-    EXPECT_EQ(stateOf(folder + "/BobKit"), bobs);
+    EXPECT_EQ(factsOfTree(folder + "/BobKit"), bobs);
     EXPECT_FALSE(exists(folder + "/.aside"));
 
     ASSERT_TRUE(setAside(within.get(), "BobKit", within.get(), ".aside", {bobsIdentity, {}}));
-    EXPECT_EQ(stateOf(folder + "/.aside"), bobs);
+    EXPECT_EQ(factsOfTree(folder + "/.aside"), bobs);
     EXPECT_FALSE(exists(folder + "/BobKit"));
 }
 

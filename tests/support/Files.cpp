@@ -75,6 +75,17 @@ std::vector<std::string> treeOf(const std::string& folder) {
     return paths;
 }
 
+std::vector<std::string> factsOfTree(const std::string& folder) {
+    std::vector<std::string> facts{std::to_string(ownerOf(folder)) + " " + std::to_string(modeOf(folder))};
+    for (const auto& entry : treeOf(folder)) {
+        const auto path = std::string(folder).append("/").append(entry);
+        auto line = entry;
+        line.append(" ").append(std::to_string(ownerOf(path))).append(" ").append(std::to_string(modeOf(path)));
+        facts.push_back(line.append(" ").append(entry.ends_with('/') ? "" : contentOf(path)));
+    }
+    return facts;
+}
+
 std::string builtFile(const std::string& relativePath) {
     return fs::path(platform::executablePath()).parent_path().parent_path() / relativePath;
 }

@@ -24,6 +24,10 @@ uid_t ownerOf(const std::string& path);
 // The sorted relative paths of all that is below a folder; those of folders end in "/".
 std::vector<std::string> treeOf(const std::string& folder);
 
+// The owner and mode of a folder, then each of its relative paths as treeOf gives them with the owner, mode and bytes
+// of its item: what a test compares of a tree that must stay as it was.
+std::vector<std::string> factsOfTree(const std::string& folder);
+
 // A path in the build folder of the running test, such as "bundle/lib/libKivoCoreLib.so".
 std::string builtFile(const std::string& relativePath);
 

@@ -90,18 +90,6 @@ protected:
         inProcessOf(ann, [&] { writeFile(path, "hers", 0600); });
     }
 
-    // The entries of a tree with the owner, mode and bytes of each.
-    static std::vector<std::string> treeState(const std::string& tree) {
-        std::vector<std::string> state{std::to_string(ownerOf(tree)) + " " + std::to_string(modeOf(tree))};
-        for (const auto& entry : treeOf(tree)) {
-            const auto path = std::string(tree).append("/").append(entry);
-            auto facts = entry;
-            facts.append(" ").append(std::to_string(ownerOf(path))).append(" ").append(std::to_string(modeOf(path)));
-            state.push_back(facts.append(" ").append(entry.ends_with('/') ? "" : contentOf(path)));
-        }
-        return state;
-    }
-
     KivoStatus act(bool isRemoval, const char* name) {
         auto found = kEmptyHandle;
         if (const auto status = KivoGetExtensionHandleByName(name, &found); status < 0)
@@ -157,7 +145,7 @@ TEST_F(TakingAwayTest, AnExchangeOfNamesNeverHandsTheRemovalOrTheDisableAnotherT
                 as([&] { ASSERT_EQ(install(path), kSuccess); });
                 const auto pkg = each.folder + "/pkg";
                 const auto bobKit = makeBobsTree(each.folder + "/BobKit");
-                const auto bobs = treeState(bobKit);
+                const auto bobs = factsOfTree(bobKit);
                 {
                     Exchanger racer(each.racer, pkg, bobKit);
                     as([&] {
@@ -172,7 +160,7 @@ TEST_F(TakingAwayTest, AnExchangeOfNamesNeverHandsTheRemovalOrTheDisableAnotherT
                                           exists(bobKit) ? RENAME_EXCHANGE : RENAME_NOREPLACE),
                               0);
                 }
-                EXPECT_EQ(treeState(bobKit), bobs);
+                EXPECT_EQ(factsOfTree(bobKit), bobs);
                 as([&] {
                     const auto state = stateNamed("Whole");
                     const bool isDone = state == (isRemoval ? ExtensionState::NotInstalled : ExtensionState::Disabled);
@@ -185,7 +173,7 @@ TEST_F(TakingAwayTest, AnExchangeOfNamesNeverHandsTheRemovalOrTheDisableAnotherT
                     }
                 });
                 EXPECT_THAT(treeOf(each.folder), testing::Each(testing::Not(testing::StartsWith("pkg"))));
-                EXPECT_EQ(treeState(bobKit), bobs);
+                EXPECT_EQ(factsOfTree(bobKit), bobs);
                 fs::remove_all(bobKit);
             }
         }
