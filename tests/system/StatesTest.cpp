@@ -1,12 +1,14 @@
 #include <filesystem>
 #include <thread>
 
+#include "support/LogFiles.h"
 #include "system/PackageTest.h"
 
 namespace {
 
 using namespace CORVANE_KIVO;
 using namespace support;
+using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
@@ -130,6 +132,24 @@ TEST_F(StatesTest, ASwitchToTheStateThatIsSetAlreadyDoesNothing) {
             }
         }
     }
+}
+
+// Where those that require an extension cannot be read, its disable and its removal fail before any change, and their
+// logs name the walk that failed.
+TEST_F(StatesTest, AWalkOverDependentsThatCannotBeReadFailsTheCallBeforeAnyChange) {
+    const auto path = tarn({});
+    const auto log = userMoro(ann, "Log/DAVU.log");
+    asUser(ann, [&] {
+        ASSERT_EQ(install(path), kSuccess);
+        query(userDB(ann), "DROP TABLE Tb_ExtDependency");
+        EXPECT_LT(disable(handle), 0);
+        EXPECT_LT(remove(handle), 0);
+        EXPECT_EQ(stateOf(handle), ExtensionState::Enabled);
+    });
+    EXPECT_THAT(payloads(), testing::SizeIs(1));
+    for (const char* walk :
+         {"disableRecursiveImpl: getAllDependentExtIdList", "uninstallRecursiveImpl: getAllDependency"})
+        EXPECT_THAT(logLinesOf(log), Contains(HasSubstr(std::string("CExtensionBase::") + walk + "() failed")));
 }
 
 TEST_F(StatesTest, AHandleWhoseExtensionAnotherProcessRemovedIsNotFound) {
