@@ -266,8 +266,9 @@ private:
     KivoStatus refuseForOtherAccounts(const char* operation, KivoStatus status) const;
     // Whether this process will ask the helper for some of the extension's work.
     bool needsHelper() const;
-    // The extension, and with `walks` all that require it, in the order in which a disable or a removal reaches them.
-    Result<std::vector<int>> reachedByCall(bool walks) const;
+    // The extension, and with `walks` all that require it, in the order in which a disable or a removal reaches them. A
+    // walk that fails is logged under `walk`, the names by which the recursive operation logs its search.
+    Result<std::vector<int>> reachedByCall(bool walks, const char* walk) const;
     // Before the first change of a call that reaches these extensions of this one's database, of which `changes` tells
     // those that it changes: refused where it would be refused on one of them, and otherwise with the helper reached
     // where one of them needs it, so that a helper that cannot be had leaves everything as it was.

@@ -22,8 +22,11 @@ KivoStatus enableExtension(ExtIdDbInfo handle, const Progress& progress, int use
 KivoStatus disableForProduct(ExtIdDbInfo handle, int productId) try {
     database().setExtensionDBSession(handle.isSystem);
     auto state = ExtensionState::Unknown;
-    if (handle.isSystem && database().getExtProductState(handle.extID, productId, state) >= 0 &&
-        state != ExtensionState::Disabled) {
+    const bool isRead = database().getExtProductState(handle.extID, productId, state) >= 0;
+    // A mapping that is disabled already is left as it is, which needs no helper.
+    if (isRead && state == ExtensionState::Disabled)
+        return kSuccess;
+    if (handle.isSystem && isRead) {
         if (const auto extension = CExtensionFactory::createExtension(handle))
             if (const auto refused = extension->refuseChangeOfWhatServesOthers("disableForProduct"); refused < 0)
                 return refused;

@@ -154,10 +154,10 @@ bool CExtensionBase::needsHelper() const {
     return std::ranges::any_of(files, [](const CDestFileInfo& file) { return !mayChangeFolderOf(file.m_destination); });
 }
 
-Result<std::vector<int>> CExtensionBase::reachedByCall(bool walks) const {
+Result<std::vector<int>> CExtensionBase::reachedByCall(bool walks, const char* walk) const {
     auto reached = walks ? dependentsFirst(m_extId) : Result<std::vector<int>>{kSuccess, {m_extId}};
     if (reached.failed())
-        logError("CExtensionBase: getAllDependency() failed for extension %s, extId %d, status = %d!", name(), m_extId,
+        logError("CExtensionBase::%s() failed for extension %s, extId %d, status = %d!", walk, name(), m_extId,
                  reached.status);
     return reached;
 }
@@ -296,7 +296,9 @@ KivoStatus CExtensionBase::disable(const Progress& progress, bool recursive, int
             const auto read = database().getExtensionStateByIdAndUserId(extension.m_extId, userId, stored);
             return Result<bool>{read, read >= 0 && stored != target};
         };
-        if (const auto status = prepareChange("disable", reachedByCall(recursive), isSwitched); status < 0)
+        if (const auto status = prepareChange(
+                "disable", reachedByCall(recursive, "disableRecursiveImpl: getAllDependentExtIdList"), isSwitched);
+            status < 0)
             return status;
         if (const auto status = processForceQuit(progress, KivoPointProductQuitEvent::Disable); status < 0)
             return logAndReturn(status,
@@ -358,8 +360,10 @@ KivoStatus CExtensionBase::uninstall(const Progress& progress, bool recursive, H
     const auto isRemoved = [](const CExtensionBase& extension) {
         return Result<bool>{kSuccess, !extension.m_isPreInstalled};
     };
-    if (const auto status =
-            prepareChange("uninstall", reachedByCall(recursive && m_extType != ExtensionType::Hylo), isRemoved);
+    if (const auto status = prepareChange(
+            "uninstall",
+            reachedByCall(recursive && m_extType != ExtensionType::Hylo, "uninstallRecursiveImpl: getAllDependency"),
+            isRemoved);
         status < 0)
         return status;
     if (const auto status = processForceQuit(progress, KivoPointProductQuitEvent::Uninstall); status < 0)

@@ -70,6 +70,29 @@ KivoStatus rewritePluginsInfoFiles(const std::vector<int>& productIds, bool isSy
     return kSuccess;
 }
 
+// Whether every mapping of the extension holds `state`, so that storing it would change nothing.
+bool isSetAlready(int extId, const std::vector<int>& productIds, ExtensionState state) {
+    return std::ranges::all_of(productIds, [&](int productId) {
+        auto stored = ExtensionState::Unknown;
+        return database().getExtProductState(extId, productId, stored) >= 0 && stored == state;
+    });
+}
+
+// A switch that changes nothing writes a host's list only where a call that a kill cut short left it out of step.
+void compareHostsLists(const std::vector<int>& productIds, bool isSystem) {
+    std::set<std::string> sapCodes;
+    for (const int id : productIds) {
+        const auto product = catalogue().getProductById(id);
+        if (!product || !sapCodes.insert(product->getSAPCode()).second)
+            continue;
+        if (const auto compared = product->reconcilePluginsInfoFile(UpdatePluginsInfoFileReason::SetState, isSystem);
+            compared.failed())
+            logError(
+                "setExtensionStateAndUpdatePluginsInfoFile: the file of product ID %d stays as it is, status = %d!", id,
+                compared.status);
+    }
+}
+
 KivoStatus parkTarnExtension(ExtIdDbInfo handle, ExtensionState state) {
     const auto extension = CExtensionFactory::createExtension(handle);
     if (!extension)
@@ -232,6 +255,11 @@ KivoStatus setExtensionStateAndUpdatePluginsInfoFile(ExtIdDbInfo handle, Extensi
                             "Successful for %d and status is %d. Hence blocking the user Operation",
                             handle.extID, kErrOrvoMigrationPending);
 
+    if (isSetAlready(handle.extID, productIds, state)) {
+        logInfo("setExtensionStateAndUpdatePluginsInfoFile: extension %d is in that state already", handle.extID);
+        compareHostsLists(productIds, handle.isSystem);
+        return kSuccess;
+    }
     if (const auto status = storeState(handle, state, __func__); status < 0)
         return status;
     return rewritePluginsInfoFiles(productIds, handle.isSystem);

@@ -431,6 +431,11 @@ TEST_F(AccountsTest, AnAccountsCallsOnWhatRootInstalledForAllChangeNothing) {
             EXPECT_EQ(disable(forAll()), kSuccess) << "it is disabled already";
             EXPECT_EQ(disableForPainter(forAll()), kSuccess) << "it is disabled already";
         });
+        asUser(ann, [&] {
+            const int launches = launcher.launchCount();
+            EXPECT_EQ(disableForPainter(forAll()), kSuccess);
+            EXPECT_EQ(launcher.launchCount(), launches) << "a switch that changes nothing needs no helper";
+        });
         expectAsInstalled(installed, false);
 
         asRoot([&] { ASSERT_EQ(enable(forAll()), kSuccess); });

@@ -293,9 +293,17 @@ TEST_F(HelperForAnAccountTest, DoesForHerOnlyWhatHerOwnRightsAndItsOwnActsAllow)
     }
 }
 
+// With our helper's calls and with only the product's own.
+class DeclinedHelperTest : public HelperForAnAccountTest, public testing::WithParamInterface<HelperCalls> {
+protected:
+    DeclinedHelperTest() { serve(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(, DeclinedHelperTest, testing::Values(HelperCalls::Ours, HelperCalls::Products), nameOfCalls);
+
 // A call of hers that will need the helper reaches it before its first change: where the host declines the helper, her
 // files and every row stay as they were, and the same call with the helper, and its repeat, then do what they say.
-TEST_F(HelperForAnAccountTest, HerCallsThatTheHostDeclinesTheHelperForChangeNothing) {
+TEST_P(DeclinedHelperTest, HerCallsThatTheHostDeclinesTheHelperForChangeNothing) {
     struct Extension {
         const char* name;
         std::string package;

@@ -1,12 +1,14 @@
 #include <filesystem>
 #include <thread>
 
+#include "support/LogFiles.h"
 #include "system/PackageTest.h"
 
 namespace {
 
 using namespace CORVANE_KIVO;
 using namespace support;
+using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
@@ -84,40 +86,70 @@ TEST_F(StatesTest, AnEnableOrDisableOfAPluginRewritesItsHostsList) {
 }
 
 // A switch to the state that is set already changes nothing: no list is written, no event is sent and no helper is
-// launched, so a folder that stands where the list goes costs it nothing. Her own plug-in, and root's for all users.
+// launched, so a folder that stands where the list goes costs it nothing. Her own plug-in, and root's for all users,
+// through the enable and the disable and through the state call.
 TEST_F(StatesTest, ASwitchToTheStateThatIsSetAlreadyDoesNothing) {
     const auto machines = hylo("machines");
     const auto own = hylo();
     asRoot([&] { ASSERT_EQ(install(machines), kSuccess); });
     asUser(ann, [&] { ASSERT_EQ(install(own), kSuccess); });
     const auto machinesList = at("/Library/Application Support/Corvane/HYLO/PluginsInfo/v1/PT.json");
-    const auto switched = [](const char* name, bool isEnabled) {
+    const auto switched = [](const char* name, bool isEnabled, bool isStateCall) {
         auto found = kEmptyHandle;
         EXPECT_EQ(KivoGetExtensionHandleByName(name, &found), kSuccess);
+        if (isStateCall)
+            return KivoSetExtensionState(&found, isEnabled ? ExtensionState::Enabled : ExtensionState::Disabled);
         return isEnabled ? KivoEnableExtension(found, nullptr) : KivoDisableExtension(found, nullptr);
     };
     for (const auto& plugin : {std::pair{"sketch", paintersList}, {"machines", machinesList}}) {
         const char* const name = plugin.first;
         const auto& list = plugin.second;
         for (const bool isEnabled : {true, false}) {
-            SCOPED_TRACE(std::string(name) + (isEnabled ? " enabled" : " disabled"));
             if (!isEnabled)
-                asUser(ann, [&] { ASSERT_EQ(switched(name, false), kSuccess); });
-            std::filesystem::remove(list);
-            makeFolder(list);
-            for (int time = 0; time < 2; ++time) {
-                asUser(ann, [&] {
-                    const int launches = launcher.launchCount();
-                    const auto sent = events("pluginsInfoGeneration").size();
-                    EXPECT_EQ(switched(name, isEnabled), kSuccess);
-                    EXPECT_EQ(launcher.launchCount(), launches);
-                    EXPECT_EQ(events("pluginsInfoGeneration").size(), sent);
-                });
+                asUser(ann, [&] { ASSERT_EQ(switched(name, false, false), kSuccess); });
+            for (const bool isStateCall : {false, true}) {
+                SCOPED_TRACE(std::string(name) + (isEnabled ? " enabled" : " disabled") +
+                             (isStateCall ? " by the state call" : ""));
+                std::filesystem::remove(list);
+                makeFolder(list);
+                for (int time = 0; time < 2; ++time) {
+                    asUser(ann, [&] {
+                        const int launches = launcher.launchCount();
+                        const auto sent = events("pluginsInfoGeneration").size();
+                        EXPECT_EQ(switched(name, isEnabled, isStateCall), kSuccess);
+                        EXPECT_EQ(launcher.launchCount(), launches);
+                        EXPECT_EQ(events("pluginsInfoGeneration").size(), sent);
+                    });
+                }
+                EXPECT_TRUE(std::filesystem::is_directory(list));
+                std::filesystem::remove(list);
+                if (!isStateCall)
+                    continue;
+                // The repeat of a state call that a kill cut short before its list finds the list out of step.
+                writeFile(list, R"({"plugins":[]})");
+                asUser(ann, [&] { EXPECT_EQ(switched(name, isEnabled, true), kSuccess); });
+                EXPECT_THAT(contentOf(list), HasSubstr(isEnabled ? "\"enabled\"" : "\"disabled\""));
             }
-            EXPECT_TRUE(std::filesystem::is_directory(list));
-            std::filesystem::remove(list);
         }
     }
+}
+
+// Where those that require an extension cannot be read, its disable and its removal fail before any change, and their
+// logs name the walk that failed.
+TEST_F(StatesTest, AWalkOverDependentsThatCannotBeReadFailsTheCallBeforeAnyChange) {
+    const auto path = tarn({});
+    const auto log = userMoro(ann, "Log/DAVU.log");
+    asUser(ann, [&] {
+        ASSERT_EQ(install(path), kSuccess);
+        query(userDB(ann), "DROP TABLE Tb_ExtDependency");
+        EXPECT_LT(disable(handle), 0);
+        EXPECT_LT(remove(handle), 0);
+        EXPECT_EQ(stateOf(handle), ExtensionState::Enabled);
+    });
+    EXPECT_THAT(payloads(), testing::SizeIs(1));
+    for (const char* walk :
+         {"disableRecursiveImpl: getAllDependentExtIdList", "uninstallRecursiveImpl: getAllDependency"})
+        EXPECT_THAT(logLinesOf(log), Contains(HasSubstr(std::string("CExtensionBase::") + walk + "() failed")));
 }
 
 TEST_F(StatesTest, AHandleWhoseExtensionAnotherProcessRemovedIsNotFound) {
