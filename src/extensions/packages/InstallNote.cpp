@@ -17,11 +17,13 @@ constexpr char kSeparator = '\0';
 constexpr char kFolder = 'F';
 constexpr char kPackageCopy = 'P';
 
-// A folder, not a link, of the process's own account, which neither its group nor anyone else may write.
+// A folder of the process's own account, which neither its group nor anyone else may write, at the noted place itself:
+// reached as the install makes it, one component at a time and never through a link.
 bool isOwnFolder(const std::string& path) {
-    struct stat facts {};
-    return ::lstat(path.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode) && facts.st_uid == ::geteuid() &&
-           (facts.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    const auto place = platform::Place::reach(path);
+    const auto facts = place ? platform::factsOf(*place) : std::nullopt;
+    return facts && S_ISDIR(facts->st_mode) && facts->st_uid == ::geteuid() &&
+           (facts->st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 }  // namespace
