@@ -1171,7 +1171,10 @@ void CFilePlacement::takeBackFiles(const Written& written) {
 // Only the very item that the install made goes. A folder that the install made, but did not move into place whole,
 // may have received what others wrote since, and goes only once it is empty again.
 void CFilePlacement::takeBack(const Written& written) {
-    if (isInLostStage(written.path))
+    // A lost stage's own folder, which an account may have given another name, is sought by its identity alone.
+    const bool isStageFolder =
+        std::ranges::any_of(m_stages, [&](const Stage& stage) { return stage.path == written.path; });
+    if (isInLostStage(written.path) && !(isStageFolder && written.identity))
         return;
     const auto now = whereNow(written.path);
     const auto folder = platform::HeldFolder::reach(parentOf(now));

@@ -267,7 +267,8 @@ TEST_F(FilePlacementTest, AHeldFolderThatMovedFailsThePlacement) {
 }
 
 // Whoever may write the folder around a new one may move its hidden stage away and put a folder of their own under
-// the hidden name: that folder must not take the final name as if it were the install's.
+// the hidden name: that folder must not take the final name as if it were the install's. The stage itself goes with
+// the rollback, under the name that it was given.
 TEST_F(FilePlacementTest, AStageSwappedForAnotherFolderFailsThePlacement) {
     writeFile(source + "/a", "new");
     CFilePlacement placement;
@@ -280,7 +281,7 @@ TEST_F(FilePlacementTest, AStageSwappedForAnotherFolderFailsThePlacement) {
     placement.rollBack();
     EXPECT_FALSE(exists(work + "/New"));
     EXPECT_EQ(contentOf(hidden + "/theirs"), "theirs");
-    EXPECT_THAT(treeOf(work + "/away"), testing::IsEmpty());
+    EXPECT_FALSE(exists(work + "/away"));
 }
 
 // A helper killed in the midst of a copy may have given some of the files their names already: a rollback takes them.
