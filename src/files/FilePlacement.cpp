@@ -103,11 +103,16 @@ std::optional<BesideName> parseBesideName(const std::string& name) {
     return BesideName{mark == 0 ? "" : name.substr(1, mark - 1), purpose == "old-", pid};
 }
 
-// Root's or the caller's item, in a folder where no other account can have given it its name: what the library made,
-// since nothing else of these accounts makes names of its forms.
-bool isMadeHere(const struct stat& item, const struct stat& folder) {
+bool isOwnAccount(uid_t owner) {
     constexpr uid_t kSuperuser = 0;
-    return (item.st_uid == kSuperuser || item.st_uid == ::geteuid()) && !platform::othersMayWrite(folder);
+    return owner == kSuperuser || owner == ::geteuid();
+}
+
+// Root's or the caller's item, in a folder where no other account can have given it its name: what the library made,
+// since nothing else of these accounts makes names of its forms. The folder's owner may rename its entries whatever
+// its mode, so another account's folder holds no leftover of root's that the library can tell it made.
+bool isMadeHere(const struct stat& item, const struct stat& folder) {
+    return isOwnAccount(item.st_uid) && isOwnAccount(folder.st_uid) && !platform::othersMayWrite(folder);
 }
 
 const platform::Judged kLeftover{std::nullopt, isMadeHere};
@@ -1166,7 +1171,10 @@ void CFilePlacement::takeBackFiles(const Written& written) {
 // Only the very item that the install made goes. A folder that the install made, but did not move into place whole,
 // may have received what others wrote since, and goes only once it is empty again.
 void CFilePlacement::takeBack(const Written& written) {
-    if (isInLostStage(written.path))
+    // A lost stage's own folder, which an account may have given another name, is sought by its identity alone.
+    const bool isStageFolder =
+        std::ranges::any_of(m_stages, [&](const Stage& stage) { return stage.path == written.path; });
+    if (isInLostStage(written.path) && !(isStageFolder && written.identity))
         return;
     const auto now = whereNow(written.path);
     const auto folder = platform::HeldFolder::reach(parentOf(now));

@@ -11,6 +11,7 @@ namespace CORVANE_KIVO {
 CTempFile::~CTempFile() {
     try {
         std::error_code ignored;
+        // The temporary items lie in the acting user's private temporary folder, which no other account reaches.
         if (CFileOperation::exist(m_path) >= 0 && !std::filesystem::is_symlink(m_path, ignored))
             platform::removeItem(m_path);
     } catch (...) {

@@ -76,6 +76,29 @@ TEST_F(FilePlacementTest, ARepeatClearsWhatAKilledPlacementLeftBeside) {
 
 // A name of the longest length that the file system takes leaves no room for the placement's hidden names beside it.
 // They are shorter then, and still cleared after a kill.
+// The owner of a folder may rename its entries whatever its mode: in another account's folder, root's tree under a
+// hidden name of the library's forms may be one that she renamed there, and it stays.
+TEST_F(FilePlacementTest, RootsTreeUnderAHiddenNameInAnotherAccountsFolderStays) {
+    SKIP_UNLESS_ROOT();
+    constexpr uid_t kOtherAccount = 4242;
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const auto tree = work + "/.Kit.kivo-new-" + std::to_string(ended) + "-1";
+    writeFile(makeFolder(tree) + "/a.txt", "root's");
+    writeFile(source + "/b.txt", "new");
+    ASSERT_EQ(::chown(work.c_str(), kOtherAccount, kOtherAccount), 0);
+    ASSERT_EQ(::chmod(work.c_str(), 0755), 0);
+
+    CFilePlacement placement;
+    placement.open();
+    ASSERT_EQ(placement.place(source + "/b.txt", work + "/b.txt"), kSuccess);
+    placement.keep();
+    EXPECT_EQ(contentOf(tree + "/a.txt"), "root's");
+    EXPECT_EQ(contentOf(work + "/b.txt"), "new");
+}
+
 TEST_F(FilePlacementTest, NamesOfTheLongestLengthArePlacedRetiredAndClearedAfterAKill) {
     const std::string placed(255, 'a');
     const std::string retired(255, 'b');
@@ -244,7 +267,8 @@ TEST_F(FilePlacementTest, AHeldFolderThatMovedFailsThePlacement) {
 }
 
 // Whoever may write the folder around a new one may move its hidden stage away and put a folder of their own under
-// the hidden name: that folder must not take the final name as if it were the install's.
+// the hidden name: that folder must not take the final name as if it were the install's. The stage itself goes with
+// the rollback, under the name that it was given.
 TEST_F(FilePlacementTest, AStageSwappedForAnotherFolderFailsThePlacement) {
     writeFile(source + "/a", "new");
     CFilePlacement placement;
@@ -257,7 +281,7 @@ TEST_F(FilePlacementTest, AStageSwappedForAnotherFolderFailsThePlacement) {
     placement.rollBack();
     EXPECT_FALSE(exists(work + "/New"));
     EXPECT_EQ(contentOf(hidden + "/theirs"), "theirs");
-    EXPECT_THAT(treeOf(work + "/away"), testing::IsEmpty());
+    EXPECT_FALSE(exists(work + "/away"));
 }
 
 // A helper killed in the midst of a copy may have given some of the files their names already: a rollback takes them.

@@ -233,6 +233,36 @@ TEST_F(OthersItemsTest, AnotherAccountsTreeHandedToRootUnderItsNamesStaysAsItWas
     }
 }
 
+// A folder built under a hidden name that another account exchanges with her neighbour's tree before it takes its own
+// name: the install fails with the path, his tree stays under the hidden name as it was, and the install's own tree,
+// which now lies under his name, goes with the rollback.
+TEST_F(OthersItemsTest, AFolderExchangedBeforeItTakesItsNameIsTakenBackWhereItLies) {
+    const auto first = package(
+        "first.tarn",
+        {{"package.pavo", pavo("First", "1.0", "<file source='one.txt' destination='$usersharedfolder/First'/>")},
+         {"one.txt", "one"}});
+    makeBobsKit();
+    bool hasRaced = false;
+    asUserStoppedAt(
+        "files-copying", superuser,
+        [&] {
+            if (!std::exchange(hasRaced, true))
+                exchange(sharedEntryWith("First.kivo-new-"), bobsKit);
+        },
+        [&] {
+            EXPECT_LT(install(first), 0);
+            EXPECT_STREQ(KivoGetReturnData("msgfilepathdest"), (shared + "/First").c_str());
+        },
+        kInstallerAgent);
+    ASSERT_TRUE(hasRaced);
+    const auto bobs = whereBobsTreeIs();
+    ASSERT_FALSE(bobs.empty());
+    EXPECT_EQ(facts(bobs), bobsTree);
+    auto left = sharedItems();
+    std::erase(left, std::filesystem::path(bobs).filename().string());
+    EXPECT_THAT(left, testing::IsEmpty());
+}
+
 // The extension's own folder and file stay its own when its account opens them to everyone: her update replaces them.
 TEST_F(OthersItemsTest, AnExtensionsOwnOpenFolderAndFileAreUpdated) {
     const auto packageOf = [](const std::string& version) {
