@@ -92,12 +92,7 @@ TEST_F(AccountsTest, ARemovalForAllLeavesRootsHostFilesAsTheyWere) {
     };
     const auto extensions = [&](const platform::Account& account) { return contentOf(copyOf(account)); };
     writeFile(copyOf(superuser), "GIF,JPG:Images\n");
-    const auto withChanges =
-        tarn({.name = "Images",
-              .destination = "$userdatafolder/Corvane/Pelloro 21/Images",
-              .product = "name='Pelloro' version='21'",
-              .elements = "<configuration-changes><extensions-changes><extension-insert extension='PNG' "
-                          "description='Images'/></extensions-changes></configuration-changes>"});
+    const auto withChanges = imagesTarn();
     asRoot([&] {
         ASSERT_EQ(install(withChanges), kSuccess);
         ASSERT_EQ(extensions(superuser), "GIF,JPG,PNG:Images\n");

@@ -48,6 +48,15 @@ protected:
         return package(pavo.name + pavo.version + ".tarn", {{"package.pavo", descriptor}, {"payload", pavo.version}});
     }
 
+    // An ordinary extension whose configuration changes add PNG to the images line of each account's Extensions.txt.
+    static std::string imagesTarn() {
+        return tarn({.name = "Images",
+                     .destination = "$userdatafolder/Corvane/Pelloro 21/Images",
+                     .product = "name='Pelloro' version='21'",
+                     .elements = "<configuration-changes><extensions-changes><extension-insert extension='PNG' "
+                                 "description='Images'/></extensions-changes></configuration-changes>"});
+    }
+
     static std::string fenn(const std::string& version = "1.0") {
         const auto manifest = "<ExtensionManifest Version='4.0' ExtensionBundleId='my.panel' ExtensionBundleVersion='" +
                               version +

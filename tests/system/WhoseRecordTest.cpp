@@ -270,12 +270,7 @@ TEST_P(ForAllTest, RootsRemovalForAllGivesHerHostFilesBackAfterHeTookHerRecordOv
         writeFile(hostFileOf(account), "GIF,JPG:Images\n");
     }
     const auto original = contentOf(hostFileOf(ann));
-    const auto withChanges =
-        tarn({.name = "Images",
-              .destination = "$userdatafolder/Corvane/Pelloro 21/Images",
-              .product = "name='Pelloro' version='21'",
-              .elements = "<configuration-changes><extensions-changes><extension-insert extension='PNG' "
-                          "description='Images'/></extensions-changes></configuration-changes>"});
+    const auto withChanges = imagesTarn();
     asUser(ann, [&] { ASSERT_EQ(install(withChanges), kSuccess); });
     ASSERT_EQ(contentOf(hostFileOf(ann)), "GIF,JPG,PNG:Images\n");
     const auto package = query(userDB(ann), "SELECT FilePath FROM Tb_ExtBasicInfo").at(0);
