@@ -197,6 +197,27 @@ TEST_F(BinaryLockTest, OutlivesAHolderThatDiesAndTheRemovalOfItsSet) {
     EXPECT_FALSE(lock.signal());
 }
 
+// A process that is killed, or ends without leaving, must not keep the set for good: each such set would stay until
+// the machine restarts, and the next process to use the same key could never remove it.
+TEST_F(BinaryLockTest, AProcessThatDiesJoinedLeavesTheSetToTheNextToLeave) {
+    for (const int signal : {SIGKILL, 0}) {
+        SCOPED_TRACE(signal);
+        const int ended = waitStatusOf(ann, [&] {
+            BinaryLock lock;
+            ASSERT_TRUE(lock.create(path, project) && lock.wait());
+            if (signal != 0)
+                ::raise(signal);
+            ::_exit(EXIT_SUCCESS);
+        });
+        ASSERT_TRUE(signal ? WIFSIGNALED(ended) : WIFEXITED(ended));
+        BinaryLock lock;
+        ASSERT_TRUE(lock.create(path, project));
+        EXPECT_EQ(lock.getReferenceCount(), 1);
+        EXPECT_TRUE(lock.wait() && lock.release() && lock.finalize());
+        EXPECT_FALSE(setExists());
+    }
+}
+
 // Every user may take the set, so one who never gives it back must not stop the others' processes for good.
 TEST_F(BinaryLockTest, AHolderThatNeverLetsGoCostsAWaitNotTheCall) {
     BinaryLock lock;

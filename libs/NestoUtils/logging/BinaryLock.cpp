@@ -80,9 +80,10 @@ bool BinaryLock::join() {
         const int set = ::semget(m_key, SemaphoreCount, IPC_CREAT | DEFFILEMODE);
         if (set < 0)
             return false;
-        // Only a new set is all zeros. Whoever comes to it first frees its lock, be it the maker or not.
-        if (apply(set, requireZero(References), requireZero(Free), add(References, 1), add(Free, 1)) ||
-            apply(set, add(References, 1))) {
+        // Only a new set is all zeros. Whoever comes to it first frees its lock, be it the maker or not. The system
+        // takes back the reference of a process that ends without leaving, so the next to leave removes the set.
+        const auto reference = add(References, 1, IPC_NOWAIT | SEM_UNDO);
+        if (apply(set, requireZero(References), requireZero(Free), reference, add(Free, 1)) || apply(set, reference)) {
             m_set = set;
             m_joinedProcess = ::getpid();
             return true;
@@ -122,7 +123,7 @@ bool BinaryLock::finalize() {
     if (joined && m_taken)
         release();
     const int set = std::exchange(m_set, kNoSet);
-    return !joined || (apply(set, add(References, -1)) && removeIfUnused(set));
+    return !joined || (apply(set, add(References, -1, IPC_NOWAIT | SEM_UNDO)) && removeIfUnused(set));
 }
 
 int BinaryLock::getReferenceCount() const {

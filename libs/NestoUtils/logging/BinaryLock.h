@@ -7,7 +7,8 @@
 namespace nesto {
 
 // A lock shared by the processes of all users that name the same file. It is a set of two System V semaphores: how many
-// lock objects hold the set, and whether the lock is free. The system frees the lock of a process that ends.
+// lock objects hold the set, and whether the lock is free. The system frees the lock, and drops the reference, of a
+// process that ends.
 class BinaryLock {
 public:
     BinaryLock() = default;
