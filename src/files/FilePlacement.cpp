@@ -1198,15 +1198,23 @@ void CFilePlacement::takeBack(const Written& written) {
                  result.code);
 }
 
-// Back under its own name, where nothing took it meanwhile: what stands there now is someone else's and stays.
+// Back under its own name, where nothing took it meanwhile: what stands there now is someone else's and stays. An item
+// that an account renamed meanwhile in the same folder comes back from the name that it has now.
 void CFilePlacement::putBackJudged(const SetAside& item) {
     const auto folder = platform::HeldFolder::reach(parentOf(item.path));
     const auto own = nameOf(item.path);
     const auto holder = item.holder.empty() || !folder ? std::nullopt : folder->open(nameOf(item.holder));
     platform::FileResult result = platform::walkFailure(folder ? ESTALE : errno);
-    if (folder)
-        result = platform::setAside(holder ? holder->get() : folder->get(), holder ? own : nameOf(item.aside),
-                                    folder->get(), own, {item.identity, isReplaceable});
+    if (folder) {
+        const auto& from = holder ? *holder : *folder;
+        const auto aside = holder ? own : nameOf(item.aside);
+        const platform::Judged judged{item.identity, isReplaceable};
+        result = platform::setAside(from.get(), aside, folder->get(), own, judged);
+        if (!result && result.code == ESTALE) {
+            if (const auto now = nameIn(from, aside, *item.identity); now && *now != aside)
+                result = platform::setAside(from.get(), *now, folder->get(), own, judged);
+        }
+    }
     if (!result) {
         logError("CFilePlacement::rollBack: \"%s\" could not be put back from \"%s\", error %d!", item.path.c_str(),
                  item.aside.c_str(), result.code);

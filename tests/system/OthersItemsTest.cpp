@@ -145,6 +145,13 @@ TEST_F(OthersItemsTest, AnotherAccountsTreeHandedToRootUnderItsNamesStaysAsItWas
                                                "source='Later' destination='$usersharedfolder'/>")},
                          {"one.txt", "one"},
                          {"Later", "later"}});
+    const auto failingUpdate =
+        package("wholeFailing.tarn",
+                {{"package.pavo", pavo("Whole", "2.0",
+                                       "<file source='pkg' destination='$usersharedfolder' file-type='plugin'/><file "
+                                       "source='Later' destination='$usersharedfolder' file-type='plugin'/>")},
+                 {"pkg/tool.sh", "tool 2.0"},
+                 {"Later/more.sh", "more"}});
     const auto ended = std::to_string(endedProcess());
     const struct {
         const char* name;
@@ -154,6 +161,7 @@ TEST_F(OthersItemsTest, AnotherAccountsTreeHandedToRootUnderItsNamesStaysAsItWas
         std::string package;              // root installs it
         bool fails;
         std::vector<std::string> left;  // in the shared folder, but bob's tree and the packages
+        int arrival = 1;                // ann acts as the call reaches the point this often
     } cases[] = {
         {"leftover of an ended process",
          [&] { rename(bobsKit, shared + "/.BobKit.kivo-new-" + ended + "-1"); },
@@ -186,6 +194,17 @@ TEST_F(OthersItemsTest, AnotherAccountsTreeHandedToRootUnderItsNamesStaysAsItWas
          failing,
          true,
          {"Later"}},
+        {"a failed update's earlier folder exchanged before its rollback",
+         [&] { asRoot([&] { ASSERT_EQ(install(whole("1.0")), kSuccess); }); },
+         {"item-placing"},
+         [&] {
+             exchange(sharedEntryWith("pkg.kivo-old-"), bobsKit);
+             inProcessOf(ann, [&] { writeFile(shared + "/Later"); });
+         },
+         failingUpdate,
+         true,
+         {"Later", "pkg"},
+         2},
     };
     for (const auto& each : cases) {
         for (const auto& point : each.points) {
@@ -199,8 +218,9 @@ TEST_F(OthersItemsTest, AnotherAccountsTreeHandedToRootUnderItsNamesStaysAsItWas
             makeBobsKit();
             each.before();
             bool hasRaced = false;
+            int arrivals = 0;
             const Body racer = [&] {
-                if (!std::exchange(hasRaced, true))
+                if (++arrivals == each.arrival && !std::exchange(hasRaced, true))
                     each.racer();
             };
             asUserStoppedAt(
@@ -210,6 +230,7 @@ TEST_F(OthersItemsTest, AnotherAccountsTreeHandedToRootUnderItsNamesStaysAsItWas
                     EXPECT_EQ(status < 0, each.fails) << status;
                     if (status < 0) {
                         const char* named = KivoGetReturnData("msgfilepathdest");
+                        named = named ? named : KivoGetReturnData("msgfilepathsource");
                         EXPECT_STREQ(named, (shared + "/Later").c_str());
                     }
                 },
