@@ -132,6 +132,9 @@ protected:
     virtual KivoStatus updateDbOnInstall(const std::string& storePath, const DestFiles& files, const std::string& hash,
                                          HashManagerDelegate* hashManager);
     virtual KivoStatus updatePluginsInfoFileForProducts(UpdatePluginsInfoFileReason) { return kSuccess; }
+    // A switch to the state that is set already writes nothing, but a host's list that a killed switch left out of step
+    // with the records is written again.
+    virtual void reconcilePluginsInfoFiles() const {}
 
     // ---- Steps of updateDbOnInstall, inside its transaction; they write the rows of m_extId ----
 

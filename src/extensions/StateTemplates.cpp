@@ -197,6 +197,7 @@ KivoStatus CExtensionBase::enable(Progress progress, int userId) {
         return status;
     if (state == ExtensionState::Enabled) {
         logInfo("The extension whose ID is %d has already been enabled.", m_extId);
+        reconcilePluginsInfoFiles();
         return kSuccess;
     }
     const auto isSwitched = [](const CExtensionBase&) { return Result<bool>{kSuccess, true}; };
@@ -309,6 +310,7 @@ KivoStatus CExtensionBase::disable(const Progress& progress, bool recursive, int
     if (state == target) {
         logTrace("CExtensionBase::disable: extension %s is disabled already, update progress to %d...", name(),
                  progress.at(1));
+        reconcilePluginsInfoFiles();
         progress.reportShare(1);
         return kSuccess;
     }

@@ -328,6 +328,37 @@ TEST_F(InterruptedListsTest, AnAccountComparesTheMachinesListsWithoutTheHelper) 
     EXPECT_EQ(contentOf(list()), listed);
 }
 
+// An account's switch of one of the machine's plug-ins stores the state through the helper apart from the list. Cut
+// short between the two, its repeat by name finds the state set already, and still brings the list into step.
+TEST_F(InterruptedListsTest, ASwitchKilledBeforeItsListIsFinishedByItsRepeat) {
+    setApplications(sample::kApplications);
+    asRoot([&] { ASSERT_EQ(install(hylo("Plug")), kSuccess); });
+    const auto switchNamed = [&](bool enables) {
+        auto found = kEmptyHandle;
+        if (const auto status = KivoGetExtensionHandleByName("Plug", &found); status < 0)
+            return status;
+        return enables ? enable(found) : disable(found);
+    };
+    for (const bool enables : {false, true}) {
+        SCOPED_TRACE(enables ? "enable" : "disable");
+        save();
+        asUser(ann, [&] { ASSERT_EQ(switchNamed(enables), kSuccess); });
+        const auto clean = state();
+        restore();
+
+        describe("stop-at", "plugins-info-renaming");
+        play(ann);
+        const int ended = waitStatusOf(ann, [&] {
+            ASSERT_EQ(init(kSyncAgent), kSuccess);
+            switchNamed(enables);
+        });
+        describe("stop-at", "nowhere");
+        ASSERT_TRUE(WIFSIGNALED(ended) && WTERMSIG(ended) == SIGKILL);
+        asUser(ann, [&] { EXPECT_EQ(switchNamed(enables), kSuccess); });
+        EXPECT_THAT(differences(clean, state()), IsEmpty());
+    }
+}
+
 // Kills at points drawn at random over the roads: no repeat that answers 0 leaves the machine unlike a clean call's.
 TEST_F(InterruptedListsTest, NoRepeatThatSucceedsLeavesTheMachineUnlikeACleanCall) {
     // Some lie on one road only, such as the copy of the ordinary extension's files when it comes back.

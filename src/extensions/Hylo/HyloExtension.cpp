@@ -338,6 +338,19 @@ KivoStatus CHyloExtension::updatePluginsInfoFileForProducts(UpdatePluginsInfoFil
     return kSuccess;
 }
 
+void CHyloExtension::reconcilePluginsInfoFiles() const {
+    std::set<std::string> handled;
+    for (const auto& product : m_supportedProducts) {
+        if (!product->doesSupportCommonHylo() || !handled.insert(product->getSAPCode()).second)
+            continue;
+        if (const auto compared = product->reconcilePluginsInfoFile(UpdatePluginsInfoFileReason::SetState,
+                                                                    m_destType == KivoExtensionDestType::Machine);
+            compared.failed())
+            logError("CHyloExtension::reconcilePluginsInfoFiles: the file of %s stays as it is, status = %d!",
+                     product->getSAPCode().c_str(), compared.status);
+    }
+}
+
 KivoStatus CHyloExtension::getMetadataJson(const std::string& packagePath, std::string& json) {
     logDebug("CHyloExtension::getMetadataJson,  supportedProductList size is %zu", m_pavoInfo.m_products.size());
     JsonValue::List hosts;

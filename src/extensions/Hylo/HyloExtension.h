@@ -61,6 +61,7 @@ private:
     KivoStatus retireEarlierVersion();
     void removeUnrecordedVersions() const;
     KivoStatus updatePluginsInfoFileForProducts(UpdatePluginsInfoFileReason reason) override;
+    void reconcilePluginsInfoFiles() const override;
     std::string ownFolderName() const { return m_pavoInfo.m_id + '_' + m_pavoInfo.m_version; }
     bool staysWhereFound(const std::string& pluginFolder) const;
 
