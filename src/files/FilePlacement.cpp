@@ -130,13 +130,19 @@ std::optional<std::string> nameIn(const platform::HeldFolder& folder, const std:
     return std::nullopt;
 }
 
+// An item of a known identity that is not under its name, where another item stands or nothing, may lie under another
+// name that an account gave it meanwhile in the same folder.
+bool mayLieElsewhere(const platform::FileResult& result, const platform::Judged& judged) {
+    return !result && (result.code == ESTALE || result.code == ENOENT) && judged.identity;
+}
+
 // Takes the judged item away, and adds the path of each item inside it that stays to `left`. An item of a known
 // identity that an account renamed meanwhile in the same folder goes under the name that it has now.
 platform::FileResult takeAwayFrom(const platform::HeldFolder& folder, const std::string& name,
                                   const platform::Judged& judged, std::vector<std::string>& left) {
     std::vector<std::string> stayed;
     auto result = platform::takeAway(folder.get(), name, judged, &stayed);
-    if (!result && result.code == ESTALE && judged.identity) {
+    if (mayLieElsewhere(result, judged)) {
         if (const auto now = nameIn(folder, name, *judged.identity); now && *now != name)
             result = platform::takeAway(folder.get(), *now, judged, &stayed);
     }
@@ -1210,7 +1216,7 @@ void CFilePlacement::putBackJudged(const SetAside& item) {
         const auto aside = holder ? own : nameOf(item.aside);
         const platform::Judged judged{item.identity, isReplaceable};
         result = platform::setAside(from.get(), aside, folder->get(), own, judged);
-        if (!result && result.code == ESTALE) {
+        if (mayLieElsewhere(result, judged)) {
             if (const auto now = nameIn(from, aside, *item.identity); now && *now != aside)
                 result = platform::setAside(from.get(), *now, folder->get(), own, judged);
         }
