@@ -530,8 +530,13 @@ std::optional<KivoStatus> CFilePlacement::moveTree(Tree tree) {
                    : std::optional(failedCopy(source, destination, moved));
     const auto path = parent->path + '/' + name;
     parent->names.insert(own);
+    platform::checkpoint("tree-moved");
     auto held = parent->held->open(name);
     if (!held || !held->isSameAs(*top)) {
+        // The tree is still the placement's, under whatever name it has now, and goes with the failure.
+        std::vector<std::string> left;
+        if (const auto identity = platform::identityOf(top->get()))
+            takeAwayFrom(*parent->held, name, {identity, isReplaceable}, left);
         addReturnData(kReturnDestinationPath, destination);
         return logAndReturn(kErrCopyFailed, "CFilePlacement::placeFiles: \"%s\" was replaced as it was moved!",
                             path.c_str());

@@ -220,6 +220,31 @@ TEST_F(FilePlacementTest, ATreeMovedWholeAppearsWhenFinishedAndARollbackTakesItA
     EXPECT_THAT(treeOf(work), ElementsAre("Made/", "Made/New/", "Made/New/a", "Made/New/sub/", "Made/New/sub/b"));
 }
 
+// Where an account may rename the entries of the folder, she may give the tree another name as soon as it is moved
+// beside its place. It is still the placement's: the act fails, and the tree goes from the name that it has now.
+TEST_F(FilePlacementTest, ATreeRenamedOnceMovedGoesWithTheFailureFromWhereItLies) {
+    makeFolder(source + "/tree/sub");
+    writeFile(source + "/tree/a", "a", 0755);
+    writeFile(source + "/tree/sub/b", "b", 0755);
+    describe("pause-at", "tree-moved");
+    ChildProcess(
+        [&] {
+            CFilePlacement placement;
+            placement.open();
+            const auto moved = placement.moveTree({source + "/tree", work + "/New", {"sub"}, {"a", "sub/b"}, 0755});
+            EXPECT_TRUE(moved && *moved < 0);
+            placement.rollBack();
+        },
+        [&] {
+            const auto hidden = treeOf(work);
+            ASSERT_FALSE(hidden.empty());
+            fs::rename(work + '/' + hidden.front(), work + "/Moved");
+        })
+        .wait();
+    describe("pause-at", "nowhere");
+    EXPECT_THAT(treeOf(work), testing::IsEmpty());
+}
+
 // A folder that a killed placement was building is cleared by the next placement beside it, and what it set aside is
 // back before the next one replaces it. One that has taken the folder's name in the meantime keeps the made one out.
 TEST_F(FilePlacementTest, TheNextPlacementClearsAFolderThatAKilledOneWasBuilding) {
