@@ -338,7 +338,8 @@ KivoStatus CFilePlacement::setAsideJudged(const platform::HeldFolder& folder, co
             ::unlinkat(folder.get(), nameOf(holder).c_str(), AT_REMOVEDIR);
         return moved.code == ESTALE ? refuseInPlace(path, facts) : failedCopy(path, aside, moved);
     }
-    m_setAside.push_back({path, std::move(aside), std::move(holder), identity});
+    m_setAside.push_back(
+        {path, std::move(aside), std::move(holder), identity, held ? platform::identityOf(held->get()) : std::nullopt});
     return kSuccess;
 }
 
@@ -1100,6 +1101,23 @@ void CFilePlacement::clearReplaced(const std::vector<std::string>& items) {
     }
 }
 
+namespace {
+
+// The hidden folder that holds a set-aside item of a long name, with the name that it has now: an account that may
+// rename the entries of the folder around it may have given it another.
+std::optional<std::pair<platform::HeldFolder, std::string>> heldHolder(
+    const platform::HeldFolder& folder, const std::string& holder, const std::optional<platform::ItemIdentity>& made) {
+    if (holder.empty())
+        return std::nullopt;
+    const auto name = made ? nameIn(folder, nameOf(holder), *made) : std::optional(nameOf(holder));
+    auto held = name ? folder.open(*name) : std::nullopt;
+    if (!held || (made && platform::identityOf(held->get()) != made))
+        return std::nullopt;
+    return std::pair{std::move(*held), *name};
+}
+
+}  // namespace
+
 bool CFilePlacement::keep() {
     std::vector<std::string> left;
     for (const auto& item : m_setAside) {
@@ -1112,8 +1130,8 @@ bool CFilePlacement::keep() {
             continue;
         }
         const auto folder = platform::HeldFolder::reach(parentOf(item.path));
-        const auto holder = folder && !item.holder.empty() ? folder->open(nameOf(item.holder)) : std::nullopt;
-        const auto* around = holder ? &*holder : folder ? &*folder : nullptr;
+        const auto holder = folder ? heldHolder(*folder, item.holder, item.holderIdentity) : std::nullopt;
+        const auto* around = holder ? &holder->first : folder ? &*folder : nullptr;
         const auto name = holder ? nameOf(item.path) : nameOf(item.aside);
         const auto before = left.size();
         const auto result =
@@ -1122,7 +1140,7 @@ bool CFilePlacement::keep() {
             logError("CFilePlacement::keep: \"%s\" is no longer what was set aside there, and stays, error %d!",
                      aside.c_str(), result.code);
         if (result && holder)
-            ::unlinkat(folder->get(), nameOf(item.holder).c_str(), AT_REMOVEDIR);
+            ::unlinkat(folder->get(), holder->second.c_str(), AT_REMOVEDIR);
     }
     clear();
     for (const auto& path : left)
@@ -1145,7 +1163,7 @@ void CFilePlacement::rollBack() {
             takeBackFiles(m_written[i]);
     }
     for (size_t i = m_setAside.size(); i-- > 0;) {
-        const auto& [path, aside, holder, identity] = m_setAside[i];
+        const auto& [path, aside, holder, identity, holderIdentity] = m_setAside[i];
         if (identity) {
             putBackJudged(m_setAside[i]);
             continue;
@@ -1214,10 +1232,10 @@ void CFilePlacement::takeBack(const Written& written) {
 void CFilePlacement::putBackJudged(const SetAside& item) {
     const auto folder = platform::HeldFolder::reach(parentOf(item.path));
     const auto own = nameOf(item.path);
-    const auto holder = item.holder.empty() || !folder ? std::nullopt : folder->open(nameOf(item.holder));
+    const auto holder = folder ? heldHolder(*folder, item.holder, item.holderIdentity) : std::nullopt;
     platform::FileResult result = platform::walkFailure(folder ? ESTALE : errno);
     if (folder) {
-        const auto& from = holder ? *holder : *folder;
+        const auto& from = holder ? holder->first : *folder;
         const auto aside = holder ? own : nameOf(item.aside);
         const platform::Judged judged{item.identity, isReplaceable};
         result = platform::setAside(from.get(), aside, folder->get(), own, judged);
@@ -1232,7 +1250,7 @@ void CFilePlacement::putBackJudged(const SetAside& item) {
         return;
     }
     if (holder)
-        ::unlinkat(folder->get(), nameOf(item.holder).c_str(), AT_REMOVEDIR);
+        ::unlinkat(folder->get(), holder->second.c_str(), AT_REMOVEDIR);
 }
 
 void CFilePlacement::clear() {

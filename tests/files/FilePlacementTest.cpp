@@ -129,6 +129,25 @@ TEST_F(FilePlacementTest, NamesOfTheLongestLengthArePlacedRetiredAndClearedAfter
     EXPECT_THAT(treeOf(work), ElementsAre(placed));
 }
 
+// A name too long to bear the marks is set aside in a hidden folder of its own, which an account that may rename the
+// entries of the folder may rename too: the keep and the rollback find it under its new name.
+TEST_F(FilePlacementTest, ALongNameSetAsideInAHolderThatIsRenamedIsKeptOrPutBack) {
+    const std::string retired(255, 'b');
+    for (const bool keeps : {true, false}) {
+        SCOPED_TRACE(keeps ? "kept" : "rolled back");
+        writeFile(work + '/' + retired, "old");
+        CFilePlacement placement;
+        placement.open();
+        ASSERT_EQ(placement.retire(work + '/' + retired), kSuccess);
+        const auto holder = treeOf(work).front();
+        ASSERT_TRUE(holder.starts_with(".kivo-old-") && holder.ends_with('/'));
+        fs::rename(work + '/' + holder, work + "/Moved");
+        keeps ? (void)placement.keep() : placement.rollBack();
+        EXPECT_EQ(treeOf(work), keeps ? std::vector<std::string>{} : std::vector{retired});
+        fs::remove(work + '/' + retired);
+    }
+}
+
 // A folder that the placement makes is built under a hidden name beside its own and shows under its name, whole, only
 // once the folders are finished. A rollback takes it away with what it holds, before that or after, and puts back
 // what was set aside in a folder that was there.
