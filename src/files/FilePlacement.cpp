@@ -130,13 +130,19 @@ std::optional<std::string> nameIn(const platform::HeldFolder& folder, const std:
     return std::nullopt;
 }
 
+// An item of a known identity that is not under its name, where another item stands or nothing, may lie under another
+// name that an account gave it meanwhile in the same folder.
+bool mayLieElsewhere(const platform::FileResult& result, const platform::Judged& judged) {
+    return !result && (result.code == ESTALE || result.code == ENOENT) && judged.identity;
+}
+
 // Takes the judged item away, and adds the path of each item inside it that stays to `left`. An item of a known
 // identity that an account renamed meanwhile in the same folder goes under the name that it has now.
 platform::FileResult takeAwayFrom(const platform::HeldFolder& folder, const std::string& name,
                                   const platform::Judged& judged, std::vector<std::string>& left) {
     std::vector<std::string> stayed;
     auto result = platform::takeAway(folder.get(), name, judged, &stayed);
-    if (!result && result.code == ESTALE && judged.identity) {
+    if (mayLieElsewhere(result, judged)) {
         if (const auto now = nameIn(folder, name, *judged.identity); now && *now != name)
             result = platform::takeAway(folder.get(), *now, judged, &stayed);
     }
@@ -332,7 +338,8 @@ KivoStatus CFilePlacement::setAsideJudged(const platform::HeldFolder& folder, co
             ::unlinkat(folder.get(), nameOf(holder).c_str(), AT_REMOVEDIR);
         return moved.code == ESTALE ? refuseInPlace(path, facts) : failedCopy(path, aside, moved);
     }
-    m_setAside.push_back({path, std::move(aside), std::move(holder), identity});
+    m_setAside.push_back(
+        {path, std::move(aside), std::move(holder), identity, held ? platform::identityOf(held->get()) : std::nullopt});
     return kSuccess;
 }
 
@@ -524,8 +531,13 @@ std::optional<KivoStatus> CFilePlacement::moveTree(Tree tree) {
                    : std::optional(failedCopy(source, destination, moved));
     const auto path = parent->path + '/' + name;
     parent->names.insert(own);
+    platform::checkpoint("tree-moved");
     auto held = parent->held->open(name);
     if (!held || !held->isSameAs(*top)) {
+        // The tree is still the placement's, under whatever name it has now, and goes with the failure.
+        std::vector<std::string> left;
+        if (const auto identity = platform::identityOf(top->get()))
+            takeAwayFrom(*parent->held, name, {identity, isReplaceable}, left);
         addReturnData(kReturnDestinationPath, destination);
         return logAndReturn(kErrCopyFailed, "CFilePlacement::placeFiles: \"%s\" was replaced as it was moved!",
                             path.c_str());
@@ -1089,6 +1101,23 @@ void CFilePlacement::clearReplaced(const std::vector<std::string>& items) {
     }
 }
 
+namespace {
+
+// The hidden folder that holds a set-aside item of a long name, with the name that it has now: an account that may
+// rename the entries of the folder around it may have given it another.
+std::optional<std::pair<platform::HeldFolder, std::string>> heldHolder(
+    const platform::HeldFolder& folder, const std::string& holder, const std::optional<platform::ItemIdentity>& made) {
+    if (holder.empty())
+        return std::nullopt;
+    const auto name = made ? nameIn(folder, nameOf(holder), *made) : std::optional(nameOf(holder));
+    auto held = name ? folder.open(*name) : std::nullopt;
+    if (!held || (made && platform::identityOf(held->get()) != made))
+        return std::nullopt;
+    return std::pair{std::move(*held), *name};
+}
+
+}  // namespace
+
 bool CFilePlacement::keep() {
     std::vector<std::string> left;
     for (const auto& item : m_setAside) {
@@ -1101,8 +1130,8 @@ bool CFilePlacement::keep() {
             continue;
         }
         const auto folder = platform::HeldFolder::reach(parentOf(item.path));
-        const auto holder = folder && !item.holder.empty() ? folder->open(nameOf(item.holder)) : std::nullopt;
-        const auto* around = holder ? &*holder : folder ? &*folder : nullptr;
+        const auto holder = folder ? heldHolder(*folder, item.holder, item.holderIdentity) : std::nullopt;
+        const auto* around = holder ? &holder->first : folder ? &*folder : nullptr;
         const auto name = holder ? nameOf(item.path) : nameOf(item.aside);
         const auto before = left.size();
         const auto result =
@@ -1111,7 +1140,7 @@ bool CFilePlacement::keep() {
             logError("CFilePlacement::keep: \"%s\" is no longer what was set aside there, and stays, error %d!",
                      aside.c_str(), result.code);
         if (result && holder)
-            ::unlinkat(folder->get(), nameOf(item.holder).c_str(), AT_REMOVEDIR);
+            ::unlinkat(folder->get(), holder->second.c_str(), AT_REMOVEDIR);
     }
     clear();
     for (const auto& path : left)
@@ -1134,7 +1163,7 @@ void CFilePlacement::rollBack() {
             takeBackFiles(m_written[i]);
     }
     for (size_t i = m_setAside.size(); i-- > 0;) {
-        const auto& [path, aside, holder, identity] = m_setAside[i];
+        const auto& [path, aside, holder, identity, holderIdentity] = m_setAside[i];
         if (identity) {
             putBackJudged(m_setAside[i]);
             continue;
@@ -1203,14 +1232,14 @@ void CFilePlacement::takeBack(const Written& written) {
 void CFilePlacement::putBackJudged(const SetAside& item) {
     const auto folder = platform::HeldFolder::reach(parentOf(item.path));
     const auto own = nameOf(item.path);
-    const auto holder = item.holder.empty() || !folder ? std::nullopt : folder->open(nameOf(item.holder));
+    const auto holder = folder ? heldHolder(*folder, item.holder, item.holderIdentity) : std::nullopt;
     platform::FileResult result = platform::walkFailure(folder ? ESTALE : errno);
     if (folder) {
-        const auto& from = holder ? *holder : *folder;
+        const auto& from = holder ? holder->first : *folder;
         const auto aside = holder ? own : nameOf(item.aside);
         const platform::Judged judged{item.identity, isReplaceable};
         result = platform::setAside(from.get(), aside, folder->get(), own, judged);
-        if (!result && result.code == ESTALE) {
+        if (mayLieElsewhere(result, judged)) {
             if (const auto now = nameIn(from, aside, *item.identity); now && *now != aside)
                 result = platform::setAside(from.get(), *now, folder->get(), own, judged);
         }
@@ -1221,7 +1250,7 @@ void CFilePlacement::putBackJudged(const SetAside& item) {
         return;
     }
     if (holder)
-        ::unlinkat(folder->get(), nameOf(item.holder).c_str(), AT_REMOVEDIR);
+        ::unlinkat(folder->get(), holder->second.c_str(), AT_REMOVEDIR);
 }
 
 void CFilePlacement::clear() {

@@ -144,6 +144,7 @@ private:
         std::string holder;  // the hidden folder that holds it, for a name too long to bear the marks
         // The item's, where it was judged by descriptor: only that very item is deleted or put back.
         std::optional<platform::ItemIdentity> identity = std::nullopt;
+        std::optional<platform::ItemIdentity> holderIdentity = std::nullopt;  // the hidden folder's, where it was made
     };
     // A destination folder of placeFiles(), by its own path.
     struct Folder {

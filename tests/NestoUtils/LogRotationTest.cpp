@@ -218,6 +218,32 @@ TEST_F(BinaryLockTest, AProcessThatDiesJoinedLeavesTheSetToTheNextToLeave) {
     }
 }
 
+// A forked child takes the lock with the set that it inherited, whose reference is its parent's. Its parent's leaving
+// while the child holds the lock must not make the set look new to the next process, which would take the lock too.
+TEST_F(BinaryLockTest, AForkedChildThatHoldsTheLockKeepsItFromTheNextAfterItsParentLeft) {
+    BinaryLock lock;
+    ASSERT_TRUE(lock.create(path, project));
+    BinaryLock next;
+    ChildProcess(
+        [&] {
+            ASSERT_TRUE(lock.wait());
+            ::raise(SIGSTOP);
+            EXPECT_TRUE(lock.release() && lock.finalize());
+        },
+        [&] {
+            EXPECT_TRUE(lock.finalize());
+            ASSERT_TRUE(next.create(path, project));
+            EXPECT_FALSE(next.signal());
+        })
+        .wait();
+    EXPECT_EQ(next.getReferenceCount(), 1);
+    BinaryLock other;
+    ASSERT_TRUE(next.signal() && other.create(path, project));
+    EXPECT_FALSE(other.signal());
+    EXPECT_TRUE(next.release() && next.finalize() && other.finalize());
+    EXPECT_FALSE(setExists());
+}
+
 // Every user may take the set, so one who never gives it back must not stop the others' processes for good.
 TEST_F(BinaryLockTest, AHolderThatNeverLetsGoCostsAWaitNotTheCall) {
     BinaryLock lock;

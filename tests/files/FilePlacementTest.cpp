@@ -129,6 +129,25 @@ TEST_F(FilePlacementTest, NamesOfTheLongestLengthArePlacedRetiredAndClearedAfter
     EXPECT_THAT(treeOf(work), ElementsAre(placed));
 }
 
+// A name too long to bear the marks is set aside in a hidden folder of its own, which an account that may rename the
+// entries of the folder may rename too: the keep and the rollback find it under its new name.
+TEST_F(FilePlacementTest, ALongNameSetAsideInAHolderThatIsRenamedIsKeptOrPutBack) {
+    const std::string retired(255, 'b');
+    for (const bool keeps : {true, false}) {
+        SCOPED_TRACE(keeps ? "kept" : "rolled back");
+        writeFile(work + '/' + retired, "old");
+        CFilePlacement placement;
+        placement.open();
+        ASSERT_EQ(placement.retire(work + '/' + retired), kSuccess);
+        const auto holder = treeOf(work).front();
+        ASSERT_TRUE(holder.starts_with(".kivo-old-") && holder.ends_with('/'));
+        fs::rename(work + '/' + holder, work + "/Moved");
+        keeps ? (void)placement.keep() : placement.rollBack();
+        EXPECT_EQ(treeOf(work), keeps ? std::vector<std::string>{} : std::vector{retired});
+        fs::remove(work + '/' + retired);
+    }
+}
+
 // A folder that the placement makes is built under a hidden name beside its own and shows under its name, whole, only
 // once the folders are finished. A rollback takes it away with what it holds, before that or after, and puts back
 // what was set aside in a folder that was there.
@@ -218,6 +237,31 @@ TEST_F(FilePlacementTest, ATreeMovedWholeAppearsWhenFinishedAndARollbackTakesItA
     placement.rollBack();
     EXPECT_THAT(treeOf(source + "/tree"), ElementsAre("a", "sub/", "sub/b", "sub/c"));
     EXPECT_THAT(treeOf(work), ElementsAre("Made/", "Made/New/", "Made/New/a", "Made/New/sub/", "Made/New/sub/b"));
+}
+
+// Where an account may rename the entries of the folder, she may give the tree another name as soon as it is moved
+// beside its place. It is still the placement's: the act fails, and the tree goes from the name that it has now.
+TEST_F(FilePlacementTest, ATreeRenamedOnceMovedGoesWithTheFailureFromWhereItLies) {
+    makeFolder(source + "/tree/sub");
+    writeFile(source + "/tree/a", "a", 0755);
+    writeFile(source + "/tree/sub/b", "b", 0755);
+    describe("pause-at", "tree-moved");
+    ChildProcess(
+        [&] {
+            CFilePlacement placement;
+            placement.open();
+            const auto moved = placement.moveTree({source + "/tree", work + "/New", {"sub"}, {"a", "sub/b"}, 0755});
+            EXPECT_TRUE(moved && *moved < 0);
+            placement.rollBack();
+        },
+        [&] {
+            const auto hidden = treeOf(work);
+            ASSERT_FALSE(hidden.empty());
+            fs::rename(work + '/' + hidden.front(), work + "/Moved");
+        })
+        .wait();
+    describe("pause-at", "nowhere");
+    EXPECT_THAT(treeOf(work), testing::IsEmpty());
 }
 
 // A folder that a killed placement was building is cleared by the next placement beside it, and what it set aside is

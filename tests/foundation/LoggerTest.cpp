@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -109,6 +110,15 @@ TEST_F(LoggerTest, ThreadsLogAtOnce) {
 }
 
 TEST_F(LoggerTest, AProcessThatEndsWithTheLogOpenLeavesNoLock) {
+    // A key keeps only part of a file's identity, so another process's log may have this one's while it runs. The log
+    // is given a file whose key no set has, and a set at that key afterwards is the one that the process left.
+    const auto key = [&] { return ::ftok(path.c_str(), nesto::LogTargetDefault::kLockProjectId); };
+    writeFile(path);
+    for (int aside = 0; ::semget(key(), 0, 0) != -1; ++aside) {
+        ASSERT_LT(aside, 100);
+        std::filesystem::rename(path, path + '.' + std::to_string(aside));
+        writeFile(path);
+    }
     ChildProcess([&] {
         std::atexit([] { logError("after the logger"); });
         CLogger::getInstance()->initialize(folder, "Moroa");
@@ -116,7 +126,7 @@ TEST_F(LoggerTest, AProcessThatEndsWithTheLogOpenLeavesNoLock) {
         std::exit(EXIT_SUCCESS);
     }).wait();
     EXPECT_THAT(logLinesOf(path), ElementsAre("[ERROR] last"));
-    EXPECT_EQ(::semget(::ftok(path.c_str(), nesto::LogTargetDefault::kLockProjectId), 0, 0), -1);
+    EXPECT_EQ(::semget(key(), 0, 0), -1);
 }
 
 }  // namespace

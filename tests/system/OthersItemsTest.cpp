@@ -205,6 +205,35 @@ TEST_F(OthersItemsTest, AnotherAccountsTreeHandedToRootUnderItsNamesStaysAsItWas
          true,
          {"Later", "pkg"},
          2},
+        // The same acts where ann only renames the item: it is sought under the name that she gave it.
+        {"a judged folder renamed once set aside",
+         [&] { asRoot([&] { ASSERT_EQ(install(whole("1.0")), kSuccess); }); },
+         {"files-placed"},
+         [&] { rename(sharedEntryWith("pkg.kivo-old-"), shared + "/Moved"); },
+         whole("2.0"),
+         false,
+         {"pkg"}},
+        {"a failed install's folder renamed before its rollback",
+         [] {},
+         {"files-copying"},
+         [&] {
+             rename(sharedEntryWith("First.kivo-new-"), shared + "/Moved");
+             inProcessOf(ann, [&] { makeFolder(shared + "/Later"); });
+         },
+         failing,
+         true,
+         {"Later"}},
+        {"a failed update's earlier folder renamed before its rollback",
+         [&] { asRoot([&] { ASSERT_EQ(install(whole("1.0")), kSuccess); }); },
+         {"item-placing"},
+         [&] {
+             rename(sharedEntryWith("pkg.kivo-old-"), shared + "/Moved");
+             inProcessOf(ann, [&] { writeFile(shared + "/Later"); });
+         },
+         failingUpdate,
+         true,
+         {"Later", "pkg"},
+         2},
     };
     for (const auto& each : cases) {
         for (const auto& point : each.points) {

@@ -97,6 +97,13 @@ bool BinaryLock::join() {
 bool BinaryLock::take(bool block) {
     if (m_set == kNoSet)
         return false;
+    // A forked child holds the set by a reference of its own before it takes the lock, so that its parent's leaving
+    // cannot leave the set unused, and so seemingly new to the next process, while the child has the lock.
+    if (m_joinedProcess != ::getpid()) {
+        m_taken = false;
+        if (!join())
+            return false;
+    }
     // Once a wait has timed out, the holder is taken to keep the lock, and lines go without it until it is free.
     const bool waits = block && !m_hasTimedOut;
     const auto deadline = std::chrono::steady_clock::now() + platform::shortenedWait(kLongestWait);
@@ -118,7 +125,7 @@ bool BinaryLock::release() {
 }
 
 bool BinaryLock::finalize() {
-    // A forked child has a copy of the object, but the reference is its parent's.
+    // A forked child has a copy of the object, but the reference is its parent's until the child takes the lock.
     const bool joined = m_set != kNoSet && m_joinedProcess == ::getpid();
     if (joined && m_taken)
         release();

@@ -20,7 +20,8 @@ public:
     bool create(const std::string& path, int projectId);
 
     // Takes the lock: `wait` blocks until it is free, but fails after ten seconds, and from then on gives up at once
-    // until it has had the lock again; `signal` always gives up at once. Both fail without a set.
+    // until it has had the lock again; `signal` always gives up at once. Both fail without a set. In a forked child,
+    // the first of them joins the set for the child.
     bool wait() { return take(true); }
     bool signal() { return take(false); }
     bool release();
