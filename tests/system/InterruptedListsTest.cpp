@@ -329,8 +329,12 @@ TEST_F(InterruptedListsTest, AnAccountComparesTheMachinesListsWithoutTheHelper) 
 }
 
 // An account's switch of one of the machine's plug-ins stores the state through the helper apart from the list. Cut
-// short between the two, its repeat by name finds the state set already, and still brings the list into step.
-TEST_F(InterruptedListsTest, ASwitchKilledBeforeItsListIsFinishedByItsRepeat) {
+// short between the two, its repeat by name finds the state set already, and still brings the list into step, through
+// our helper and through the product's own.
+class InterruptedSwitchTest : public InterruptedListsTest, public testing::WithParamInterface<HelperCalls> {};
+
+TEST_P(InterruptedSwitchTest, ASwitchKilledBeforeItsListIsFinishedByItsRepeat) {
+    serve(GetParam());
     setApplications(sample::kApplications);
     asRoot([&] { ASSERT_EQ(install(hylo("Plug")), kSuccess); });
     const auto switchNamed = [&](bool enables) {
@@ -358,6 +362,9 @@ TEST_F(InterruptedListsTest, ASwitchKilledBeforeItsListIsFinishedByItsRepeat) {
         EXPECT_THAT(differences(clean, state()), IsEmpty());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachHelper, InterruptedSwitchTest, testing::Values(HelperCalls::Ours, HelperCalls::Products),
+                         nameOfCalls);
 
 // Kills at points drawn at random over the roads: no repeat that answers 0 leaves the machine unlike a clean call's.
 TEST_F(InterruptedListsTest, NoRepeatThatSucceedsLeavesTheMachineUnlikeACleanCall) {
