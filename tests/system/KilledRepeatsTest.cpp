@@ -350,13 +350,52 @@ TEST_F(RepeatTest, TheRepeatOfASetUpKilledAfterAnyOfItsCommitsLeavesWhatACleanOn
     EXPECT_GE(commits, 5);
 }
 
+// Root's product-list call once Painter has gone, killed right after each of its commits in turn (an account's process
+// has the helper write the machine's rows): its repeat leaves what a clean call leaves, Painter's row marked removed
+// and the extension parked; then the removal once Painter is back leaves the machine as it was before the install.
+TEST_F(RepeatTest, TheRepeatOfAParkKilledAfterAnyOfItsCommitsLeavesWhatACleanOneLeaves) {
+    who = Who::Root;
+    auto others = sample::kApplications;
+    std::erase_if(others, [](const Application& application) { return application.name == "Painter"; });
+    const auto package = bulk("$painter/Mach");
+    const auto toStart = [&] {
+        inCall([&] { ASSERT_EQ(install(package), kSuccess); });
+        setApplications(others);
+    };
+    const auto removal = [&] {
+        setApplications(sample::kApplications);
+        inCall([&] { ASSERT_EQ(removeNamed("Bulk"), kSuccess); });
+    };
+    toStart();
+    removal();
+    const auto before = machine();
+    toStart();
+    inCall([&] { ASSERT_EQ(KivoRefreshPPList(), kSuccess); });
+    const auto clean = machine();
+    removal();
+    int commits = 0;
+    for (bool isKilled = true; isKilled;) {
+        toStart();
+        isKilled = killed("database-committed-" + std::to_string(commits + 1), [] { KivoRefreshPPList(); });
+        if (isKilled) {
+            ++commits;
+            inCall([&] { EXPECT_EQ(KivoRefreshPPList(), kSuccess); });
+            EXPECT_THAT(differences(machine(), clean), IsEmpty()) << "after commit " << commits;
+        }
+        removal();
+        EXPECT_THAT(differences(machine(), before), IsEmpty()) << "after commit " << commits;
+    }
+    EXPECT_GE(commits, 2);
+}
+
 // A seeded choice of a call (an install, an update, a disable, an enable or a removal of an extension of one kind, or
 // the machine's set-up), of who makes it and of where a kill ends it; then the host's repeat, by the package or by
 // name, which must leave the machine as a clean call does wherever it answers 0. A repeat that fails is followed by the
 // same call once more, which must. Then a removal leaves the machine as it was before the first install.
 class RandomKillsTest : public RepeatTest, public testing::WithParamInterface<unsigned> {
 protected:
-    enum class Call { Install, Update, Disable, Enable, Removal };
+    // The park is the product-list call once the extension's product has gone, the migration the call once it is back.
+    enum class Call { Install, Update, Disable, Enable, Removal, Park, Migration };
     enum class Kind { Ordinary, MachineWide, Hylo, HostEdits };
 
     RandomKillsTest()
@@ -383,6 +422,7 @@ protected:
         const char* name;
         std::string first;
         std::string second;
+        const Application* product = &sample::kPainter;
     };
     Subject subjectOf(Kind kind, bool inCorvaneFolder) {
         switch (kind) {
@@ -396,7 +436,7 @@ protected:
             return {"Plug", hylo("Plug", "1.0.0"), hylo("Plug", "2.0.0")};
         case Kind::HostEdits:
             writeMenus();
-            return {"Brushes", menuItems("1.0", 2), menuItems("2.0", 3)};
+            return {"Brushes", menuItems("1.0", 2), menuItems("2.0", 3), &sample::kPelloro};
         }
         return {};
     }
@@ -414,6 +454,10 @@ protected:
             return switchNamed(subject.name, true);
         case Call::Removal:
             return removeNamed(subject.name);
+        case Call::Park:
+            return KivoRefreshPPList();
+        case Call::Migration:
+            return KivoMigrationExtensions();
         }
         return kErrFailed;
     }
@@ -435,6 +479,9 @@ protected:
             add({"earlier-version-taken-out", "old-record-retired"});
         if (call == Call::Removal)
             add({"files-removed", "records-removed", "folder-removed"});
+        if (call == Call::Park || call == Call::Migration)
+            add({"item-placing", "files-copying", "folder-making", "files-removed", "plugins-info-renaming-1",
+                 "plugins-info-renamed-1", "plugins-info-renaming-2", "plugins-info-renamed-2"});
         if (kind == Kind::Hylo)
             add({"plugins-info-renaming-1", "plugins-info-renamed-1", "plugins-info-renaming-2",
                  "plugins-info-renamed-2"});
@@ -442,7 +489,7 @@ protected:
             return points;
         if (installs)
             add({"host-edits-recorded"});
-        if (installs || call == Call::Enable)
+        if (installs || call == Call::Enable || call == Call::Migration)
             add({"host-file-added-1", "host-file-added-2", "host-edits-note-removed"});
         if (call != Call::Install && call != Call::Enable)
             add({"host-file-taken-back-1", "host-file-taken-back-2"});
@@ -474,7 +521,7 @@ TEST_P(RandomKillsTest, NoRepeatThatAnswersZeroLeavesTheMachineUnlikeACleanCall)
         });
         return;
     }
-    const auto call = static_cast<Call>(pick(5));
+    const auto call = static_cast<Call>(pick(7));
     const auto kind = static_cast<Kind>(pick(4));
     who = std::array{Who::Root, Who::AccountRunByRoot, Who::Account}[pick(3)];
     // An account switches the machine's plug-in as well as her own.
@@ -486,7 +533,7 @@ TEST_P(RandomKillsTest, NoRepeatThatAnswersZeroLeavesTheMachineUnlikeACleanCall)
     const auto* const name = subject.name;
     const auto points = pointsOn(call, kind);
     const auto& point = points[pick(points.size())];
-    static constexpr std::array kCalls{"install", "update", "disable", "enable", "removal"};
+    static constexpr std::array kCalls{"install", "update", "disable", "enable", "removal", "park", "migration"};
     static constexpr std::array kKinds{"ordinary", "machine-wide", "plug-in", "host-editing"};
     static constexpr std::array kCallers{"root", "an account run by root", "an account"};
     SCOPED_TRACE(std::string(kCalls[static_cast<size_t>(call)]) + " of a " + kKinds[static_cast<size_t>(kind)] +
@@ -494,7 +541,10 @@ TEST_P(RandomKillsTest, NoRepeatThatAnswersZeroLeavesTheMachineUnlikeACleanCall)
                  kCallers[static_cast<size_t>(who)] + ", killed at " + point);
 
     const auto once = [&] { return make(call, subject); };
-    // The machine as it is before the call: the first version there, disabled for an enable; none for an install.
+    // The machine as it is before the call: the first version there, disabled for an enable, its product gone for a
+    // park and parked with it for a migration; none for an install.
+    auto others = sample::kApplications;
+    std::erase_if(others, [&](const Application& application) { return application.name == subject.product->name; });
     const auto toStart = [&] {
         if (call != Call::Install) {
             ASSERT_EQ(answerOf(installer, [&] { return install(subject.first); }), kSuccess);
@@ -502,6 +552,16 @@ TEST_P(RandomKillsTest, NoRepeatThatAnswersZeroLeavesTheMachineUnlikeACleanCall)
         if (call == Call::Enable) {
             ASSERT_EQ(answerOf(who, [&] { return switchNamed(name, false); }), kSuccess);
         }
+        if (call == Call::Park || call == Call::Migration)
+            setApplications(others);
+        if (call == Call::Migration) {
+            ASSERT_EQ(answerOf(who, [] { return KivoRefreshPPList(); }), kSuccess);
+            setApplications(sample::kApplications);
+        }
+    };
+    const auto removal = [&] {
+        setApplications(sample::kApplications);
+        return answerOf(installer, [&] { return removeNamed(name); });
     };
 
     // The first install makes the folders of the products' own tokens, which stay, and so do the account's own folders
@@ -517,7 +577,7 @@ TEST_P(RandomKillsTest, NoRepeatThatAnswersZeroLeavesTheMachineUnlikeACleanCall)
     ASSERT_EQ(answerOf(who, once), kSuccess);
     const auto clean = machine();
     if (call != Call::Removal) {
-        ASSERT_EQ(answerOf(installer, [&] { return removeNamed(name); }), kSuccess);
+        ASSERT_EQ(removal(), kSuccess);
     }
     ASSERT_THAT(differences(machine(), before), IsEmpty());
     toStart();
@@ -534,7 +594,7 @@ TEST_P(RandomKillsTest, NoRepeatThatAnswersZeroLeavesTheMachineUnlikeACleanCall)
         EXPECT_THAT(differences(machine(), clean), IsEmpty()) << "after the call once more";
     }
     if (call != Call::Removal) {
-        EXPECT_EQ(answerOf(installer, [&] { return removeNamed(name); }), kSuccess);
+        EXPECT_EQ(removal(), kSuccess);
     }
     EXPECT_THAT(differences(machine(), before), IsEmpty()) << "after the removal";
 }
