@@ -564,6 +564,11 @@ TEST_P(RandomKillsTest, NoRepeatThatAnswersZeroLeavesTheMachineUnlikeACleanCall)
         return answerOf(installer, [&] { return removeNamed(name); });
     };
 
+    // A plug-in beside it, which each host's list that the call writes must go on naming.
+    if (kind == Kind::Hylo && pick(2) == 0) {
+        const auto bystander = hylo("KeepPlug", "1.0.0");
+        ASSERT_EQ(answerOf(installer, [&] { return install(bystander); }), kSuccess);
+    }
     // The first install makes the folders of the products' own tokens, which stay, and so do the account's own folders
     // and the helper's record of the list that it wrote for her.
     ASSERT_EQ(answerOf(installer, [&] { return install(subject.first); }), kSuccess);
