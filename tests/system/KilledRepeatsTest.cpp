@@ -197,6 +197,13 @@ protected:
         });
     }
 
+    // The sample applications once `gone` has left the machine.
+    static std::vector<Application> applicationsWithout(const Application& gone) {
+        auto others = sample::kApplications;
+        std::erase_if(others, [&](const Application& application) { return application.name == gone.name; });
+        return others;
+    }
+
     struct Machines {
         Texts before;  // with no version of the extension
         Texts clean;   // after the clean call
@@ -355,8 +362,7 @@ TEST_F(RepeatTest, TheRepeatOfASetUpKilledAfterAnyOfItsCommitsLeavesWhatACleanOn
 // and the extension parked; then the removal once Painter is back leaves the machine as it was before the install.
 TEST_F(RepeatTest, TheRepeatOfAParkKilledAfterAnyOfItsCommitsLeavesWhatACleanOneLeaves) {
     who = Who::Root;
-    auto others = sample::kApplications;
-    std::erase_if(others, [](const Application& application) { return application.name == "Painter"; });
+    const auto others = applicationsWithout(sample::kPainter);
     const auto package = bulk("$painter/Mach");
     const auto toStart = [&] {
         inCall([&] { ASSERT_EQ(install(package), kSuccess); });
@@ -388,10 +394,11 @@ TEST_F(RepeatTest, TheRepeatOfAParkKilledAfterAnyOfItsCommitsLeavesWhatACleanOne
     EXPECT_GE(commits, 2);
 }
 
-// A seeded choice of a call (an install, an update, a disable, an enable or a removal of an extension of one kind, or
-// the machine's set-up), of who makes it and of where a kill ends it; then the host's repeat, by the package or by
-// name, which must leave the machine as a clean call does wherever it answers 0. A repeat that fails is followed by the
-// same call once more, which must. Then a removal leaves the machine as it was before the first install.
+// A seeded choice of a call (an install, an update, a disable, an enable, a removal, a park or a migration of an
+// extension of one kind, or the machine's set-up), of who makes it and of where a kill ends it; then the host's repeat,
+// by the package or by name, which must leave the machine as a clean call does wherever it answers 0. A repeat that
+// fails is followed by the same call once more, which must. Then a removal leaves the machine as it was before the
+// first install.
 class RandomKillsTest : public RepeatTest, public testing::WithParamInterface<unsigned> {
 protected:
     // The park is the product-list call once the extension's product has gone, the migration the call once it is back.
@@ -498,19 +505,11 @@ protected:
         return points;
     }
 
-private:
-    KivoStatus* m_answer;
-};
-
-TEST_P(RandomKillsTest, NoRepeatThatAnswersZeroLeavesTheMachineUnlikeACleanCall) {
-    std::mt19937 random(GetParam());
-    const auto pick = [&](size_t count) { return static_cast<size_t>(random() % count); };
-    if (pick(8) == 0) {
+    void expectSetUpRepeatedAfterKillAt(const std::string& point) {
         const auto empty = itemsBelowRoot();
         runCustomHook();
         const auto clean = machine();
         keepOnly(empty);
-        const auto point = "database-committed-" + std::to_string(1 + pick(8));
         setUpKilledAt(point);
         inProcessOf(superuser, [&] {
             const auto status = initDatabaseForCustomHook(1, &callbacks);
@@ -519,8 +518,17 @@ TEST_P(RandomKillsTest, NoRepeatThatAnswersZeroLeavesTheMachineUnlikeACleanCall)
                 EXPECT_THAT(differences(machine(), clean), IsEmpty()) << point;
             }
         });
-        return;
     }
+
+private:
+    KivoStatus* m_answer;
+};
+
+TEST_P(RandomKillsTest, NoRepeatThatAnswersZeroLeavesTheMachineUnlikeACleanCall) {
+    std::mt19937 random(GetParam());
+    const auto pick = [&](size_t count) { return static_cast<size_t>(random() % count); };
+    if (pick(8) == 0)
+        return expectSetUpRepeatedAfterKillAt("database-committed-" + std::to_string(1 + pick(8)));
     const auto call = static_cast<Call>(pick(7));
     const auto kind = static_cast<Kind>(pick(4));
     who = std::array{Who::Root, Who::AccountRunByRoot, Who::Account}[pick(3)];
@@ -543,8 +551,7 @@ TEST_P(RandomKillsTest, NoRepeatThatAnswersZeroLeavesTheMachineUnlikeACleanCall)
     const auto once = [&] { return make(call, subject); };
     // The machine as it is before the call: the first version there, disabled for an enable, its product gone for a
     // park and parked with it for a migration; none for an install.
-    auto others = sample::kApplications;
-    std::erase_if(others, [&](const Application& application) { return application.name == subject.product->name; });
+    const auto others = applicationsWithout(*subject.product);
     const auto toStart = [&] {
         if (call != Call::Install) {
             ASSERT_EQ(answerOf(installer, [&] { return install(subject.first); }), kSuccess);
