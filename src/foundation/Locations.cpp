@@ -7,6 +7,7 @@
 #include "foundation/LibraryContext.h"
 #include "foundation/ShaHashCalculator.h"
 #include "platform/Folders.h"
+#include "platform/PathWalk.h"
 
 namespace CORVANE_KIVO {
 
@@ -14,6 +15,14 @@ std::string noteBesideOwnDatabase(const std::string& prefix, const std::string& 
     const auto& folder = context().m_isRunningAsRoot ? context().m_systemDBFolderPath : context().m_userDBFolderPath;
     const auto digest = utils::CSha256HashCalculator().computeSha(extensionName);
     return folder.empty() || digest.first.status < 0 ? std::string() : folder + '/' + prefix + digest.second;
+}
+
+std::optional<std::string> readNoteBesideOwnDatabase(const std::string& path) {
+    if (path.empty())
+        return std::nullopt;
+    platform::removeDraftsOfEndedProcesses(path.substr(0, path.rfind('/')));
+    const auto place = platform::Place::reach(path);
+    return place ? platform::readFile(*place) : std::nullopt;
 }
 
 }  // namespace CORVANE_KIVO

@@ -1,6 +1,7 @@
 // Where things are: the standard folders, and the files that are shipped beside the library.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "foundation/MoroStatus.h"
@@ -13,6 +14,10 @@ inline constexpr char kCorvaneFolder[] = "Corvane";
 // machine's, named by `prefix` and a digest of the extension's name, which may hold any character. Empty where the
 // process has no folder of its own database.
 std::string noteBesideOwnDatabase(const std::string& prefix, const std::string& extensionName);
+
+// What the note at `path` holds; nothing where there is none or it cannot be read. A call that was killed while it
+// replaced one of the notes beside the database left its draft there, which goes first.
+std::optional<std::string> readNoteBesideOwnDatabase(const std::string& path);
 
 namespace utils::CFileUtils {
 

@@ -70,7 +70,8 @@ KivoStatus storePendingVirtualProduct() {
 KivoStatus markRemoved(int productId, const std::string& specifier) {
     logInfo("CExtensionManager::removeUninstalledProduct: product %s not found, remove it from DB...",
             specifier.c_str());
-    if (const auto status = HostRemoval::handlePPUninstall(specifier, true); status < 0) {
+    if (const auto status = HostRemoval::handlePPUninstall(specifier, true, HostRemoval::ProductRow::LeaveToCaller);
+        status < 0) {
         logError(
             "CExtensionManager::removeUninstalledProduct: handlePPUninstall failed for specifier:%s, status is %d!",
             specifier.c_str(), status);

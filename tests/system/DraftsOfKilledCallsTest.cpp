@@ -70,4 +70,20 @@ TEST_F(DraftsOfKilledCallsTest, TheRepeatedInstallLeavesOnlyTheKeptPackageInTheS
     EXPECT_THAT(leftBehind(), IsEmpty());
 }
 
+// The note of the folders that an install makes, and the one of the copies of its package, are written beside the
+// database by a draft: killed before its rename, the repeat takes that draft, and the removal leaves no note.
+TEST_F(DraftsOfKilledCallsTest, TheRepeatedInstallLeavesNoDraftOfItsNotes) {
+    const auto package = tarn({.destination = "$painter/Brushes"});
+    asRoot([] {});
+    ASSERT_TRUE(killedAt("file-draft-written", superuser, kInstallerAgent, [&] { install(package); }));
+    ASSERT_THAT(leftBehind(), Contains(HasSubstr("/MORO/Configuration/DB/.draft.kivo-new-")));
+
+    asRoot([&] {
+        ASSERT_EQ(install(package), kSuccess);
+        EXPECT_THAT(leftBehind(), IsEmpty());
+        ASSERT_EQ(removeNamed("Brushes"), kSuccess);
+    });
+    EXPECT_THAT(treeOf(systemMoro("Configuration/DB")), testing::Each(testing::EndsWith(".db")));
+}
+
 }  // namespace

@@ -1,4 +1,8 @@
+#include <sys/mman.h>
+
+#include <array>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <regex>
 
@@ -66,14 +70,16 @@ protected:
         return std::regex_search(path, leftOut);
     }
 
-    // An extension is named by its name and version, whatever id it was given; the ids that were given and the helper's
-    // batches are left out.
+    // An extension is named by its name and version, whatever id it was given; the ids that were given, the helper's
+    // batches and the inodes of what it placed are left out.
     static Texts rowsOf(const std::string& database) {
         Texts rows;
         for (const auto& table : query(database, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT IN "
                                                  "('Tb_AppliedBatch') ORDER BY 1")) {
             std::string columns;
             for (const auto& column : query(database, "SELECT name FROM pragma_table_info('" + table + "')")) {
+                if (column == "Inode" && table == "Tb_HelperPlacedPath")
+                    continue;
                 columns += columns.empty() ? "" : ", ";
                 if (column == "ExtID" && table != "Tb_ExtBasicInfo")
                     columns +=
@@ -123,17 +129,20 @@ protected:
         return WIFSIGNALED(ended) && WTERMSIG(ended) == SIGKILL;
     }
 
-    const platform::Account& caller() const { return who == Who::Root ? superuser : ann; }
-    const char* source() const { return who == Who::Root ? kInstallerAgent : kSyncAgent; }
+    const platform::Account& caller(Who by) const { return by == Who::Root ? superuser : ann; }
+    const platform::Account& caller() const { return caller(who); }
+    static const char* source(Who by) { return by == Who::Root ? kInstallerAgent : kSyncAgent; }
+    const char* source() const { return source(who); }
 
-    void inCall(const Body& body) {
-        if (who != Who::AccountRunByRoot)
-            return asUser(caller(), body, source());
+    void inCall(const Body& body) { inCall(who, body); }
+    void inCall(Who by, const Body& body) {
+        if (by != Who::AccountRunByRoot)
+            return asUser(caller(by), body, source(by));
         if (!exists(systemDB))
             runCustomHook();
         play(ann);
         runAs(superuser, [&] {
-            ASSERT_EQ(init(source()), kSuccess);
+            ASSERT_EQ(init(source(by)), kSuccess);
             body();
             EXPECT_EQ(KivoTerminate(), kSuccess);
         });
@@ -166,6 +175,33 @@ protected:
                                                "'><products><product name='Painter' version='25'/></products><files>" +
                                                files + "</files></velmor-extension>"});
         return writeZip(at("/Users/Shared/Bulk" + version + ".tarn"), entries);
+    }
+
+    // A package named Brushes whose configuration changes insert `items` items into the menus of the caller's Pelloro,
+    // and those menus.
+    static std::string menuItems(const std::string& number, int items) {
+        std::string menu;
+        for (int index = 1; index <= items; ++index)
+            menu += "<menuitem id='a" + std::to_string(index) + "'/>";
+        return tarn({.version = number,
+                     .destination = "$userdatafolder/Corvane/Brushes",
+                     .product = "name='Pelloro' version='21'",
+                     .elements = "<configuration-changes><menu-insert insertAfter='Open'>" + menu +
+                                 "</menu-insert></configuration-changes>"});
+    }
+    void writeMenus() {
+        const auto menus =
+            caller().home + "/Library/Application Support/Corvane/Pelloro 21/en_US/Configuration/Menus/Menus.xml";
+        inCall([&] {
+            writeFile(menus, "<menus>\n  <menu id=\"File\">\n    <menuitem id=\"Open\"/>\n  </menu>\n</menus>\n");
+        });
+    }
+
+    // The sample applications once `gone` has left the machine.
+    static std::vector<Application> applicationsWithout(const Application& gone) {
+        auto others = sample::kApplications;
+        std::erase_if(others, [&](const Application& application) { return application.name == gone.name; });
+        return others;
     }
 
     struct Machines {
@@ -281,28 +317,14 @@ INSTANTIATE_TEST_SUITE_P(EachPlace, KilledInstallTest,
 class KilledHostEditsTest : public RepeatTest, public testing::WithParamInterface<std::tuple<Who, bool>> {
 protected:
     KilledHostEditsTest() { who = std::get<0>(GetParam()); }
-
-    static std::string version(const std::string& number, int items) {
-        std::string menu;
-        for (int index = 1; index <= items; ++index)
-            menu += "<menuitem id='a" + std::to_string(index) + "'/>";
-        return tarn({.version = number,
-                     .destination = "$userdatafolder/Corvane/Brushes",
-                     .product = "name='Pelloro' version='21'",
-                     .elements = "<configuration-changes><menu-insert insertAfter='Open'>" + menu +
-                                 "</menu-insert></configuration-changes>"});
-    }
 };
 
 TEST_P(KilledHostEditsTest, TheRepeatTakesTheNoteThatItsCommittedRecordHolds) {
     const bool isUpdate = std::get<1>(GetParam());
-    const auto first = version("1.0", 2);
-    const auto second = version("2.0", 3);
+    const auto first = menuItems("1.0", 2);
+    const auto second = menuItems("2.0", 3);
     const auto target = isUpdate ? second : first;
-    const auto menus =
-        caller().home + "/Library/Application Support/Corvane/Pelloro 21/en_US/Configuration/Menus/Menus.xml";
-    inCall(
-        [&] { writeFile(menus, "<menus>\n  <menu id=\"File\">\n    <menuitem id=\"Open\"/>\n  </menu>\n</menus>\n"); });
+    writeMenus();
     const auto machines = cleanInstall("Brushes", target, isUpdate ? first : "");
 
     ASSERT_TRUE(killed("host-edits-recorded", [&] { install(target); }));
@@ -335,24 +357,159 @@ TEST_F(RepeatTest, TheRepeatOfASetUpKilledAfterAnyOfItsCommitsLeavesWhatACleanOn
     EXPECT_GE(commits, 5);
 }
 
-// A seeded choice of a call (an install, an update or the machine's set-up), of who makes it and of where a kill ends
-// it; then the repeat, which must leave the machine as a clean call does wherever it answers 0, and a removal that
-// leaves it as it was before.
-class RandomKillsTest : public RepeatTest, public testing::WithParamInterface<unsigned> {};
+// Root's product-list call once Painter has gone, killed right after each of its commits in turn (an account's process
+// has the helper write the machine's rows): its repeat leaves what a clean call leaves, Painter's row marked removed
+// and the extension parked; then the removal once Painter is back leaves the machine as it was before the install.
+TEST_F(RepeatTest, TheRepeatOfAParkKilledAfterAnyOfItsCommitsLeavesWhatACleanOneLeaves) {
+    who = Who::Root;
+    const auto others = applicationsWithout(sample::kPainter);
+    const auto package = bulk("$painter/Mach");
+    const auto toStart = [&] {
+        inCall([&] { ASSERT_EQ(install(package), kSuccess); });
+        setApplications(others);
+    };
+    const auto removal = [&] {
+        setApplications(sample::kApplications);
+        inCall([&] { ASSERT_EQ(removeNamed("Bulk"), kSuccess); });
+    };
+    toStart();
+    removal();
+    const auto before = machine();
+    toStart();
+    inCall([&] { ASSERT_EQ(KivoRefreshPPList(), kSuccess); });
+    const auto clean = machine();
+    removal();
+    int commits = 0;
+    for (bool isKilled = true; isKilled;) {
+        toStart();
+        isKilled = killed("database-committed-" + std::to_string(commits + 1), [] { KivoRefreshPPList(); });
+        if (isKilled) {
+            ++commits;
+            inCall([&] { EXPECT_EQ(KivoRefreshPPList(), kSuccess); });
+            EXPECT_THAT(differences(machine(), clean), IsEmpty()) << "after commit " << commits;
+        }
+        removal();
+        EXPECT_THAT(differences(machine(), before), IsEmpty()) << "after commit " << commits;
+    }
+    EXPECT_GE(commits, 2);
+}
 
-TEST_P(RandomKillsTest, NoRepeatThatAnswersZeroLeavesTheMachineUnlikeACleanCall) {
-    std::mt19937 random(GetParam());
-    const auto pick = [&](size_t count) { return static_cast<size_t>(random() % count); };
-    const auto commit = [&](int most) { return "database-committed-" + std::to_string(1 + pick(most)); };
-    const std::vector<std::string> points{"folder-making", "item-placing",      "files-copying",  "files-placed",
-                                          "package-kept",  "records-committed", "records-written"};
-    const auto call = pick(3);
-    if (call == 2) {
+// A seeded choice of a call (an install, an update, a disable, an enable, a removal, a park or a migration of an
+// extension of one kind, or the machine's set-up), of who makes it and of where a kill ends it; then the host's repeat,
+// by the package or by name, which must leave the machine as a clean call does wherever it answers 0. A repeat that
+// fails is followed by the same call once more, which must. Then a removal leaves the machine as it was before the
+// first install.
+class RandomKillsTest : public RepeatTest, public testing::WithParamInterface<unsigned> {
+protected:
+    // The park is the product-list call once the extension's product has gone, the migration the call once it is back.
+    enum class Call { Install, Update, Disable, Enable, Removal, Park, Migration };
+    enum class Kind { Ordinary, MachineWide, Hylo, HostEdits };
+
+    RandomKillsTest()
+        : m_answer(static_cast<KivoStatus*>(
+              ::mmap(nullptr, sizeof(KivoStatus), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0))) {}
+    ~RandomKillsTest() override { ::munmap(m_answer, sizeof(KivoStatus)); }
+
+    // The answer of a call in a process of its own.
+    KivoStatus answerOf(Who by, const std::function<KivoStatus()>& call) {
+        *m_answer = kErrFailed;
+        inCall(by, [&] { *m_answer = call(); });
+        return *m_answer;
+    }
+
+    KivoStatus switchNamed(const char* name, bool enables) {
+        auto found = kEmptyHandle;
+        if (const auto status = KivoGetExtensionHandleByName(name, &found); status < 0)
+            return status;
+        return enables ? enable(found) : disable(found);
+    }
+
+    // The extension of each kind, by its name, in a first and a second version.
+    struct Subject {
+        const char* name;
+        std::string first;
+        std::string second;
+        const Application* product = &sample::kPainter;
+    };
+    Subject subjectOf(Kind kind, bool inCorvaneFolder) {
+        switch (kind) {
+        case Kind::Ordinary: {
+            const auto* destination = inCorvaneFolder ? "$userdatafolder/Corvane/Cfg" : "$painter_user/Bulk";
+            return {"Bulk", bulk(destination), bulk(destination, "2.0")};
+        }
+        case Kind::MachineWide:
+            return {"Bulk", bulk("$painter/Mach"), bulk("$painter/Mach", "2.0")};
+        case Kind::Hylo:
+            return {"Plug", hylo("Plug", "1.0.0"), hylo("Plug", "2.0.0")};
+        case Kind::HostEdits:
+            writeMenus();
+            return {"Brushes", menuItems("1.0", 2), menuItems("2.0", 3), &sample::kPelloro};
+        }
+        return {};
+    }
+
+    // The call as a host makes it, and repeats it after a crash: by the package, or by the extension's name.
+    KivoStatus make(Call call, const Subject& subject) {
+        switch (call) {
+        case Call::Install:
+            return install(subject.first);
+        case Call::Update:
+            return install(subject.second);
+        case Call::Disable:
+            return switchNamed(subject.name, false);
+        case Call::Enable:
+            return switchNamed(subject.name, true);
+        case Call::Removal:
+            return removeNamed(subject.name);
+        case Call::Park:
+            return KivoRefreshPPList();
+        case Call::Migration:
+            return KivoMigrationExtensions();
+        }
+        return kErrFailed;
+    }
+
+    // Where a kill may end the call: the points that its roads pass, some of them for one kind only.
+    static Texts pointsOn(Call call, Kind kind) {
+        Texts points{"draft-written", "file-draft-written", "database-committed-1", "database-committed-2",
+                     "records-part-sent"};
+        const auto add = [&points](std::initializer_list<const char*> more) {
+            points.insert(points.end(), more.begin(), more.end());
+        };
+        const bool installs = call == Call::Install || call == Call::Update;
+        if (installs)
+            add({"item-placing", "files-copying", "files-placed", "package-kept", "records-committed",
+                 "records-written", "plugins-info-written"});
+        if (installs || call == Call::Enable)
+            add({"folder-making", "item-placing", "files-copying"});
+        if (call == Call::Update)
+            add({"earlier-version-taken-out", "old-record-retired"});
+        if (call == Call::Removal)
+            add({"files-removed", "records-removed", "folder-removed"});
+        if (call == Call::Park || call == Call::Migration)
+            add({"item-placing", "files-copying", "folder-making", "files-removed", "plugins-info-renaming-1",
+                 "plugins-info-renamed-1", "plugins-info-renaming-2", "plugins-info-renamed-2"});
+        if (kind == Kind::Hylo)
+            add({"plugins-info-renaming-1", "plugins-info-renamed-1", "plugins-info-renaming-2",
+                 "plugins-info-renamed-2"});
+        if (kind != Kind::HostEdits)
+            return points;
+        if (installs)
+            add({"host-edits-recorded"});
+        if (installs || call == Call::Enable || call == Call::Migration)
+            add({"host-file-added-1", "host-file-added-2", "host-edits-note-removed"});
+        if (call != Call::Install && call != Call::Enable)
+            add({"host-file-taken-back-1", "host-file-taken-back-2"});
+        if (call == Call::Removal)
+            add({"host-edits-note-removed"});
+        return points;
+    }
+
+    void expectSetUpRepeatedAfterKillAt(const std::string& point) {
         const auto empty = itemsBelowRoot();
         runCustomHook();
         const auto clean = machine();
         keepOnly(empty);
-        const auto point = commit(8);
         setUpKilledAt(point);
         inProcessOf(superuser, [&] {
             const auto status = initDatabaseForCustomHook(1, &callbacks);
@@ -361,29 +518,99 @@ TEST_P(RandomKillsTest, NoRepeatThatAnswersZeroLeavesTheMachineUnlikeACleanCall)
                 EXPECT_THAT(differences(machine(), clean), IsEmpty()) << point;
             }
         });
-        return;
     }
+
+private:
+    KivoStatus* m_answer;
+};
+
+TEST_P(RandomKillsTest, NoRepeatThatAnswersZeroLeavesTheMachineUnlikeACleanCall) {
+    std::mt19937 random(GetParam());
+    const auto pick = [&](size_t count) { return static_cast<size_t>(random() % count); };
+    if (pick(8) == 0)
+        return expectSetUpRepeatedAfterKillAt("database-committed-" + std::to_string(1 + pick(8)));
+    const auto call = static_cast<Call>(pick(7));
+    const auto kind = static_cast<Kind>(pick(4));
     who = std::array{Who::Root, Who::AccountRunByRoot, Who::Account}[pick(3)];
-    const std::array destinations{"$painter_user/Bulk", "$userdatafolder/Corvane/Cfg", "$painter/Mach"};
-    const auto destination = destinations[pick(who == Who::Account ? 2 : 3)];
-    const auto point = pick(4) == 0 ? commit(12) : points[pick(points.size())];
-    const auto first = bulk(destination);
-    const auto second = bulk(destination, "2.0");
-    const bool isUpdate = call == 1;
-    SCOPED_TRACE(std::string(isUpdate ? "update " : "install ") + destination + " killed at " + point);
+    // An account switches the machine's plug-in as well as her own.
+    const bool isTheMachines =
+        kind == Kind::Hylo && who != Who::Root && (call == Call::Disable || call == Call::Enable) && pick(2) == 0;
+    const auto installer = isTheMachines ? Who::Root : who;
 
-    const auto machines = cleanInstall("Bulk", isUpdate ? second : first, isUpdate ? first : "");
+    const auto subject = subjectOf(kind, pick(2) == 0);
+    const auto* const name = subject.name;
+    const auto points = pointsOn(call, kind);
+    const auto& point = points[pick(points.size())];
+    static constexpr std::array kCalls{"install", "update", "disable", "enable", "removal", "park", "migration"};
+    static constexpr std::array kKinds{"ordinary", "machine-wide", "plug-in", "host-editing"};
+    static constexpr std::array kCallers{"root", "an account run by root", "an account"};
+    SCOPED_TRACE(std::string(kCalls[static_cast<size_t>(call)]) + " of a " + kKinds[static_cast<size_t>(kind)] +
+                 (isTheMachines ? " extension of the machine's" : " extension") + " by " +
+                 kCallers[static_cast<size_t>(who)] + ", killed at " + point);
 
-    killed(point, [&] { install(isUpdate ? second : first); });
-    inCall([&] {
-        if (install(isUpdate ? second : first) == kSuccess) {
-            EXPECT_THAT(differences(machine(), machines.clean), IsEmpty());
+    const auto once = [&] { return make(call, subject); };
+    // The machine as it is before the call: the first version there, disabled for an enable, its product gone for a
+    // park and parked with it for a migration; none for an install.
+    const auto others = applicationsWithout(*subject.product);
+    const auto toStart = [&] {
+        if (call != Call::Install) {
+            ASSERT_EQ(answerOf(installer, [&] { return install(subject.first); }), kSuccess);
         }
-    });
-    inCall([&] { EXPECT_EQ(removeNamed("Bulk"), kSuccess); });
-    EXPECT_THAT(differences(machine(), machines.before), IsEmpty());
+        if (call == Call::Enable) {
+            ASSERT_EQ(answerOf(who, [&] { return switchNamed(name, false); }), kSuccess);
+        }
+        if (call == Call::Park || call == Call::Migration)
+            setApplications(others);
+        if (call == Call::Migration) {
+            ASSERT_EQ(answerOf(who, [] { return KivoRefreshPPList(); }), kSuccess);
+            setApplications(sample::kApplications);
+        }
+    };
+    const auto removal = [&] {
+        setApplications(sample::kApplications);
+        return answerOf(installer, [&] { return removeNamed(name); });
+    };
+
+    // A plug-in beside it, which each host's list that the call writes must go on naming.
+    if (kind == Kind::Hylo && pick(2) == 0) {
+        const auto bystander = hylo("KeepPlug", "1.0.0");
+        ASSERT_EQ(answerOf(installer, [&] { return install(bystander); }), kSuccess);
+    }
+    // The first install makes the folders of the products' own tokens, which stay, and so do the account's own folders
+    // and the helper's record of the list that it wrote for her.
+    ASSERT_EQ(answerOf(installer, [&] { return install(subject.first); }), kSuccess);
+    if (isTheMachines) {
+        ASSERT_EQ(answerOf(who, [&] { return switchNamed(name, false); }), kSuccess);
+    }
+    ASSERT_EQ(answerOf(installer, [&] { return removeNamed(name); }), kSuccess);
+    const auto before = machine();
+    toStart();
+    const auto start = machine();
+    ASSERT_EQ(answerOf(who, once), kSuccess);
+    const auto clean = machine();
+    if (call != Call::Removal) {
+        ASSERT_EQ(removal(), kSuccess);
+    }
+    ASSERT_THAT(differences(machine(), before), IsEmpty());
+    toStart();
+    ASSERT_THAT(differences(machine(), start), IsEmpty());
+
+    killed(point, [&] { once(); });
+    if (const auto repeated = answerOf(who, once); repeated == kSuccess) {
+        EXPECT_THAT(differences(machine(), clean), IsEmpty()) << "after the repeat";
+    } else {
+        // What a killed removal took away in full is not found again.
+        const auto again = answerOf(who, once);
+        EXPECT_TRUE(again == kSuccess || (call == Call::Removal && again == kErrExtensionNotFound))
+            << "the repeat answered " << repeated << " and the call once more " << again;
+        EXPECT_THAT(differences(machine(), clean), IsEmpty()) << "after the call once more";
+    }
+    if (call != Call::Removal) {
+        EXPECT_EQ(removal(), kSuccess);
+    }
+    EXPECT_THAT(differences(machine(), before), IsEmpty()) << "after the removal";
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomKillsTest, testing::Range(1U, 37U));
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomKillsTest, testing::Range(1U, 61U));
 
 }  // namespace

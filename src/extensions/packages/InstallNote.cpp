@@ -33,8 +33,7 @@ InstallNote::InstallNote(const std::string& extensionName)
 
 std::vector<InstallNote::Entry> InstallNote::read() const {
     std::vector<Entry> entries;
-    const auto place = m_path.empty() ? std::nullopt : platform::Place::reach(m_path);
-    const auto text = place ? platform::readFile(*place) : std::nullopt;
+    const auto text = readNoteBesideOwnDatabase(m_path);
     if (!text)
         return entries;
     for (size_t start = 0, end = text->find(kSeparator); end != std::string::npos;

@@ -68,14 +68,10 @@ constexpr char kPendingSeparator = '\0';
 PendingEdits::PendingEdits(const std::string& extensionName)
     : m_path(noteBesideOwnDatabase(".kivo-host-edits-", extensionName)) {}
 
-// The changes, then for each file its path, the count of its entries and the entries, each ended by the separator. A
-// call that was killed while it wrote them left its draft beside them, which goes first.
+// The changes, then for each file its path, the count of its entries and the entries, each ended by the separator.
 PendingEdits::Kept PendingEdits::read() const {
     Kept kept;
-    if (!m_path.empty())
-        platform::removeDraftsOfEndedProcesses(m_path.substr(0, m_path.rfind('/')));
-    const auto place = m_path.empty() ? std::nullopt : platform::Place::reach(m_path);
-    const auto text = place ? platform::readFile(*place) : std::nullopt;
+    const auto text = readNoteBesideOwnDatabase(m_path);
     std::string_view rest = text ? *text : std::string_view();
     const auto next = [&rest]() -> std::optional<std::string_view> {
         const auto end = rest.find(kPendingSeparator);

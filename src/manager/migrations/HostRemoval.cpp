@@ -141,7 +141,7 @@ KivoStatus catchUpOnUser() {
 
 }  // namespace
 
-KivoStatus handlePPUninstall(const std::string& specifier, bool keepPreferences) {
+KivoStatus handlePPUninstall(const std::string& specifier, bool keepPreferences, ProductRow row) {
     const auto product = catalogue().getProductbySpecifier(specifier);
     if (!product)
         return logAndReturn(kErrProductNotFound,
@@ -155,7 +155,8 @@ KivoStatus handlePPUninstall(const std::string& specifier, bool keepPreferences)
     updateUserPluginStateOnPPUninstall(*product, keepPreferences, specifier);
     updateOtherUserPluginStateOnPPUninstall(specifier);
 
-    const auto status = retireProductRow(product->m_id, keepPreferences, specifier);
+    const auto status =
+        row == ProductRow::Retire ? retireProductRow(product->m_id, keepPreferences, specifier) : kSuccess;
     if (status < 0)
         return logAndReturn(
             status, "CExtensionManager::handlePPUninstall failed for specifier:%s & product Id:%d , status is %d!",
