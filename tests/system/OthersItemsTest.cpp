@@ -159,31 +159,31 @@ TEST_F(OthersItemsTest, AnotherAccountsTreeHandedToRootUnderItsNamesStaysAsItWas
         std::vector<std::string> points;  // where ann acts, once in each run
         Body racer;                       // in the test's process, which acts as ann itself
         std::string package;              // root installs it
+        std::vector<std::string> left;    // in the shared folder, but bob's tree and the packages
         bool fails;
-        std::vector<std::string> left;  // in the shared folder, but bob's tree and the packages
-        int arrival = 1;                // ann acts as the call reaches the point this often
+        int arrival = 1;  // ann acts as the call reaches the point this often
     } cases[] = {
         {"leftover of an ended process",
          [&] { rename(bobsKit, shared + "/.BobKit.kivo-new-" + ended + "-1"); },
          {"nowhere"},
          [] {},
          kit("1.0", true),
-         false,
-         {"Kit", "tool.txt"}},
+         {"Kit", "tool.txt"},
+         false},
         {"a retired file exchanged once set aside",
          [&] { asRoot([&] { ASSERT_EQ(install(kit("1.0", true)), kSuccess); }); },
          {"earlier-version-taken-out", "files-placed", "records-committed"},
          [&] { exchange(sharedEntryWith("tool.txt.kivo-old-"), bobsKit); },
          kit("2.0", false),
-         false,
-         {"Kit"}},
+         {"Kit"},
+         false},
         {"a judged folder exchanged once set aside",
          [&] { asRoot([&] { ASSERT_EQ(install(whole("1.0")), kSuccess); }); },
          {"files-placed", "records-committed"},
          [&] { exchange(sharedEntryWith("pkg.kivo-old-"), bobsKit); },
          whole("2.0"),
-         false,
-         {"pkg"}},
+         {"pkg"},
+         false},
         {"a failed install's folder exchanged before its rollback",
          [] {},
          {"files-copying"},
@@ -192,8 +192,8 @@ TEST_F(OthersItemsTest, AnotherAccountsTreeHandedToRootUnderItsNamesStaysAsItWas
              inProcessOf(ann, [&] { makeFolder(shared + "/Later"); });
          },
          failing,
-         true,
-         {"Later"}},
+         {"Later"},
+         true},
         {"a failed update's earlier folder exchanged before its rollback",
          [&] { asRoot([&] { ASSERT_EQ(install(whole("1.0")), kSuccess); }); },
          {"item-placing"},
@@ -202,8 +202,8 @@ TEST_F(OthersItemsTest, AnotherAccountsTreeHandedToRootUnderItsNamesStaysAsItWas
              inProcessOf(ann, [&] { writeFile(shared + "/Later"); });
          },
          failingUpdate,
-         true,
          {"Later", "pkg"},
+         true,
          2},
         // The same acts where ann only renames the item: it is sought under the name that she gave it.
         {"a judged folder renamed once set aside",
@@ -211,8 +211,8 @@ TEST_F(OthersItemsTest, AnotherAccountsTreeHandedToRootUnderItsNamesStaysAsItWas
          {"files-placed"},
          [&] { rename(sharedEntryWith("pkg.kivo-old-"), shared + "/Moved"); },
          whole("2.0"),
-         false,
-         {"pkg"}},
+         {"pkg"},
+         false},
         {"a failed install's folder renamed before its rollback",
          [] {},
          {"files-copying"},
@@ -221,8 +221,8 @@ TEST_F(OthersItemsTest, AnotherAccountsTreeHandedToRootUnderItsNamesStaysAsItWas
              inProcessOf(ann, [&] { makeFolder(shared + "/Later"); });
          },
          failing,
-         true,
-         {"Later"}},
+         {"Later"},
+         true},
         {"a failed update's earlier folder renamed before its rollback",
          [&] { asRoot([&] { ASSERT_EQ(install(whole("1.0")), kSuccess); }); },
          {"item-placing"},
@@ -231,8 +231,8 @@ TEST_F(OthersItemsTest, AnotherAccountsTreeHandedToRootUnderItsNamesStaysAsItWas
              inProcessOf(ann, [&] { writeFile(shared + "/Later"); });
          },
          failingUpdate,
-         true,
          {"Later", "pkg"},
+         true,
          2},
     };
     for (const auto& each : cases) {
